@@ -1,0 +1,5 @@
+#include "TestApp.h"
+
+#include <QApplication>
+
+QCoreApplication *CreateTestApplication(int &argc, char **argv) { return new QApplication(argc, argv); }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Folder of the small fixtures beside the tests (tests/data).
+QString TestDataDir();
+// Folder of the real sample files (shared/oracle-data).
+QString OracleDataDir();
+// Folder under the build tree where tests leave images and files for a person
+// to look at; made on first use.
+QString TestOutDir();
