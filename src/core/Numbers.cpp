@@ -1,0 +1,279 @@
+#include "core/Numbers.h"
+
+#include "core/Errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+QString FloatToStr(double V) {
+  if (std::isnan(V))
+    return QStringLiteral("NAN");
+  if (std::isinf(V))
+    return V > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  QString s = QString::number(V, 'g', 15);
+  const qsizetype e = s.indexOf(QLatin1Char('e'));
+  if (e < 0)
+    return s;
+  // "1.5e+20" -> "1.5E20", "1e-05" -> "1E-5"
+  QString mantissa = s.left(e);
+  QString exponent = s.mid(e + 1);
+  QString sign;
+  if (exponent.startsWith(QLatin1Char('-')))
+    sign = QStringLiteral("-");
+  if (exponent.startsWith(QLatin1Char('+')) || exponent.startsWith(QLatin1Char('-')))
+    exponent.remove(0, 1);
+  while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+    exponent.remove(0, 1);
+  return mantissa + QLatin1Char('E') + sign + exponent;
+}
+
+QString FloatToFixed(double V, int Decimals) {
+  if (!std::isfinite(V))
+    return FloatToStr(V);
+  return QString::number(V, 'f', Decimals);
+}
+
+QString IntToHex(qint64 V, int Digits) {
+  return QString::number(static_cast<quint64>(V), 16).toUpper().rightJustified(Digits, QLatin1Char('0'));
+}
+
+QString IntToHex16(qint64 V) { return IntToHex(V, 16); }
+
+namespace {
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9')
+    return u - '0';
+  if (u >= 'a' && u <= 'f')
+    return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F')
+    return u - 'A' + 10;
+  return -1;
+}
+
+// Hexadecimal digits from position i to the end into at most Bits bits.
+bool ParseHexDigits(const QString &S, qsizetype i, int Bits, quint64 &Out) {
+  if (i >= S.size() || S.size() - i > Bits / 4)
+    return false;
+  quint64 v = 0;
+  for (; i < S.size(); ++i) {
+    const int d = HexDigit(S[i]);
+    if (d < 0)
+      return false;
+    v = (v << 4) | static_cast<quint64>(d);
+  }
+  Out = v;
+  return true;
+}
+
+bool ParseInteger(const QString &S, int Bits, qint64 &Value) {
+  qsizetype i = 0;
+  while (i < S.size() && IsBlank(S[i]))
+    ++i;
+  bool negative = false;
+  if (i < S.size() && (S[i] == QLatin1Char('+') || S[i] == QLatin1Char('-'))) {
+    negative = S[i] == QLatin1Char('-');
+    ++i;
+  }
+  quint64 magnitude = 0;
+  bool hex = false;
+  if (i < S.size() && S[i] == QLatin1Char('$')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < S.size() && S[i] == QLatin1Char('0') &&
+             (S[i + 1] == QLatin1Char('x') || S[i + 1] == QLatin1Char('X'))) {
+    hex = true;
+    i += 2;
+  }
+  if (hex) {
+    if (!ParseHexDigits(S, i, Bits, magnitude))
+      return false;
+    // Hexadecimal text gives the bits of the value.
+    qint64 v = Bits == 32 ? static_cast<qint64>(static_cast<qint32>(static_cast<quint32>(magnitude)))
+                          : static_cast<qint64>(magnitude);
+    Value = negative ? static_cast<qint64>(0 - static_cast<quint64>(v)) : v;
+    if (Bits == 32)
+      Value = static_cast<qint32>(static_cast<quint32>(Value));
+    return true;
+  }
+  if (i >= S.size())
+    return false;
+  const quint64 limit = negative ? (quint64(1) << (Bits - 1)) : (quint64(1) << (Bits - 1)) - 1;
+  for (; i < S.size(); ++i) {
+    if (!IsDigit(S[i]))
+      return false;
+    const quint64 d = S[i].unicode() - '0';
+    if (magnitude > (limit - d) / 10)
+      return false;
+    magnitude = magnitude * 10 + d;
+  }
+  Value = negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
+  return true;
+}
+
+[[noreturn]] void RaiseConvert(const QString &S, const char *what) {
+  throw ERvError(QStringLiteral("'%1' не является %2").arg(S, QString::fromUtf8(what)));
+}
+
+} // namespace
+
+bool TryStrToFloat(const QString &S, double &Value) {
+  qsizetype b = 0, e = S.size();
+  while (b < e && IsBlank(S[b]))
+    ++b;
+  while (e > b && IsBlank(S[e - 1]))
+    --e;
+  // Check the grammar first: from_chars alone would take "inf" and "nan".
+  std::string text;
+  text.reserve(static_cast<size_t>(e - b));
+  qsizetype i = b;
+  bool negative = false;
+  if (i < e && (S[i] == QLatin1Char('+') || S[i] == QLatin1Char('-'))) {
+    negative = S[i] == QLatin1Char('-');
+    if (negative)
+      text.push_back('-');
+    ++i;
+  }
+  int intDigits = 0, digits = 0;
+  for (; i < e && IsDigit(S[i]); ++i, ++intDigits, ++digits)
+    text.push_back(static_cast<char>(S[i].unicode()));
+  if (i < e && S[i] == QLatin1Char('.')) {
+    text.push_back('.');
+    for (++i; i < e && IsDigit(S[i]); ++i, ++digits)
+      text.push_back(static_cast<char>(S[i].unicode()));
+  }
+  if (digits == 0)
+    return false;
+  long exponent = 0;
+  if (i < e && (S[i] == QLatin1Char('e') || S[i] == QLatin1Char('E'))) {
+    text.push_back('e');
+    ++i;
+    bool expNegative = false;
+    if (i < e && (S[i] == QLatin1Char('+') || S[i] == QLatin1Char('-'))) {
+      expNegative = S[i] == QLatin1Char('-');
+      text.push_back(static_cast<char>(S[i].unicode()));
+      ++i;
+    }
+    if (i >= e || !IsDigit(S[i]))
+      return false;
+    for (; i < e && IsDigit(S[i]); ++i) {
+      text.push_back(static_cast<char>(S[i].unicode()));
+      if (exponent < 100000)
+        exponent = exponent * 10 + (S[i].unicode() - '0');
+    }
+    if (expNegative)
+      exponent = -exponent;
+  }
+  if (i != e)
+    return false;
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ptr != text.data() + text.size())
+    return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    if (intDigits + exponent > 0)
+      return false; // overflow
+    v = negative ? -0.0 : 0.0; // underflow reads as zero
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
+  Value = v;
+  return true;
+}
+
+bool TryStrToInt(const QString &S, qint32 &Value) {
+  qint64 v = 0;
+  if (!ParseInteger(S, 32, v))
+    return false;
+  Value = static_cast<qint32>(v);
+  return true;
+}
+
+bool TryStrToInt64(const QString &S, qint64 &Value) { return ParseInteger(S, 64, Value); }
+
+bool TryHexToInt64(const QString &S, qint64 &Value) {
+  quint64 v = 0;
+  if (!ParseHexDigits(S, 0, 64, v))
+    return false;
+  Value = static_cast<qint64>(v);
+  return true;
+}
+
+double StrToFloat(const QString &S) {
+  double v = 0;
+  if (!TryStrToFloat(S, v))
+    RaiseConvert(S, "числом с плавающей точкой");
+  return v;
+}
+
+qint32 StrToInt(const QString &S) {
+  qint32 v = 0;
+  if (!TryStrToInt(S, v))
+    RaiseConvert(S, "целым числом");
+  return v;
+}
+
+qint64 StrToInt64(const QString &S) {
+  qint64 v = 0;
+  if (!TryStrToInt64(S, v))
+    RaiseConvert(S, "целым числом");
+  return v;
+}
+
+qint64 HexToInt64(const QString &S) {
+  qint64 v = 0;
+  if (!TryHexToInt64(S, v))
+    RaiseConvert(S, "шестнадцатеричным числом");
+  return v;
+}
+
+double RoundHalfEven(double V) {
+  // nearbyint rounds in the current mode, which the program never changes
+  // from round-to-nearest-even.
+  return std::nearbyint(V);
+}
+
+namespace {
+
+// An integral double to I, or I's smallest value when it does not fit.
+template <class I> I FromIntegral(double V) {
+  // 2^(bits-1) is exact as a double; the valid range is [-2^(bits-1), 2^(bits-1)).
+  constexpr double limit = -static_cast<double>(std::numeric_limits<I>::min());
+  if (!(V >= -limit && V < limit))
+    return std::numeric_limits<I>::min();
+  return static_cast<I>(V);
+}
+
+} // namespace
+
+qint64 TruncToInt64(double V) { return FromIntegral<qint64>(std::trunc(V)); }
+qint32 TruncToInt32(double V) { return FromIntegral<qint32>(std::trunc(V)); }
+qint64 RoundToInt64(double V) { return FromIntegral<qint64>(RoundHalfEven(V)); }
+qint32 RoundToInt32(double V) { return FromIntegral<qint32>(RoundHalfEven(V)); }
+qint64 FloorToInt64(double V) { return FromIntegral<qint64>(std::floor(V)); }
+qint32 FloorToInt32(double V) { return FromIntegral<qint32>(std::floor(V)); }
+qint64 CeilToInt64(double V) { return FromIntegral<qint64>(std::ceil(V)); }
+qint32 CeilToInt32(double V) { return FromIntegral<qint32>(std::ceil(V)); }
+
+double Frac(double V) { return V - std::trunc(V); }
+
+qint64 IntDiv(qint64 A, qint64 B) {
+  if (B == 0)
+    throw ERvError(QStringLiteral("Деление на ноль"));
+  if (B == -1)
+    return static_cast<qint64>(0 - static_cast<quint64>(A));
+  return A / B;
+}
+
+qint64 IntMod(qint64 A, qint64 B) {
+  if (B == 0)
+    throw ERvError(QStringLiteral("Деление на ноль"));
+  if (B == -1)
+    return 0;
+  return A % B;
+}

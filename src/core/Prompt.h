@@ -1,0 +1,40 @@
+#pragma once
+// Questions and messages to the user from code below the widgets: the user
+// interface installs a TPrompt that shows message boxes; until then (and in
+// tests) TNullPrompt records what was said and answers a preset reply.
+// Only the user-interface thread may ask: OnUiThread() tells whether the
+// calling thread is that one.
+
+#include <QString>
+#include <QStringList>
+
+enum class TPromptKind { Error, Warning, Information };
+enum class TAnswer { Ok, Cancel, Yes, No };
+enum class TButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+class TPrompt {
+public:
+  virtual ~TPrompt() = default;
+  // A message box with an OK button.
+  virtual void Message(TPromptKind Kind, const QString &Text) = 0;
+  // A question; answers the button pressed (Cancel when the box was closed).
+  virtual TAnswer Ask(const QString &Text, TButtons Buttons) = 0;
+};
+
+// Records messages and questions; answers Reply to every question.
+class TNullPrompt : public TPrompt {
+public:
+  void Message(TPromptKind Kind, const QString &Text) override;
+  TAnswer Ask(const QString &Text, TButtons Buttons) override;
+
+  TAnswer Reply = TAnswer::Cancel;
+  QStringList Messages;  // texts of Message calls, in order
+  QStringList Questions; // texts of Ask calls, in order
+};
+
+// The installed prompt; a TNullPrompt when none is installed.
+TPrompt &Prompt();
+// Installs the prompt (not owned; nullptr restores the null one).
+void SetPrompt(TPrompt *Value);
+// True on the thread of the application object (or when there is none yet).
+bool OnUiThread();

@@ -1,0 +1,23 @@
+#pragma once
+// The program's 8-bit ("ANSI") text is Windows-1251, so that files exchange
+// with the Windows program. Every 8-bit conversion goes through here.
+
+#include <QByteArray>
+#include <QString>
+
+// 8-bit Windows-1251 bytes to text. Every byte maps to one character (the one
+// unassigned byte 0x98 maps to U+0098, so bytes survive a round trip).
+QString AnsiToString(const char *Data, qsizetype Len);
+QString AnsiToString(const QByteArray &Data);
+// Text to Windows-1251; a character the code page lacks becomes "?".
+QByteArray StringToAnsi(const QString &S);
+// The Windows-1251 byte of one character, or '?' when it has none.
+char CharToAnsi(QChar C);
+
+enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// The encoding that a byte-order mark at the start of Data names (Ansi when
+// there is none); BomLen receives the mark's length in bytes.
+TTextEncoding DetectBom(const QByteArray &Data, int *BomLen = nullptr);
+// Text of a file's bytes: by its byte-order mark when it has one, else Windows-1251.
+QString DecodeText(const QByteArray &Data);

@@ -1,0 +1,57 @@
+#include "TestData.h"
+
+#include "core/IniFile.h"
+#include "core/StringList.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+QString WriteFixture(const QString &name, const QByteArray &bytes) {
+  const QString path = TestOutDir() + QLatin1Char('/') + name;
+  QFile f(path);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(bytes);
+  return path;
+}
+} // namespace
+
+TEST(IniFile, KeepsOrderAndFindsWithoutCase) {
+  const QString path = WriteFixture(QStringLiteral("order.ini"),
+                                    "; top comment\r\n[Layer]\r\nMinX = 1.5 \r\nName=\"\xD3\xE7\xE5\xEB\"\r\n"
+                                    "[Settings]\r\nzeta=1\r\nalpha=2\r\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadFloat(QStringLiteral("LAYER"), QStringLiteral("minx"), 0), 1.5);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("layer"), QStringLiteral("Name"), QString()), QStringLiteral("Узел"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("missing"), 7), 7);
+
+  ini.WriteString(QStringLiteral("settings"), QStringLiteral("ZETA"), QStringLiteral("9"));
+  ini.WriteString(QStringLiteral("Settings"), QStringLiteral("new"), QStringLiteral("a=b"));
+  TStringList keys;
+  ini.ReadSectionValues(QStringLiteral("Settings"), keys);
+  EXPECT_EQ(keys.Text(), QStringLiteral("zeta=9\r\nalpha=2\r\nnew=a=b\r\n"));
+
+  ini.EraseSection(QStringLiteral("LAYER"));
+  ini.WriteBool(QStringLiteral("Extra"), QStringLiteral("On"), true);
+  ini.UpdateFile();
+
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("; top comment\r\n\r\n[Settings]\r\nzeta=9\r\nalpha=2\r\nnew=a=b\r\n"
+                                    "\r\n[Extra]\r\nOn=1\r\n"));
+  TIniFile again(path);
+  TStringList sections;
+  again.ReadSections(sections);
+  EXPECT_EQ(sections.Text(), QStringLiteral("Settings\r\nExtra\r\n"));
+  EXPECT_TRUE(again.ReadBool(QStringLiteral("extra"), QStringLiteral("on"), false));
+}
+
+TEST(IniFile, MissingFileIsEmptyAndDeleteKeyRemovesOneKey) {
+  TIniFile ini(TestOutDir() + QStringLiteral("/does-not-exist.ini"));
+  EXPECT_FALSE(ini.SectionExists(QStringLiteral("Settings")));
+  ini.WriteString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("1"));
+  ini.WriteString(QStringLiteral("S"), QStringLiteral("b"), QStringLiteral("2"));
+  ini.DeleteKey(QStringLiteral("s"), QStringLiteral("A"));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("a")));
+  EXPECT_TRUE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("b")));
+}

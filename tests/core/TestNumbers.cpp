@@ -1,0 +1,111 @@
+#include "core/Errors.h"
+#include "core/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+} // namespace
+
+TEST(Numbers, FloatToStrUsesPointAndShortestForm) {
+  const struct {
+    double v;
+    const char *text;
+  } cases[] = {{1.5, "1.5"},       {0.1, "0.1"},    {-2, "-2"},    {1e14, "100000000000000"},
+               {1e15, "1E15"},     {1.5e20, "1.5E20"}, {0.0001, "0.0001"}, {0.00001, "1E-5"},
+               {1.0 / 3, "0.333333333333333"}, {kNaN, "NAN"}, {kInf, "INF"}, {-kInf, "-INF"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(FloatToStr(c.v), QString::fromLatin1(c.text)) << c.text;
+  EXPECT_EQ(FloatToFixed(1.5, 9), QStringLiteral("1.500000000"));
+  EXPECT_EQ(FloatToFixed(-2.0 / 3, 3), QStringLiteral("-0.667"));
+}
+
+TEST(Numbers, FloatParsingAcceptsOnlyWholePointNumbers) {
+  const struct {
+    const char *text;
+    bool ok;
+    double v;
+  } cases[] = {{"1.5", true, 1.5},   {" -2 ", true, -2},  {"+.5", true, 0.5},  {"5.", true, 5},
+               {"1e3", true, 1000},  {"2.5E-1", true, 0.25}, {"1e-400", true, 0}, {"1,5", false, 0},
+               {"", false, 0},       {".", false, 0},    {"1e", false, 0},   {"1e400", false, 0},
+               {"nan", false, 0},    {"INF", false, 0},  {"0x10", false, 0}, {"1.5a", false, 0}};
+  for (const auto &c : cases) {
+    double v = -99;
+    EXPECT_EQ(TryStrToFloat(QString::fromLatin1(c.text), v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.text;
+    }
+  }
+  EXPECT_THROW(StrToFloat(QStringLiteral("abc")), ERvError);
+}
+
+TEST(Numbers, IntegerParsingChecksWidth) {
+  qint32 v32 = 0;
+  qint64 v64 = 0;
+  EXPECT_TRUE(TryStrToInt(QStringLiteral("  -2147483648"), v32));
+  EXPECT_EQ(v32, std::numeric_limits<qint32>::min());
+  EXPECT_FALSE(TryStrToInt(QStringLiteral("2147483648"), v32));
+  EXPECT_TRUE(TryStrToInt64(QStringLiteral("2147483648"), v64));
+  EXPECT_EQ(v64, 2147483648LL);
+  EXPECT_FALSE(TryStrToInt64(QStringLiteral("9223372036854775808"), v64));
+  EXPECT_TRUE(TryStrToInt(QStringLiteral("$FF"), v32));
+  EXPECT_EQ(v32, 255);
+  EXPECT_TRUE(TryStrToInt(QStringLiteral("$FFFFFFFF"), v32));
+  EXPECT_EQ(v32, -1);
+  EXPECT_TRUE(TryStrToInt(QStringLiteral("0x1a"), v32));
+  EXPECT_EQ(v32, 26);
+  for (const char *bad : {"", "12 ", "1.0", "+", "$", "12a"})
+    EXPECT_FALSE(TryStrToInt(QString::fromLatin1(bad), v32)) << bad;
+}
+
+TEST(Numbers, HexTextIsTwosComplement) {
+  EXPECT_EQ(IntToHex16(255), QStringLiteral("00000000000000FF"));
+  EXPECT_EQ(IntToHex16(-1), QStringLiteral("FFFFFFFFFFFFFFFF"));
+  EXPECT_EQ(IntToHex(10, 4), QStringLiteral("000A"));
+  EXPECT_EQ(HexToInt64(QStringLiteral("FFFFFFFFFFFFFFFF")), -1);
+  EXPECT_EQ(HexToInt64(QStringLiteral("00000000000000ff")), 255);
+  qint64 v = 0;
+  EXPECT_FALSE(TryHexToInt64(QStringLiteral("10000000000000000"), v)); // 17 digits
+  EXPECT_FALSE(TryHexToInt64(QString(), v));
+  EXPECT_FALSE(TryHexToInt64(QStringLiteral("0G"), v));
+}
+
+TEST(Numbers, RoundingGoesToEvenAndGuardsConversions) {
+  const struct {
+    double v;
+    qint64 round, trunc, floor, ceil;
+  } cases[] = {{2.5, 2, 2, 2, 3}, {3.5, 4, 3, 3, 4}, {-2.5, -2, -2, -3, -2}, {-0.4, 0, 0, -1, 0}, {7, 7, 7, 7, 7}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(RoundToInt64(c.v), c.round) << c.v;
+    EXPECT_EQ(TruncToInt64(c.v), c.trunc) << c.v;
+    EXPECT_EQ(FloorToInt64(c.v), c.floor) << c.v;
+    EXPECT_EQ(CeilToInt64(c.v), c.ceil) << c.v;
+    EXPECT_EQ(RoundToInt32(c.v), c.round) << c.v;
+  }
+  const qint64 min64 = std::numeric_limits<qint64>::min();
+  const qint32 min32 = std::numeric_limits<qint32>::min();
+  for (double bad : {kNaN, kInf, -kInf, 9.3e18, -9.3e18}) {
+    EXPECT_EQ(TruncToInt64(bad), min64) << bad;
+    EXPECT_EQ(RoundToInt64(bad), min64) << bad;
+  }
+  for (double bad : {kNaN, 2147483648.0, -2147483649.0})
+    EXPECT_EQ(TruncToInt32(bad), min32) << bad;
+  EXPECT_EQ(TruncToInt32(2147483647.9), 2147483647);
+  EXPECT_EQ(TruncToInt32(-2147483648.9), min32);
+  EXPECT_DOUBLE_EQ(Frac(-1.25), -0.25);
+}
+
+TEST(Numbers, DivAndModTruncateTowardZero) {
+  EXPECT_EQ(IntDiv(7, 2), 3);
+  EXPECT_EQ(IntDiv(-7, 2), -3);
+  EXPECT_EQ(IntMod(-7, 2), -1);
+  EXPECT_EQ(IntMod(7, -2), 1);
+  EXPECT_EQ(IntDiv(std::numeric_limits<qint64>::min(), -1), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(IntMod(std::numeric_limits<qint64>::min(), -1), 0);
+  EXPECT_THROW(IntDiv(1, 0), ERvError);
+  EXPECT_THROW(IntMod(1, 0), ERvError);
+}

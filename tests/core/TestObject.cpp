@@ -1,0 +1,44 @@
+#include "core/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class TProbe : public TObject {};
+class TOther : public TObject {};
+} // namespace
+
+TEST(Object, HandlesResolveWhileTheObjectLivesAndAreNeverReused) {
+  auto a = std::make_unique<TProbe>();
+  auto b = std::make_unique<TOther>();
+  const quint64 ha = a->Handle();
+  const quint64 hb = b->Handle();
+  EXPECT_NE(ha, 0u);
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(a->Handle(), ha); // stable
+  EXPECT_EQ(ObjectByHandle(ha), a.get());
+  EXPECT_EQ(ObjectByHandleAs<TProbe>(ha), a.get());
+  EXPECT_EQ(ObjectByHandleAs<TOther>(ha), nullptr);
+  EXPECT_EQ(ObjectByHandle(0), nullptr);
+
+  a.reset();
+  EXPECT_EQ(ObjectByHandle(ha), nullptr);
+  TProbe c;
+  EXPECT_NE(c.Handle(), ha);
+  EXPECT_GT(c.Handle(), hb);
+}
+
+TEST(Object, CopyGetsItsOwnHandle) {
+  TProbe a;
+  const quint64 h = a.Handle();
+  TProbe b(a);
+  EXPECT_NE(b.Handle(), h);
+  EXPECT_EQ(ObjectByHandle(h), &a);
+}
+
+TEST(Object, ClassNameIsTheDynamicClass) {
+  std::unique_ptr<TObject> p = std::make_unique<TProbe>();
+  EXPECT_TRUE(p->ClassName().endsWith(QStringLiteral("TProbe"))) << p->ClassName().toStdString();
+  EXPECT_EQ(TObject().ClassName(), QStringLiteral("TObject"));
+}
