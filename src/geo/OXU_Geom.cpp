@@ -523,9 +523,15 @@ bool TGeometry::IsPointInside(const TFPoint &P) const {
   const TFLine ray{P, {Extent.MaxX, P.Y}};
   const int n = PointCnt();
   int hits = 0;
-  for (int i = 0; i < n; ++i)
-    if (LineIntersect(ray, TFLine{GetPoint(i), GetPoint(i == 0 ? n - 1 : i - 1)}))
+  for (int i = 0; i < n; ++i) {
+    const TFLine seg{GetPoint(i), GetPoint(i == 0 ? n - 1 : i - 1)};
+    // Cheap rejection of segments wholly above, below or left of the ray.
+    if ((seg.P0.Y > P.Y && seg.P1.Y > P.Y) || (seg.P0.Y < P.Y && seg.P1.Y < P.Y) ||
+        (seg.P0.X < P.X && seg.P1.X < P.X))
+      continue;
+    if (LineIntersect(ray, seg))
       ++hits;
+  }
   return hits % 2 == 1;
 }
 
