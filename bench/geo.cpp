@@ -64,7 +64,7 @@ void BM_IsPointInside10k(benchmark::State &state) {
     ring.push_back(TFPoint::Create(r * std::cos(a), r * std::sin(a)));
   }
   ring.back() = ring.front();
-  TGeometry poly(5, 0, 0);
+  TGeometry poly(5, nullptr, 0);
   poly.AddPart(ring.data(), n);
   poly.FillExtent();
   std::vector<TFPoint> probes;

@@ -1,5 +1,7 @@
 #include "geo/EarthProj.h"
 
+#include "core/Numbers.h"
+
 #include <cmath>
 
 namespace {
@@ -26,14 +28,6 @@ constexpr double ShDa = -108;                     // WGS 84 minus Krasovsky, m
 constexpr double ShDe2 = 9.583671753731274e-07;   // WGS 84 minus Krasovsky
 constexpr double ShDx = 23.92, ShDy = -141.27, ShDz = -80.9; // origin shift, m
 constexpr double Rho = 206264.8062;               // arc seconds per radian
-
-// Trunc for the zone arithmetic: a NaN or out-of-range value gives zone 0,
-// which then yields NaN coordinates from the NaN input.
-int TruncInt(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0))
-    return 0;
-  return int(v);
-}
 
 double Sqr(double v) { return v * v; }
 
@@ -79,11 +73,11 @@ void GeomMercatorToDegrees(TGeometry &G) {
 // ---------------------------------------------------------------------------
 // Gauss-Kruger (series of GOST R 51794-2001)
 
-int GaussKrugerZone(double Lon) { return TruncInt((Lon + 6) / 6); }
+int GaussKrugerZone(double Lon) { return TruncToInt32((Lon + 6) / 6); }
 
 void GaussKrugerInverse(double E, double N, double &Lat, double &Lon, int &Zone) {
   if (Zone < 0 || Zone > 59)
-    Zone = TruncInt(E * double(1e-6f)); // the factor is single precision on purpose
+    Zone = TruncToInt32(E * double(1e-6f)); // the factor is single precision on purpose
   const double b0 = N / GkArc;
   const double s0 = Sqr(std::sin(b0));
   const double b = b0 + std::sin(2 * b0) * (0.00252588685 - 0.0000149186 * s0 + 0.00000011904 * s0 * s0);
@@ -116,7 +110,7 @@ struct TGkTerms {
 
 TGkTerms GkTerms(double Lat, double Lon, int Zone) {
   if (Zone < 0)
-    Zone = TruncInt(Lon + 6) / 6;
+    Zone = TruncToInt32(Lon + 6) / 6;
   TGkTerms t;
   t.zone = Zone;
   t.l = (Lon - (6.0 * Zone - 3)) / GkDegPerRad;

@@ -1,6 +1,8 @@
 #include "geo/OXU_Geom.h"
 
 #include "core/Errors.h"
+#include "core/VMisc.h"
+#include "core/VORNIntList64.h"
 
 #include <QIODevice>
 
@@ -120,7 +122,7 @@ TFExtent TFExtent::Join(const TFExtent &Ext) const {
 // ---------------------------------------------------------------------------
 // Geometry: construction, access, editing
 
-TGeometry::TGeometry(int AShapeType, qint64 L, qint64 NewID) : ShapeType(AShapeType), FLayer(L), FID(NewID) {
+TGeometry::TGeometry(int AShapeType, TObject *L, qint64 NewID) : ShapeType(AShapeType), FLayer(L), FID(NewID) {
   if (AShapeType == 1 || AShapeType == 3) {
     FParts.assign(1, 0);
     FPoints.assign(AShapeType == 1 ? 1 : 2, TFPoint{NaN, NaN});
@@ -324,6 +326,92 @@ void TGeometry::ExportToStream(QIODevice &Stream) const {
 }
 
 // ---------------------------------------------------------------------------
+// Geometry text
+
+namespace {
+
+template <class T> void Put(QByteArray &Bytes, const T &Value) {
+  Bytes.append(reinterpret_cast<const char *>(&Value), sizeof(T));
+}
+
+// Takes Len bytes from the front of a hex text; false (and nothing taken)
+// when the text is too short or the digits do not decode.
+bool Take(QByteArray &Hex, void *Buf, int Len) {
+  const qsizetype before = Hex.size();
+  if (before / 2 < Len)
+    return false;
+  HexStrToBytes(Hex, Buf, Len);
+  return Hex.size() == before - 2 * qsizetype(Len);
+}
+
+} // namespace
+
+QByteArray TGeometry::ExportToStr() const {
+  if (FPoints.empty())
+    return QByteArray();
+  QByteArray bytes;
+  bytes.reserve(12 + 4 * PartCnt() + 16 * PointCnt() + 32);
+  Put(bytes, qint32(ShapeType));
+  Put(bytes, qint32(PartCnt()));
+  for (int i = 1; i < PartCnt(); ++i)
+    Put(bytes, qint32(FParts[size_t(i)]));
+  Put(bytes, qint32(PointCnt()));
+  bytes.append(reinterpret_cast<const char *>(FPoints.data()), qsizetype(FPoints.size()) * 16);
+  if (FMasterF || FMasterL) {
+    for (const TGeometry *m : {FMasterF, FMasterL}) {
+      Put(bytes, quint64(m && m->FLayer ? m->FLayer->Handle() : 0));
+      Put(bytes, qint64(m ? m->FID : 0));
+    }
+  }
+  return BytesToHexStr(bytes.constData(), int(bytes.size()));
+}
+
+void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *FID, quint64 *LLayer,
+                              qint64 *LID) {
+  if (Data.isEmpty()) {
+    FParts.clear();
+    FPoints.clear();
+    return;
+  }
+  // Everything is read and checked before the geometry changes; counts are
+  // checked against the digits present before anything is allocated.
+  QByteArray hex = Data;
+  qint32 type = 0, n = 0, m = 0;
+  if (!Take(hex, &type, 4) || !Take(hex, &n, 4) || n < 0)
+    return;
+  if (n == 0) {
+    ShapeType = type;
+    FParts.clear();
+    FPoints.clear();
+    return;
+  }
+  if (qint64(n - 1) * 4 + 4 > hex.size() / 2)
+    return;
+  std::vector<int> parts(size_t(n), 0);
+  if (n > 1 && !Take(hex, parts.data() + 1, 4 * (n - 1)))
+    return;
+  if (!Take(hex, &m, 4) || m < 0 || qint64(m) * 16 > hex.size() / 2)
+    return;
+  std::vector<TFPoint> points(static_cast<size_t>(m));
+  if (m > 0 && !Take(hex, points.data(), 16 * m))
+    return;
+  for (int i = 1; i < n; ++i)
+    if (parts[size_t(i)] < parts[size_t(i) - 1] || parts[size_t(i)] > m)
+      return;
+  if (FLayer && FID && LLayer && LID) {
+    *FLayer = *LLayer = 0;
+    *FID = *LID = 0;
+    // A short block fills what it holds, in order.
+    if (Take(hex, FLayer, 8) && Take(hex, FID, 8) && Take(hex, LLayer, 8))
+      Take(hex, LID, 8);
+  }
+  ShapeType = type;
+  FParts = std::move(parts);
+  FPoints = std::move(points);
+  FillExtent();
+}
+
+// ---------------------------------------------------------------------------
 // Ties
 
 bool TGeometry::RemoveSlave(const TGeometry *S) {
@@ -364,10 +452,25 @@ void TGeometry::RemMaster(bool Start) {
   tie = nullptr;
 }
 
-qint64 TGeometry::MasterFLayer() const { return FMasterF ? FMasterF->FLayer : 0; }
-qint64 TGeometry::MasterLLayer() const { return FMasterL ? FMasterL->FLayer : 0; }
+TObject *TGeometry::MasterFLayer() const { return FMasterF ? FMasterF->FLayer : nullptr; }
+TObject *TGeometry::MasterLLayer() const { return FMasterL ? FMasterL->FLayer : nullptr; }
 qint64 TGeometry::MasterFID() const { return FMasterF ? FMasterF->FID : 0; }
 qint64 TGeometry::MasterLID() const { return FMasterL ? FMasterL->FID : 0; }
+
+int TGeometry::GetSlaveList(TIntList *List, const bool *Start) const {
+  int result = 0;
+  for (TGeometry *s : FSlaves) {
+    if (Start && (*Start ? s->FMasterF : s->FMasterL) != this)
+      continue;
+    if (!List)
+      ++result;
+    else if (List->IndexOf(s->FID, qint64(reinterpret_cast<quintptr>(s->FLayer))) < 0) {
+      List->AddObj(s->FID, s->FLayer);
+      ++result;
+    }
+  }
+  return result;
+}
 
 void TGeometry::TransferMaster(TGeometry &Dest) {
   if (!Dest.FSlaves.empty())

@@ -13,6 +13,7 @@
 
 class QIODevice;
 class TIntList;
+class TObject;
 
 struct TFPoint {
   double X = 0;
@@ -81,11 +82,11 @@ struct TFExtent {
 // geometries (its masters); a master lists the geometries tied to it (its
 // slaves), one entry per tied end. Ties are plain links between live
 // geometries, never owned: freeing either side clears the other. The owner
-// layer is kept as the registry handle of that layer (0 for a free-standing
-// shape), which is also what the tie block of the geometry text carries.
+// layer (not owned; null for a free-standing shape) is named in the geometry
+// text's tie block by its registry handle, never by its address.
 class TGeometry {
 public:
-  TGeometry(int AShapeType, qint64 L, qint64 NewID);
+  TGeometry(int AShapeType, TObject *L, qint64 NewID);
   explicit TGeometry(const TFPoint &P);
   ~TGeometry();
   TGeometry(const TGeometry &) = delete;
@@ -94,7 +95,7 @@ public:
   int ShapeType = 0;
   TFExtent Extent = TFExtent::Empty();
 
-  qint64 Layer() const { return FLayer; }
+  TObject *Layer() const { return FLayer; }
   qint64 ID() const { return FID; }
 
   int PointCnt() const { return int(FPoints.size()); }
@@ -132,8 +133,8 @@ public:
   void SetMaster(bool Start, TGeometry *ExtGeom);
   void RemMaster(bool Start);
   TGeometry *GetMaster(bool Start) const { return Start ? FMasterF : FMasterL; }
-  qint64 MasterFLayer() const;
-  qint64 MasterLLayer() const;
+  TObject *MasterFLayer() const;
+  TObject *MasterLLayer() const;
   qint64 MasterFID() const;
   qint64 MasterLID() const;
   int GetSlaveCnt() const { return int(FSlaves.size()); }
@@ -148,11 +149,16 @@ public:
   void FillExtent();
   bool CheckExtent() const;
 
-  // Hexadecimal geometry text; FLayer .. LID receive the tie block when all
-  // four are given.
+  // Hexadecimal geometry text; empty for a shape without points. The tie
+  // block names each master by its layer's registry handle and its id.
   QByteArray ExportToStr() const;
-  void ImportFromStr(QByteArray Data, qint64 *FLayer = nullptr, qint64 *FID = nullptr,
-                     qint64 *LLayer = nullptr, qint64 *LID = nullptr);
+  // Reads a geometry text. The empty text gives a shape without parts and
+  // points; a text too short for what its counts announce, or with part
+  // starts outside its points, leaves the geometry untouched. When all four
+  // pointers are given they receive the tie block (zeros without one); making
+  // the ties is the caller's business.
+  void ImportFromStr(const QByteArray &Data, quint64 *FLayer = nullptr, qint64 *FID = nullptr,
+                     quint64 *LLayer = nullptr, qint64 *LID = nullptr);
   // Shapefile record content.
   int ExportLen() const;
   void ExportToStream(QIODevice &Stream) const;
@@ -179,7 +185,7 @@ public:
   int NearestVertex(const TFPoint &P, double MaxDist) const;
 
 private:
-  qint64 FLayer = 0;
+  TObject *FLayer = nullptr;
   qint64 FID = 0;
   TGeometry *FMasterF = nullptr;
   TGeometry *FMasterL = nullptr;

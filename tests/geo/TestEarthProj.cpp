@@ -130,7 +130,7 @@ TEST(EarthProj, DatumShiftAndGeometries) {
   EXPECT_DOUBLE_EQ(WgsToSk42Lon(55.75, 37.62, 10), 37.62 - ShiftLonSeconds(55.75, 37.62, 10) / 3600);
 
   // A line across the 36th meridian gets one zone, taken from its centre (36.05: zone 7).
-  auto g = std::make_unique<TGeometry>(3, 0, 0);
+  auto g = std::make_unique<TGeometry>(3, nullptr, 0);
   g->SetPoint(0, TFPoint::Create(35.9, 55));
   g->SetPoint(1, TFPoint::Create(36.2, 55));
   g->FillExtent();

@@ -1,6 +1,8 @@
 #include "geo/OXU_Geom.h"
 
 #include "core/Errors.h"
+#include "core/Object.h"
+#include "core/VORNIntList64.h"
 
 #include <QBuffer>
 
@@ -28,7 +30,7 @@ bool Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == 
 
 // A free-standing shape of one part from a list of points, extent filled.
 std::unique_ptr<TGeometry> Shape(int type, std::initializer_list<TFPoint> pts, qint64 id = 0) {
-  auto g = std::make_unique<TGeometry>(type, 0, id);
+  auto g = std::make_unique<TGeometry>(type, nullptr, id);
   g->SetPartCnt(0);
   g->SetPointCnt(0);
   g->AddPart(pts.begin(), int(pts.size()));
@@ -108,15 +110,16 @@ TEST(GeomExtent, IntersectJoinAndEmptiness) {
 // Construction, access, editing
 
 TEST(Geometry, NewShapesAndAccessErrors) {
-  TGeometry line(3, 7, 42);
-  EXPECT_EQ(line.Layer(), 7);
+  TObject layer;
+  TGeometry line(3, &layer, 42);
+  EXPECT_EQ(line.Layer(), &layer);
   EXPECT_EQ(line.ID(), 42);
   EXPECT_EQ(line.PartCnt(), 1);
   ASSERT_EQ(line.PointCnt(), 2);
   EXPECT_TRUE(std::isnan(line.GetPoint(1).X));
   EXPECT_TRUE(line.Extent.IsEmpty());
 
-  TGeometry polygon(5, 0, 1);
+  TGeometry polygon(5, nullptr, 1);
   EXPECT_EQ(polygon.PartCnt(), 0);
   EXPECT_EQ(polygon.PointCnt(), 0);
   EXPECT_EQ(FailureOf([&] { polygon.FirstPoint(); }), kAccess);
@@ -165,11 +168,12 @@ TEST(Geometry, PartsPointsAndEdits) {
   a->AddPoints(*Shape(3, {P(9, 9)}));
   EXPECT_EQ(a->PointCnt(), 4);
 
-  TGeometry copy(5, 3, 4);
+  TObject layer;
+  TGeometry copy(5, &layer, 4);
   a->AssignTo(copy);
   EXPECT_EQ(copy.ShapeType, 3);
   EXPECT_EQ(copy.PointCnt(), 4);
-  EXPECT_EQ(copy.Layer(), 3);
+  EXPECT_EQ(copy.Layer(), &layer);
   EXPECT_EQ(copy.ID(), 4);
 }
 
@@ -218,7 +222,7 @@ TEST(Geometry, ShapefileContentAndStreams) {
   EXPECT_EQ(f64(48 + 16), 1.0);
 
   // The parts and points read back through the raw stream routines.
-  TGeometry back(3, 0, 0);
+  TGeometry back(3, nullptr, 0);
   back.SetPartCnt(1);
   back.SetPointCnt(3);
   buf.seek(44);
@@ -265,15 +269,16 @@ TEST(GeometryTies, EndsFollowTheirMastersAndFreeingEitherSideUnties) {
 }
 
 TEST(GeometryTies, RefusalsLeaveBothSidesUnchanged) {
-  TGeometry master(1, 5, 1);
+  TObject layer;
+  TGeometry master(1, &layer, 1);
   master.SetPoint(0, P(1, 1));
-  TGeometry twoPoints(3, 5, 2);
+  TGeometry twoPoints(3, &layer, 2);
   auto line = Shape(3, {P(1, 1), P(2, 2)}, 3);
 
   EXPECT_EQ(FailureOf([&] { line->SetMaster(true, &twoPoints); }), kAccess);
   EXPECT_EQ(FailureOf([&] { line->SetMaster(true, line.get()); }), kAccess);
   line->SetMaster(true, &master);
-  EXPECT_EQ(line->MasterFLayer(), 5);
+  EXPECT_EQ(line->MasterFLayer(), &layer);
   EXPECT_EQ(line->MasterFID(), 1);
   EXPECT_EQ(FailureOf([&] { line->SetMaster(true, &master); }), kTied);
   EXPECT_EQ(master.GetSlaveCnt(), 1);
@@ -415,7 +420,7 @@ TEST(GeometryMeasures, AreaPerimeterCentreAndConvexity) {
 
   // The repeated closing point counts twice in the mean.
   EXPECT_EQ(Shape(5, {P(0, 0), P(4, 0), P(4, 4), P(0, 0)})->MassCenter(), P(2, 1));
-  EXPECT_TRUE(std::isnan(TGeometry(5, 0, 0).MassCenter().X));
+  EXPECT_TRUE(std::isnan(TGeometry(5, nullptr, 0).MassCenter().X));
 
   EXPECT_EQ(Shape(5, {P(0, 0), P(4, 0), P(4, 4), P(0, 4)})->ConvexSquare(0, 4), -1);
   // The notch corner (2, 1) of an arrow head turns against the ring.
@@ -434,7 +439,7 @@ TEST(GeometryMeasures, InExtent) {
   EXPECT_TRUE(square->InExtent({4, 4, 6, 6}));     // the box lies inside the polygon
   EXPECT_FALSE(Shape(3, {P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)})->InExtent({4, 4, 6, 6}));
 
-  TGeometry empty(5, 0, 0);
+  TGeometry empty(5, nullptr, 0);
   empty.FillExtent();
   EXPECT_FALSE(empty.InExtent({0, 0, 1, 1}));
 }
@@ -472,7 +477,7 @@ TEST(GeometryMeasures, Distances) {
   EXPECT_DOUBLE_EQ(pt.MaxDistance(TGeometry(P(8, 0))), 5.0);
   EXPECT_DOUBLE_EQ(low->DistanceTo(pt), std::sqrt(25.0 + 16.0)); // farthest end to the point
 
-  EXPECT_TRUE(std::isnan(pt.MinDistance(TGeometry(5, 0, 0))));
+  EXPECT_TRUE(std::isnan(pt.MinDistance(TGeometry(5, nullptr, 0))));
 }
 
 TEST(GeometryMeasures, LongestSegmentAndNearestVertex) {
@@ -491,4 +496,126 @@ TEST(GeometryMeasures, LongestSegmentAndNearestVertex) {
   EXPECT_EQ(g->NearestVertex(P(0.1, 0.1), 1), 1); // the first of equal ones
   EXPECT_EQ(g->NearestVertex(P(0, 6), 1), 2);
   EXPECT_EQ(g->NearestVertex(P(3, 3), 1), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Slave lists and geometry text
+
+TEST(GeometryTies, SlaveList) {
+  TObject pipes, valves;
+  TGeometry node(P(0, 0));
+  TGeometry loop(3, &pipes, 1), outgoing(3, &pipes, 2), incoming(3, &valves, 2);
+  loop.SetPoint(0, P(0, 0));
+  loop.SetPoint(1, P(0, 0));
+  outgoing.SetPoint(0, P(0, 0));
+  outgoing.SetPoint(1, P(5, 0));
+  incoming.SetPoint(0, P(5, 0));
+  incoming.SetPoint(1, P(0, 0));
+  loop.SetMaster(true, &node);
+  loop.SetMaster(false, &node);
+  outgoing.SetMaster(true, &node);
+  incoming.SetMaster(false, &node);
+
+  const bool first = true, last = false;
+  EXPECT_EQ(node.GetSlaveList(nullptr, nullptr), 4); // one per tied end
+  EXPECT_EQ(node.GetSlaveList(nullptr, &first), 3);
+  EXPECT_EQ(node.GetSlaveList(nullptr, &last), 3);
+
+  TIntList list;
+  EXPECT_EQ(node.GetSlaveList(&list, nullptr), 3); // the loop once; id 2 in two layers twice
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_GE(list.IndexOf(2, qint64(reinterpret_cast<quintptr>(&valves))), 0);
+  EXPECT_EQ(list.ObjByKey(1), &pipes);
+  EXPECT_EQ(node.GetSlaveList(&list, &first), 0); // all there already
+  TIntList lastOnly;
+  EXPECT_EQ(node.GetSlaveList(&lastOnly, &last), 2);
+}
+
+TEST(GeometryText, PointExampleAndEmptyText) {
+  TGeometry point(P(1, 2));
+  EXPECT_EQ(point.ExportToStr(),
+            QByteArray("01000000" "01000000" "01000000" "000000000000F03F" "0000000000000040"));
+
+  TGeometry none(5, nullptr, 0);
+  EXPECT_EQ(none.ExportToStr(), QByteArray());
+  auto g = Shape(3, {P(1, 1), P(2, 2)});
+  g->ImportFromStr(QByteArray());
+  EXPECT_EQ(g->PartCnt(), 0);
+  EXPECT_EQ(g->PointCnt(), 0);
+  EXPECT_EQ(g->ExportToStr(), QByteArray());
+}
+
+TEST(GeometryText, RoundTripOfPartsAndTieBlock) {
+  auto line = Shape(3, {P(0, 0), P(1.5, -2)});
+  const TFPoint more[] = {P(7, 7), P(8, 9), P(10, 0.25)};
+  line->AddPart(more, 3);
+  const QByteArray text = line->ExportToStr();
+  // type, part count, one extra part start, point count, five points.
+  EXPECT_EQ(text.size(), 2 * (4 + 4 + 4 + 4 + 5 * 16));
+  EXPECT_EQ(text.mid(16, 8), QByteArray("02000000"));
+
+  TGeometry back(1, nullptr, 0);
+  quint64 fl = 9, ll = 9;
+  qint64 fid = 9, lid = 9;
+  back.ImportFromStr(text, &fl, &fid, &ll, &lid);
+  EXPECT_EQ(back.ExportToStr(), text);
+  EXPECT_EQ(back.ShapeType, 3);
+  EXPECT_EQ(back.GetPartSize(1), 3);
+  EXPECT_EQ(back.Extent.MaxY, 9);
+  EXPECT_EQ(fl, 0u); // no tie block: four zeros
+  EXPECT_EQ(fid, 0);
+  EXPECT_EQ(ll, 0u);
+  EXPECT_EQ(lid, 0);
+
+  // A pipe tied at its last vertex only: the block names that master by its
+  // layer's handle, the untied end by zeros.
+  TObject junctions;
+  TGeometry junction(1, &junctions, 77);
+  junction.SetPoint(0, P(10, 0.25));
+  line->SetMaster(false, &junction);
+  junction.SetPoint(0, P(11, 1)); // the text keeps the pipe's own point
+  const QByteArray tied = line->ExportToStr();
+  EXPECT_EQ(tied.size(), text.size() + 64);
+  EXPECT_TRUE(tied.startsWith(text));
+  back.ImportFromStr(tied, &fl, &fid, &ll, &lid);
+  EXPECT_EQ(fl, 0u);
+  EXPECT_EQ(fid, 0);
+  EXPECT_EQ(ll, junctions.Handle());
+  EXPECT_EQ(ObjectByHandle(ll), &junctions);
+  EXPECT_EQ(lid, 77);
+  EXPECT_EQ(back.LastPoint(), P(10, 0.25));
+  EXPECT_EQ(back.GetMaster(false), nullptr); // making ties is the caller's business
+
+  // Without the four pointers the block is ignored.
+  TGeometry plain(1, nullptr, 0);
+  plain.ImportFromStr(tied);
+  EXPECT_EQ(plain.ExportToStr(), text);
+}
+
+TEST(GeometryText, DamagedTextLeavesTheShapeUntouched) {
+  auto line = Shape(3, {P(0, 0), P(1, 1)});
+  const QByteArray good = line->ExportToStr();
+  QByteArray badDigit = good;
+  badDigit[40] = 'G';
+  QByteArray hugePoints = good; // point count 0x7FFFFFFF with two points present
+  hugePoints.replace(16, 8, "FFFFFF7F");
+  QByteArray hugeParts = good; // part count 0x40000000 without part starts
+  hugeParts.replace(8, 8, "00000040");
+  QByteArray negative = good;
+  negative.replace(16, 8, "FFFFFFFF");
+  auto two = Shape(3, {P(0, 0), P(1, 1)});
+  const TFPoint more[] = {P(2, 2)};
+  two->AddPart(more, 1);
+  QByteArray startPastEnd = two->ExportToStr();
+  startPastEnd.replace(16, 8, "05000000"); // second part starts at point 5 of 3
+
+  const QByteArray cases[] = {good.left(good.size() - 2), good.left(6), badDigit, hugePoints, hugeParts,
+                              negative, startPastEnd};
+  for (const QByteArray &text : cases) {
+    TGeometry target(P(4, 4));
+    target.ImportFromStr(text);
+    EXPECT_EQ(target.ShapeType, 1) << text.constData();
+    EXPECT_EQ(target.PointCnt(), 1) << text.constData();
+    EXPECT_EQ(target.GetPoint(0), P(4, 4)) << text.constData();
+  }
 }
