@@ -127,6 +127,13 @@ void TIntList::SetTag(int Index, qint64 Tag) {
   FItems[Index].Tag = Tag;
 }
 
+void TIntList::SwapItems(int I, int J) {
+  CheckIndex(I);
+  CheckIndex(J);
+  RV_ASSERT(!FSorted && !FKeyHashed, QString::fromUtf8(kSortedHashed));
+  std::swap(FItems[I], FItems[J]);
+}
+
 const TIntList::TItemRec &TIntList::Item(int Index) const {
   CheckIndex(Index);
   return FItems[Index];

@@ -88,6 +88,8 @@ public:
 
 protected:
   void CheckIndex(int Index) const;
+  // Swaps two whole items; for lists that are neither sorted nor hashed.
+  void SwapItems(int I, int J);
 
 private:
   using TBuckets = std::array<std::vector<qint32>, kBucketCount>;

@@ -1,0 +1,118 @@
+#pragma once
+// THistory: the program's single undo/redo history and its command journal.
+//
+// Editing code pushes undo entries (a command text and the object that carries
+// it out) inside transactions named after the user's action; Undo and Redo take
+// a whole transaction. Carrying out an entry calls the object's Perform, which
+// pushes the inverse entry; while undoing it lands on the redo list and vice
+// versa. The history keeps objects by handle, so an entry whose object is gone
+// fails with a message instead of touching freed memory.
+//
+// The command journal: while a journal file is set, AddCmnd appends the forward
+// commands of registered layers and tables line by line (Windows-1251, CR LF,
+// flushed at once), after a header naming the registered layers.
+
+#include "core/VORNTabStr.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QFile;
+class TIntList;
+class TObject;
+
+// An object whose changes the history can carry out: Perform runs one command
+// of the object's own vocabulary and pushes the inverse with History->AddUndo.
+// The history passes no translation list; journal replay passes one that maps
+// recorded object handles to the live objects of the reloaded project.
+class IPerform {
+public:
+  virtual ~IPerform() = default;
+  virtual QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) = 0;
+};
+
+// What the journal needs of a vector layer: its attribute table and the name by
+// which the map model finds it. The vector layer class implements it.
+class IJournalLayer {
+public:
+  virtual ~IJournalLayer() = default;
+  virtual TObject *JournalSem() = 0;
+  virtual QString JournalName() const = 0;
+};
+
+class THistory : public VWTabStr {
+public:
+  THistory();
+  ~THistory();
+  THistory(const THistory &) = delete;
+  THistory &operator=(const THistory &) = delete;
+
+  // Command optionally followed by U+0000 and a comment (shown only). Obj is
+  // not owned; it is remembered by its handle.
+  void AddUndo(TObject *Obj, const QString &Command);
+  void StartTransaction(const QString &Comment);
+  void StopTransaction(const QString &Comment);
+  // Carry out the last entry, or the whole transaction it closes. A failure
+  // leaves the entries done so far done and reaches the caller.
+  void Undo();
+  void Redo();
+  void Rollback(); // Undo, then RedoClear
+  void Clear();
+  void RedoClear();
+  bool CanUndo() const { return !FUndoList.empty(); }
+  bool CanRedo() const { return !FRedoList.empty(); }
+  QString UndoComment() const;
+  QString RedoComment() const;
+  // Entry texts, first first, line breaks escaped, Windows-1251.
+  void UndoToFile(const QString &FName) const;
+  void RedoToFile(const QString &FName) const;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value) { FEnabled = Value; }
+
+  // ---- command journal ----
+  // Appends "handle TAB command" when recording is on, Obj is registered and a
+  // journal is set; written whether or not undo is enabled. Raises ERvError
+  // when the write fails.
+  void AddCmnd(TObject *Obj, const QString &Command);
+  void StopCmndRec() { --FCanRecCmnd; }
+  void StartCmndRec() { ++FCanRecCmnd; }
+  // Closes and deletes the current journal, then creates FileName empty ("" =
+  // no journal). Answers false (and leaves no journal set) when that fails.
+  bool SetCmndFile(const QString &FileName);
+  QString CmndFileName() const { return FCmndFileName; }
+  // Registers a vector layer (an IJournalLayer) and its table and writes the
+  // header line "layer TAB table TAB name"; anything else is ignored.
+  void AddCmndObj(TObject *Obj);
+  void EndOfHeader();
+  void ClearCmndObj();
+  // Truncates the journal to its header lines.
+  void ClearCmndList();
+
+private:
+  struct TEntry {
+    QString Text;
+    quint64 Handle = 0; // 0 for a transaction bracket
+  };
+  void Step(std::vector<TEntry> &From, bool &Flag, const QString &Deeper, const QString &Shallower);
+  static QString Comment(const std::vector<TEntry> &List);
+  static void ListToFile(const std::vector<TEntry> &List, const QString &FName);
+  void WriteJournalLine(const QString &Line);
+  bool IsRegistered(quint64 Handle) const;
+
+  std::vector<TEntry> FUndoList, FRedoList;
+  bool FInUndo = false;
+  bool FInRedo = false;
+  bool FEnabled = true;
+  int FCanRecCmnd = 1;
+  QStringList FHeader;
+  std::vector<quint64> FCmndObj;
+  QString FCmndFileName;
+  std::unique_ptr<QFile> FCmndFile;
+};
+
+// The program's single history; it exists for the whole run.
+extern THistory *const History;
