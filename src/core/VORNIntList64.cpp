@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/StringList.h"
+#include "core/VSort.h"
 
 #include <QIODevice>
 #include <QString>
@@ -245,45 +246,9 @@ void TIntList::Sort() {
     RV_ASSERT_FAIL(QString::fromUtf8(kSortedHashed));
   if (FSorted || FCount < 2)
     return;
-  // Iterative quicksort; the larger part waits on the stack, so at most 31 do.
-  struct TRange {
-    int L, R;
-  };
-  TRange stack[32];
-  int top = 0;
-  stack[top++] = {0, FCount - 1};
-  auto key = [this](int i) { return FItems[i].Key; };
-  while (top > 0) {
-    int L = stack[--top].L;
-    int R = stack[top].R;
-    do {
-      int I = L, J = R, P = (L + R) / 2;
-      do {
-        while (I < FCount && key(I) < key(P))
-          ++I;
-        while (J > 0 && key(P) < key(J))
-          --J;
-        if (I <= J) {
-          std::swap(FItems[I], FItems[J]);
-          if (P == I)
-            P = J;
-          else if (P == J)
-            P = I;
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (J - L < R - I) {
-        if (I < R)
-          stack[top++] = {I, R};
-        R = J;
-      } else {
-        if (L < J)
-          stack[top++] = {L, J};
-        L = I;
-      }
-    } while (L < R);
-  }
+  QuickSortPositions(
+      FCount, [this](int a, int b) { return FItems[a].Key < FItems[b].Key; },
+      [this](int a, int b) { std::swap(FItems[a], FItems[b]); });
 }
 
 void TIntList::SetSorted(bool Value) {
