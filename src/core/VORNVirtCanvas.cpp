@@ -169,6 +169,9 @@ uchar *TLgCanvas::GetScanLine(int Row) {
 
 void TLgCanvas::Clear(TColor Color) {
   RV_GUARD({
+    // QImage::fill paints some formats with a painter of its own, which
+    // cannot start while a strip's painter is open.
+    EndPainters();
     for (auto &part : FParts) {
       if (BPP == 4)
         std::memset(part->Image->bits(), Color & 255, size_t(part->Image->sizeInBytes()));
