@@ -40,21 +40,20 @@ QString IntToHex(qint64 V, int Digits) {
 
 QString IntToHex16(qint64 V) { return IntToHex(V, 16); }
 
+int HexDigitValue(char16_t C) {
+  if (C >= '0' && C <= '9')
+    return C - '0';
+  if (C >= 'a' && C <= 'f')
+    return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F')
+    return C - 'A' + 10;
+  return -1;
+}
+
 namespace {
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-int HexDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9')
-    return u - '0';
-  if (u >= 'a' && u <= 'f')
-    return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F')
-    return u - 'A' + 10;
-  return -1;
-}
 
 // Hexadecimal digits from position i to the end into at most Bits bits.
 bool ParseHexDigits(const QString &S, qsizetype i, int Bits, quint64 &Out) {
@@ -62,7 +61,7 @@ bool ParseHexDigits(const QString &S, qsizetype i, int Bits, quint64 &Out) {
     return false;
   quint64 v = 0;
   for (; i < S.size(); ++i) {
-    const int d = HexDigit(S[i]);
+    const int d = HexDigitValue(S[i].unicode());
     if (d < 0)
       return false;
     v = (v << 4) | static_cast<quint64>(d);

@@ -36,6 +36,8 @@ bool TryStrToFloat(const QString &S, double &Value);
 // use all bits: "$FFFFFFFF" is -1 as a 32-bit value).
 bool TryStrToInt(const QString &S, qint32 &Value);
 bool TryStrToInt64(const QString &S, qint64 &Value);
+// Value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char16_t C);
 // 1 to 16 hexadecimal digits, either case, no prefix, read as two's complement
 // 64-bit bits ("FFFFFFFFFFFFFFFF" -> -1).
 bool TryHexToInt64(const QString &S, qint64 &Value);

@@ -25,18 +25,6 @@ QByteArray BytesToHexStr(const void *Data, int Len) {
   return QByteArray::fromRawData(static_cast<const char *>(Data), Len).toHex().toUpper();
 }
 
-namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-} // namespace
-
 void HexStrToBytes(QByteArray &Hex, void *Buf, int Len) {
   if (Hex.isEmpty() || Len < 0)
     return;
@@ -47,8 +35,8 @@ void HexStrToBytes(QByteArray &Hex, void *Buf, int Len) {
     Len = pairs;
   auto *out = static_cast<unsigned char *>(Buf);
   for (int i = 0; i < Len; ++i) {
-    const int hi = HexValue(Hex[2 * i]);
-    const int lo = HexValue(Hex[2 * i + 1]);
+    const int hi = HexDigitValue(static_cast<unsigned char>(Hex[2 * i]));
+    const int lo = HexDigitValue(static_cast<unsigned char>(Hex[2 * i + 1]));
     if (hi < 0 || lo < 0)
       return;
     out[i] = static_cast<unsigned char>(hi * 16 + lo);

@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
+#include "core/VSort.h"
 
 #include <QIODevice>
 #include <QString>
@@ -176,19 +177,9 @@ void TFloatList::Sort() {
   if (FSorted || n < 2)
     return;
   auto key = [this](int i) { return FItems[i].Key; };
-  struct TRange {
-    int L, R;
-  };
-  TRange stack[32];
-  int top = 0;
-  stack[top++] = {0, n - 1};
-  while (top > 0) {
-    --top;
-    int L = stack[top].L;
-    int R = stack[top].R;
-    do {
-      int I = L, J = R, P = (L + R) / 2;
-      do {
+  QuickSortPositionsScan(
+      n, [this](int a, int b) { std::swap(FItems[a], FItems[b]); },
+      [&](int &I, int &J, int P) {
         // Infinite and NaN pivots are not compared: they go to an end.
         const double pk = key(P);
         if (pk == kInf) {
@@ -201,27 +192,7 @@ void TFloatList::Sort() {
           while (J > 0 && key(J) > pk)
             --J;
         }
-        if (I <= J) {
-          std::swap(FItems[I], FItems[J]);
-          if (P == I)
-            P = J;
-          else if (P == J)
-            P = I;
-          ++I;
-          --J;
-        }
-      } while (I <= J);
-      if (J - L < R - I) {
-        if (I < R)
-          stack[top++] = {I, R};
-        R = J;
-      } else {
-        if (L < J)
-          stack[top++] = {L, J};
-        L = I;
-      }
-    } while (L < R);
-  }
+      });
 }
 
 void TFloatList::SetSorted(bool Value) {

@@ -10,9 +10,10 @@
 
 class TStringList;
 
-// Sorts positions 0..N-1 of some array. Before(I, J) answers whether element I
-// must come before element J; Swap(I, J) exchanges two elements.
-template <class TBefore, class TSwap> void QuickSortPositions(int N, TBefore Before, TSwap Swap) {
+// Sorts positions 0..N-1 of some array. Swap(I, J) exchanges two elements;
+// Scan(I, J, P) moves I up past the elements that come before the pivot at P
+// and J down past those that come after it (within 0..N-1).
+template <class TSwap, class TScan> void QuickSortPositionsScan(int N, TSwap Swap, TScan Scan) {
   if (N < 2)
     return;
   struct TRange {
@@ -28,10 +29,7 @@ template <class TBefore, class TSwap> void QuickSortPositions(int N, TBefore Bef
     do {
       int I = L, J = R, P = (L + R) / 2;
       do {
-        while (I < N && Before(I, P))
-          ++I;
-        while (J > 0 && Before(P, J))
-          --J;
+        Scan(I, J, P);
         if (I <= J) {
           Swap(I, J);
           if (P == I)
@@ -53,6 +51,16 @@ template <class TBefore, class TSwap> void QuickSortPositions(int N, TBefore Bef
       }
     } while (L < R);
   }
+}
+
+// The plain form: Before(I, J) answers whether element I must come before J.
+template <class TBefore, class TSwap> void QuickSortPositions(int N, TBefore Before, TSwap Swap) {
+  QuickSortPositionsScan(N, Swap, [&](int &I, int &J, int P) {
+    while (I < N && Before(I, P))
+      ++I;
+    while (J > 0 && Before(P, J))
+      --J;
+  });
 }
 
 // Answers whether the record at A must come before the record at B.

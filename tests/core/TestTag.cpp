@@ -1,3 +1,4 @@
+#include "HistoryFixture.h"
 #include "TestData.h"
 
 #include "core/Errors.h"
@@ -40,16 +41,7 @@ public:
   TTag Sem;
 };
 
-class TagTest : public ::testing::Test {
-protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    History->Clear();
-    History->SetEnabled(true);
-    History->SetCmndFile(QString());
-  }
-};
+using TagTest = THistoryFixture;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "HistoryFixture.h"
 #include "TestData.h"
 
 #include "core/Errors.h"
@@ -68,16 +69,7 @@ QString ListText(bool undo) {
 
 QString Hex(const TObject &o) { return IntToHex16(static_cast<qint64>(o.Handle())); }
 
-class HistoryTest : public ::testing::Test {
-protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    History->Clear();
-    History->SetEnabled(true);
-    History->SetCmndFile(QString());
-  }
-};
+using HistoryTest = THistoryFixture;
 
 } // namespace
 
