@@ -1,0 +1,173 @@
+// Life cycle of the engine object: reading a model, opening and initialising
+// the hydraulics, solving one time and moving to the next.
+
+#include "Engine.h"
+#include "InputReader.h"
+#include "Messages.h"
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TEngine::Write(const std::string &utf8Text) const {
+  if (FWriteCB) FWriteCB(Utf8ToCp1251(utf8Text).c_str());
+}
+
+int TEngine::ReportUnsupported(const char *entryPoint) {
+  if (FReportedUnsupported.insert(entryPoint).second) Write(MsgNotSupported(entryPoint));
+  return WE_ERR_NOT_SUPPORTED;
+}
+
+int TEngine::OpenText(const char *text, std::size_t size) {
+  Close();
+  FReportedUnsupported.clear();
+  TMessageSink sink = [this](const std::string &msg) { Write(msg); };
+  int err = ReadNetworkText(text, size, Net, sink);
+  if (!err) err = PrepareNetwork(Net, sink);
+  if (err) {
+    Net = TNetwork();
+    return err;
+  }
+  FLoaded = true;
+  return 0;
+}
+
+void TEngine::Close() {
+  CloseH();
+  Net = TNetwork();
+  FLoaded = false;
+  Hstart = 0;
+  Htime = 0;
+}
+
+int TEngine::OpenH() {
+  if (!FLoaded) return 102;
+  CloseH();
+  const int njuncs = Net.Njuncs, nnodes = Net.Nnodes(), nlinks = Net.Nlinks();
+  if (nnodes < 2) {
+    Write("Ошибка 223: " + ErrorText(223));
+    return 223;
+  }
+  if (Net.Ntanks() == 0) {
+    Write("Ошибка 224: " + ErrorText(224));
+    return 224;
+  }
+  std::vector<int> degree(nnodes, 0);
+  for (const TLink &link : Net.Links) {
+    degree[link.N1]++;
+    degree[link.N2]++;
+  }
+  int unlinked = 0;
+  for (int i = 0; i < njuncs; i++)
+    if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(233, "узел", Net.Nodes[i].Id));
+  if (unlinked > 0) return 233;
+
+  NodeHead.assign(nnodes, 0.0);
+  NodeDemand.assign(nnodes, 0.0);
+  FullDemand.assign(nnodes, 0.0);
+  DemandFlow.assign(nnodes, 0.0);
+  EmitterFlow.assign(nnodes, 0.0);
+  Xflow.assign(std::max(nnodes, nlinks), 0.0);
+  LinkFlow.assign(nlinks, 0.0);
+  LinkSetting.assign(nlinks, 0.0);
+  LinkStatus.assign(nlinks, OPEN);
+  P.assign(nlinks, 0.0);
+  Y.assign(nlinks, 0.0);
+  TankVolume.assign(Net.Ntanks(), 0.0);
+
+  // Structure of the nodal equations: one coupling per link between two
+  // junctions.
+  std::vector<std::pair<int, int>> couplings;
+  std::vector<int> linkOfPair;
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    if (link.N1 < njuncs && link.N2 < njuncs) {
+      couplings.emplace_back(link.N1, link.N2);
+      linkOfPair.push_back(k);
+    }
+  }
+  std::vector<int> slots;
+  FSolver.Analyse(njuncs, couplings, slots);
+  FLinkCoef.assign(nlinks, -1);
+  for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
+
+  for (int k = 0; k < nlinks; k++) InitLinkFlow(k, Net.Links[k].Status, Net.Links[k].Kc);
+  FActionList.reserve(64);
+  FActionRule.reserve(64);
+  FHydOpen = true;
+  FHydInit = false;
+  return 0;
+}
+
+int TEngine::InitH(int flag) {
+  if (!FHydOpen) return 103;
+  const bool initFlows = flag / 10 > 0;
+  for (int i = 0; i < Net.Ntanks(); i++) {
+    const TTank &tank = Net.Tanks[i];
+    TankVolume[i] = tank.V0;
+    NodeHead[tank.Node] = tank.H0;
+    NodeDemand[tank.Node] = 0.0;
+  }
+  std::fill(EmitterFlow.begin(), EmitterFlow.end(), 0.0);
+  for (int i = 0; i < Net.Njuncs; i++)
+    if (Net.Nodes[i].Ke > 0.0) EmitterFlow[i] = 1.0;
+  for (int k = 0; k < Net.Nlinks(); k++) {
+    const TLink &link = Net.Links[k];
+    LinkStatus[k] = link.Status;
+    LinkSetting[k] = link.Kc;
+    ResistCoeff(k);
+    // Control valves with a setting start out regulating.
+    if ((link.Type == TLinkType::PRV || link.Type == TLinkType::PSV ||
+         link.Type == TLinkType::FCV) && link.Kc != wconst::Missing)
+      LinkStatus[k] = ACTIVE;
+    if (LinkStatus[k] <= CLOSED) LinkFlow[k] = wconst::QZero;
+    else if (std::fabs(LinkFlow[k]) <= wconst::QZero || initFlows)
+      InitLinkFlow(k, LinkStatus[k], LinkSetting[k]);
+  }
+  Haltflag = false;
+  Htime = Hstart;
+  const long rstep = std::max(1L, Net.Times.Rstep);
+  Rtime = (Hstart >= 0 ? Hstart / rstep + 1 : 1) * rstep;
+  Iterations = 0;
+  RelativeError = 0.0;
+  FHydInit = true;
+  return 0;
+}
+
+int TEngine::RunH(bool withDemandsAndControls, int *time) {
+  if (!FHydInit) return 103;
+  if (time) *time = int(Htime);
+  if (withDemandsAndControls) {
+    Demands();
+    Controls();
+  }
+  int iter = 0;
+  double relerr = 0.0;
+  int errcode = HydSolve(iter, relerr);
+  if (!errcode) {
+    if (relerr > Net.Opt.Hacc && Net.Opt.ExtraIter == -1) Haltflag = true;
+    errcode = HydWarnings(iter, relerr);
+  }
+  return errcode;
+}
+
+int TEngine::NextH(int *tstep) {
+  if (!FHydInit) return 103;
+  const long dur = Net.Times.Dur;
+  if (Haltflag) Htime = dur;
+  long hydstep = 0;
+  if (Htime < dur) hydstep = TimeStep();
+  if (Htime < dur) {
+    Htime += hydstep;
+    if (Htime >= Rtime) Rtime += Net.Times.Rstep;
+  } else {
+    Htime++;  // past the end: the caller's loop stops on a zero step
+  }
+  if (tstep) *tstep = int(hydstep);
+  return 0;
+}
+
+void TEngine::CloseH() {
+  FHydOpen = false;
+  FHydInit = false;
+}

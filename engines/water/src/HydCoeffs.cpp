@@ -1,0 +1,508 @@
+// Head loss coefficients of every link and the linearised nodal equations
+// of one trial of the gradient method. P is the inverse of a link's head loss
+// gradient (cfs/ft), Y its head loss divided by that gradient (cfs).
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Constants of the Darcy-Weisbach friction factor (Swamee-Jain above
+// Re 4000, Dunlop's cubic between Re 2000 and 4000).
+constexpr double A1 = 3.14159265358979323850e+03;   // 1000*PI
+constexpr double A2 = 1.57079632679489661930e+03;   // 500*PI
+constexpr double A8 = 4.61841319859066668690e+00;   // 5.74*(PI/4)^0.9
+constexpr double A9 = -8.68588963806503655300e-01;  // -2/ln(10)
+constexpr double AB = 3.28895476345399058690e-03;   // 5.74/(4000^0.9)
+constexpr double AC = -5.14214965799093883760e-03;  // -2*0.9*2/ln(10) * AB
+
+using wconst::CBig;
+using wconst::CSmall;
+
+double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
+
+// Friction factor of a pipe and its derivative with respect to flow.
+// q = |flow| (cfs), e = roughness / diameter, s = viscosity * diameter.
+double FrictionFactor(double q, double e, double s, double &dfdq) {
+  const double w = q / s;  // Re * PI / 4
+  if (w >= A1) {
+    const double y1 = A8 / std::pow(w, 0.9);
+    const double y2 = e / 3.7 + y1;
+    const double y3 = A9 * std::log(y2);
+    const double f = 1.0 / (y3 * y3);
+    dfdq = 1.8 * f * y1 * A9 / y2 / y3 / q;
+    return f;
+  }
+  const double y2 = e / 3.7 + AB;
+  const double y3 = A9 * std::log(y2);
+  const double fa = 1.0 / (y3 * y3);
+  const double fb = (2.0 + AC / (y2 * y3)) * fa;
+  const double r = w / A2;
+  const double x1 = 7.0 * fa - fb;
+  const double x2 = 0.128 - 17.0 * fa + 2.5 * fb;
+  const double x3 = -0.128 + 13.0 * fa - (fb + fb);
+  const double x4 = 0.032 - 3.0 * fa + 0.5 * fb;
+  dfdq = (x2 + r * (2.0 * x3 + r * 3.0 * x4)) / s / A2;
+  return x1 + r * (x2 + r * (x3 + r * x4));
+}
+
+// Barriers that keep a flow above a lower or below an upper limit (dq is the
+// flow's distance from the limit).
+void AddLowerBarrier(double dq, double &hloss, double &hgrad) {
+  const double a = 1.0e9 * dq;
+  const double b = std::sqrt(a * a + 1.0e-6);
+  hloss += (a - b) / 2.0;
+  hgrad += (1.0e9 / 2.0) * (1.0 - a / b);
+}
+
+void AddUpperBarrier(double dq, double &hloss, double &hgrad) {
+  const double a = 1.0e9 * dq;
+  const double b = std::sqrt(a * a + 1.0e-6);
+  hloss += (a + b) / 2.0;
+  hgrad += (1.0e9 / 2.0) * (1.0 + a / b);
+}
+
+}  // namespace
+
+void TEngine::ResistCoeff(int k) {
+  TLink &link = Net.Links[k];
+  switch (link.Type) {
+  case TLinkType::CVPipe:
+  case TLinkType::Pipe: {
+    const double e = link.Kc, d = link.Diam, len = link.Len;
+    switch (Net.Opt.Formula) {
+    case THeadLoss::HW:
+      link.R = 4.727 * len / std::pow(e, Net.Opt.Hexp) / std::pow(d, 4.871);
+      break;
+    case THeadLoss::DW:
+      link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * d * d / 4.0, 2);
+      break;
+    case THeadLoss::CM:
+      link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * d * d), 2) * std::pow(d / 4.0, -1.333) * len;
+      break;
+    }
+    break;
+  }
+  case TLinkType::Pump: link.R = CBig; break;
+  case TLinkType::PCV: link.R = PCVLossCoeff(k, link.Kc); break;
+  default: link.R = CSmall; break;
+  }
+}
+
+double TEngine::PCVLossCoeff(int k, double s) const {
+  if (s == wconst::Missing) return 0.0;
+  const double kmo = Net.Links[k].Km;  // fully open loss coefficient
+  if (s >= 100.0) return kmo;
+  if (s <= 0.0) return CBig;
+  const int c = Net.Valves[Net.LinkValve[k]].Curve;
+  double kvr;  // Kv / Kv fully open, in percent
+  if (c < 0) {
+    kvr = s;
+  } else {
+    const std::vector<double> &x = Net.Curves[c].X, &y = Net.Curves[c].Y;
+    const int npts = int(x.size());
+    if (s < x[0]) {
+      kvr = s / x[0] * y[0];
+    } else if (s > x[npts - 1]) {
+      const int k2 = npts - 1;
+      kvr = (s - x[k2]) / (1.0 - x[k2]) * (1.0 - y[k2]) + y[k2];
+    } else {
+      int k2 = 0;
+      while (k2 < npts && x[k2] < s) k2++;
+      if (k2 == 0) k2++;
+      else if (k2 == npts) k2--;
+      const int k1 = k2 - 1;
+      kvr = y[k1] + (y[k2] - y[k1]) / (x[k2] - x[k1]) * (s - x[k1]);
+    }
+  }
+  kvr = std::max(std::min(kvr / 100.0, 1.0), CSmall);
+  return std::min(kmo / (kvr * kvr), CBig);
+}
+
+void TEngine::HeadlossCoeffs() {
+  const int nlinks = Net.Nlinks();
+  for (int k = 0; k < nlinks; k++) {
+    switch (Net.Links[k].Type) {
+    case TLinkType::CVPipe:
+    case TLinkType::Pipe: PipeCoeff(k); break;
+    case TLinkType::Pump: PumpCoeff(k); break;
+    case TLinkType::PBV: PBVCoeff(k); break;
+    case TLinkType::TCV: TCVCoeff(k); break;
+    case TLinkType::PCV: PCVCoeff(k); break;
+    case TLinkType::GPV: GPVCoeff(k); break;
+    case TLinkType::FCV:
+    case TLinkType::PRV:
+    case TLinkType::PSV:
+      if (LinkSetting[k] == wconst::Missing) ValveCoeff(k);
+      else P[k] = 0.0;
+      break;
+    }
+  }
+}
+
+void TEngine::MatrixCoeffs() {
+  const int njuncs = Net.Njuncs;
+  FSolver.Clear();
+  std::fill(Xflow.begin(), Xflow.end(), 0.0);
+
+  // Links
+  const int nlinks = Net.Nlinks();
+  for (int k = 0; k < nlinks; k++) {
+    const double pk = P[k];
+    if (pk == 0.0) continue;
+    const TLink &link = Net.Links[k];
+    const int n1 = link.N1, n2 = link.N2;
+    Xflow[n1] -= LinkFlow[k];
+    Xflow[n2] += LinkFlow[k];
+    if (FLinkCoef[k] >= 0) AddOffDiag(k, -pk);
+    if (n1 < njuncs) {
+      FSolver.AddToDiag(n1, pk);
+      FSolver.AddToRhs(n1, Y[k]);
+    } else if (n2 < njuncs) {
+      FSolver.AddToRhs(n2, pk * NodeHead[n1]);
+    }
+    if (n2 < njuncs) {
+      FSolver.AddToDiag(n2, pk);
+      FSolver.AddToRhs(n2, -Y[k]);
+    } else if (n1 < njuncs) {
+      FSolver.AddToRhs(n1, pk * NodeHead[n2]);
+    }
+  }
+
+  // Emitters: a pipe from the junction to a reservoir at its elevation.
+  for (int i = 0; i < njuncs; i++) {
+    const TNode &node = Net.Nodes[i];
+    if (node.Ke == 0.0) continue;
+    double hloss, hgrad;
+    EmitterHeadloss(i, hloss, hgrad);
+    FSolver.AddToDiag(i, 1.0 / hgrad);
+    FSolver.AddToRhs(i, (hloss + node.El) / hgrad);
+    Xflow[i] -= EmitterFlow[i];
+  }
+
+  // Pressure-dependent demands, modelled like emitters.
+  if (Net.Opt.DemandModel == TDemandModel::PDA) {
+    const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
+    const double n = 1.0 / Net.Opt.Pexp;
+    for (int i = 0; i < njuncs; i++) {
+      if (FullDemand[i] <= 0.0) continue;
+      double hloss, hgrad;
+      DemandHeadloss(i, dp, n, hloss, hgrad);
+      if (hgrad > 0.0) {
+        FSolver.AddToDiag(i, 1.0 / hgrad);
+        FSolver.AddToRhs(i, (hloss + Net.Nodes[i].El + Net.Opt.Pmin) / hgrad);
+      }
+    }
+  }
+
+  // Nodal flow balance into the right-hand side.
+  for (int i = 0; i < njuncs; i++) {
+    Xflow[i] -= DemandFlow[i];
+    FSolver.AddToRhs(i, Xflow[i]);
+  }
+
+  // Pressure and flow control valves whose status is not fixed.
+  for (const TValve &valve : Net.Valves) {
+    const int k = valve.Link;
+    if (LinkSetting[k] == wconst::Missing) continue;
+    const TLink &link = Net.Links[k];
+    switch (link.Type) {
+    case TLinkType::PRV: PRVCoeff(k, link.N1, link.N2); break;
+    case TLinkType::PSV: PSVCoeff(k, link.N1, link.N2); break;
+    case TLinkType::FCV: FCVCoeff(k, link.N1, link.N2); break;
+    default: break;
+    }
+  }
+}
+
+void TEngine::EmitterHeadloss(int i, double &hloss, double &hgrad) const {
+  const double qexp = Net.Opt.Qexp;
+  const double ke = std::max(CSmall, Net.Nodes[i].Ke);
+  const double q = EmitterFlow[i];
+  hgrad = qexp * ke * std::pow(std::fabs(q), qexp - 1.0);
+  if (hgrad < Net.Opt.RQtol) {
+    hgrad = Net.Opt.RQtol / qexp;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / qexp;
+  }
+  if (!Net.Opt.EmitBackflow) AddLowerBarrier(q, hloss, hgrad);
+}
+
+void TEngine::DemandHeadloss(int i, double dp, double n, double &hloss, double &hgrad) const {
+  const double d = DemandFlow[i], dfull = FullDemand[i];
+  const double r = std::fabs(d) / dfull;
+  hgrad = n * dp * std::pow(r, n - 1.0) / dfull;
+  hloss = hgrad * d / n;
+  AddLowerBarrier(d, hloss, hgrad);
+  AddUpperBarrier(d - dfull, hloss, hgrad);
+}
+
+void TEngine::PipeCoeff(int k) {
+  if (LinkStatus[k] <= CLOSED) {
+    P[k] = 1.0 / CBig;
+    Y[k] = LinkFlow[k];
+    return;
+  }
+  if (Net.Opt.Formula == THeadLoss::DW) {
+    DWPipeCoeff(k);
+    return;
+  }
+  const TLink &link = Net.Links[k];
+  const double q = std::fabs(LinkFlow[k]);
+  const double hexp = Net.Opt.Hexp;
+  double hgrad = hexp * link.R * std::pow(q, hexp - 1.0);
+  double hloss;
+  if (hgrad < Net.Opt.RQtol) {
+    hgrad = Net.Opt.RQtol / hexp;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / hexp;
+  }
+  if (link.Km > 0.0) {
+    hloss += link.Km * q * q;
+    hgrad += 2.0 * link.Km * q;
+  }
+  hloss *= Sgn(LinkFlow[k]);
+  P[k] = 1.0 / hgrad;
+  Y[k] = hloss / hgrad;
+}
+
+void TEngine::DWPipeCoeff(int k) {
+  const TLink &link = Net.Links[k];
+  const double flow = LinkFlow[k];
+  const double q = std::fabs(flow);
+  const double ml = link.Km;
+  const double e = link.Kc / link.Diam;
+  const double s = Net.Opt.Viscos * link.Diam;
+  double hloss, hgrad;
+  if (q <= A2 * s) {
+    // Laminar flow (Re <= 2000): Hagen-Poiseuille.
+    const double r = 16.0 * wconst::Pi * s * link.R;
+    hloss = flow * (r + ml * q);
+    hgrad = r + 2.0 * ml * q;
+  } else {
+    double dfdq = 0.0;
+    const double f = FrictionFactor(q, e, s, dfdq);
+    const double r1 = f * link.R + ml;
+    hloss = r1 * q * flow;
+    hgrad = 2.0 * r1 * q + dfdq * link.R * q * q;
+  }
+  P[k] = 1.0 / hgrad;
+  Y[k] = hloss / hgrad;
+}
+
+void TEngine::PumpCoeff(int k) {
+  const double setting = LinkSetting[k];
+  const double flow = LinkFlow[k];
+  if (LinkStatus[k] <= CLOSED || setting == 0.0) {
+    P[k] = 1.0 / CBig;
+    Y[k] = flow;
+    return;
+  }
+  const double q = std::fabs(flow);
+  TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  if (pump.Ptype == TPumpType::NoCurve) {
+    P[k] = 1.0 / CSmall;
+    Y[k] = flow;
+    return;
+  }
+  double hloss, hgrad;
+  if (pump.Ptype == TPumpType::Custom) {
+    double h0, r;
+    CurveCoeff(pump.Hcurve, q / setting, h0, r);
+    pump.H0 = -h0;
+    pump.R = -r;
+    pump.N = 1.0;
+    hgrad = pump.R * setting;
+    hloss = pump.H0 * setting * setting + hgrad * flow;
+  } else {
+    const double h0 = setting * setting * pump.H0;
+    double n = pump.N;
+    if (std::fabs(n - 1.0) < wconst::Tiny) n = 1.0;
+    const double r = (n == 2.0) ? pump.R : pump.R * std::pow(setting, 2.0 - n);
+    if (pump.Ptype == TPumpType::ConstHP) {
+      hgrad = -r / q / q;
+      if (hgrad > CBig) {
+        P[k] = 1.0 / CBig;
+        Y[k] = flow;
+        return;
+      }
+      if (hgrad < CSmall) {
+        P[k] = 1.0 / CSmall;
+        Y[k] = flow;
+        return;
+      }
+      hloss = r / flow;
+    } else if (n != 1.0) {
+      hgrad = n * r * (n == 2.0 ? q : std::pow(q, n - 1.0));
+      if (hgrad < Net.Opt.RQtol) {
+        hgrad = Net.Opt.RQtol;
+        hloss = h0 + hgrad * flow;
+      } else {
+        hloss = h0 + hgrad * flow / n;
+      }
+    } else {
+      hgrad = r;
+      hloss = h0 + hgrad * flow;
+    }
+  }
+  P[k] = 1.0 / hgrad;
+  Y[k] = hloss / hgrad;
+}
+
+void TEngine::CurveCoeff(int curve, double q, double &h0, double &r) const {
+  q *= Net.Ucf[U_FLOW];  // curves are kept in user units
+  const std::vector<double> &x = Net.Curves[curve].X, &y = Net.Curves[curve].Y;
+  const int npts = int(x.size());
+  int k2 = 0;
+  while (k2 < npts && x[k2] < q) k2++;
+  if (k2 == 0) k2++;
+  else if (k2 == npts) k2--;
+  const int k1 = k2 - 1;
+  r = (y[k2] - y[k1]) / (x[k2] - x[k1]);
+  h0 = y[k1] - r * x[k1];
+  h0 /= Net.Ucf[U_HEAD];
+  r = r * Net.Ucf[U_FLOW] / Net.Ucf[U_HEAD];
+}
+
+void TEngine::GPVCoeff(int k) {
+  if (LinkStatus[k] == CLOSED) {
+    ValveCoeff(k);
+    return;
+  }
+  const int c = int(std::lround(std::max(0.0, std::min(LinkSetting[k], 1.0e6))));
+  const double q = std::max(std::fabs(LinkFlow[k]), wconst::Tiny);
+  double h0, r;
+  if (c >= 0 && c < int(Net.Curves.size()) && Net.Curves[c].X.size() >= 2) {
+    CurveCoeff(c, q, h0, r);
+  } else {
+    h0 = 0.0;
+    r = CSmall;
+  }
+  r = std::max(r, wconst::Tiny);
+  P[k] = 1.0 / r;
+  Y[k] = (h0 / r + q) * Sgn(LinkFlow[k]);
+}
+
+void TEngine::PBVCoeff(int k) {
+  const double setting = LinkSetting[k];
+  if (setting == wconst::Missing || setting == 0.0) {
+    ValveCoeff(k);
+  } else if (Net.Links[k].Km * LinkFlow[k] * LinkFlow[k] > setting) {
+    ValveCoeff(k);
+  } else {
+    P[k] = CBig;
+    Y[k] = setting * CBig;
+  }
+}
+
+void TEngine::TCVCoeff(int k) {
+  TLink &link = Net.Links[k];
+  const double km = link.Km;
+  if (LinkSetting[k] != wconst::Missing)
+    link.Km = 0.02517 * LinkSetting[k] / std::pow(link.Diam, 4);
+  ValveCoeff(k);
+  link.Km = km;
+}
+
+void TEngine::PCVCoeff(int k) {
+  TLink &link = Net.Links[k];
+  const double km = link.Km;
+  if (LinkSetting[k] != wconst::Missing) link.Km = link.R;
+  ValveCoeff(k);
+  link.Km = km;
+}
+
+void TEngine::PRVCoeff(int k, int n1, int n2) {
+  const double hset = Net.Nodes[n2].El + LinkSetting[k];
+  if (LinkStatus[k] == ACTIVE) {
+    // Fix the downstream head at the setting; the valve passes the flow
+    // that the downstream node needs.
+    P[k] = 0.0;
+    Y[k] = LinkFlow[k] + Xflow[n2];
+    FSolver.AddToRhs(n2, hset * CBig);
+    FSolver.AddToDiag(n2, CBig);
+    if (Xflow[n2] < 0.0) FSolver.AddToRhs(n1, Xflow[n2]);
+    return;
+  }
+  ValveCoeff(k);
+  AddOffDiag(k, -P[k]);
+  FSolver.AddToDiag(n1, P[k]);
+  FSolver.AddToDiag(n2, P[k]);
+  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
+  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+}
+
+void TEngine::PSVCoeff(int k, int n1, int n2) {
+  const double hset = Net.Nodes[n1].El + LinkSetting[k];
+  if (LinkStatus[k] == ACTIVE) {
+    // Fix the upstream head at the setting; a tiny coupling keeps the
+    // downstream side connected.
+    P[k] = 0.0;
+    Y[k] = LinkFlow[k] - Xflow[n1];
+    FSolver.AddToRhs(n1, hset * CBig);
+    FSolver.AddToDiag(n1, CBig);
+    if (Xflow[n1] > 0.0) FSolver.AddToRhs(n2, Xflow[n1]);
+    AddOffDiag(k, -1.0 / CBig);
+    FSolver.AddToDiag(n2, 1.0 / CBig);
+    return;
+  }
+  ValveCoeff(k);
+  AddOffDiag(k, -P[k]);
+  FSolver.AddToDiag(n1, P[k]);
+  FSolver.AddToDiag(n2, P[k]);
+  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
+  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+}
+
+void TEngine::FCVCoeff(int k, int n1, int n2) {
+  const double q = LinkSetting[k];
+  if (LinkStatus[k] == ACTIVE) {
+    // The flow setting becomes a demand upstream and a supply downstream.
+    Xflow[n1] -= q;
+    Xflow[n2] += q;
+    Y[k] = LinkFlow[k] - q;
+    FSolver.AddToRhs(n1, -q);
+    FSolver.AddToRhs(n2, q);
+    P[k] = 1.0 / CBig;
+    AddOffDiag(k, -P[k]);
+    FSolver.AddToDiag(n1, P[k]);
+    FSolver.AddToDiag(n2, P[k]);
+    return;
+  }
+  ValveCoeff(k);
+  AddOffDiag(k, -P[k]);
+  FSolver.AddToDiag(n1, P[k]);
+  FSolver.AddToDiag(n2, P[k]);
+  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
+  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+}
+
+void TEngine::ValveCoeff(int k) {
+  const double flow = LinkFlow[k];
+  if (LinkStatus[k] <= CLOSED) {
+    P[k] = 1.0 / CBig;
+    Y[k] = flow;
+    return;
+  }
+  const double km = Net.Links[k].Km;
+  if (km > 0.0) {
+    const double q = std::fabs(flow);
+    double hgrad = 2.0 * km * q;
+    double hloss;
+    if (hgrad < Net.Opt.RQtol) {
+      hgrad = Net.Opt.RQtol / 2.0;
+      hloss = flow * hgrad;
+    } else {
+      hloss = flow * hgrad / 2.0;
+    }
+    P[k] = 1.0 / hgrad;
+    Y[k] = hloss / hgrad;
+  } else {
+    P[k] = 1.0 / CSmall;
+    Y[k] = flow;
+  }
+}

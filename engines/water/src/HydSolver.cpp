@@ -1,0 +1,212 @@
+// Gradient method (Todini) for the heads and flows of one hydraulic time.
+// Status checks of check valves, pumps and links to tanks run every
+// CheckFreq trials up to MaxCheck; control valves are checked every trial
+// (or, with a damping limit, once the error is below it, when flow changes
+// are also damped to 60 %). A converged trial ends the solution only when
+// no link changes status. Past MaxIter, ExtraIter trials more are granted
+// without status changes.
+
+#include "Engine.h"
+#include "Messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+int TEngine::HydSolve(int &iter, double &relerr) {
+  const TOptions &o = Net.Opt;
+  const int njuncs = Net.Njuncs;
+  int errcode = 0;
+  int nextcheck = o.CheckFreq;
+  double maxFlowChange = 0.0;
+  RelaxFactor = 1.0;
+  relerr = 0.0;
+  int maxtrials = o.MaxIter;
+  if (o.ExtraIter > 0) maxtrials += o.ExtraIter;
+  iter = 1;
+  while (iter <= maxtrials) {
+    HeadlossCoeffs();
+    MatrixCoeffs();
+    errcode = FSolver.Solve();
+    if (errcode > 0) {
+      // A control valve that makes the equations inconsistent is fixed open.
+      if (BadValve(errcode - 1)) continue;
+      break;
+    }
+    for (int i = 0; i < njuncs; i++) NodeHead[i] = FSolver.Solution(i);
+    relerr = NewFlows(maxFlowChange);
+
+    RelaxFactor = 1.0;
+    bool valveChange = false;
+    if (o.DampLimit > 0.0) {
+      if (relerr <= o.DampLimit) {
+        RelaxFactor = 0.6;
+        valveChange = ValveStatus();
+      }
+    } else {
+      valveChange = ValveStatus();
+    }
+
+    if (HasConverged(relerr, maxFlowChange)) {
+      if (iter > o.MaxIter) break;
+      bool statChange = valveChange;
+      if (LinkStatusCheck()) statChange = true;
+      if (PSwitch()) statChange = true;
+      if (!statChange) break;
+      nextcheck = iter + o.CheckFreq;
+    } else if (iter <= o.MaxCheck && iter == nextcheck) {
+      LinkStatusCheck();
+      nextcheck += o.CheckFreq;
+    }
+    iter++;
+  }
+
+  if (errcode > 0) {
+    Write(MsgHydWarning(110, ClockOfDay(), "(узел «" + Net.Nodes[errcode - 1].Id + "»)"));
+    errcode = 110;
+  }
+  for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
+  RelativeError = relerr;
+  Iterations = iter;
+  return errcode;
+}
+
+bool TEngine::BadValve(int node) {
+  for (const TValve &valve : Net.Valves) {
+    const int k = valve.Link;
+    const TLink &link = Net.Links[k];
+    if (node != link.N1 && node != link.N2) continue;
+    if ((link.Type == TLinkType::PRV || link.Type == TLinkType::PSV || link.Type == TLinkType::FCV) &&
+        LinkStatus[k] == ACTIVE) {
+      LinkStatus[k] = link.Type == TLinkType::FCV ? XFCV : XPRESSURE;
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+bool TEngine::PSwitch() {
+  bool anychange = false;
+  for (const TControl &c : Net.Controls) {
+    if (!c.Enabled) continue;
+    const int k = c.Link, n = c.Node;
+    if (n < 0 || n >= Net.Njuncs) continue;
+    bool reset = false;
+    if (c.Type == TControlType::LowLevel && NodeHead[n] <= c.Grade + Net.Opt.Htol) reset = true;
+    if (c.Type == TControlType::HiLevel && NodeHead[n] >= c.Grade - Net.Opt.Htol) reset = true;
+    if (!reset) continue;
+    const TLinkType type = Net.Links[k].Type;
+    const TStatus s = LinkStatus[k];
+    bool change = false;
+    if (type == TLinkType::Pipe && s != c.Status) change = true;
+    if (type == TLinkType::Pump && LinkSetting[k] != c.Setting) change = true;
+    if (IsValve(type)) {
+      if (LinkSetting[k] != c.Setting) change = true;
+      else if (LinkSetting[k] == wconst::Missing && s != c.Status) change = true;
+    }
+    if (change) {
+      LinkStatus[k] = c.Status;
+      if (type > TLinkType::Pipe) LinkSetting[k] = c.Setting;
+      anychange = true;
+    }
+  }
+  return anychange;
+}
+
+double TEngine::NewFlows(double &maxFlowChange) {
+  const int njuncs = Net.Njuncs, nnodes = Net.Nnodes(), nlinks = Net.Nlinks();
+  double qsum = 0.0, dqsum = 0.0;
+  maxFlowChange = 0.0;
+  for (int n = njuncs; n < nnodes; n++) NodeDemand[n] = 0.0;
+
+  // Links: dq = Y - P * (new head loss).
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    const int n1 = link.N1, n2 = link.N2;
+    const double dh = NodeHead[n1] - NodeHead[n2];
+    double dq = (Y[k] - P[k] * dh) * RelaxFactor;
+    // Keep the flow of a constant power pump positive.
+    if (link.Type == TLinkType::Pump && Net.Pumps[Net.LinkPump[k]].Ptype == TPumpType::ConstHP &&
+        dq > LinkFlow[k])
+      dq = LinkFlow[k] / 2.0;
+    LinkFlow[k] -= dq;
+    qsum += std::fabs(LinkFlow[k]);
+    dqsum += std::fabs(dq);
+    maxFlowChange = std::max(maxFlowChange, std::fabs(dq));
+    if (LinkStatus[k] > CLOSED) {
+      if (n1 >= njuncs) NodeDemand[n1] -= LinkFlow[k];
+      if (n2 >= njuncs) NodeDemand[n2] += LinkFlow[k];
+    }
+  }
+
+  // Emitters.
+  for (int i = 0; i < njuncs; i++) {
+    if (Net.Nodes[i].Ke == 0.0) continue;
+    double hloss, hgrad;
+    EmitterHeadloss(i, hloss, hgrad);
+    const double dh = NodeHead[i] - Net.Nodes[i].El;
+    const double dq = (hloss - dh) / hgrad * RelaxFactor;
+    EmitterFlow[i] -= dq;
+    qsum += std::fabs(EmitterFlow[i]);
+    dqsum += std::fabs(dq);
+    maxFlowChange = std::max(maxFlowChange, std::fabs(dq));
+  }
+
+  // Pressure-dependent demands.
+  if (Net.Opt.DemandModel == TDemandModel::PDA) {
+    const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
+    const double n = 1.0 / Net.Opt.Pexp;
+    for (int i = 0; i < njuncs; i++) {
+      if (FullDemand[i] <= 0.0) continue;
+      double hloss, hgrad;
+      DemandHeadloss(i, dp, n, hloss, hgrad);
+      const double dh = NodeHead[i] - Net.Nodes[i].El - Net.Opt.Pmin;
+      double dq = (hloss - dh) / hgrad * RelaxFactor;
+      // No change larger than a share of the full demand in one trial.
+      if (std::fabs(dq) > 0.4 * FullDemand[i]) dq = 0.4 * (dq < 0.0 ? -1.0 : 1.0) * FullDemand[i];
+      DemandFlow[i] -= dq;
+      qsum += std::fabs(DemandFlow[i]);
+      dqsum += std::fabs(dq);
+      maxFlowChange = std::max(maxFlowChange, std::fabs(dq));
+    }
+  }
+  return qsum > Net.Opt.Hacc ? dqsum / qsum : dqsum;
+}
+
+double TEngine::MaxHeadError() {
+  HeadlossCoeffs();
+  double maxErr = 0.0;
+  for (int k = 0; k < Net.Nlinks(); k++) {
+    if (LinkStatus[k] <= CLOSED || P[k] == 0.0) continue;
+    const TLink &link = Net.Links[k];
+    const double dh = NodeHead[link.N1] - NodeHead[link.N2];
+    maxErr = std::max(maxErr, std::fabs(dh - Y[k] / P[k]));
+  }
+  return maxErr;
+}
+
+bool TEngine::HasConverged(double relerr, double maxFlowChange) {
+  const TOptions &o = Net.Opt;
+  if (relerr > o.Hacc) return false;
+  if (o.HeadErrorLimit > 0.0 && MaxHeadError() > o.HeadErrorLimit) return false;
+  if (o.FlowChangeLimit > 0.0 && maxFlowChange > o.FlowChangeLimit) return false;
+  if (o.DemandModel == TDemandModel::PDA) return PdaConverged();
+  return true;
+}
+
+bool TEngine::PdaConverged() const {
+  constexpr double qtol = 0.0001;  // cfs
+  const TOptions &o = Net.Opt;
+  const double dp = o.Preq - o.Pmin;
+  bool converged = true;
+  for (int i = 0; i < Net.Njuncs; i++) {
+    if (FullDemand[i] <= 0.0) continue;
+    const double p = NodeHead[i] - Net.Nodes[i].El;
+    double q;
+    if (p <= o.Pmin) q = 0.0;
+    else if (p >= o.Preq) q = FullDemand[i];
+    else q = FullDemand[i] * std::pow((p - o.Pmin) / dp, o.Pexp);
+    if (std::fabs(q - DemandFlow[i]) > qtol) converged = false;
+  }
+  return converged;
+}

@@ -1,0 +1,143 @@
+// Status checks of the gradient method: control valves every trial, then
+// check valves, pumps, flow control valves and links into full or empty
+// tanks at the periodic checks and once a trial has converged.
+
+#include "Engine.h"
+
+#include <cmath>
+
+bool TEngine::ValveStatus() {
+  bool change = false;
+  for (const TValve &valve : Net.Valves) {
+    const int k = valve.Link;
+    if (LinkSetting[k] == wconst::Missing) continue;
+    const TLink &link = Net.Links[k];
+    const TStatus status = LinkStatus[k];
+    const double h1 = NodeHead[link.N1], h2 = NodeHead[link.N2];
+    switch (link.Type) {
+    case TLinkType::PRV:
+      LinkStatus[k] = PrvStatus(k, status, Net.Nodes[link.N2].El + LinkSetting[k], h1, h2);
+      break;
+    case TLinkType::PSV:
+      LinkStatus[k] = PsvStatus(k, status, Net.Nodes[link.N1].El + LinkSetting[k], h1, h2);
+      break;
+    default: continue;
+    }
+    if (status != LinkStatus[k]) change = true;
+  }
+  return change;
+}
+
+bool TEngine::LinkStatusCheck() {
+  bool change = false;
+  const int nlinks = Net.Nlinks();
+  const int njuncs = Net.Njuncs;
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    const int n1 = link.N1, n2 = link.N2;
+    const double dh = NodeHead[n1] - NodeHead[n2];
+    const TStatus status = LinkStatus[k];
+    // Temporarily closed links are opened again to be checked afresh.
+    if (status == XHEAD || status == TEMPCLOSED) LinkStatus[k] = OPEN;
+    if (link.Type == TLinkType::CVPipe) LinkStatus[k] = CvStatus(LinkStatus[k], dh, LinkFlow[k]);
+    if (link.Type == TLinkType::Pump && LinkStatus[k] >= OPEN && LinkSetting[k] > 0.0)
+      LinkStatus[k] = PumpStatus(k, -dh);
+    if (link.Type == TLinkType::FCV && LinkSetting[k] != wconst::Missing)
+      LinkStatus[k] = FcvStatus(k, status, NodeHead[n1], NodeHead[n2]);
+    if (n1 >= njuncs) TankStatus(k, n1, LinkFlow[k]);
+    if (n2 >= njuncs) TankStatus(k, n2, -LinkFlow[k]);
+    if (status != LinkStatus[k]) change = true;
+  }
+  return change;
+}
+
+TStatus TEngine::CvStatus(TStatus s, double dh, double q) const {
+  const double htol = Net.Opt.Htol, qtol = Net.Opt.Qtol;
+  if (std::fabs(dh) > htol) {
+    if (dh < -htol) return CLOSED;
+    if (q < -qtol) return CLOSED;
+    return OPEN;
+  }
+  if (q < -qtol) return CLOSED;
+  return s;
+}
+
+TStatus TEngine::PumpStatus(int k, double dh) const {
+  const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  double hmax;
+  if (pump.Ptype == TPumpType::ConstHP) {
+    hmax = wconst::Big;
+    if (LinkFlow[k] < wconst::Tiny) return TEMPCLOSED;
+  } else {
+    hmax = LinkSetting[k] * LinkSetting[k] * pump.Hmax;
+  }
+  if (dh > hmax + Net.Opt.Htol) return XHEAD;
+  return OPEN;
+}
+
+TStatus TEngine::PrvStatus(int k, TStatus s, double hset, double h1, double h2) const {
+  const double htol = Net.Opt.Htol, qtol = Net.Opt.Qtol;
+  const double q = LinkFlow[k];
+  const double hml = Net.Links[k].Km * q * q;  // head loss when fully open
+  switch (s) {
+  case ACTIVE:
+    if (q < -qtol) return CLOSED;
+    if (h1 - hml < hset - htol) return OPEN;
+    return ACTIVE;
+  case OPEN:
+    if (q < -qtol) return CLOSED;
+    if (h2 >= hset + htol) return ACTIVE;
+    return OPEN;
+  case CLOSED:
+    if (h1 >= hset + htol && h2 < hset - htol) return ACTIVE;
+    if (h1 < hset - htol && h1 > h2 + htol) return OPEN;
+    return CLOSED;
+  case XPRESSURE:
+    if (q < -qtol) return CLOSED;
+    return s;
+  default: return s;
+  }
+}
+
+TStatus TEngine::PsvStatus(int k, TStatus s, double hset, double h1, double h2) const {
+  const double htol = Net.Opt.Htol, qtol = Net.Opt.Qtol;
+  const double q = LinkFlow[k];
+  const double hml = Net.Links[k].Km * q * q;
+  switch (s) {
+  case ACTIVE:
+    if (q < -qtol) return CLOSED;
+    if (h2 + hml > hset + htol) return OPEN;
+    return ACTIVE;
+  case OPEN:
+    if (q < -qtol) return CLOSED;
+    if (h1 < hset - htol) return ACTIVE;
+    return OPEN;
+  case CLOSED:
+    if (h2 > hset + htol && h1 > h2 + htol) return OPEN;
+    if (h1 >= hset + htol && h1 > h2 + htol) return ACTIVE;
+    return CLOSED;
+  case XPRESSURE:
+    if (q < -qtol) return CLOSED;
+    return s;
+  default: return s;
+  }
+}
+
+TStatus TEngine::FcvStatus(int k, TStatus s, double h1, double h2) const {
+  const double q = LinkFlow[k];
+  if (h1 - h2 < -Net.Opt.Htol) return XFCV;
+  if (q < -Net.Opt.Qtol) return XFCV;
+  if (s == XFCV && q >= LinkSetting[k]) return ACTIVE;
+  // An active valve's loss coefficient cannot fall below the fully open one.
+  if (s == ACTIVE && (h1 - h2) / (q * q) < Net.Links[k].Km) return XFCV;
+  return s;
+}
+
+void TEngine::TankStatus(int k, int n, double q) {
+  if (LinkStatus[k] <= CLOSED) return;
+  const int t = n - Net.Njuncs;
+  const TTank &tank = Net.Tanks[t];
+  if (tank.IsReservoir()) return;
+  if (TankVolume[t] >= tank.Vmax && !tank.CanOverflow && q < 0.0) LinkStatus[k] = TEMPCLOSED;
+  else if (TankVolume[t] <= tank.Vmin && q > 0.0) LinkStatus[k] = TEMPCLOSED;
+}

@@ -1,0 +1,369 @@
+// Extended period simulation: demands and patterns, simple controls, the
+// length of each time step (pattern, report and control times, tanks filling
+// or draining, rules) and the tank levels between steps.
+
+#include "Engine.h"
+#include "Messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Nearest whole second of a time span; spans beyond the int range are held.
+long RoundSeconds(double x) {
+  if (!(x == x)) return 0;
+  x = std::max(-2.0e9, std::min(2.0e9, x));
+  return x >= 0.0 ? long(x + 0.5) : long(x - 0.5);
+}
+}  // namespace
+
+long TEngine::ClockOfDay() const {
+  const long d = wconst::SecPerDay;
+  return ((Net.Times.Tstart + Elapsed()) % d + d) % d;
+}
+
+long TEngine::PatternPeriod() const {
+  const long t = Htime + Net.Times.Pstart;
+  return t >= 0 ? t / Net.Times.Pstep : 0;
+}
+
+void TEngine::InitLinkFlow(int k, TStatus s, double setting) {
+  const TLink &link = Net.Links[k];
+  if (s == CLOSED) LinkFlow[k] = wconst::QZero;
+  else if (link.Type == TLinkType::Pump) LinkFlow[k] = setting * Net.Pumps[Net.LinkPump[k]].Q0;
+  else LinkFlow[k] = wconst::Pi * link.Diam * link.Diam / 4.0;  // 1 ft/s
+}
+
+void TEngine::ResetPumpFlow(int k) {
+  const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  if (pump.Ptype == TPumpType::ConstHP) LinkFlow[k] = pump.Q0;
+}
+
+void TEngine::SetLinkStatus(int k, bool open) {
+  const TLinkType t = Net.Links[k].Type;
+  if (open) {
+    if (t == TLinkType::Pump) {
+      LinkSetting[k] = 1.0;
+      if (LinkStatus[k] == CLOSED) ResetPumpFlow(k);
+    }
+    if (IsValve(t) && t != TLinkType::GPV) LinkSetting[k] = wconst::Missing;
+    LinkStatus[k] = OPEN;
+  } else {
+    if (t == TLinkType::Pump) LinkSetting[k] = 0.0;
+    if (IsValve(t) && t != TLinkType::GPV) LinkSetting[k] = wconst::Missing;
+    LinkStatus[k] = CLOSED;
+  }
+}
+
+void TEngine::SetLinkSetting(int k, double value) {
+  const TLinkType t = Net.Links[k].Type;
+  if (t == TLinkType::Pump) {
+    LinkSetting[k] = value;
+    if (value > 0.0 && LinkStatus[k] <= CLOSED) {
+      ResetPumpFlow(k);
+      LinkStatus[k] = OPEN;
+    }
+    if (value == 0.0 && LinkStatus[k] > CLOSED) LinkStatus[k] = CLOSED;
+  } else if (t == TLinkType::FCV) {
+    LinkSetting[k] = value;
+    LinkStatus[k] = ACTIVE;
+  } else {
+    if (LinkSetting[k] == wconst::Missing && LinkStatus[k] <= CLOSED) LinkStatus[k] = OPEN;
+    LinkSetting[k] = value;
+  }
+}
+
+void TEngine::Demands() {
+  if (!FHydInit) return;
+  const long p = PatternPeriod();
+  const TOptions &o = Net.Opt;
+  Dsystem = 0.0;
+  for (int i = 0; i < Net.Njuncs; i++) {
+    double sum = 0.0;
+    for (const TDemand &d : Net.Nodes[i].Demands) {
+      const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
+      const double dj = d.Base * Net.PatternFactor(pat, p) * o.Dmult;
+      if (dj > 0.0) Dsystem += dj;
+      sum += dj;
+    }
+    FullDemand[i] = sum;
+    DemandFlow[i] = sum;
+    NodeDemand[i] = sum;
+  }
+  // Reservoir heads that follow a pattern.
+  for (const TTank &tank : Net.Tanks)
+    if (tank.IsReservoir() && tank.Pat >= 0)
+      NodeHead[tank.Node] = Net.Nodes[tank.Node].El * Net.PatternFactor(tank.Pat, p);
+  // Pump speeds that follow a pattern.
+  for (const TPump &pump : Net.Pumps)
+    if (pump.Upat >= 0) SetLinkSetting(pump.Link, Net.PatternFactor(pump.Upat, p));
+}
+
+int TEngine::Controls() {
+  if (!FHydInit) return 0;
+  int setsum = 0;
+  for (const TControl &c : Net.Controls) {
+    if (!c.Enabled) continue;
+    const int k = c.Link;
+    bool reset = false;
+    if (c.Node >= Net.Njuncs) {
+      // Tank level controls compare volumes, allowing a second's inflow.
+      const int t = c.Node - Net.Njuncs;
+      const double vplus = std::fabs(NodeDemand[c.Node]);
+      const double v1 = TankVolumeAt(t, NodeHead[c.Node]);
+      const double v2 = TankVolumeAt(t, c.Grade);
+      if (c.Type == TControlType::LowLevel && v1 <= v2 + vplus) reset = true;
+      if (c.Type == TControlType::HiLevel && v1 >= v2 - vplus) reset = true;
+    }
+    if (c.Type == TControlType::Timer && c.Time == Elapsed()) reset = true;
+    if (c.Type == TControlType::TimeOfDay && ClockOfDay() == c.Time) reset = true;
+    if (!reset) continue;
+    const TLinkType type = Net.Links[k].Type;
+    const TStatus s1 = LinkStatus[k] <= CLOSED ? CLOSED : OPEN;
+    const TStatus s2 = c.Status;
+    const double k1 = LinkSetting[k];
+    const double k2 = type > TLinkType::Pipe ? c.Setting : k1;
+    if (type == TLinkType::Pump && s1 == CLOSED && s2 == OPEN) ResetPumpFlow(k);
+    if (s1 != s2 || k1 != k2) {
+      LinkStatus[k] = s2;
+      LinkSetting[k] = k2;
+      setsum++;
+    }
+  }
+  return setsum;
+}
+
+long TEngine::TimeStep() {
+  const TTimes &t = Net.Times;
+  long tstep = t.Hstep;
+  // Next pattern period.
+  const long n = (Htime + t.Pstart) / t.Pstep + 1;
+  long dt = n * t.Pstep - (Htime + t.Pstart);
+  if (dt > 0 && dt < tstep) tstep = dt;
+  // Next report time.
+  dt = Rtime - Htime;
+  if (dt > 0 && dt < tstep) tstep = dt;
+  TankTimeStep(tstep);
+  ControlTimeStep(tstep);
+  if (!Net.Rules.empty()) RuleTimeStep(tstep);
+  else TankLevels(tstep);
+  return tstep;
+}
+
+void TEngine::TankTimeStep(long &tstep) {
+  for (int i = 0; i < Net.Ntanks(); i++) {
+    const TTank &tank = Net.Tanks[i];
+    if (tank.IsReservoir()) continue;
+    const int n = tank.Node;
+    const double h = NodeHead[n], q = NodeDemand[n];
+    if (std::fabs(q) <= wconst::QZero) continue;
+    double v;
+    if (q > 0.0 && h < tank.Hmax) v = tank.Vmax - TankVolume[i];
+    else if (q < 0.0 && h > tank.Hmin) v = tank.Vmin - TankVolume[i];
+    else continue;
+    const long t = RoundSeconds(v / q);
+    if (t > 0 && t < tstep) tstep = t;
+  }
+}
+
+void TEngine::ControlTimeStep(long &tstep) {
+  for (const TControl &c : Net.Controls) {
+    if (!c.Enabled) continue;
+    long t = 0;
+    if (c.Node >= 0) {
+      if (c.Node < Net.Njuncs) continue;
+      const int j = c.Node - Net.Njuncs;
+      const double h = NodeHead[c.Node], q = NodeDemand[c.Node];
+      if (std::fabs(q) <= wconst::QZero) continue;
+      if ((h < c.Grade && c.Type == TControlType::HiLevel && q > 0.0) ||
+          (h > c.Grade && c.Type == TControlType::LowLevel && q < 0.0)) {
+        const double v = TankVolumeAt(j, c.Grade) - TankVolume[j];
+        t = RoundSeconds(v / q);
+      }
+    }
+    if (c.Type == TControlType::Timer && c.Time > Elapsed()) t = c.Time - Elapsed();
+    if (c.Type == TControlType::TimeOfDay) {
+      const long t1 = ClockOfDay(), t2 = c.Time;
+      t = t2 >= t1 ? t2 - t1 : wconst::SecPerDay - t1 + t2;
+    }
+    if (t > 0 && t < tstep) {
+      const int k = c.Link;
+      if ((Net.Links[k].Type > TLinkType::Pipe && LinkSetting[k] != c.Setting) ||
+          LinkStatus[k] != c.Status)
+        tstep = t;
+    }
+  }
+}
+
+void TEngine::RuleTimeStep(long &tstep) {
+  const long tnow = Htime, tmax = tnow + tstep;
+  const long rulestep = std::max(1L, Net.Times.Rulestep);
+  long dt = std::min(rulestep, tstep);
+  long dt1 = std::min(rulestep - ((tnow % rulestep) + rulestep) % rulestep, tstep);
+  if (dt1 == 0) dt1 = dt;
+  // Walk the step in rule steps, moving the tanks, until a rule fires. The
+  // clock moves with the walk because the rules read it.
+  do {
+    Htime += dt1;
+    TankLevels(dt1);
+    if (CheckRules(dt1)) break;
+    dt = std::min(dt, tmax - Htime);
+    dt1 = dt;
+  } while (dt > 0);
+  tstep = Htime - tnow;
+  Htime = tnow;
+}
+
+void TEngine::TankLevels(long tstep) {
+  for (int i = 0; i < Net.Ntanks(); i++) {
+    const TTank &tank = Net.Tanks[i];
+    if (tank.IsReservoir()) continue;
+    const int n = tank.Node;
+    TankVolume[i] += NodeDemand[n] * tstep;
+    // Full or empty within the next second.
+    if (TankVolume[i] + NodeDemand[n] >= tank.Vmax && !tank.CanOverflow) TankVolume[i] = tank.Vmax;
+    else if (TankVolume[i] - NodeDemand[n] <= tank.Vmin) TankVolume[i] = tank.Vmin;
+    NodeHead[n] = TankGradeAt(i, TankVolume[i]);
+  }
+}
+
+double TEngine::TankVolumeAt(int i, double h) const {
+  const TTank &tank = Net.Tanks[i];
+  if (tank.Vcurve < 0) return tank.Vmin + (h - tank.Hmin) * tank.A;
+  const TCurve &c = Net.Curves[tank.Vcurve];
+  const double y = (h - Net.Nodes[tank.Node].El) * Net.Ucf[U_HEAD];
+  return Interp(c.X, c.Y, y) / Net.Ucf[U_VOLUME];
+}
+
+double TEngine::TankGradeAt(int i, double v) const {
+  const TTank &tank = Net.Tanks[i];
+  if (tank.Vcurve < 0) return tank.Hmin + (v - tank.Vmin) / tank.A;
+  const TCurve &c = Net.Curves[tank.Vcurve];
+  const double y = Interp(c.Y, c.X, v * Net.Ucf[U_VOLUME]);
+  return Net.Nodes[tank.Node].El + y / Net.Ucf[U_HEAD];
+}
+
+int TEngine::DisconnectedCount() const {
+  // Junctions with demand that no open path joins to a tank or reservoir.
+  const int nnodes = Net.Nnodes();
+  std::vector<char> marked(nnodes, 0);
+  std::vector<std::vector<int>> adj(nnodes);
+  for (int k = 0; k < Net.Nlinks(); k++) {
+    if (LinkStatus[k] <= CLOSED) continue;
+    adj[Net.Links[k].N1].push_back(Net.Links[k].N2);
+    adj[Net.Links[k].N2].push_back(Net.Links[k].N1);
+  }
+  std::vector<int> stack;
+  for (int n = Net.Njuncs; n < nnodes; n++) {
+    marked[n] = 1;
+    stack.push_back(n);
+  }
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    for (int m : adj[n])
+      if (!marked[m]) { marked[m] = 1; stack.push_back(m); }
+  }
+  int count = 0;
+  for (int i = 0; i < Net.Njuncs; i++)
+    if (!marked[i] && NodeDemand[i] != 0.0) count++;
+  return count;
+}
+
+int TEngine::HydWarnings(int iter, double relerr) {
+  const TOptions &o = Net.Opt;
+  const long clock = ClockOfDay();
+  int flag = 0;
+  if (iter > o.MaxIter && relerr <= o.Hacc) {
+    Write(MsgHydWarning(2, clock, ""));
+    flag = 2;
+  }
+  if (o.DemandModel == TDemandModel::DDA) {
+    int deficient = 0;
+    for (int i = 0; i < Net.Njuncs; i++)
+      if (NodeHead[i] < Net.Nodes[i].El && NodeDemand[i] > 0.0) deficient++;
+    if (deficient > 0) {
+      Write(MsgHydWarning(6, clock, "(узлов: " + std::to_string(deficient) + ")"));
+      flag = 6;
+    }
+  }
+  for (const TValve &valve : Net.Valves) {
+    const int k = valve.Link;
+    if (LinkStatus[k] >= XFCV) {
+      Write(MsgHydWarning(5, clock, "(клапан «" + Net.Links[k].Id + "»)"));
+      flag = 5;
+    }
+  }
+  for (const TPump &pump : Net.Pumps) {
+    const int k = pump.Link;
+    TStatus s = LinkStatus[k];
+    if (s >= OPEN) {
+      if (LinkFlow[k] > LinkSetting[k] * pump.Qmax) s = XFLOW;
+      if (LinkFlow[k] < 0.0) s = XHEAD;
+    }
+    if (s == XHEAD || s == XFLOW) {
+      Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "»)"));
+      flag = 4;
+    }
+  }
+  if (iter > o.MaxIter && relerr > o.Hacc) {
+    std::string detail = "(относительное изменение расхода " + std::to_string(relerr) + ")";
+    if (o.ExtraIter == -1) detail += "; расчет остановлен";
+    Write(MsgHydWarning(1, clock, detail));
+    flag = 1;
+  }
+  if (flag > 0) {
+    const int disconnected = DisconnectedCount();
+    if (disconnected > 0)
+      Write(MsgHydWarning(3, clock, "(узлов с отбором: " + std::to_string(disconnected) + ")"));
+  }
+  return flag;
+}
+
+int TEngine::SetLinkValue(int k, int code, double value) {
+  if (!FLoaded) return 102;
+  if (k < 0 || k >= Net.Nlinks()) return 204;
+  TLink &link = Net.Links[k];
+  const double *ucf = Net.Ucf;
+  switch (code) {
+  case 0: {  // diameter
+    if (link.Type == TLinkType::Pump) return 0;
+    if (!(value > 0.0)) return 211;
+    const double d = value / ucf[U_DIAM];
+    const double r = link.Diam / d;
+    link.Km *= r * r * r * r;
+    link.Diam = d;
+    ResistCoeff(k);
+    return 0;
+  }
+  case 11: {  // status
+    if (!FHydOpen) return 103;
+    if (link.Type == TLinkType::CVPipe) return 207;
+    if (value != 0.0 && value != 1.0) return 211;
+    SetLinkStatus(k, value == 1.0);
+    return 0;
+  }
+  case 12: {  // setting
+    if (!FHydOpen) return 103;
+    if (!std::isfinite(value)) return 211;
+    if (link.Type <= TLinkType::Pipe) {
+      if (!(value > 0.0)) return 211;
+      link.Kc = Net.Opt.Formula == THeadLoss::DW ? value / (1000.0 * ucf[U_ELEV]) : value;
+      ResistCoeff(k);
+      return 0;
+    }
+    switch (link.Type) {
+    case TLinkType::Pump:
+      if (value < 0.0) return 211;
+      break;
+    case TLinkType::PRV: case TLinkType::PSV: case TLinkType::PBV: value /= ucf[U_PRESSURE]; break;
+    case TLinkType::FCV: value /= ucf[U_FLOW]; break;
+    case TLinkType::GPV: return 202;
+    default: break;
+    }
+    SetLinkSetting(k, value);
+    return 0;
+  }
+  default: return 251;
+  }
+}

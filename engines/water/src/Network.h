@@ -1,0 +1,231 @@
+#pragma once
+// The network model as read from the input text, in internal units once the
+// reader has converted it. All arrays are 0-based; nodes are junctions first,
+// then tanks and reservoirs; links are pipes, pumps, then valves.
+
+#include "WaterTypes.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One demand category of a junction. The base demand of the
+// demand-driven model is Base; BaseHdsm is the second base demand that the
+// head-dependent model of later versions uses (kept as read).
+struct TDemand {
+  double Base = 0.0;      // cfs
+  double BaseHdsm = 0.0;  // cfs
+  int Pat = -1;           // pattern index, -1 = default pattern
+  std::string Name;
+};
+
+struct TNode {
+  std::string Id;
+  double El = 0.0;   // elevation (ft)
+  double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
+  double C0 = 0.0;   // initial quality
+  std::vector<TDemand> Demands;
+  std::string Comment;
+};
+
+struct TTank {
+  int Node = 0;            // node index
+  double A = 0.0;          // cross-section area (ft2); 0 for a reservoir
+  double H0 = 0.0;         // initial head (ft)
+  double Hmin = 0.0;       // minimum head (ft)
+  double Hmax = 0.0;       // maximum head (ft)
+  double Vmin = 0.0;       // minimum volume (ft3)
+  double Vmax = 0.0;       // maximum volume (ft3)
+  double V0 = 0.0;         // initial volume (ft3)
+  int Vcurve = -1;         // volume curve, -1 = cylindrical
+  int Pat = -1;            // head pattern of a reservoir
+  bool CanOverflow = false;
+  bool IsReservoir() const { return A == 0.0; }
+};
+
+struct TLink {
+  std::string Id;
+  int N1 = 0, N2 = 0;      // start and end node
+  TLinkType Type = TLinkType::Pipe;
+  double Diam = 0.0;       // diameter (ft)
+  double Len = 0.0;        // length (ft)
+  double Kc = 0.0;         // roughness, pump speed or valve setting (internal units)
+  double Km = 0.0;         // minor loss coefficient on a flow basis (ft/cfs2)
+  double R = 0.0;          // flow resistance
+  TStatus Status = OPEN;   // initial status
+  double HeadValue = wconst::Missing;  // pump head value written ahead of the keywords
+  std::string Comment;
+};
+
+struct TPump {
+  int Link = 0;
+  TPumpType Ptype = TPumpType::NoCurve;
+  int Hcurve = -1;         // head curve
+  int Ecurve = -1;         // efficiency curve
+  int Upat = -1;           // speed pattern
+  double H0 = 0.0;         // shutoff head (ft), head-loss sign
+  double R = 0.0;          // flow coefficient, head-loss sign
+  double N = 0.0;          // flow exponent
+  double Q0 = 0.0;         // initial flow (cfs)
+  double Qmax = 0.0;       // maximum flow (cfs)
+  double Hmax = 0.0;       // shutoff head (ft)
+  double Power = 0.0;      // constant power (hp)
+  double Ecost = 0.0;
+  int Epat = -1;
+};
+
+struct TValve {
+  int Link = 0;
+  int Curve = -1;          // PCV loss curve
+};
+
+struct TPattern {
+  std::string Id;
+  std::vector<double> F;
+};
+
+struct TCurve {
+  std::string Id;
+  std::vector<double> X, Y;  // in user units
+  int Line = 0;              // line of its first point
+};
+
+struct TControl {
+  int Link = 0;
+  int Node = -1;             // -1 for time controls
+  TControlType Type = TControlType::Timer;
+  TStatus Status = OPEN;
+  double Setting = wconst::Missing;
+  long Time = 0;             // seconds
+  double Grade = 0.0;        // control head (ft)
+  bool Enabled = true;
+};
+
+// Rule-based controls.
+enum class TRuleObject : std::uint8_t { Node, Link, System };
+enum class TRuleVar : std::uint8_t { Demand, Head, Grade, Level, Pressure, Flow, Status, Setting,
+                                     Power, Time, ClockTime, FillTime, DrainTime };
+enum class TRelOp : std::uint8_t { EQ, NE, LE, GE, LT, GT };
+enum class TRuleValue : std::uint8_t { Number, Open, Closed, Active };
+
+struct TPremise {
+  bool OrWith = false;       // joined to the previous premise by OR (else AND)
+  TRuleObject Object = TRuleObject::System;
+  int Index = -1;
+  TRuleVar Variable = TRuleVar::Demand;
+  TRelOp RelOp = TRelOp::EQ;
+  TRuleValue Status = TRuleValue::Number;
+  double Value = wconst::Missing;
+};
+
+struct TAction {
+  int Link = 0;
+  TRuleValue Status = TRuleValue::Number;  // Number = a setting change
+  double Setting = wconst::Missing;
+};
+
+struct TRule {
+  std::string Label;
+  std::vector<TPremise> Premises;
+  std::vector<TAction> Then, Else;
+  double Priority = 0.0;
+};
+
+// Options and times of the input.
+struct TOptions {
+  TFlowUnits FlowUnits = TFlowUnits::GPM;
+  TPressUnits PressUnits = TPressUnits::PSI;
+  bool SiUnits = false;
+  THeadLoss Formula = THeadLoss::HW;
+  double Hexp = 1.852;          // head loss flow exponent
+  double SpGrav = 1.0;
+  double Viscos = wconst::Missing;
+  double Diffus = wconst::Missing;
+  int MaxIter = wconst::MaxIter;
+  double Hacc = wconst::HAcc;
+  double Htol = wconst::HTol;
+  double Qtol = wconst::QTol;
+  double RQtol = wconst::RQTol;
+  int CheckFreq = wconst::CheckFreq;
+  int MaxCheck = wconst::MaxCheck;
+  double DampLimit = 0.0;
+  int ExtraIter = -1;           // -1 = stop when unbalanced
+  double FlowChangeLimit = 0.0; // cfs, 0 = unused
+  double HeadErrorLimit = 0.0;  // ft, 0 = unused
+  double Qexp = 2.0;            // emitter head loss exponent (1 / emitter exponent)
+  double Dmult = 1.0;
+  TDemandModel DemandModel = TDemandModel::DDA;
+  double Pmin = 0.0;            // ft once converted
+  double Preq = wconst::MinPDiff;
+  double Pexp = 0.5;
+  bool EmitBackflow = true;
+  std::string DefPatId = "1";
+  int DefPat = -1;              // default demand pattern, -1 = constant 1.0
+  double Epump = wconst::EPump;
+  double Ecost = 0.0;
+  int Epat = -1;
+  double Dcost = 0.0;
+  TQualType Qual = TQualType::None;
+  int TraceNode = -1;
+  // Options of the program's own that later versions act on; kept as read.
+  bool SmoothPattern = false;
+  double Overdemand = 0.0;
+  double MinStepFreq = 0.0;
+  double PrecPress = 0.0;
+  bool AllowPumpRev = false;
+  double PumpMinInp = 0.0;
+  double Hdsm = 0.0;            // the [END] section's HDSM= value
+};
+
+struct TTimes {
+  long Dur = 0;           // duration (s)
+  long Hstep = 3600;      // hydraulic step (s)
+  long Qstep = 0;
+  long Pstep = 3600;      // pattern step (s)
+  long Pstart = 0;        // pattern start (s)
+  long Rstep = 3600;      // report step (s)
+  long Rstart = 0;
+  long Rulestep = 0;
+  long Tstart = 0;        // clock time of the start (s)
+};
+
+// A pump that holds the pressure at a junction ([PRESS] section), as read.
+struct TPressHold {
+  int Pump = 0;
+  int Node = 0;
+  double Pressure = 0.0;
+  int Pat = -1;
+};
+
+struct TNetwork {
+  std::vector<TNode> Nodes;
+  std::vector<TLink> Links;
+  std::vector<TTank> Tanks;
+  std::vector<TPump> Pumps;
+  std::vector<TValve> Valves;
+  std::vector<TPattern> Patterns;
+  std::vector<TCurve> Curves;
+  std::vector<TControl> Controls;
+  std::vector<TRule> Rules;
+  std::vector<TPressHold> PressHolds;
+  int Njuncs = 0, Npipes = 0;
+  TOptions Opt;
+  TTimes Times;
+  double Ucf[U_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // user units per internal unit
+  std::unordered_map<std::string, int> NodeIndex, LinkIndex, PatternIndex, CurveIndex;
+  std::vector<int> LinkPump;   // pump number of each link, -1 if not a pump
+  std::vector<int> LinkValve;  // valve number of each link, -1 if not a valve
+
+  int Nnodes() const { return int(Nodes.size()); }
+  int Nlinks() const { return int(Links.size()); }
+  int Ntanks() const { return int(Tanks.size()); }
+  int FindNode(const std::string &id) const;
+  int FindLink(const std::string &id) const;
+  int FindPattern(const std::string &id) const;
+  int FindCurve(const std::string &id) const;
+  const TTank &TankOf(int node) const { return Tanks[node - Njuncs]; }
+  double PatternFactor(int pat, long period) const;
+};
+
+// Linear interpolation in a table (x ascending); ends are held.
+double Interp(const std::vector<double> &x, const std::vector<double> &y, double xx);

@@ -1,0 +1,47 @@
+#pragma once
+// Sparse symmetric positive definite solver for the nodal head equations.
+// The fill-reducing order and the structure of the Cholesky factor are found
+// once per network (Analyse); every trial then only assembles the values in
+// place and factors them numerically (Solve), without allocating.
+
+#include <utility>
+#include <vector>
+
+class TSparseSolver {
+public:
+  // n unknowns; couplings: pairs (i, j) of rows, i != j. Fills slotOfPair with
+  // the off-diagonal slot of every pair (parallel couplings share a slot).
+  void Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
+               std::vector<int> &slotOfPair);
+
+  int Size() const { return FN; }
+  long long FactorNonZeros() const { return (long long)FRowInd.size(); }
+
+  // Assembly of one system; rows in the caller's numbering.
+  void Clear();
+  void AddToDiag(int row, double v) { FDiag[FIPerm[row]] += v; }
+  void AddToRhs(int row, double v) { FRhs[FIPerm[row]] += v; }
+  void AddToOffDiag(int slot, double v) { FVal[FSlotPos[slot]] += v; }
+  double Diag(int row) const { return FDiag[FIPerm[row]]; }
+
+  // Factors and solves. Returns 0, or 1 + the caller's row at which the
+  // matrix stopped being positive definite. Solution(row) gives the result.
+  int Solve();
+  double Solution(int row) const { return FRhs[FIPerm[row]]; }
+
+private:
+  int FN = 0;
+  std::vector<int> FPerm;      // new -> old
+  std::vector<int> FIPerm;     // old -> new
+  std::vector<int> FColPtr;    // factor columns (new numbering), strictly lower part
+  std::vector<int> FRowInd;    // row of each stored entry, ascending in a column
+  std::vector<double> FVal;    // entry values (assembled matrix, then the factor)
+  std::vector<double> FDiag;   // diagonal (assembled, then the factor's)
+  std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
+  std::vector<int> FSlotPos;   // off-diagonal slot -> position in FVal
+  // Work arrays of the numeric factorisation, sized once.
+  std::vector<int> FMap;       // row -> position in the current column, or -1
+  std::vector<int> FLinkHead;  // columns waiting to update a given column
+  std::vector<int> FLinkNext;
+  std::vector<int> FNextPos;   // next unused entry of each finished column
+};

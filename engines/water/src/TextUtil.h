@@ -1,0 +1,23 @@
+#pragma once
+// Word-level helpers of the input reader.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when word begins with keyword, letter case ignored (ASCII letters);
+// the input's keywords may be written in full or abbreviated to the prefix.
+bool MatchWord(std::string_view word, std::string_view keyword);
+
+// Reads a finite number; a comma is taken as the decimal point.
+bool GetFloat(std::string_view word, double &value);
+
+// Splits a line into words on runs of blanks and tabs; a word opening with
+// a double quote runs to the closing quote. The text after ';' is the comment.
+void SplitWords(std::string_view line, std::vector<std::string> &words, std::string &comment);
+
+// Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
+double HoursOf(std::string_view time, std::string_view units);
+
+// UTF-8 text to Windows-1251 (the 8-bit code page of the caller's messages).
+std::string Utf8ToCp1251(std::string_view utf8);

@@ -1,0 +1,178 @@
+// Every network of the oracle folder runs through the library's C interface
+// as the program drives it, and its heads, pressures, demands, flows and link
+// states are compared with the reference engine's results at every listed
+// time, within the folder README's tolerances. For the small networks the
+// sequence of hydraulic times must be the same too.
+
+#include "EngineLib.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct TNodeRef { double Head, Pressure, Demand; };
+struct TLinkRef { double Flow; int Status; };
+
+struct TRefTime {
+  std::map<std::string, TNodeRef> Nodes;
+  std::map<std::string, TLinkRef> Links;
+};
+
+struct TReference {
+  std::map<long, TRefTime> Times;     // listed times
+  std::vector<long> StepTimes;        // every hydraulic time (steps.csv)
+  long TotalIterations = 0;
+};
+
+std::vector<std::string> CsvRows(const QString &path) {
+  std::vector<std::string> rows;
+  std::istringstream in(ReadWholeFile(path));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) rows.push_back(line);
+  }
+  return rows;
+}
+
+std::vector<std::string> Fields(const std::string &row) {
+  std::vector<std::string> f;
+  std::istringstream in(row);
+  std::string s;
+  while (std::getline(in, s, ',')) f.push_back(s);
+  return f;
+}
+
+TReference LoadReference(const QString &refDir, const QString &name) {
+  TReference ref;
+  for (const std::string &row : CsvRows(refDir + "/" + name + ".nodes.csv")) {
+    auto f = Fields(row);
+    ref.Times[std::stol(f[0])].Nodes[f[1]] = {std::stod(f[2]), std::stod(f[3]), std::stod(f[4])};
+  }
+  for (const std::string &row : CsvRows(refDir + "/" + name + ".links.csv")) {
+    auto f = Fields(row);
+    ref.Times[std::stol(f[0])].Links[f[1]] = {std::stod(f[2]), std::stoi(f[3])};
+  }
+  for (const std::string &row : CsvRows(refDir + "/" + name + ".steps.csv")) {
+    auto f = Fields(row);
+    ref.StepTimes.push_back(std::stol(f[0]));
+    ref.TotalIterations += std::stol(f[1]);
+  }
+  return ref;
+}
+
+struct TCase {
+  const char *Folder;
+  const char *Name;
+};
+
+class TOracle : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(TOracle, MatchesReferenceEngine) {
+  const TCase c = GetParam();
+  const QString dir = OracleDataDir() + "/epanet";
+  const std::string text = ReadWholeFile(dir + "/" + c.Folder + "/" + c.Name + ".inp");
+  ASSERT_FALSE(text.empty());
+  const TReference ref = LoadReference(dir + "/ref", c.Name);
+  ASSERT_FALSE(ref.Times.empty());
+
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  ASSERT_EQ(lib.Open(text), 0) << (lib.Messages.empty() ? "" : lib.Messages.front());
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int njuncs = 0, ntanks = 0, npipes = 0, npumps = 0, nvalves = 0;
+  lib.ENnodes(&njuncs, &ntanks);
+  lib.ENlinks(&npipes, &npumps, &nvalves);
+  const int nnodes = njuncs + ntanks, nlinks = npipes + npumps + nvalves;
+  std::vector<std::string> nodeIds(nnodes), linkIds(nlinks);
+  char id[256];
+  for (int i = 0; i < nnodes; i++) { lib.ENgetnodeid(i + 1, id); nodeIds[i] = id; }
+  for (int k = 0; k < nlinks; k++) { lib.ENgetlinkid(k + 1, id); linkIds[k] = id; }
+  const bool si = text.find("LPS") != std::string::npos || text.find("CMH") != std::string::npos;
+  const double headTolUnits = si ? 0.01 : 0.033;   // 1 cm or 0.033 ft (README)
+  const double pressPerHead = si ? 1.0 : 0.4333;   // psi per ft of water
+
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> head(nnodes), press(nnodes), demand(nnodes), flow(nlinks);
+  std::vector<unsigned char> stat(nlinks);
+  std::vector<long> times;
+  long compared = 0;
+  int tstep = 0;
+  do {
+    int t = 0;
+    const int code = lib.ENrunH(&t);
+    ASSERT_LE(code, 100) << "t=" << t << " " << (lib.Messages.empty() ? "" : lib.Messages.back());
+    times.push_back(t);
+    auto it = ref.Times.find(t);
+    if (it != ref.Times.end()) {
+      lib.ENhead(head.data(), nnodes, nullptr);
+      lib.ENpress(press.data(), nnodes, nullptr);
+      lib.ENdemand(demand.data(), nnodes, nullptr);
+      lib.ENflow(flow.data(), nlinks, nullptr);
+      lib.ENstat(stat.data(), nlinks, nullptr);
+      const TRefTime &r = it->second;
+      double hmin = 1e300, hmax = -1e300, qmax = 0.0, dmax = 0.0;
+      for (auto &[nid, v] : r.Nodes) {
+        hmin = std::min(hmin, v.Head);
+        hmax = std::max(hmax, v.Head);
+        dmax = std::max(dmax, std::fabs(v.Demand));
+      }
+      for (auto &[lid, v] : r.Links) qmax = std::max(qmax, std::fabs(v.Flow));
+      const double htol = std::max(headTolUnits, 1e-4 * (hmax - hmin));
+      for (int i = 0; i < nnodes; i++) {
+        auto n = r.Nodes.find(nodeIds[i]);
+        ASSERT_NE(n, r.Nodes.end()) << nodeIds[i];
+        EXPECT_NEAR(head[i], n->second.Head, htol) << "head of " << nodeIds[i] << " at " << t;
+        EXPECT_NEAR(press[i], n->second.Pressure, htol * pressPerHead)
+            << "pressure of " << nodeIds[i] << " at " << t;
+        const double dtol = std::max(0.005 * std::fabs(n->second.Demand), 0.001 * dmax);
+        EXPECT_NEAR(demand[i], n->second.Demand, dtol) << "demand of " << nodeIds[i] << " at " << t;
+      }
+      for (int k = 0; k < nlinks; k++) {
+        auto l = r.Links.find(linkIds[k]);
+        ASSERT_NE(l, r.Links.end()) << linkIds[k];
+        const double qtol = std::max(0.005 * std::fabs(l->second.Flow), 0.001 * qmax);
+        EXPECT_NEAR(flow[k], l->second.Flow, qtol) << "flow of " << linkIds[k] << " at " << t;
+        // Reference states: 0 closed, 1 open, 2 a control valve in control
+        // (regulating, or unable to hold its setting).
+        const int state = stat[k] <= 2 ? 0 : ((stat[k] == 4 || stat[k] == 6 || stat[k] == 7) ? 2 : 1);
+        if (std::fabs(l->second.Flow) > qtol) {
+          EXPECT_EQ(state, l->second.Status) << "status of " << linkIds[k] << " at " << t;
+        }
+      }
+      compared++;
+      if (::testing::Test::HasFailure()) break;
+    }
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  lib.ENcloseH();
+
+  EXPECT_EQ(compared, long(ref.Times.size()));
+  if (std::string(c.Folder) == "small") {
+    EXPECT_EQ(times, ref.StepTimes);
+  }
+}
+
+const TCase Cases[] = {
+  {"small", "2PRVs"}, {"small", "2Tanks"}, {"small", "5fcvs"}, {"small", "Anytown"},
+  {"small", "BWSN_Network_1"}, {"small", "Elhay-ZeroFlow"}, {"small", "NET1cv"}, {"small", "Net1"},
+  {"small", "Net2"}, {"small", "Net3"}, {"small", "cheung"}, {"small", "fcv"}, {"small", "modena"},
+  {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"}};
+
+INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TCase> &info) {
+                           std::string n = info.param.Name;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+}  // namespace
