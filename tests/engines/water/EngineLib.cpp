@@ -74,3 +74,23 @@ std::string ReadWholeFile(const QString &path) {
   const QByteArray data = f.readAll();
   return std::string(data.constData(), std::size_t(data.size()));
 }
+
+std::string Cp1251ToUtf8(const std::string &text) {
+  QString out;
+  for (unsigned char c : text) {
+    if (c < 0x80) out += QChar(c);
+    else if (c >= 0xC0) out += QChar(char16_t(0x410 + (c - 0xC0)));
+    else if (c == 0xA8) out += QChar(char16_t(0x401));
+    else if (c == 0xB8) out += QChar(char16_t(0x451));
+    else if (c == 0xAB) out += QChar(char16_t(0xAB));
+    else if (c == 0xBB) out += QChar(char16_t(0xBB));
+    else out += QChar('?');
+  }
+  return out.toStdString();
+}
+
+std::string JoinedMessages(const TEngineLib &lib) {
+  std::string all;
+  for (const std::string &m : lib.Messages) all += Cp1251ToUtf8(m) + "\n";
+  return all;
+}

@@ -55,3 +55,9 @@ private:
 
 // Text of a file in the oracle folder (empty when missing).
 std::string ReadWholeFile(const QString &path);
+
+// The library's 8-bit messages in UTF-8 (Windows-1251 Cyrillic letters).
+std::string Cp1251ToUtf8(const std::string &text);
+
+// All messages of a library joined by new lines, in UTF-8.
+std::string JoinedMessages(const TEngineLib &lib);

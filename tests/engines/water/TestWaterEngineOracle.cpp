@@ -75,6 +75,8 @@ struct TCase {
   const char *Name;
 };
 
+void PrintTo(const TCase &c, std::ostream *os) { *os << c.Folder << "/" << c.Name; }
+
 class TOracle : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(TOracle, MatchesReferenceEngine) {

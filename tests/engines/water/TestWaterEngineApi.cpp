@@ -1,0 +1,246 @@
+// The library's C interface as the program's binding uses it: entry points,
+// element order and indices, time variables, the split step (demands,
+// controls, ENrunH2), unsupported entry points and independent copies.
+
+#include "EngineLib.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string Net1() { return ReadWholeFile(OracleDataDir() + "/epanet/small/Net1.inp"); }
+
+// Replaces the whole line that begins with start.
+std::string ReplaceLine(std::string text, const std::string &start, const std::string &line) {
+  const std::size_t p = text.find(start);
+  if (p == std::string::npos) return text;
+  return text.replace(p, text.find('\n', p) - p, line);
+}
+
+// Heads of every node at every hydraulic time of a run, with the times.
+struct TRun {
+  std::vector<int> Times;
+  std::vector<std::vector<double>> Heads;
+};
+
+enum class TStepStyle { RunH, SplitRunH2, SplitRunH };
+
+TRun RunAll(TEngineLib &lib, TStepStyle style) {
+  TRun run;
+  int nj = 0, nt = 0;
+  lib.ENnodes(&nj, &nt);
+  int tstep = 0;
+  do {
+    int t = 0, code;
+    if (style == TStepStyle::RunH) {
+      code = lib.ENrunH(&t);
+    } else {
+      lib.demands();
+      lib.controls();
+      code = style == TStepStyle::SplitRunH2 ? lib.ENrunH2(&t) : lib.ENrunH(&t);
+    }
+    EXPECT_LE(code, 100);
+    std::vector<double> h(nj + nt);
+    lib.ENhead(h.data(), nj + nt, nullptr);
+    run.Times.push_back(t);
+    run.Heads.push_back(h);
+    lib.ENnextH(&tstep);
+  } while (tstep > 0);
+  return run;
+}
+
+TEST(WaterEngineApi, ExportsEveryEntryPoint) {
+  TEngineLib lib;
+  EXPECT_TRUE(lib.Missing().empty()) << lib.Missing().front();
+  EXPECT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+}
+
+TEST(WaterEngineApi, OrdersNodesAndLinksByKind) {
+  // Sections in an unusual order: tanks before junctions, valves before
+  // pumps before pipes.
+  const std::string text =
+      "[RESERVOIRS]\n R 100\n[TANKS]\n T 50 5 0 10 20\n[JUNCTIONS]\n A 10 1\n B 10 1\n"
+      "[CURVES]\n C 10 60\n"
+      "[VALVES]\n V A B 100 TCV 1\n[PUMPS]\n U R A HEAD C\n[PIPES]\n P1 B T 100 100 100\n"
+      " P2 A B 100 100 100\n[END]\n";
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  int nj = 0, nt = 0, np = 0, npu = 0, nv = 0;
+  EXPECT_EQ(lib.ENnodes(&nj, &nt), 0);
+  EXPECT_EQ(lib.ENlinks(&np, &npu, &nv), 0);
+  EXPECT_EQ(nj, 2);
+  EXPECT_EQ(nt, 2);
+  EXPECT_EQ(np, 2);
+  EXPECT_EQ(npu, 1);
+  EXPECT_EQ(nv, 1);
+  struct { const char *Id; int Node, Link; } expect[] = {
+    {"A", 1, 0}, {"B", 2, 0}, {"R", 3, 0}, {"T", 4, 0}, {"P1", 0, 1}, {"P2", 0, 2}, {"U", 0, 3},
+    {"V", 0, 4}, {"nothing", 0, 0}};
+  for (auto &e : expect) {
+    int n = -1, k = -1;
+    lib.ENgetnodeindex(e.Id, &n);
+    lib.ENgetlinkindex(e.Id, &k);
+    EXPECT_EQ(n, e.Node) << e.Id;
+    EXPECT_EQ(k, e.Link) << e.Id;
+  }
+  int from = 0, to = 0;
+  EXPECT_EQ(lib.ENgetlinknodes(3, &from, &to), 0);
+  EXPECT_EQ(from, 3);  // pump U from R
+  EXPECT_EQ(to, 1);    // to A
+  char id[256];
+  EXPECT_EQ(lib.ENgetnodeid(4, id), 0);
+  EXPECT_STREQ(id, "T");
+  EXPECT_NE(lib.ENgetnodeid(5, id), 0);
+}
+
+TEST(WaterEngineApi, SplitStepGivesTheSameRun) {
+  // Net1 has simple controls; calling demands and controls before ENrunH
+  // (as heat runs do) or before ENrunH2 must give ENrunH's own results.
+  TRun ref, split2, split;
+  for (auto [style, run] : {std::pair{TStepStyle::RunH, &ref}, std::pair{TStepStyle::SplitRunH2, &split2},
+                            std::pair{TStepStyle::SplitRunH, &split}}) {
+    TEngineLib lib;
+    ASSERT_EQ(lib.Open(Net1()), 0);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    *run = RunAll(lib, style);
+  }
+  ASSERT_GT(ref.Times.size(), 24u);
+  EXPECT_EQ(split2.Times, ref.Times);
+  EXPECT_EQ(split.Times, ref.Times);
+  EXPECT_EQ(split2.Heads, ref.Heads);
+  EXPECT_EQ(split.Heads, ref.Heads);
+}
+
+TEST(WaterEngineApi, TimeVariablesAndTheProgramsClock) {
+  // The program writes the run's start second as the start clock time and
+  // adds it to the duration, then sets the hydraulic clock to it: the run
+  // goes from 6:00 to 30:00 with patterns taken at the clock's hours.
+  std::string text =
+      "[JUNCTIONS]\n J 0 10 PAT\n[RESERVOIRS]\n R 100\n[PIPES]\n P R J 1000 200 100\n"
+      "[PATTERNS]\n PAT 1 1 1 1 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
+      "[TIMES]\n Duration 30:00:00\n Hydraulic Timestep 1:00:00\n Pattern Timestep 1:00:00\n"
+      " Report Timestep 1:00:00\n Start ClockTime 6:00:00\n[OPTIONS]\n Units  LPS\n[END]\n";
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  EXPECT_EQ(lib.GetIntVar(0), 6 * 3600);
+  EXPECT_EQ(lib.GetIntVar(1), 3600);
+  EXPECT_EQ(lib.GetIntVar(5), 3600);
+  EXPECT_EQ(lib.GetIntVar(12), 30 * 3600);
+  EXPECT_EQ(lib.ENsethtime(lib.GetIntVar(0)), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  EXPECT_EQ(lib.GetIntVar(8), 6 * 3600);
+  std::vector<int> times;
+  std::vector<double> demands;
+  int tstep = 0;
+  do {
+    int t = 0;
+    lib.demands();
+    lib.controls();
+    ASSERT_LE(lib.ENrunH2(&t), 100);
+    double d[2];
+    lib.ENdemand(d, 2, nullptr);
+    times.push_back(lib.GetIntVar(8));
+    demands.push_back(d[0]);
+    lib.ENnextH(&tstep);
+  } while (tstep > 0);
+  ASSERT_EQ(times.size(), 25u);
+  EXPECT_EQ(times.front(), 6 * 3600);
+  EXPECT_EQ(times.back(), 30 * 3600);
+  EXPECT_DOUBLE_EQ(demands[0], 20.0);  // multiplier 2 at 6:00
+  EXPECT_DOUBLE_EQ(demands[1], 10.0);
+  EXPECT_DOUBLE_EQ(demands[24], 20.0);  // 30:00 is 6:00 of the next day
+  // Moving the start (as the periodic recalculation does) restarts there.
+  lib.SetIntVar(0, 10 * 3600);
+  lib.SetIntVar(12, 34 * 3600);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  EXPECT_EQ(lib.GetIntVar(8), 10 * 3600);
+}
+
+TEST(WaterEngineApi, UnbalancedStopEndsTheRun) {
+  // Two trials cannot balance a looped network; with "Unbalanced Stop" the
+  // step reports warning 1 and the run ends there.
+  std::string text = Net1();
+  text = ReplaceLine(text, " Trials", " Trials 2");
+  text = ReplaceLine(text, " Unbalanced", " Unbalanced Stop");
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0, tstep = -1;
+  EXPECT_EQ(lib.ENrunH(&t), 1);
+  EXPECT_NE(JoinedMessages(lib).find("Предупреждение 1"), std::string::npos) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENnextH(&tstep), 0);
+  EXPECT_EQ(tstep, 0);
+}
+
+TEST(WaterEngineApi, IllConditionedNetworkFails) {
+  // Junctions A and B with demand have no path to the reservoir.
+  const std::string text =
+      "[JUNCTIONS]\n A 0 1\n B 0 1\n C 0 1\n[RESERVOIRS]\n R 50\n"
+      "[PIPES]\n P1 A B 100 100 100\n P2 R C 100 100 100\n[END]\n";
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0;
+  EXPECT_EQ(lib.ENrunH(&t), 110);
+  EXPECT_NE(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
+}
+
+TEST(WaterEngineApi, LaterEntryPointsSayNotSupported) {
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(Net1()), 0);
+  EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(lib.ENSetNodeDemand(0, 0, nullptr, nullptr), WE_ERR_NOT_SUPPORTED);
+  EXPECT_TRUE(std::isnan(lib.GetPumpVal(0, 1)));
+  // Each is reported once.
+  const std::string all = JoinedMessages(lib);
+  EXPECT_NE(all.find("ENopenQ: функция не поддерживается"), std::string::npos) << all;
+  EXPECT_EQ(all.find("ENopenQ"), all.rfind("ENopenQ"));
+}
+
+TEST(WaterEngineApi, PrivateCopiesHoldIndependentModels) {
+  TRun alone;
+  {
+    TEngineLib lib;
+    ASSERT_EQ(lib.Open(Net1()), 0);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    alone = RunAll(lib, TStepStyle::RunH);
+  }
+  TEngineLib a(true), b(true);
+  ASSERT_TRUE(a.Loaded() && b.Loaded());
+  ASSERT_EQ(a.Open(Net1()), 0);
+  ASSERT_EQ(b.Open(ReadWholeFile(OracleDataDir() + "/epanet/small/Net2.inp")), 0);
+  ASSERT_EQ(a.ENopenH(), 0);
+  ASSERT_EQ(b.ENopenH(), 0);
+  ASSERT_EQ(a.ENinitH(0), 0);
+  ASSERT_EQ(b.ENinitH(0), 0);
+  // Interleave the two runs step by step.
+  TRun run;
+  int tstepA = 0, tstepB = 1;
+  do {
+    int t = 0;
+    EXPECT_LE(a.ENrunH(&t), 100);
+    std::vector<double> h(11);
+    a.ENhead(h.data(), 11, nullptr);
+    run.Times.push_back(t);
+    run.Heads.push_back(h);
+    if (tstepB > 0) {
+      int tb = 0;
+      EXPECT_LE(b.ENrunH(&tb), 100);
+      b.ENnextH(&tstepB);
+    }
+    a.ENnextH(&tstepA);
+  } while (tstepA > 0);
+  EXPECT_EQ(run.Times, alone.Times);
+  EXPECT_EQ(run.Heads, alone.Heads);
+}
+
+}  // namespace

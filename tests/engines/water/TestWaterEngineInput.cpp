@@ -1,0 +1,155 @@
+// The input reader: bad text gives a non-zero code and a message naming the
+// line, nothing crashes; the program's own additions to the format are read.
+
+#include "EngineLib.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// A small valid network; cases below replace one of its lines.
+const char *const Base =
+    "[TITLE]\n"
+    "test\n"
+    "[JUNCTIONS]\n"
+    " J1  10  5\n"
+    " J2  12  5\n"
+    "[RESERVOIRS]\n"
+    " R1  100\n"
+    "[PIPES]\n"
+    " P1  R1  J1  1000  200  100\n"
+    " P2  J1  J2  1000  150  100\n"
+    "[CURVES]\n"
+    " C1  0  50\n"
+    " C1  10  40\n"
+    "[OPTIONS]\n"
+    " Units  LPS\n"
+    "[END]\n";
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+  const std::size_t p = text.find(from);
+  if (p != std::string::npos) text.replace(p, from.size(), to);
+  return text;
+}
+
+struct TBadCase {
+  const char *Name;
+  const char *From;
+  const char *To;
+  const char *Expect;  // text the message must contain (UTF-8)
+};
+
+const TBadCase BadCases[] = {
+  {"UnknownSection", "[CURVES]", "[FOO]\n x\n[CURVES]", "Ошибка 299: неизвестный раздел «[FOO]» (строка 11"},
+  {"MissingNode", " P2  J1  J2 ", " P2  J1  J9 ", "Ошибка 203: неизвестный узел «J9» (строка 10"},
+  {"PipeToItself", " P2  J1  J2 ", " P2  J1  J1 ", "Ошибка 222"},
+  {"CurveNotIncreasing", " C1  10  40", " C1  0  40", "Ошибка 230"},
+  {"UnreadableNumber", " J2  12  5", " J2  1x2  5", "Ошибка 202: недопустимое числовое значение «1x2» (строка 5"},
+  {"DuplicateId", " J2  12  5", " J1  12  5", "Ошибка 215"},
+  {"UnknownPattern", " J2  12  5", " J2  12  5  PAT", "Ошибка 205"},
+  {"BadOption", " Units  LPS", " Units  XYZ", "Ошибка 213"},
+  {"RuleOutOfPlace", "[END]", "[RULES]\nTHEN LINK P1 STATUS IS OPEN\n[END]", "Ошибка 221"},
+};
+
+void PrintTo(const TBadCase &c, std::ostream *os) { *os << c.Name; }
+
+class TBadInput : public ::testing::TestWithParam<TBadCase> {};
+
+TEST_P(TBadInput, FailsWithLineMessage) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(Base), 0) << JoinedMessages(lib);
+  const TBadCase c = GetParam();
+  const std::string text = Replace(Base, c.From, c.To);
+  ASSERT_NE(text, Base);
+  EXPECT_GT(lib.Open(text), 100);
+  const std::string messages = JoinedMessages(lib);
+  EXPECT_NE(messages.find(c.Expect), std::string::npos) << messages;
+  // Nothing is left loaded after a failed read.
+  EXPECT_EQ(lib.ENopenH(), 102);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TBadInput, ::testing::ValuesIn(BadCases),
+                         [](const ::testing::TestParamInfo<TBadCase> &i) { return i.param.Name; });
+
+TEST(WaterEngineInput, EmptyAndGarbageTextFail) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  EXPECT_EQ(lib.Open(""), 200);
+  EXPECT_NE(JoinedMessages(lib).find("строка 1"), std::string::npos) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENopenmem(nullptr, 10), 200);
+  // Random bytes, NULs included, are rejected without a crash.
+  std::mt19937 gen(7);
+  for (int round = 0; round < 20; round++) {
+    std::string junk(2000, '\0');
+    for (char &ch : junk) ch = char(gen() % 256);
+    junk.insert(0, round % 2 ? "[JUNCTIONS]\n" : "[PIPES]\n");
+    EXPECT_GT(lib.Open(junk), 0);
+  }
+}
+
+TEST(WaterEngineInput, NoSourceAndUnlinkedNodeStopOpenH) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open("[JUNCTIONS]\n J1 10 1\n J2 10 1\n[PIPES]\n P1 J1 J2 100 100 100\n[END]\n"), 0);
+  EXPECT_EQ(lib.ENopenH(), 224);
+  ASSERT_EQ(lib.Open(Replace(Base, "[RESERVOIRS]", " J3  5\n[RESERVOIRS]")), 0);
+  EXPECT_EQ(lib.ENopenH(), 233);
+  EXPECT_NE(JoinedMessages(lib).find("«J3»"), std::string::npos) << JoinedMessages(lib);
+}
+
+// The program writes a head value ahead of a pump's keywords, a status word
+// closing a valve row, rows of its own in [OPTIONS], the [PRESS] section and
+// HDSM= inside [END]; words are separated by runs of blanks, empty values
+// leaving doubled blanks.
+TEST(WaterEngineInput, ReadsTheProgramsOwnAdditions) {
+  const std::string text =
+      "[Title]\n\n"
+      "[Junctions]\n1 10 2 P7 ;first\n2 12 1.5 \n3 11 0 \n\n"
+      "[Reservoirs]\n4 50 \n\n"
+      "[Tanks]\n\n"
+      "[Pipes]\n10 4 5 100 300 120 0 \n11 6 1 200 250 120 0 Open\n12 1 2 300 200 120 0 \n"
+      "13 2 3 300 150 120 0 \n\n"
+      "[Pumps]\n20 5 6 35 Head 30  Speed 1\n\n"
+      "[Valves]\n30 3 7 100 PRV 20 0 Active\n31 7 8 100 TCV 5 0 Closed\n\n"
+      "[Tags]\n\n"
+      "[Demands]\n1 2 P7\n1 0,5 \n\n"
+      "[Status]\n20 Open\n\n"
+      "[Patterns]\nP7 1\nP7 1.2\n\n"
+      "[Curves]\n30 10 40\n\n"
+      "[Controls]\n\n"
+      "[Rules]\nRULE 40\nIF Node 3 Pressure < 5 \nTHEN LINK 31  STATUS IS OPEN\n\n"
+      "[Energy]\nGlobal Efficiency 75\nGlobal Price 0\nDemand Charge 0\n\n"
+      "[Times]\nDuration 2:00:00\nHydraulic Timestep 1:00:00\nQuality Timestep 0:05:00\n"
+      "Pattern Timestep 1:00:00\nPattern Start 0:00:00\nReport Timestep 1:00:00\n"
+      "Report Start 0:00:00\nStart ClockTime 0:00:00\n\n"
+      "[Options]\nUnits  LPS\nHeadloss  H-W\nSpecific Gravity 1\nViscosity  1\nTrials  40\n"
+      "SmoothPattern  No\nOverdemand  0\nAccuracy  0.001\nMinStepFreq  0.5\nPrecPress  0.1\n"
+      "Demand Multiplier 1\nEmitter Exponent 0.5\nCHECKFREQ  2\nMAXCHECK  10\nDAMPLIMIT  0\n"
+      "Tolerance  0.01\nALLOWPUMPREV  No\nDiffusivity  1\nPumpMinInp  0\nUnbalanced Stop \n\n"
+      "[Coordinates]\n1 250.50000000 10.00000000\n\n[Vertices]\n\n"
+      "[Press]\n20 2 25 \n\n[Labels]\n\n[Backdrop]\n\n[End]\nHDSM= 0\n";
+  // Pipe 11 ends at node 6, which is the pump's downstream node: give the
+  // pump nodes 5 and 6 and the valve nodes 7 and 8 as junctions.
+  const std::string full = Replace(text, "3 11 0 \n", "3 11 0 \n5 10 0 \n6 10 0 \n7 11 0 \n8 11 0 \n");
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(full), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENDemandCnt(0), 2);  // two demand rows of junction 1
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0;
+  EXPECT_LE(lib.ENrunH(&t), 6) << JoinedMessages(lib);
+  std::vector<double> flow(7);
+  std::vector<unsigned char> stat(7);
+  lib.ENflow(flow.data(), 7, nullptr);
+  lib.ENstat(stat.data(), 7, nullptr);
+  // Demands 2 x 1.0 + 0.5 + 1.5 L/s leave through pipe 10 and the pump.
+  EXPECT_NEAR(flow[0], 4.0, 1e-3);
+  EXPECT_NEAR(flow[4], 4.0, 1e-3);
+  EXPECT_EQ(stat[6], 2);  // the TCV closed by its row's status word
+}
+
+}  // namespace
