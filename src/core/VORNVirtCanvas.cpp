@@ -209,24 +209,26 @@ void TLgCanvas::StretchDraw(const QRect &R, const QImage &Graphic) {
   });
 }
 
-void TLgCanvas::Polyline(const QPoint *Points, int Count) {
-  if (Count <= 0)
-    return;
+// Rows a shape through Points can reach with the current pen.
+static std::pair<int, int> RowsOf(const QPoint *Points, int Count, int PenWidth) {
   const auto [lo, hi] = std::minmax_element(Points, Points + Count, [](const QPoint &a, const QPoint &b) {
     return a.y() < b.y();
   });
-  const int w = FPen.width();
-  Paint(lo->y() - w, hi->y() + w, [&](QPainter &p) { p.drawPolyline(Points, Count); });
+  return {lo->y() - PenWidth, hi->y() + PenWidth};
+}
+
+void TLgCanvas::Polyline(const QPoint *Points, int Count) {
+  if (Count <= 0)
+    return;
+  const auto [top, bottom] = RowsOf(Points, Count, FPen.width());
+  Paint(top, bottom, [&](QPainter &p) { p.drawPolyline(Points, Count); });
 }
 
 void TLgCanvas::Polygon(const QPoint *Points, int Count) {
   if (Count <= 0)
     return;
-  const auto [lo, hi] = std::minmax_element(Points, Points + Count, [](const QPoint &a, const QPoint &b) {
-    return a.y() < b.y();
-  });
-  const int w = FPen.width();
-  Paint(lo->y() - w, hi->y() + w, [&](QPainter &p) { p.drawPolygon(Points, Count); });
+  const auto [top, bottom] = RowsOf(Points, Count, FPen.width());
+  Paint(top, bottom, [&](QPainter &p) { p.drawPolygon(Points, Count); });
 }
 
 void TLgCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }

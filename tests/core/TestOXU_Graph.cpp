@@ -1,6 +1,7 @@
 #include "core/OXU_Graph.h"
 
 #include "core/Errors.h"
+#include "FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,6 @@ std::vector<qint64> Keys(const TIntList *list) {
   for (int i = 0; list && i < list->Count(); ++i)
     keys.push_back(list->GetKey(i));
   return keys;
-}
-
-template <class F> QString FailureOf(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return FailureText(e);
-  }
-  return QString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/VORNVirtCanvas.h"
 
 #include "core/Errors.h"
+#include "FailureText.h"
 #include "TestData.h"
 
 #include <QBuffer>
@@ -112,12 +113,8 @@ TEST(LgCanvas, StripLayout) {
 
   for (auto [w, h, format] : {std::tuple{10, 10, QImage::Format_Indexed8}, std::tuple{10, 10, QImage::Format_RGB16},
                               std::tuple{0, 10, QImage::Format_ARGB32}, std::tuple{10, 0, QImage::Format_BGR888}}) {
-    try {
-      TLgCanvas bad(w, h, format);
-      ADD_FAILURE() << "accepted " << w << "x" << h << " format " << int(format);
-    } catch (const ERvError &e) {
-      EXPECT_EQ(FailureText(e), QStringLiteral("Unsupported params"));
-    }
+    EXPECT_EQ(FailureOf([&] { TLgCanvas bad(w, h, format); }), QStringLiteral("Unsupported params"))
+        << w << "x" << h << " format " << int(format);
   }
   QImage indexed(4, 4, QImage::Format_Indexed8);
   EXPECT_THROW(TLgCanvas{indexed}, ERvError);
@@ -268,12 +265,8 @@ TEST(LgCanvas, FillCircAnimateAndTurnedText) {
 
 TEST(LgCanvas, SizeCopyAndCallersBitmap) {
   TLgCanvas two(1000, 250001, QImage::Format_ARGB32);
-  try {
-    two.SetSize(10, 10);
-    ADD_FAILURE() << "resized a canvas of two strips";
-  } catch (const ERvError &e) {
-    EXPECT_EQ(FailureText(e), QStringLiteral("Изменение размера недоступно для больших изображений"));
-  }
+  EXPECT_EQ(FailureOf([&] { two.SetSize(10, 10); }),
+            QStringLiteral("Изменение размера недоступно для больших изображений"));
   EXPECT_EQ(two.Height(), 250001);
 
   QImage mine(4, 4, QImage::Format_ARGB32);

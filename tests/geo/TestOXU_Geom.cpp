@@ -1,6 +1,7 @@
 #include "geo/OXU_Geom.h"
 
 #include "core/Errors.h"
+#include "FailureText.h"
 #include "core/Object.h"
 #include "core/VORNIntList64.h"
 
@@ -36,15 +37,6 @@ std::unique_ptr<TGeometry> Shape(int type, std::initializer_list<TFPoint> pts, q
   g->AddPart(pts.begin(), int(pts.size()));
   g->FillExtent();
   return g;
-}
-
-template <class F> QString FailureOf(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return FailureText(e);
-  }
-  return QString();
 }
 
 const QString kAccess = QStringLiteral("Ошибка обращения с геометрией");
