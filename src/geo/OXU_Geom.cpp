@@ -161,7 +161,7 @@ void TGeometry::CheckPointIndex(int Index) const {
   RV_ASSERT(Index >= 0 && Index < PointCnt(), AccessError());
 }
 
-TFPoint TGeometry::GetPoint(int Index) const {
+TFPoint TGeometry::GetEndPoint(int Index) const {
   CheckPointIndex(Index);
   if (Index == 0 && FMasterF)
     return MasterPoint(FMasterF);

@@ -114,7 +114,11 @@ public:
   bool Join(TGeometry &G, double Delta);
 
   // Point 0 and the last point follow their masters when tied.
-  TFPoint GetPoint(int Index) const;
+  TFPoint GetPoint(int Index) const {
+    if (Index > 0 && Index < PointCnt() - 1)
+      return FPoints[size_t(Index)]; // inner points are never tied
+    return GetEndPoint(Index);
+  }
   void SetPoint(int Index, const TFPoint &P);
   int GetPart(int Index) const;
   void SetPart(int Index, int P);
@@ -194,6 +198,7 @@ private:
   std::vector<TGeometry *> FSlaves;
 
   void CheckPointIndex(int Index) const;
+  TFPoint GetEndPoint(int Index) const;
   // The current position of a master: its own single point.
   static TFPoint MasterPoint(const TGeometry *M) { return M->FPoints[0]; }
   void AddSlave(TGeometry *S) { FSlaves.push_back(S); }
