@@ -1,0 +1,70 @@
+#pragma once
+// Inside of the attribute table, shared by its source files only.
+
+#include "core/Numbers.h"
+#include "core/TextColumn.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+
+#include <QString>
+
+#include <limits>
+#include <memory>
+
+// One descriptor per column.
+struct TMemTable::TColAttr {
+  quint64 PKTable = 0; // handle of the referenced table once linked
+  QString PKTableName;
+  QString PKFieldName;
+  TGetVirtData GetCallback;
+  TPutVirtData PutCallback;
+  QString ReplaceNull;
+  int EmptyCnt = 0; // empty texts stored
+  bool NeedRecalc = false;
+  double MinValue = std::numeric_limits<double>::quiet_NaN();
+  double MaxValue = std::numeric_limits<double>::quiet_NaN();
+  int MaxDec = 0;
+  QString FldType = QStringLiteral("C");
+  QString GetMethod;
+  QString PutMethod;
+  QString Group;
+  QString IfEmpty;
+  int Width = 0;
+  bool MultyRow = false;
+};
+
+struct TMemTable::TColumn {
+  QString Line;                        // name "=" caption
+  std::unique_ptr<TTextColumn> Values; // null for a calculated column
+  TColAttr Attr;
+};
+
+namespace MemTablePrivate {
+
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr quint8 SelectedMask = TTag::kMaskSelected;
+// An object reference: 16 hexadecimal digits of the layer, 16 of the id.
+inline constexpr int ObjRefLength = 32;
+
+// N, F, FLOAT, TIME and DATE in any letter case.
+inline bool IsNumericType(const QString &Type) {
+  const QString t = Type.toUpper();
+  return t == QLatin1String("N") || t == QLatin1String("F") || t == QLatin1String("FLOAT") ||
+         t == QLatin1String("TIME") || t == QLatin1String("DATE");
+}
+
+inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+// The undo entry and the core of the journal line of a write.
+inline QString PutCommand(qint64 ID, int Col, const QString &Text) {
+  return QStringLiteral("Put\t") + IntToHex16(ID) + QLatin1Char('\t') + IntToHex(Col, 8) + QLatin1Char('\t') +
+         TextLines::EscapeCell(Text);
+}
+
+// A text with IfEmpty in place of itself when empty, or of each empty line.
+QString WithIfEmpty(const QString &Text, const QString &IfEmpty);
+
+// "True"/"False" in any letter case, or a number (0 false); anything else fails.
+bool StrToBool(const QString &S);
+
+} // namespace MemTablePrivate

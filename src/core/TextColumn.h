@@ -1,0 +1,59 @@
+#pragma once
+// The value list of one stored column of an attribute table: one text per row
+// position, kept in a shared character pool instead of one heap string per
+// cell, so that a table of a few hundred thousand rows and a dozen columns
+// stays within tens of megabytes. Look-ups by whole value ignore letter case
+// (both sides upper-cased) and go through an index that is built on the first
+// look-up after a change.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+class TTextColumn {
+public:
+  int Count() const { return int(FCells.size()); }
+
+  // The text at a position as a view into the pool; valid until the next change.
+  QStringView View(int Pos) const;
+  QString Get(int Pos) const { return View(Pos).toString(); }
+  bool IsEmptyAt(int Pos) const { return FCells[size_t(Pos)] == 0; }
+
+  void Set(int Pos, QStringView Text);
+  void Append(QStringView Text);
+  // Removes the text at Pos; the later texts move down one.
+  void Delete(int Pos);
+  // Puts the last text at Pos and removes the last entry.
+  void MoveLastTo(int Pos);
+  // Pads with empty texts or cuts the tail.
+  void Resize(int NewCount);
+  void Clear();
+
+  // Lowest position whose text equals Text without regard to case, -1 if none.
+  int IndexOf(QStringView Text) const;
+  // Every such position, lowest first.
+  std::vector<int> IndexAll(QStringView Text) const;
+
+private:
+  // A cell is 0 for the empty text, else the pool offset of its record: the
+  // length in two 16-bit units (low, high), then the characters.
+  std::vector<uint32_t> FCells;
+  std::vector<char16_t> FPool{0}; // offset 0 is never a record
+  size_t FGarbage = 0;            // pool units no cell refers to
+
+  struct TKey {
+    size_t Hash;
+    int Pos;
+  };
+  mutable std::vector<TKey> FIndex;
+  mutable bool FIndexValid = false;
+
+  uint32_t Store(QStringView Text);
+  void Release(uint32_t Cell);
+  uint32_t LengthOf(uint32_t Cell) const;
+  void Changed() { FIndexValid = false; }
+  void CompactIfWasteful();
+  void BuildIndex() const;
+};

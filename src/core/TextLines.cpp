@@ -1,0 +1,128 @@
+#include "core/TextLines.h"
+
+#include <QStringList>
+
+namespace TextLines {
+
+namespace {
+constexpr char16_t Esc = 0x1B;
+}
+
+QList<QStringView> Split(QStringView Text) {
+  QList<QStringView> lines;
+  qsizetype start = 0;
+  const qsizetype n = Text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = Text[i].unicode();
+    if (c != u'\r' && c != u'\n')
+      continue;
+    lines.append(Text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < n && Text[i + 1] == QLatin1Char('\n'))
+      ++i;
+    start = i + 1;
+  }
+  if (start < n)
+    lines.append(Text.mid(start));
+  return lines;
+}
+
+QList<QStringView> SplitCRLF(QStringView Text) {
+  QList<QStringView> lines;
+  qsizetype start = 0;
+  const qsizetype n = Text.size();
+  for (qsizetype i = 0; i + 1 < n; ++i) {
+    if (Text[i] == QLatin1Char('\r') && Text[i + 1] == QLatin1Char('\n')) {
+      lines.append(Text.mid(start, i - start));
+      start = i + 2;
+      ++i;
+    }
+  }
+  if (start < n)
+    lines.append(Text.mid(start));
+  return lines;
+}
+
+QString Joined(const QList<QStringView> &Lines) {
+  QString r;
+  for (QStringView line : Lines) {
+    r += line;
+    r += QLatin1String("\r\n");
+  }
+  return r;
+}
+
+QString Joined(const QStringList &Lines) {
+  QString r;
+  for (const QString &line : Lines) {
+    r += line;
+    r += QLatin1String("\r\n");
+  }
+  return r;
+}
+
+bool HasBreak(QStringView Text) {
+  for (QChar c : Text)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+      return true;
+  return false;
+}
+
+QStringView BeforeCR(QStringView Text) {
+  const qsizetype at = Text.indexOf(QLatin1Char('\r'));
+  return at < 0 ? Text : Text.left(at);
+}
+
+QString TrimControls(QStringView Text) {
+  qsizetype from = 0, to = Text.size();
+  while (from < to && Text[from].unicode() <= u' ')
+    ++from;
+  while (to > from && Text[to - 1].unicode() <= u' ')
+    --to;
+  return Text.mid(from, to - from).toString();
+}
+
+QString EscapeCell(const QString &Text) {
+  if (!Text.contains(QLatin1Char('\t')) && !Text.contains(QChar(Esc)))
+    return Text;
+  QString r;
+  r.reserve(Text.size() + 4);
+  for (QChar c : Text) {
+    if (c == QLatin1Char('\t')) {
+      r += QChar(Esc);
+      r += QLatin1Char('T');
+    } else if (c == QChar(Esc)) {
+      r += QChar(Esc);
+      r += QChar(Esc);
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+QString UnescapeCell(const QString &Text) {
+  if (!Text.contains(QChar(Esc)))
+    return Text;
+  QString r;
+  r.reserve(Text.size());
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const QChar c = Text[i];
+    if (c == QChar(Esc) && i + 1 < Text.size()) {
+      const QChar next = Text[i + 1];
+      if (next == QLatin1Char('T')) {
+        r += QLatin1Char('\t');
+        ++i;
+        continue;
+      }
+      if (next == QChar(Esc)) {
+        r += QChar(Esc);
+        ++i;
+        continue;
+      }
+    }
+    r += c;
+  }
+  return r;
+}
+
+} // namespace TextLines

@@ -1,0 +1,1046 @@
+#include "core/VORNMemTable.h"
+
+#include "core/Errors.h"
+#include "core/TextLines.h"
+#include "core/MemTablePrivate.h"
+#include "core/Numbers.h"
+#include "core/TextColumn.h"
+#include "core/VMisc.h"
+#include "core/UndoTransaction.h"
+#include "core/VORNUndo.h"
+
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <cmath>
+
+using namespace TextLines;
+using namespace MemTablePrivate;
+
+// ---------------------------------------------------------------- TSemantic
+
+namespace {
+[[noreturn]] void NotInBase(const char *Op) {
+  RV_ASSERT_FAIL(QStringLiteral("Вызов TSemantic.") + QLatin1String(Op));
+}
+} // namespace
+
+int TSemantic::AddCol(const QString &) { NotInBase("AddCol"); }
+bool TSemantic::IsSubCell(int, qint64) { NotInBase("IsSubCell"); }
+QString TSemantic::NumColList(bool) { NotInBase("NumColList"); }
+int TSemantic::ColID(const QString &) { NotInBase("ColID"); }
+QString TSemantic::ColName(int) { NotInBase("ColName"); }
+QString TSemantic::ColCapt(int) { NotInBase("ColCapt"); }
+int TSemantic::ColCnt(bool) { NotInBase("ColCnt"); }
+QString TSemantic::Get(int, qint64, int) { NotInBase("Get"); }
+QString TSemantic::ColList() { NotInBase("ColList"); }
+bool TSemantic::Put(int, qint64, const QString &, int) { NotInBase("Put"); }
+bool TSemantic::IsNum(int) { NotInBase("IsNum"); }
+int TSemantic::RowCnt(int) { NotInBase("RowCnt"); }
+int TSemantic::SetType(int, const QString &) { NotInBase("SetType"); }
+QString TSemantic::GetType(int) { NotInBase("GetType"); }
+int TSemantic::SubCnt(int, qint64) { NotInBase("SubCnt"); }
+bool TSemantic::SetColName(int, const QString &) { NotInBase("SetColName"); }
+bool TSemantic::SetColCapt(int, const QString &) { NotInBase("SetColCapt"); }
+bool TSemantic::Find(int, const QString &, qint64 &) { NotInBase("Find"); }
+void TSemantic::DelCol(int) { NotInBase("DelCol"); }
+int TSemantic::DelRow(qint64, int, int, bool) { NotInBase("DelRow"); }
+
+// ---------------------------------------------------------------- helpers
+
+TMethodTable<TMemTable::TGetVirtData> &TMemTable::Getters() {
+  static TMethodTable<TGetVirtData> table;
+  return table;
+}
+
+TMethodTable<TMemTable::TPutVirtData> &TMemTable::Putters() {
+  static TMethodTable<TPutVirtData> table;
+  return table;
+}
+
+TMemTable::TColumn &TMemTable::Column(int Col, const char *Word) {
+  if (Col < 1 || Col > ColCount())
+    RV_ASSERT_FAIL(QStringLiteral("Индекс столбца за пределами границ (%1)").arg(QLatin1String(Word)));
+  return *FColumns[size_t(Col - 1)];
+}
+
+TMemTable::TColumn &TMemTable::ColumnOrFail(int Col) {
+  if (Col < 1 || Col > ColCount())
+    RV_ASSERT_FAIL(QStringLiteral("Номер столбца не найден"));
+  return *FColumns[size_t(Col - 1)];
+}
+
+QString TMemTable::LineName(const QString &Line) { return NamePart(Line); }
+
+QString TMemTable::LineCaption(const QString &Line) {
+  const int at = int(Line.indexOf(QLatin1Char('=')));
+  return at < 0 ? QString() : Line.mid(at + 1);
+}
+
+int TMemTable::FindColumn(const QString &Name) const {
+  for (size_t i = 0; i < FColumns.size(); ++i)
+    if (SameText(LineName(FColumns[i]->Line), Name))
+      return int(i) + 1;
+  return 0;
+}
+
+int TMemTable::RowPosOrFail(qint64 ID) const {
+  const int pos = IndexOf(ID);
+  if (pos < 0)
+    RV_ASSERT_FAIL(QStringLiteral("Указанный идентификатор не найден"));
+  return pos;
+}
+
+QString TMemTable::CellOrEmpty(const TColumn &C, int Pos) const {
+  return C.Values && Pos < C.Values->Count() ? C.Values->Get(Pos) : QString();
+}
+
+void TMemTable::Journal(const QString &Command) { History->AddCmnd(this, Command); }
+
+void TMemTable::PushUndo(const QString &Command) { History->AddUndo(this, Command); }
+
+TMemTable *TMemTable::TableOf(quint64 Handle) const { return ObjectByHandleAs<TMemTable>(Handle); }
+
+// ---------------------------------------------------------------- life
+
+TMemTable::TMemTable(TObject *ParentObj, bool CanUndo) : FParent(ParentObj) {
+  SetCanUndo(CanUndo);
+  FIDinGr.SetSorted(true);
+}
+
+TMemTable::~TMemTable() {
+  try {
+    Close();
+  } catch (const std::exception &) {
+    // Another table still refers to these rows; the links are dropped below
+    // all the same, since a table that is gone can be referred to no more.
+  }
+  Unlink();
+}
+
+void TMemTable::Unlink() {
+  for (const auto &c : FColumns)
+    if (TMemTable *pk = TableOf(c->Attr.PKTable))
+      pk->RemoveLink(pk->FKList, LineName(c->Line), this);
+  for (const TLink &target : FRefTargets)
+    if (TMemTable *t = TableOf(target.Table))
+      t->RemoveLink(t->RefList, target.ColName, this);
+  FRefTargets.clear();
+}
+
+void TMemTable::Close() {
+  RV_GUARD(
+      ClearData(false);
+      Unlink();
+      Ungroup();
+      FColumns.clear();
+      LastErr.clear(););
+}
+
+void TMemTable::ClearData(bool PreservStructure) {
+  RV_GUARD(
+      for (const TLink &link : FKList) {
+        TMemTable *t = TableOf(link.Table);
+        if (!t)
+          continue;
+        const int col = t->FindColumn(link.ColName);
+        if (col > 0 && !t->IsEmpty(col))
+          RV_ASSERT_FAIL(QStringLiteral("Нарушение связи между таблицами"));
+      }
+      for (auto &c : FColumns) {
+        if (!PreservStructure) {
+          if (TMemTable *pk = TableOf(c->Attr.PKTable))
+            pk->RemoveLink(pk->FKList, LineName(c->Line), this);
+          c->Attr.PKTable = 0;
+          c->Values.reset();
+          c->Attr.ReplaceNull.clear();
+        } else if (c->Values) {
+          c->Values->Clear();
+        }
+        c->Attr.EmptyCnt = 0;
+        c->Attr.MinValue = c->Attr.MaxValue = NaN;
+      }
+      RemAll(SelectedMask);
+      TIntList::Clear(););
+}
+
+void TMemTable::Clear(int Col) {
+  RV_GUARD(
+      TColumn &c = Column(Col, "Clear");
+      if (c.Values) c.Values->Clear();
+      c.Attr.EmptyCnt = 0;
+      c.Attr.MinValue = c.Attr.MaxValue = NaN;);
+}
+
+// ---------------------------------------------------------------- columns
+
+int TMemTable::AddCol(const QString &Params) { return RV_GUARD(return InsertColumn(ColCount() + 1, Params);); }
+
+int TMemTable::InsertColumn(int At, const QString &Params) {
+  QString def = Params;
+  if (def.isEmpty()) {
+    int n = 0;
+    while (FindColumn(QString::number(n)) > 0)
+      ++n;
+    def = QString::number(n);
+  }
+  const QList<QStringView> lines = Split(def);
+  QString line = lines.isEmpty() ? QString() : lines[0].toString();
+  if (!line.contains(QLatin1Char('=')))
+    line = line + QLatin1Char('=') + line;
+  const int existing = FindColumn(LineName(line));
+  if (existing > 0)
+    return -existing;
+
+  // The first occurrence of a key counts; keys ignore letter case.
+  auto key = [&lines](const char *Name, bool *Given = nullptr) -> QString {
+    const QString name = QLatin1String(Name);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QStringView l = lines[i];
+      const qsizetype eq = l.indexOf(QLatin1Char('='));
+      if (eq >= 0 && l.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+        if (Given)
+          *Given = true;
+        return l.mid(eq + 1).toString();
+      }
+    }
+    if (Given)
+      *Given = false;
+    return QString();
+  };
+
+  auto column = std::make_unique<TColumn>();
+  column->Line = line;
+  const QString method = key("Method");
+  if (method.isEmpty())
+    column->Values = std::make_unique<TTextColumn>();
+  TColAttr &a = column->Attr;
+  FColumns.insert(FColumns.begin() + (At - 1), std::move(column));
+  if (FGrCol >= At)
+    ++FGrCol;
+
+  // Filled in this order; a bad number leaves the column with what was read.
+  bool given = false;
+  const QString type = key("Type", &given);
+  a.FldType = given ? type : QStringLiteral("C");
+  const QString maxDec = key("MaxDec", &given);
+  if (given)
+    a.MaxDec = StrToInt(maxDec);
+  a.PKTableName = key("PKTable");
+  a.PKFieldName = key("PKField");
+  a.GetMethod = method;
+  a.PutMethod = key("Put");
+  a.Group = key("Group");
+  a.IfEmpty = key("IfEmpty");
+  const QString width = key("Width", &given);
+  if (given)
+    a.Width = StrToInt(width);
+  const QString multyRow = key("MultyRow", &given);
+  if (given)
+    a.MultyRow = StrToBool(multyRow);
+  a.GetCallback = Getters().Find(a.GetMethod);
+  a.PutCallback = Putters().Find(a.PutMethod);
+  return At;
+}
+
+QString TMemTable::Definition(int Col) {
+  const TColumn &c = *FColumns[size_t(Col - 1)];
+  const TColAttr &a = c.Attr;
+  const QString crlf = QStringLiteral("\r\n");
+  QString def = c.Line;
+  def += crlf + QStringLiteral("PKTable=") + a.PKTableName;
+  def += crlf + QStringLiteral("PKField=") + a.PKFieldName;
+  def += crlf + QStringLiteral("IfEmpty=") + a.IfEmpty;
+  def += crlf + QStringLiteral("Width=") + QString::number(a.Width);
+  def += crlf + QStringLiteral("Method=") + a.GetMethod;
+  def += crlf + QStringLiteral("Put=") + a.PutMethod;
+  def += crlf + QStringLiteral("Type=") + a.FldType;
+  def += crlf + QStringLiteral("Group=") + a.Group;
+  def += crlf + QStringLiteral("MaxDec=") + QString::number(a.MaxDec);
+  if (a.MultyRow)
+    def += crlf + QStringLiteral("MultyRow=True");
+  return def;
+}
+
+void TMemTable::DelCol(int Col) {
+  RV_GUARD(
+      TColumn &c = Column(Col, "DelCol");
+      if (CanUndo()) {
+        // Undo re-creates the column at this number before its values are
+        // written back, and the journal deletes it too, so that neither the
+        // values nor later journal lines reach the column that moves up.
+        TUndoTransaction transaction(QStringLiteral("Удаление столбца ") + ColCapt(Col));
+        if (c.Values) {
+          const int n = std::min(c.Values->Count(), Count());
+          for (int pos = 0; pos < n; ++pos)
+            if (!c.Values->IsEmptyAt(pos))
+              PushUndo(PutCommand(GetKey(pos), Col, c.Values->Get(pos)));
+        }
+        Journal(QStringLiteral("DelCol\t") + IntToHex(Col, 8));
+        PushUndo(QStringLiteral("AddCol\t") + EscapeCell(Definition(Col)) + QLatin1Char('\t') + IntToHex(Col, 8));
+      }
+      DropColumn(Col););
+}
+
+void TMemTable::DropColumn(int Col) {
+  if (Col == FGrCol)
+    Ungroup();
+  else if (FGrCol > Col)
+    --FGrCol;
+  TColumn &c = *FColumns[size_t(Col - 1)];
+  const QString name = LineName(c.Line);
+  if (TMemTable *pk = TableOf(c.Attr.PKTable))
+    pk->RemoveLink(pk->FKList, name, this);
+  for (size_t i = FRefTargets.size(); i-- > 0;) {
+    if (FRefTargets[i].ColName != name)
+      continue;
+    if (TMemTable *t = TableOf(FRefTargets[i].Table))
+      t->RemoveLink(t->RefList, name, this);
+    FRefTargets.erase(FRefTargets.begin() + ptrdiff_t(i));
+  }
+  FColumns.erase(FColumns.begin() + (Col - 1));
+}
+
+int TMemTable::ColID(const QString &SectName) {
+  return RV_GUARD(
+      const QString name = NamePart(SectName);
+      const int col = FindColumn(name);
+      if (col == 0) LastErr.prepend(QStringLiteral("Секция данных не найдена: ") + name);
+      return col;);
+}
+
+QString TMemTable::ColName(int Col) { return RV_GUARD(return LineName(Column(Col, "ColName").Line);); }
+
+QString TMemTable::ColCapt(int Col) {
+  return RV_GUARD(
+      const QString &line = Column(Col, "ColCapt").Line;
+      const QString caption = LineCaption(line);
+      return caption.isEmpty() ? LineName(line) : caption;);
+}
+
+int TMemTable::ColCnt(bool ExcludeHidden) {
+  if (!ExcludeHidden)
+    return ColCount();
+  int n = 0;
+  for (const auto &c : FColumns)
+    if (!c->Line.startsWith(QLatin1Char('$')))
+      ++n;
+  return n;
+}
+
+QString TMemTable::ColList() {
+  QString r;
+  for (const auto &c : FColumns)
+    r += c->Line + QLatin1String("\r\n");
+  return r;
+}
+
+bool TMemTable::SetColName(int Col, const QString &NewName) {
+  return RV_GUARD(
+      TColumn &c = Column(Col, "SetColName");
+      if (FindColumn(NamePart(NewName)) > 0) return false;
+      const QString oldName = LineName(c.Line);
+      c.Line = NewName.contains(QLatin1Char('=')) ? NewName : NewName + QLatin1Char('=') + NewName;
+      RenameLinks(oldName, LineName(c.Line));
+      return true;);
+}
+
+void TMemTable::RenameLinks(const QString &OldName, const QString &NewName) {
+  // Registrations in other tables name the column; they follow the rename.
+  for (const auto &c : FColumns) {
+    if (LineName(c->Line) != NewName)
+      continue;
+    if (TMemTable *pk = TableOf(c->Attr.PKTable))
+      for (TLink &link : pk->FKList)
+        if (link.Table == Handle() && link.ColName == OldName)
+          link.ColName = NewName;
+  }
+  for (TLink &target : FRefTargets) {
+    if (target.ColName != OldName)
+      continue;
+    if (TMemTable *t = TableOf(target.Table))
+      for (TLink &link : t->RefList)
+        if (link.Table == Handle() && link.ColName == OldName)
+          link.ColName = NewName;
+    target.ColName = NewName;
+  }
+}
+
+bool TMemTable::SetColCapt(int Col, const QString &NewCapt) {
+  return RV_GUARD(
+      TColumn &c = Column(Col, "SetColCapt");
+      c.Line = LineName(c.Line) + QLatin1Char('=') + NewCapt;
+      return true;);
+}
+
+QString TMemTable::GetType(int Col) { return RV_GUARD(return NamePart(Column(Col, "GetType").Attr.FldType);); }
+QString TMemTable::GetMethod(int Col) { return RV_GUARD(return Column(Col, "GetMethod").Attr.GetMethod;); }
+QString TMemTable::PutMethod(int Col) { return RV_GUARD(return Column(Col, "PutMethod").Attr.PutMethod;); }
+QString TMemTable::GetIfEmpty(int Col) { return RV_GUARD(return Column(Col, "GetEmptyRepl").Attr.IfEmpty;); }
+QString TMemTable::GetGroup(int Col) { return RV_GUARD(return Column(Col, "GetGroup").Attr.Group;); }
+QString TMemTable::ColGroup(int Col) { return RV_GUARD(return Column(Col, "ColGroup").Attr.Group;); }
+int TMemTable::GetWidth(int Col) { return RV_GUARD(return Column(Col, "GetWidth").Attr.Width;); }
+int TMemTable::MaxDec(int Col) { return RV_GUARD(return Column(Col, "MaxDec").Attr.MaxDec;); }
+bool TMemTable::GetMultyRow(int Col) { return RV_GUARD(return Column(Col, "GetMultyRow").Attr.MultyRow;); }
+
+QString TMemTable::SetIfEmpty(int Col, const QString &Val) {
+  return RV_GUARD(Column(Col, "SetEmptyRepl").Attr.IfEmpty = Val; return QString(););
+}
+
+void TMemTable::SetGroup(int Col, const QString &Val) { RV_GUARD(Column(Col, "SetGroup").Attr.Group = Val;); }
+
+void TMemTable::SetWidth(int Col, int ColWidth) { RV_GUARD(Column(Col, "SetChecked").Attr.Width = ColWidth;); }
+
+QString TMemTable::ReplNull(int Col, const QString &Value) {
+  return RV_GUARD(
+      TColAttr &a = Column(Col, "ReplNull").Attr;
+      QString old = a.ReplaceNull;
+      a.ReplaceNull = Value;
+      return old;);
+}
+
+bool TMemTable::IsVirtGet(int Col) { return RV_GUARD(return !Column(Col, "IsVirtGet").Values;); }
+
+bool TMemTable::IsVirtPut(int Col) {
+  if (Col < 1 || Col > ColCount())
+    return false;
+  return !FColumns[size_t(Col - 1)]->Attr.PutMethod.isEmpty();
+}
+
+int TMemTable::RowCnt(int Col) {
+  return RV_GUARD(
+      if (FColumns.empty()) return 0;
+      if (Col == 0) return Count();
+      const TColumn &c = Column(Col, "RowCnt");
+      return c.Values ? c.Values->Count() : Count(););
+}
+
+// ---------------------------------------------------------------- cells
+
+QString TMemTable::Get(int Col, qint64 ID, int DecDig) {
+  return RV_GUARD(
+      if (Col == 0) return QString();
+      if (Col < 1 || Col > ColCount())
+        RV_ASSERT_FAIL(QStringLiteral("Индекс столбца за пределами границ (Get): ") + QString::number(Col));
+      const TColumn &c = *FColumns[size_t(Col - 1)];
+      QString text;
+      if (c.Attr.GetCallback) {
+        text = c.Attr.GetCallback(this, LineName(c.Line), ID, DecDig);
+      } else if (c.Values) {
+        const int pos = IndexOf(ID);
+        if (pos < 0)
+          RV_ASSERT_FAIL(QStringLiteral("Указанный идентификатор не найден (%1)").arg(ID));
+        if (pos < c.Values->Count())
+          text = c.Values->Get(pos);
+      }
+      return c.Attr.IfEmpty.isEmpty() ? text : WithIfEmpty(text, c.Attr.IfEmpty););
+}
+
+bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
+  return RV_GUARD(
+      TColumn &c = ColumnOrFail(Col);
+      const int pos = RowPosOrFail(ID);
+      if (Sub < 0) Sub = 0;
+      QString val = Val;
+      if (c.Values) {
+        if (HasBreak(val)) {
+          const QList<QStringView> lines = Split(val);
+          if (lines.size() == 1)
+            val = lines[0].toString();
+          else if (lines.size() >= 2)
+            c.Attr.MultyRow = true;
+        }
+        CheckPutLines(Col, c, val);
+        if (IsNumericType(c.Attr.FldType) && !UpdateRange(c, val, pos, Sub))
+          return false;
+        if (c.Values->Count() < pos) {
+          c.Attr.EmptyCnt += pos - c.Values->Count();
+          c.Values->Resize(pos);
+        }
+        if (CanUndo())
+          Journal(PutCommand(ID, Col, val) + QLatin1Char('\t') + IntToHex(Sub, 8));
+        StoreCell(Col, c, ID, pos, val, Sub);
+        if (Col == FGrCol)
+          RegroupRow(ID, val);
+      }
+      if (c.Attr.PutCallback) c.Attr.PutCallback(this, LineName(c.Line), ID, val);
+      if (OnChange) OnChange(this, QString::number(ID));
+      return true;);
+}
+
+void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
+  const QString &type = C.Attr.FldType;
+  const bool isInt = type == QLatin1String("N") || type == QLatin1String("TIME") || type == QLatin1String("DATE");
+  const bool isReal = type == QLatin1String("F");
+  const bool isObj = type == QLatin1String("OBJ");
+  TMemTable *pk = C.Attr.PKTable ? TableOf(C.Attr.PKTable) : nullptr;
+  if ((!isInt && !isReal && !isObj && !pk) || Val.isEmpty())
+    return;
+  const QList<QStringView> lines = HasBreak(Val) ? Split(Val) : QList<QStringView>{QStringView(Val)};
+  for (QStringView view : lines) {
+    if (view.isEmpty())
+      continue;
+    const QString line = view.toString();
+    if (isInt)
+      StrToInt(line);
+    if (isReal) {
+      double v = 0;
+      if (!TryStrToFloat(line, v))
+        throw ERvError(QStringLiteral("Попытка присвоить \"%1\" вещественному столбцу \"%2\"").arg(line, ColCapt(Col)));
+    }
+    if (isObj && line.size() == ObjRefLength && GetLayerSem && Translated) {
+      qint64 layer = 0, id = 0;
+      TMemTable *table = nullptr;
+      if (TryHexToInt64(line.left(16).trimmed(), layer) && TryHexToInt64(line.mid(16).trimmed(), id))
+        table = GetLayerSem(layer);
+      if (!table || table->IndexOf(id) < 0)
+        throw ERvError(QStringLiteral("Нарушение ссылки между таблицами (Put)"));
+    }
+    if (pk && pk->IndexOf(StrToInt64(line)) < 0)
+      throw ERvError(QStringLiteral("Нарушение связи между таблицами (Put)"));
+  }
+}
+
+bool TMemTable::UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub) {
+  TColAttr &a = C.Attr;
+  const QString trimmed = Val.trimmed();
+  QVarLengthArray<double, 4> read;
+  if (!trimmed.isEmpty() && trimmed.compare(QLatin1String("NAN"), Qt::CaseInsensitive) != 0) {
+    for (QStringView line : Split(Val)) {
+      if (line.isEmpty())
+        continue;
+      double v = 0;
+      if (!TryStrToFloat(line.trimmed().toString(), v))
+        return false;
+      read.append(v);
+    }
+  }
+  // Overwriting a value at either end of the range may shrink it.
+  if (Sub == 0 && Pos < C.Values->Count() && !C.Values->IsEmptyAt(Pos)) {
+    const QString old = C.Values->Get(Pos);
+    for (QStringView line : Split(old)) {
+      double f = 0;
+      if (line.isEmpty() || !TryStrToFloat(line.trimmed().toString(), f))
+        continue;
+      if (f <= a.MinValue + 1e-8 || f >= a.MaxValue - 1e-8) {
+        a.NeedRecalc = true;
+        break;
+      }
+    }
+  }
+  for (double v : read) {
+    if (std::isnan(a.MinValue) || v < a.MinValue)
+      a.MinValue = v;
+    if (std::isnan(a.MaxValue) || v > a.MaxValue)
+      a.MaxValue = v;
+  }
+  return true;
+}
+
+void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub) {
+  TTextColumn &values = *C.Values;
+  if (Pos == values.Count()) {
+    if (CanUndo())
+      PushUndo(PutCommand(ID, Col, QString()));
+    QString text = Val;
+    if (Sub >= 2) {
+      QStringList lines;
+      for (QStringView l : Split(Val))
+        lines.append(l.toString());
+      while (lines.size() < Sub)
+        lines.prepend(QString());
+      text = Joined(lines);
+    }
+    values.Append(text);
+    if (text.isEmpty())
+      ++C.Attr.EmptyCnt;
+    return;
+  }
+  const QString old = values.Get(Pos);
+  if (Val != old && CanUndo())
+    PushUndo(PutCommand(ID, Col, old));
+  QString text = Val;
+  if (Sub > 0) {
+    QStringList lines;
+    for (QStringView l : Split(old))
+      lines.append(l.toString());
+    while (lines.size() < Sub)
+      lines.append(QString());
+    lines[Sub - 1] = Val;
+    text = lines.size() == 1 ? lines[0] : Joined(lines);
+  }
+  values.Set(Pos, text);
+  C.Attr.EmptyCnt += int(text.isEmpty()) - int(old.isEmpty());
+}
+
+bool TMemTable::AddStr(int Col, const QString &Val) {
+  return RV_GUARD(
+      const TColumn &c = ColumnOrFail(Col);
+      const int pos = c.Values ? c.Values->Count() : Count();
+      if (pos == Count()) Add(NextID());
+      return Put(Col, GetKey(pos), Val, 0););
+}
+
+int TMemTable::DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) {
+  return RV_GUARD(
+      if (WithCheckFK) {
+        const QString violation = CheckFK(ID, nullptr);
+        if (!violation.isEmpty())
+          throw ERvError(violation);
+      }
+      const int p = RowPosOrFail(ID);
+      if (StartCol < 0) StartCol = 0;
+      if (FinalCol < 0) FinalCol = ColCount() - 1;
+      if (CanUndo())
+        Journal(QStringLiteral("DelRow\t%1\t%2\t%3\t%4")
+                    .arg(IntToHex16(ID), IntToHex(StartCol, 8), IntToHex(FinalCol, 8),
+                         WithCheckFK ? QStringLiteral("01") : QStringLiteral("00")));
+      // Every column moves its values with the ids, whatever the range, so that
+      // position i of every column stays the row at position i.
+      const int rows = Count();
+      for (int i = 0; i < ColCount(); ++i) {
+        TColumn &c = *FColumns[size_t(i)];
+        if (!c.Values || p >= c.Values->Count())
+          continue;
+        TTextColumn &values = *c.Values;
+        if (CanUndo())
+          PushUndo(PutCommand(ID, i + 1, values.Get(p)));
+        const bool wasEmpty = values.IsEmptyAt(p);
+        if (!FastRemove()) {
+          values.Delete(p);
+          c.Attr.EmptyCnt -= int(wasEmpty);
+        } else if (values.Count() < rows) {
+          // The last row, which takes this position, has no text here.
+          values.Set(p, QString());
+          c.Attr.EmptyCnt += 1 - int(wasEmpty);
+        } else {
+          values.MoveLastTo(p);
+          c.Attr.EmptyCnt -= int(wasEmpty);
+        }
+      }
+      Del(ID);
+      return p;);
+}
+
+bool TMemTable::Find(int Col, const QString &Value, qint64 &ID) {
+  return RV_GUARD(
+      const TColumn &c = Column(Col, "Find");
+      const int pos = c.Values ? c.Values->IndexOf(Value) : -1;
+      ID = pos < 0 ? -1 : GetKey(pos);
+      return pos >= 0;);
+}
+
+int TMemTable::FindAll(int Col, const QString &Value, TIntList *L) {
+  return RV_GUARD(
+      const TColumn &c = Column(Col, "FindAll");
+      if (!c.Values) return 0;
+      const std::vector<int> found = c.Values->IndexAll(Value);
+      if (L) {
+        L->Clear();
+        for (int pos : found)
+          L->Add(GetKey(pos), 0);
+      }
+      return int(found.size()););
+}
+
+// ---------------------------------------------------------------- types
+
+bool TMemTable::IsNum(int Col) { return RV_GUARD(return IsNumericType(Column(Col, "IsNum").Attr.FldType);); }
+
+int TMemTable::SetType(int Col, const QString &T) {
+  return RV_GUARD(
+      TColAttr &a = Column(Col, "SetNum").Attr;
+      const QString type = T.toUpper();
+      if (a.FldType == type) return -1;
+      if (!IsNumericType(type)) {
+        a.FldType = type;
+        return -1;
+      }
+      int bad = RecalcRange(Col, type);
+      if (bad == -1) a.FldType = type;
+      return bad;);
+}
+
+int TMemTable::RecalcRange(int Col, const QString &T) {
+  TColumn &c = *FColumns[size_t(Col - 1)];
+  TColAttr &a = c.Attr;
+  a.MinValue = a.MaxValue = NaN;
+  if (!IsEmpty(Col)) {
+    const bool asInt = T == QLatin1String("N");
+    const int n = c.Values->Count();
+    for (int i = 0; i < n; ++i) {
+      QString text = Get(Col, GetKey(i), -1);
+      text.remove(QChar(0x00A0));
+      for (QStringView view : SplitCRLF(text)) {
+        const QString line = view.trimmed().toString();
+        if (line.isEmpty())
+          continue;
+        double v = 0;
+        qint32 iv = 0;
+        if (asInt ? !TryStrToInt(line, iv) : !TryStrToFloat(line, v))
+          return i;
+        if (asInt)
+          v = iv;
+        if (std::isnan(a.MinValue) || v < a.MinValue)
+          a.MinValue = v;
+        if (std::isnan(a.MaxValue) || v > a.MaxValue)
+          a.MaxValue = v;
+      }
+    }
+  }
+  a.NeedRecalc = false;
+  return -1;
+}
+
+double TMemTable::MinValue(int Col) {
+  return RV_GUARD(
+      TColAttr &a = Column(Col, "MinValue").Attr;
+      if (a.NeedRecalc) RecalcRange(Col, QStringLiteral("F"));
+      return a.MinValue;);
+}
+
+double TMemTable::MaxValue(int Col) {
+  return RV_GUARD(
+      TColAttr &a = Column(Col, "MaxValue").Attr;
+      if (a.NeedRecalc) RecalcRange(Col, QStringLiteral("F"));
+      return a.MaxValue;);
+}
+
+bool TMemTable::IsEmpty(int Col) {
+  return RV_GUARD(
+      const TColumn &c = Column(Col, "IsEmpty");
+      if (!c.Values) return true;
+      for (int i = 0; i < c.Values->Count(); ++i)
+        if (!c.Values->IsEmptyAt(i))
+          return false;
+      return true;);
+}
+
+QString TMemTable::NumColList(bool AllowGroup) {
+  QString r;
+  for (const auto &c : FColumns)
+    if (IsNumericType(c->Attr.FldType) && (AllowGroup || c->Attr.Group.isEmpty()))
+      r += c->Line + QLatin1Char('\r');
+  return r;
+}
+
+int TMemTable::MaxLength(int Col) {
+  return RV_GUARD(
+      const TColumn &c = Column(Col, "MaxLength");
+      int longest = 0;
+      if (c.Values) {
+        for (int i = 0; i < c.Values->Count(); ++i)
+          longest = std::max(longest, int(c.Values->View(i).size()));
+      } else if (c.Attr.GetCallback) {
+        const QString name = LineName(c.Line);
+        for (int i = 0; i < Count(); ++i)
+          longest = std::max(longest, int(c.Attr.GetCallback(this, name, GetKey(i), -1).size()));
+      }
+      return longest;);
+}
+
+void TMemTable::SetPutMethod(int Col, const QString &M) {
+  RV_GUARD(
+      TColAttr &a = Column(Col, "SetPutMethod").Attr;
+      a.PutMethod = M;
+      a.PutCallback = Putters().Find(M););
+}
+
+int TMemTable::SubCnt(int Col, qint64 ID) {
+  return RV_GUARD(Column(Col, "SubCnt"); return int(SplitCRLF(Get(Col, ID, -1)).size()););
+}
+
+QString TMemTable::GetSub(int Col, qint64 ID, int Sub) {
+  return RV_GUARD(
+      QString text = Get(Col, ID, -1);
+      if (Sub == 0) return text;
+      const QList<QStringView> lines = Split(text);
+      return Sub > 0 && Sub <= lines.size() ? lines[Sub - 1].toString() : QString(););
+}
+
+bool TMemTable::IsSubCell(int Col, qint64 ID) {
+  return RV_GUARD(Column(Col, "IsSubCell"); return Get(Col, ID, -1).contains(QLatin1Char('\r')););
+}
+
+int TMemTable::MaxSubCnt(qint64 ID) {
+  return RV_GUARD(
+      int most = 0;
+      for (int col = 1; col <= ColCount(); ++col)
+        most = std::max(most, int(Split(Get(col, ID, -1)).size()));
+      return most;);
+}
+
+int TMemTable::SubFind(int Col, qint64 ID, const QString &Str) {
+  return RV_GUARD(
+      Column(Col, "SubFind");
+      const QString text = Get(Col, ID, -1);
+      const QList<QStringView> lines = Split(text);
+      for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(Str, Qt::CaseInsensitive) == 0)
+          return int(i) + 1;
+      return 0;);
+}
+
+bool TMemTable::DelSub(int Col, qint64 ID, int Sub) {
+  return RV_GUARD(
+      const TColumn &c = Column(Col, "DelSub");
+      if (Sub <= 0 || !c.Values) return false;
+      const int pos = IndexOf(ID);
+      if (pos < 0)
+        RV_ASSERT_FAIL(QStringLiteral("Указанный идентификатор не найден (%1)").arg(ID));
+      const QString text = CellOrEmpty(c, pos);
+      QList<QStringView> lines = Split(text);
+      if (lines.size() < Sub) return false;
+      lines.removeAt(Sub - 1);
+      return Put(Col, ID, Joined(lines), 0););
+}
+
+// ---------------------------------------------------------------- links
+
+void TMemTable::RemoveLink(std::vector<TLink> &List, const QString &ColName, const TMemTable *Table) {
+  const quint64 handle = Table->Handle();
+  for (auto it = List.begin(); it != List.end(); ++it)
+    if (it->Table == handle && it->ColName == ColName) {
+      List.erase(it);
+      return;
+    }
+}
+
+bool TMemTable::HasLink(const std::vector<TLink> &List, const QString &ColName, const TMemTable *Table) {
+  const quint64 handle = Table->Handle();
+  for (const TLink &link : List)
+    if (link.Table == handle && link.ColName == ColName)
+      return true;
+  return false;
+}
+
+QString TMemTable::SetPK(int Col, const QString &PKTable, const QString &PKField) {
+  return RV_GUARD(
+      TColAttr &a = Column(Col, "SetNum").Attr;
+      if (a.FldType != QLatin1String("N")) return QStringLiteral("Тип FK-поля должен быть целочисленным");
+      a.PKTableName = PKTable;
+      a.PKFieldName = PKField;
+      return QString(););
+}
+
+QString TMemTable::PKTableName(int Col) { return RV_GUARD(return Column(Col, "SetNum").Attr.PKTableName;); }
+
+QString TMemTable::PKTableField(int Col) { return RV_GUARD(return Column(Col, "SetNum").Attr.PKFieldName;); }
+
+TMemTable *TMemTable::PKTable(int Col) { return RV_GUARD(return TableOf(Column(Col, "PKTable").Attr.PKTable);); }
+
+bool TMemTable::AddPK(int Col, TMemTable *PKTable) {
+  return RV_GUARD(
+      TColumn &c = Column(Col, "AddPK");
+      RV_ASSERT(PKTable, QStringLiteral("Связываемая таблица не задана"));
+      if (c.Attr.FldType == QLatin1String("OBJ"))
+        RV_ASSERT_FAIL(QStringLiteral("Для типа OBJ должен использоваться AddRef"));
+      const QString name = LineName(c.Line);
+      if (HasLink(PKTable->FKList, name, this)) return false;
+      if (c.Values) {
+        QSet<QString> seen; // each line once, letter case ignored
+        for (int i = 0; i < c.Values->Count(); ++i)
+          for (QStringView line : Split(c.Values->View(i))) {
+            const QString text = line.toString();
+            if (text.isEmpty() || seen.contains(text.toUpper()))
+              continue;
+            seen.insert(text.toUpper());
+            if (PKTable->IndexOf(StrToInt64(text)) < 0)
+              return false;
+          }
+      }
+      c.Attr.PKTable = PKTable->Handle();
+      PKTable->FKList.push_back({name, Handle()});
+      return true;);
+}
+
+bool TMemTable::AddRef(int Col, TMemTable *PKTable) {
+  return RV_GUARD(
+      TColumn &c = Column(Col, "AddRef");
+      RV_ASSERT(PKTable, QStringLiteral("Связываемая таблица не задана"));
+      if (c.Attr.FldType != QLatin1String("OBJ"))
+        RV_ASSERT_FAIL(QStringLiteral("AddRef используется только для типа OBJ"));
+      const QString name = LineName(c.Line);
+      if (HasLink(PKTable->RefList, name, this)) return false;
+      PKTable->RefList.push_back({name, Handle()});
+      FRefTargets.push_back({name, PKTable->Handle()});
+      return true;);
+}
+
+bool TMemTable::DelPK(int Col) {
+  return RV_GUARD(
+      TColumn &c = Column(Col, "DelPK");
+      TMemTable *pk = TableOf(c.Attr.PKTable);
+      const QString name = LineName(c.Line);
+      if (!pk || !HasLink(pk->FKList, name, this)) return false;
+      RemoveLink(pk->FKList, name, this);
+      c.Attr.PKTable = 0;
+      return true;);
+}
+
+void TMemTable::RemoveFK(TMemTable *Table, const QString &ColName) {
+  RV_GUARD(if (Table) RemoveLink(FKList, ColName, Table););
+}
+
+void TMemTable::RemoveRelations() {
+  FKList.clear();
+  for (auto &c : FColumns)
+    c->Attr.PKTable = 0;
+}
+
+bool TMemTable::ColumnHolds(int Col, const QString &Line) {
+  // Whole values through the value index; single lines of multi-line values
+  // by a scan, needed only when such values were ever written.
+  const TColumn &c = *FColumns[size_t(Col - 1)];
+  if (!c.Values)
+    return false;
+  if (c.Values->IndexOf(Line) >= 0)
+    return true;
+  for (int i = 0; i < c.Values->Count(); ++i) {
+    const QStringView text = c.Values->View(i);
+    if (!HasBreak(text))
+      continue;
+    for (QStringView l : Split(text))
+      if (l.compare(Line, Qt::CaseInsensitive) == 0)
+        return true;
+  }
+  return false;
+}
+
+QString TMemTable::CheckFK(qint64 ID, const TObject *Obj_) {
+  return RV_GUARD(
+      QString columnLost = QStringLiteral("Ошибка поиска столбца при проверке связанных таблиц");
+      QString violation = QStringLiteral("Нарушение связи с таблицей ");
+      const QString key = QString::number(ID);
+      for (const TLink &link : FKList) {
+        TMemTable *t = TableOf(link.Table);
+        if (!t)
+          continue;
+        const int col = t->FindColumn(link.ColName);
+        if (col == 0)
+          return columnLost;
+        if (t->ColumnHolds(col, key))
+          return QString(violation + t->Name);
+      }
+      if (Obj_) {
+        const QString ref = IntToHex16(qint64(Obj_->Handle())) + IntToHex16(ID);
+        for (const TLink &link : RefList) {
+          TMemTable *t = TableOf(link.Table);
+          if (!t)
+            continue;
+          const int col = t->FindColumn(link.ColName);
+          if (col == 0)
+            return columnLost;
+          if (t->FColumns[size_t(col - 1)]->Attr.FldType == QLatin1String("OBJ") && t->ColumnHolds(col, ref))
+            return QString(violation + t->Name);
+        }
+      }
+      return QString(););
+}
+
+void TMemTable::GetFKObjList(qint64 ID, const TObject *Layer, TIntList &List) {
+  RV_GUARD(
+      RV_ASSERT(Layer, QStringLiteral("Слой не задан"));
+      const QString ref = IntToHex16(qint64(Layer->Handle())) + IntToHex16(ID);
+      for (const TLink &link : RefList) {
+        TMemTable *t = TableOf(link.Table);
+        if (!t)
+          continue;
+        const int col = t->FindColumn(link.ColName);
+        if (col == 0)
+          continue;
+        const TColumn &c = *t->FColumns[size_t(col - 1)];
+        if (!c.Values || c.Attr.FldType != QLatin1String("OBJ"))
+          continue;
+        const int n = std::min(c.Values->Count(), t->Count());
+        for (int i = 0; i < n; ++i) {
+          const QStringView text = c.Values->View(i);
+          bool match = false;
+          if (text.size() == ObjRefLength) {
+            match = text == ref;
+          } else {
+            for (QStringView l : Split(text))
+              if (l.compare(ref, Qt::CaseInsensitive) == 0) {
+                match = true;
+                break;
+              }
+          }
+          if (match)
+            List.AddObj(t->GetKey(i), t->Parent());
+        }
+      });
+}
+
+// ---------------------------------------------------------------- undo words
+
+QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
+  Q_UNUSED(AddrTranslation);
+  return RV_GUARD(
+      const QStringList cells = Command.split(QLatin1Char('\t'));
+      if (cells.size() < 2) return QString();
+      const QString &word = cells[0];
+      if (word == QLatin1String("AddCol")) {
+        if (cells.size() == 3)
+          RestoreColumn(UnescapeCell(cells[1]), int(HexToInt64(cells[2])));
+        return QString();
+      }
+      const qint64 id = HexToInt64(cells[1]);
+      const int n = int(cells.size());
+      if (n == 2 && word == QLatin1String("Del")) {
+        DelRow(id, -1, -1, true);
+      } else if (n == 2 && word == QLatin1String("DelCol")) {
+        DelCol(int(id));
+      } else if (n == 3 && word == QLatin1String("New")) {
+        if (IndexOf(id) < 0) {
+          TIntList::Add(id, 0);
+          SetMask(id, quint8(HexToInt64(cells[2]) & 0xFF));
+          // Its inverse, so that redoing a row deletion removes the row again.
+          if (CanUndo())
+            PushUndo(QStringLiteral("Del\t") + IntToHex16(id));
+        }
+      } else if (n == 3 && word == QLatin1String("RemMask")) {
+        RemMask(id, quint8(StrToInt(cells[2]) & 0xFF));
+      } else if ((n == 4 || n == 5) && word == QLatin1String("Put")) {
+        const int col = int(HexToInt64(cells[2]));
+        const int sub = n == 5 ? int(HexToInt64(cells[4])) : 0;
+        Put(col, id, UnescapeCell(cells[3]), sub);
+      }
+      return QString(););
+}
+
+void TMemTable::RestoreColumn(QString Definition, int Col) {
+  // A journal may hand the definition over with its line breaks escaped.
+  Definition.replace(QChar(0x1A), QLatin1Char('\n'));
+  const int at = std::clamp(Col, 1, ColCount() + 1);
+  const int made = InsertColumn(at, Definition);
+  if (made < 0)
+    RV_ASSERT_FAIL(QStringLiteral("Столбец %1 уже существует").arg(ColName(-made)));
+  if (CanUndo()) {
+    Journal(QStringLiteral("AddCol\t") + EscapeCell(Definition) + QLatin1Char('\t') + IntToHex(at, 8));
+    PushUndo(QStringLiteral("DelCol\t") + IntToHex(at, 8));
+  }
+}
+
+// ---------------------------------------------------------------- private helpers
+
+QString MemTablePrivate::WithIfEmpty(const QString &Text, const QString &IfEmpty) {
+  if (Text.isEmpty())
+    return IfEmpty;
+  const QList<QStringView> lines = Split(Text);
+  if (lines.size() == 1)
+    return lines[0].isEmpty() ? IfEmpty : lines[0].toString();
+  QString r;
+  for (QStringView line : lines) {
+    r += line.isEmpty() ? QStringView(IfEmpty) : line;
+    r += QLatin1String("\r\n");
+  }
+  return r;
+}
+
+bool MemTablePrivate::StrToBool(const QString &S) {
+  // A text that is no truth value answers each default with itself.
+  const bool value = StrToBoolDefault(S, false);
+  if (value == StrToBoolDefault(S, true))
+    return value;
+  throw ERvError(QStringLiteral("'%1' не является логическим значением").arg(S));
+}

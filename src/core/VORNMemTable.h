@@ -1,0 +1,271 @@
+#pragma once
+// TMemTable: the attribute table. A column store over an id set: the rows are
+// the ids of the TTag it derives from, and every stored column keeps one text
+// per row position. Every value is text; typed columns check what is written
+// and keep a running value range; a calculated column stores nothing and asks
+// a registered getter for its text. Changes are recorded in the undo history
+// and the command journal while CanUndo is set.
+//
+// Columns are numbered from 1 (0 stands for no column); ids are signed 64-bit.
+// Public operations carry their failures to the caller as assertion failures
+// (EAssertionFailed) whose Text() is the failure's own text.
+//
+// Other tables are never held by address: links between tables (foreign keys,
+// object-reference registrations) keep the other table's handle and resolve it
+// through the live-object registry, so a table that is gone simply drops out.
+
+#include "core/MethodTable.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNTag.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TStringList;
+class TTextColumn;
+class TMemTable;
+
+// The abstract table between the id set and the attribute table. Called on
+// this base, every operation fails with "Вызов TSemantic." and its name.
+class TSemantic : public TTag {
+public:
+  virtual int AddCol(const QString &Params);
+  virtual bool IsSubCell(int Col, qint64 ID);
+  virtual QString NumColList(bool AllowGroup);
+  virtual int ColID(const QString &SectName);
+  virtual QString ColName(int Col);
+  virtual QString ColCapt(int Col);
+  virtual int ColCnt(bool ExcludeHidden);
+  virtual QString Get(int Col, qint64 ID, int DecDig);
+  virtual QString ColList();
+  virtual bool Put(int Col, qint64 ID, const QString &Val, int Sub);
+  virtual bool IsNum(int Col);
+  virtual int RowCnt(int Col);
+  virtual int SetType(int Col, const QString &T);
+  virtual QString GetType(int Col);
+  virtual int SubCnt(int Col, qint64 ID);
+  virtual bool SetColName(int Col, const QString &NewName);
+  virtual bool SetColCapt(int Col, const QString &NewCapt);
+  virtual bool Find(int Col, const QString &Value, qint64 &ID);
+  virtual void DelCol(int Col);
+  virtual int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK);
+};
+
+class TMemTable : public TSemantic {
+public:
+  // Getter of a calculated column: the table, the column's name, the row id
+  // (need not be a row) and the decimals asked (-1: the getter's default).
+  using TGetVirtData = std::function<QString(TMemTable *Sem, const QString &ColName, qint64 ID, int DecDig)>;
+  // Told of every successful write to a column, after the value is stored.
+  using TPutVirtData = std::function<void(TMemTable *Sem, const QString &ColName, qint64 ID, const QString &Val)>;
+  using TChangeEvent = std::function<void(TMemTable *Sem, const QString &ID)>;
+  // The table of the layer whose handle an object reference carries; null for
+  // a handle that names no live layer.
+  using TGetLayerSem = std::function<TMemTable *(qint64 Layer)>;
+
+  // The named getters and putters that column definitions bind to (keys
+  // Method and Put); filled by the main window before any model is read.
+  static TMethodTable<TGetVirtData> &Getters();
+  static TMethodTable<TPutVirtData> &Putters();
+
+  // ParentObj: the owner (a layer for a layer's table); not owned.
+  explicit TMemTable(TObject *ParentObj = nullptr, bool CanUndo = false);
+  ~TMemTable() override;
+  TMemTable(const TMemTable &) = delete;
+  TMemTable &operator=(const TMemTable &) = delete;
+
+  TObject *Parent() const { return FParent; }
+
+  // ---- whole table ----
+  void Close();
+  void ClearData(bool PreservStructure);
+  void Clear(int Col);
+
+  // ---- columns ----
+  int AddCol(const QString &Params) override;
+  void DelCol(int Col) override;
+  int ColID(const QString &SectName) override;
+  QString ColName(int Col) override;
+  QString ColCapt(int Col) override;
+  int ColCnt(bool ExcludeHidden) override;
+  QString ColList() override;
+  bool SetColName(int Col, const QString &NewName) override;
+  bool SetColCapt(int Col, const QString &NewCapt) override;
+  QString GetType(int Col) override;
+  QString GetMethod(int Col);
+  QString PutMethod(int Col);
+  QString GetIfEmpty(int Col);
+  QString GetGroup(int Col);
+  QString ColGroup(int Col);
+  int GetWidth(int Col);
+  int MaxDec(int Col);
+  bool GetMultyRow(int Col);
+  QString SetIfEmpty(int Col, const QString &Val);
+  void SetGroup(int Col, const QString &Val);
+  void SetWidth(int Col, int ColWidth);
+  QString ReplNull(int Col, const QString &Value);
+  bool IsVirtGet(int Col);
+  bool IsVirtPut(int Col);
+  int RowCnt(int Col) override;
+
+  // ---- cells and rows ----
+  QString Get(int Col, qint64 ID, int DecDig) override;
+  bool Put(int Col, qint64 ID, const QString &Val, int Sub) override;
+  bool AddStr(int Col, const QString &Val);
+  int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;
+  bool Find(int Col, const QString &Value, qint64 &ID) override;
+  // L (may be null) is emptied and receives the ids in position order.
+  int FindAll(int Col, const QString &Value, TIntList *L);
+
+  // ---- types, ranges, calculated columns, lines of a cell ----
+  bool IsNum(int Col) override;
+  int SetType(int Col, const QString &T) override;
+  double MinValue(int Col);
+  double MaxValue(int Col);
+  bool IsEmpty(int Col);
+  QString NumColList(bool AllowGroup) override;
+  int MaxLength(int Col);
+  void SetPutMethod(int Col, const QString &M);
+  int SubCnt(int Col, qint64 ID) override;
+  QString GetSub(int Col, qint64 ID, int Sub);
+  bool IsSubCell(int Col, qint64 ID) override;
+  int MaxSubCnt(qint64 ID);
+  int SubFind(int Col, qint64 ID, const QString &Str);
+  bool DelSub(int Col, qint64 ID, int Sub);
+
+  // ---- links between tables ----
+  QString SetPK(int Col, const QString &PKTable, const QString &PKField);
+  QString PKTableName(int Col);
+  QString PKTableField(int Col);
+  // The table a number column is linked to; null when not linked.
+  TMemTable *PKTable(int Col);
+  bool AddPK(int Col, TMemTable *PKTable);
+  bool AddRef(int Col, TMemTable *PKTable);
+  bool DelPK(int Col);
+  void RemoveFK(TMemTable *Table, const QString &ColName);
+  void RemoveRelations();
+  // Obj_: the layer that holds the row as an object (its handle forms the
+  // object references to look for); null checks number keys only.
+  QString CheckFK(qint64 ID, const TObject *Obj_);
+  void GetFKObjList(qint64 ID, const TObject *Layer, TIntList &List);
+
+  // ---- undo and journal ----
+  // Carries out one undo entry or journal line of this table; answers "".
+  QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) override;
+
+  // ---- search, grouping, sort index ----
+  int FindSubStr(int Col, const QString &Search, TIntList &L);
+  int FindAnd(int Col, const QString &Value, TIntList &L);
+  // Each pair is (column number, value); L receives the rows matching all.
+  int Search(const QList<QPair<int, QString>> &Text, TIntList &L);
+  QString GroupBy(const QString &Field);
+  QString Ungroup();
+  int GroupCount(int Group);
+  QString GroupName(int Group);
+  qint64 GroupID(int Group, int Pos);
+  int GroupedColumn() const { return FGrCol; }
+  void CreateIndex(int Col, bool Rev);
+
+  // ---- table text, copies, row export ----
+  bool SaveToList(TStringList &List);
+  void SaveToFile(const QString &FName);
+  void LoadFromList(const TStringList &List, int Start, int Cnt);
+  bool LoadTable(const QString &FName);
+  // An independent copy with the same ids; the caller owns it.
+  std::unique_ptr<TMemTable> Clone();
+  void CopyStruct(TMemTable &Sem);
+  void CopySemantic(TMemTable &Table, qint64 SrcID, qint64 SelfID);
+  void CopyRow(qint64 Src, qint64 Dst);
+  void CopyColumn(int SrcColumn, TMemTable &DestTable, int DestColumn);
+  bool AddData_(int Col, const TStringList &List);
+  // Adds column Sect as a further TAB-separated cell of the lines of List; Ids
+  // (when given) receives each line's row id at the line's index.
+  void ColExp(TStringList &List, int Sect, const QString &Comm, std::vector<qint64> *Ids = nullptr);
+  void ExportRow(qint64 ID, TStringList &ResList);
+  QString GetRow(qint64 ID, int Start, int Cnt, bool InQuote);
+  QString GetLeftWord(QString &Str);
+  void TrimColValues(int Col);
+
+  // ---- dBASE III ----
+  void SaveToDBF(QIODevice &Stream);
+
+  // ---- public state ----
+  bool Translated = false;
+  QString Name;
+  bool TrimValues = true;
+  QString SpaceChar = QStringLiteral(" \t");
+  QString QuoteChar;
+  QStringList LastErr; // newest first
+  TChangeEvent OnChange;
+  TGetLayerSem GetLayerSem;
+  TIntList Index;
+
+private:
+  struct TColAttr;
+  struct TColumn;
+  struct TLink {
+    QString ColName;
+    quint64 Table; // handle of the other table
+  };
+  struct TGroup {
+    QString Value;
+    TIntList IDs; // sorted
+  };
+
+  // Column access with the range check that fails with
+  // "Индекс столбца за пределами границ (" + Word + ")".
+  TColumn &Column(int Col, const char *Word);
+  // The same failing with "Номер столбца не найден".
+  TColumn &ColumnOrFail(int Col);
+  int ColCount() const { return int(FColumns.size()); }
+  // Number of the column of that name (letter case ignored), 0 if none.
+  int FindColumn(const QString &Name) const;
+  static QString LineName(const QString &Line);
+  static QString LineCaption(const QString &Line);
+  int RowPosOrFail(qint64 ID) const;
+  QString CellOrEmpty(const TColumn &C, int Pos) const;
+
+  int InsertColumn(int At, const QString &Params);
+  QString Definition(int Col);
+  void DropColumn(int Col);
+  void RestoreColumn(QString Definition, int Col);
+
+  void CheckPutLines(int Col, TColumn &C, const QString &Val);
+  bool UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub);
+  int RecalcRange(int Col, const QString &T);
+  void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub);
+
+  int GroupIndexOf(const QString &Key) const;
+  int GroupOrNew(const QString &Key);
+  TGroup &GroupAt(int Group);
+  void RegroupRow(qint64 ID, const QString &Val);
+
+  QString NextCell(QString &Rest) const;
+  void SaveDbfHeaderAndRecords(QIODevice &Stream);
+
+  void Journal(const QString &Command);
+  void PushUndo(const QString &Command);
+
+  TMemTable *TableOf(quint64 Handle) const;
+  static void RemoveLink(std::vector<TLink> &List, const QString &ColName, const TMemTable *Table);
+  static bool HasLink(const std::vector<TLink> &List, const QString &ColName, const TMemTable *Table);
+  void RenameLinks(const QString &OldName, const QString &NewName);
+  bool ColumnHolds(int Col, const QString &Line);
+  void Unlink();
+
+  std::vector<std::unique_ptr<TColumn>> FColumns;
+  std::vector<TLink> FKList;   // referencing number columns of other tables
+  std::vector<TLink> RefList;  // referencing object-reference columns of other tables
+  std::vector<TLink> FRefTargets; // where this table's object-reference columns are registered
+  int FGrCol = 0;
+  std::vector<std::unique_ptr<TGroup>> FGrList;
+  TIntList FIDinGr; // sorted: row id -> group index
+  TObject *FParent = nullptr;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Helpers for the attribute-table tests: failure texts, a history reset and a
+// stand-in layer that offers what the journal reads of a vector layer.
+
+#include "HistoryFixture.h"
+
+#include "core/Errors.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+
+// The bare text of the failure that Fn raises; "<no failure>" when none.
+inline QString FailureOf(const std::function<void()> &Fn) {
+  try {
+    Fn();
+  } catch (const std::exception &e) {
+    return FailureText(e);
+  }
+  return QStringLiteral("<no failure>");
+}
+
+// A table with columns made from the given definitions.
+inline void AddColumns(TMemTable &T, std::initializer_list<const char *> Definitions) {
+  for (const char *d : Definitions)
+    T.AddCol(QString::fromUtf8(d));
+}
+
+class TStandInLayer : public TObject, public IJournalLayer {
+public:
+  explicit TStandInLayer(const QString &Name, bool CanUndo = true) : Sem(this, CanUndo), FName(Name) {}
+  TObject *JournalSem() override { return &Sem; }
+  QString JournalName() const override { return FName; }
+  TMemTable Sem;
+
+private:
+  QString FName;
+};
+
+// Tables with the single history reset before and after each test.
+using TableTest = THistoryFixture;

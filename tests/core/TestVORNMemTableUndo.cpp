@@ -1,0 +1,237 @@
+#include "TableTestKit.h"
+#include "TestData.h"
+
+#include "core/Numbers.h"
+#include "core/StringList.h"
+#include "core/TextCodec.h"
+
+#include <QFile>
+
+namespace {
+
+QString Hex(const TObject &O) { return IntToHex16(qint64(O.Handle())); }
+
+QStringList UndoEntries() {
+  const QString path = TestOutDir() + QStringLiteral("/table-undo-list.txt");
+  History->UndoToFile(path);
+  TStringList l;
+  l.LoadFromFile(path);
+  QStringList r;
+  for (int i = 0; i < l.Count(); ++i)
+    r.append(l[i]);
+  return r;
+}
+
+// A journal set on the layer's table; the lines after the header.
+class JournalledTable : public TableTest {
+protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    FPath = TestOutDir() + QStringLiteral("/table-journal-") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            QStringLiteral(".txt");
+    ASSERT_TRUE(History->SetCmndFile(FPath));
+    History->AddCmndObj(&Layer);
+    History->EndOfHeader();
+  }
+  QByteArray JournalBytes() const {
+    QFile f(FPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // Journal commands addressed to the table, without the header and handles.
+  QStringList TableCommands() const {
+    TStringList l;
+    l.LoadFromFile(FPath);
+    QStringList r;
+    const QString prefix = Hex(Layer.Sem) + QLatin1Char('\t');
+    for (int i = 2; i < l.Count(); ++i)
+      if (l[i].startsWith(prefix))
+        r.append(l[i].mid(prefix.size()));
+    return r;
+  }
+  TStandInLayer Layer{QStringLiteral("Слой")};
+  QString FPath;
+};
+
+TEST_F(JournalledTable, PutWritesItsJournalLineThenItsUndoEntry) {
+  TMemTable &t = Layer.Sem;
+  AddColumns(t, {"A", "B"});
+  t.Add(255);
+  int changes = 0;
+  t.OnChange = [&changes](TMemTable *, const QString &ID) { changes += ID == QLatin1String("255"); };
+  History->Clear();
+
+  ASSERT_TRUE(t.Put(2, 255, QStringLiteral("x\r\ny"), 0));
+  const QString expected = Hex(Layer) + QLatin1Char('\t') + Hex(t) + QStringLiteral("\tСлой\r\n\r\n") + Hex(t) +
+                           QStringLiteral("\tAdd\t00000000000000FF\r\n") + Hex(t) +
+                           QStringLiteral("\tPut\t00000000000000FF\t00000002\tx") + QChar(0x1A) +
+                           QStringLiteral("y\t00000000\r\n");
+  EXPECT_EQ(JournalBytes(), StringToAnsi(expected));
+  EXPECT_EQ(UndoEntries(), QStringList({QStringLiteral("Put\t00000000000000FF\t00000002\t")}));
+
+  // The same text again: journalled and told, but nothing to undo.
+  ASSERT_TRUE(t.Put(2, 255, QStringLiteral("x\r\ny"), 0));
+  EXPECT_EQ(UndoEntries().size(), 1);
+  EXPECT_EQ(TableCommands().size(), 3);
+  EXPECT_EQ(changes, 2);
+
+  History->Undo(); // writes the empty text back: the row keeps a stored text
+  EXPECT_EQ(t.Get(2, 255, -1), QString());
+  EXPECT_EQ(t.RowCnt(2), 1);
+  EXPECT_EQ(t.RowCnt(1), 0);
+}
+
+TEST_F(TableTest, UndoOfARowDeletionRestoresTheRowAndRedoRemovesItAgain) {
+  TMemTable t(nullptr, true);
+  AddColumns(t, {"A", "B\r\nType=N"});
+  for (int i = 0; i < 3; ++i) {
+    t.AddStr(1, QStringLiteral("a%1").arg(i));
+    t.AddStr(2, QString::number(i));
+  }
+  const qint64 victim = t.GetKey(0);
+  t.SetMask(victim, TTag::kMaskSelected | 0x01);
+  ASSERT_EQ(t.SelCount(), 1);
+  History->Clear();
+
+  History->StartTransaction(QStringLiteral("Удаление объекта"));
+  t.DelRow(victim, -1, -1, true);
+  History->StopTransaction(QStringLiteral("Удаление объекта"));
+  EXPECT_EQ(t.Count(), 2);
+  EXPECT_EQ(t.SelCount(), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    History->Undo();
+    ASSERT_EQ(t.Count(), 3);
+    EXPECT_EQ(t.IndexOf(victim), 2); // back at the end
+    EXPECT_EQ(t.SelCount(), 1);
+    EXPECT_TRUE(t.IsMask(victim, TTag::kMaskSelected | 0x01));
+    EXPECT_EQ(t.Get(1, victim, -1), QStringLiteral("a0"));
+    EXPECT_EQ(t.Get(2, victim, -1), QStringLiteral("0"));
+    EXPECT_EQ(t.Get(1, t.GetKey(0), -1), QStringLiteral("a2"));
+
+    History->Redo();
+    EXPECT_EQ(t.Count(), 2);
+    EXPECT_EQ(t.IndexOf(victim), -1);
+    EXPECT_EQ(t.SelCount(), 0);
+  }
+}
+
+TEST_F(TableTest, PerformCarriesOutTheTableWords) {
+  TMemTable other;
+  other.Name = QStringLiteral("Трубы");
+  AddColumns(other, {"Node\r\nType=N"});
+  TMemTable t(nullptr, true);
+  AddColumns(t, {"A", "B", "C"});
+  const qint64 id = t.Add(0x1F);
+  const QString hex = IntToHex16(id);
+  other.AddStr(1, QString::number(id));
+  ASSERT_TRUE(other.AddPK(1, &t));
+
+  t.Perform(QStringLiteral("Put\t") + hex + QStringLiteral("\t00000003\tabc"));
+  EXPECT_EQ(t.Get(3, id, -1), QStringLiteral("abc"));
+  t.Perform(QStringLiteral("Put\t") + hex + QStringLiteral("\t00000001\tabc\t00000002"));
+  EXPECT_EQ(t.Get(1, id, -1), QStringLiteral("\r\nabc\r\n"));
+
+  t.SetMask(id, TTag::kMaskSelected);
+  t.Perform(QStringLiteral("New\t") + hex + QStringLiteral("\t0000000000000000"));
+  EXPECT_EQ(t.Count(), 1); // already a row: left alone
+  EXPECT_TRUE(t.IsMask(id, TTag::kMaskSelected));
+  t.Perform(QStringLiteral("RemMask\t") + hex + QStringLiteral("\t32"));
+  EXPECT_FALSE(t.IsMask(id, TTag::kMaskSelected));
+  EXPECT_EQ(t.SelCount(), 0);
+
+  EXPECT_EQ(FailureOf([&] { t.Perform(QStringLiteral("Del\t") + hex); }), QStringLiteral("Нарушение связи с таблицей Трубы"));
+  EXPECT_EQ(t.Count(), 1);
+  t.Perform(QStringLiteral("DelRow\t") + hex + QStringLiteral("\t00000000\t00000002\t01")); // ignored
+  t.Perform(QStringLiteral("Add\t") + hex);                                                   // ignored
+  t.Perform(QStringLiteral("Put"));
+  EXPECT_EQ(t.Count(), 1);
+  EXPECT_NE(FailureOf([&] { t.Perform(QStringLiteral("Put\tzz\t00000001\tx")); }), QStringLiteral("<no failure>"));
+}
+
+TEST_F(JournalledTable, TabsInsideValuesSurviveUndoAndReplay) {
+  TMemTable &t = Layer.Sem;
+  AddColumns(t, {"A", "B"});
+  const qint64 id = t.Add(t.NextID());
+  const QString tabbed = QStringLiteral("a\tb") + QChar(0x1B) + QStringLiteral("T");
+  t.Put(1, id, tabbed, 0);
+  t.Put(1, id, QStringLiteral("c"), 0);
+  History->Undo();
+  EXPECT_EQ(t.Get(1, id, -1), tabbed);
+  EXPECT_EQ(t.Get(2, id, -1), QString());
+
+  // The journal replayed into a table with the same row gives the same value.
+  TMemTable replay;
+  AddColumns(replay, {"A", "B"});
+  replay.Add(id);
+  for (const QString &command : TableCommands())
+    replay.Perform(command);
+  EXPECT_EQ(replay.Get(1, id, -1), tabbed);
+  EXPECT_EQ(replay.Get(2, id, -1), QString());
+}
+
+TEST_F(JournalledTable, ColumnDeletionIsUndoneAtItsFormerNumber) {
+  TMemTable &t = Layer.Sem;
+  AddColumns(t, {"A", "B=Бэ\r\nType=N\r\nWidth=5\r\nIfEmpty=0", "C"});
+  for (int i = 0; i < 3; ++i) {
+    t.AddStr(1, QStringLiteral("a%1").arg(i));
+    t.AddStr(2, i == 1 ? QString() : QString::number(i * 10));
+    t.AddStr(3, QStringLiteral("c%1").arg(i));
+  }
+  TMemTable before;
+  AddColumns(before, {"A", "B=Бэ\r\nType=N\r\nWidth=5\r\nIfEmpty=0", "C"});
+  for (int i = 0; i < 3; ++i)
+    before.Add(t.GetKey(i));
+  History->Clear();
+
+  t.DelCol(2);
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nC=C\r\n"));
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Удаление столбца Бэ"));
+  t.Put(2, t.GetKey(0), QStringLiteral("c0*"), 0); // a later write to the column that moved up
+
+  History->Undo(); // the later write
+  History->Undo(); // the deletion
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nB=Бэ\r\nC=C\r\n"));
+  EXPECT_EQ(t.GetType(2), QStringLiteral("N"));
+  EXPECT_EQ(t.GetWidth(2), 5);
+  for (int i = 0; i < 3; ++i) {
+    const qint64 id = t.GetKey(i);
+    EXPECT_EQ(t.Get(2, id, -1), i == 1 ? QStringLiteral("0") : QString::number(i * 10));
+    EXPECT_EQ(t.Get(3, id, -1), QStringLiteral("c%1").arg(i));
+  }
+  EXPECT_EQ(t.MaxValue(2), 20);
+
+  History->Redo();
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nC=C\r\n"));
+  History->Undo();
+  EXPECT_EQ(t.Get(2, t.GetKey(2), -1), QStringLiteral("20"));
+
+  // The journal replayed into the table as it was before gives the same table.
+  for (const QString &command : TableCommands())
+    before.Perform(command);
+  EXPECT_EQ(before.ColList(), t.ColList());
+  for (int i = 0; i < 3; ++i)
+    for (int col = 1; col <= 3; ++col)
+      EXPECT_EQ(before.Get(col, t.GetKey(i), -1), t.Get(col, t.GetKey(i), -1)) << i << " " << col;
+}
+
+TEST_F(TableTest, AddedRowsOfTheIdSetAreUndoneAndRedoneThroughTheTable) {
+  TMemTable t(nullptr, true);
+  AddColumns(t, {"A"});
+  History->StartTransaction(QStringLiteral("Новая строка"));
+  t.AddStr(1, QStringLiteral("v"));
+  History->StopTransaction(QStringLiteral("Новая строка"));
+  const qint64 id = t.GetKey(0);
+
+  History->Undo();
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_EQ(t.RowCnt(1), 0);
+  History->Redo();
+  ASSERT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.GetKey(0), id);
+  EXPECT_EQ(t.Get(1, id, -1), QStringLiteral("v"));
+  History->Undo();
+  EXPECT_EQ(t.Count(), 0);
+}
+
+} // namespace
