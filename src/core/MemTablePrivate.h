@@ -48,9 +48,10 @@ inline constexpr int ObjRefLength = 32;
 
 // N, F, FLOAT, TIME and DATE in any letter case.
 inline bool IsNumericType(const QString &Type) {
-  const QString t = Type.toUpper();
-  return t == QLatin1String("N") || t == QLatin1String("F") || t == QLatin1String("FLOAT") ||
-         t == QLatin1String("TIME") || t == QLatin1String("DATE");
+  for (const char *numeric : {"N", "F", "FLOAT", "TIME", "DATE"})
+    if (Type.compare(QLatin1String(numeric), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
 }
 
 inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }

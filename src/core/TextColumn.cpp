@@ -21,33 +21,38 @@ size_t FoldedHash(QStringView Text) { return qHash(Folded(Text)); }
 uint32_t TTextColumn::LengthOf(uint32_t Cell) const {
   if (Cell == 0)
     return 0;
-  return uint32_t(FPool[Cell]) | (uint32_t(FPool[Cell + 1]) << 16);
+  const char16_t *r = Record(Cell);
+  return uint32_t(r[0]) | (uint32_t(r[1]) << 16);
 }
 
 QStringView TTextColumn::View(int Pos) const {
   const uint32_t cell = FCells[size_t(Pos)];
   if (cell == 0)
     return {};
-  return QStringView(FPool.data() + cell + 2, qsizetype(LengthOf(cell)));
+  return QStringView(Record(cell) + 2, qsizetype(LengthOf(cell)));
 }
 
 uint32_t TTextColumn::Store(QStringView Text) {
   if (Text.isEmpty())
     return 0;
-  const char16_t *src = Text.utf16();
-  if (src >= FPool.data() && src < FPool.data() + FPool.size()) {
-    // The text lies in this pool, which the growth below may move.
-    const QString copy = Text.toString();
-    return Store(copy);
+  const size_t need = size_t(Text.size()) + 2;
+  if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Size < need) {
+    RV_ASSERT(FBlocks.size() < MaxBlocks, QStringLiteral("Столбец таблицы слишком велик"));
+    const size_t grown = FBlocks.empty() ? FirstBlock : std::min(FBlocks.back().Capacity * 2, LargestBlock);
+    TBlock block;
+    block.Capacity = std::max(grown, need);
+    block.Data.reset(new char16_t[block.Capacity]);
+    FBlocks.push_back(std::move(block));
   }
-  const size_t len = size_t(Text.size());
-  const size_t at = FPool.size();
-  RV_ASSERT(at + len + 2 <= UINT32_MAX, QStringLiteral("Столбец таблицы слишком велик"));
-  FPool.resize(at + len + 2);
-  FPool[at] = char16_t(len & 0xFFFF);
-  FPool[at + 1] = char16_t(len >> 16);
-  std::memcpy(FPool.data() + at + 2, Text.utf16(), len * sizeof(char16_t));
-  return uint32_t(at);
+  TBlock &block = FBlocks.back();
+  char16_t *r = block.Data.get() + block.Size;
+  r[0] = char16_t(Text.size() & 0xFFFF);
+  r[1] = char16_t(size_t(Text.size()) >> 16);
+  std::memcpy(r + 2, Text.utf16(), size_t(Text.size()) * sizeof(char16_t));
+  const uint32_t cell = (uint32_t(FBlocks.size()) << OffsetBits) | uint32_t(block.Size);
+  block.Size += need;
+  FUsed += need;
+  return cell;
 }
 
 void TTextColumn::Release(uint32_t Cell) {
@@ -61,15 +66,14 @@ void TTextColumn::Set(int Pos, QStringView Text) {
   const size_t len = size_t(Text.size());
   if (cell != 0 && len > 0 && len <= oldLen) {
     // Rewrite in place; the unused tail of the record becomes dead space.
-    FPool[cell] = char16_t(len & 0xFFFF);
-    FPool[cell + 1] = char16_t(len >> 16);
-    std::memmove(FPool.data() + cell + 2, Text.utf16(), len * sizeof(char16_t));
+    char16_t *r = const_cast<char16_t *>(Record(cell));
+    r[0] = char16_t(len & 0xFFFF);
+    r[1] = char16_t(len >> 16);
+    std::memmove(r + 2, Text.utf16(), len * sizeof(char16_t));
     FGarbage += oldLen - len;
   } else {
     Release(cell);
-    cell = 0; // Store may move the pool but never the cell vector
-    const uint32_t fresh = Store(Text);
-    FCells[size_t(Pos)] = fresh;
+    cell = Store(Text); // blocks never move, so Text may lie in this column
   }
   Changed();
   CompactIfWasteful();
@@ -112,8 +116,8 @@ void TTextColumn::Resize(int NewCount) {
 void TTextColumn::Clear() {
   FCells.clear();
   FCells.shrink_to_fit();
-  FPool.assign(1, 0);
-  FPool.shrink_to_fit();
+  FBlocks.clear();
+  FUsed = 0;
   FGarbage = 0;
   FIndex.clear();
   FIndex.shrink_to_fit();
@@ -121,20 +125,15 @@ void TTextColumn::Clear() {
 }
 
 void TTextColumn::CompactIfWasteful() {
-  if (FGarbage < MinGarbageToCompact || FGarbage * 2 < FPool.size())
+  if (FGarbage < MinGarbageToCompact || FGarbage * 2 < FUsed)
     return;
-  std::vector<char16_t> pool;
-  pool.reserve(FPool.size() - FGarbage);
-  pool.push_back(0);
-  for (uint32_t &cell : FCells) {
-    if (cell == 0)
-      continue;
-    const uint32_t len = LengthOf(cell);
-    const auto from = FPool.begin() + cell;
-    cell = uint32_t(pool.size());
-    pool.insert(pool.end(), from, from + len + 2);
-  }
-  FPool.swap(pool);
+  TTextColumn fresh;
+  fresh.FCells.reserve(FCells.size());
+  for (size_t i = 0; i < FCells.size(); ++i)
+    fresh.FCells.push_back(fresh.Store(View(int(i))));
+  FCells.swap(fresh.FCells);
+  FBlocks.swap(fresh.FBlocks);
+  FUsed = fresh.FUsed;
   FGarbage = 0;
 }
 

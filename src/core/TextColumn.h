@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TTextColumn {
@@ -37,11 +38,26 @@ public:
   std::vector<int> IndexAll(QStringView Text) const;
 
 private:
-  // A cell is 0 for the empty text, else the pool offset of its record: the
-  // length in two 16-bit units (low, high), then the characters.
+  // A cell is 0 for the empty text, else the place of its record: the block
+  // number + 1 in the high bits, the offset in the block in the low ones. A
+  // record is the length in two 16-bit units (low, high), then the characters.
+  // Blocks are never moved or grown, so storing a text never copies the others;
+  // a text longer than a block gets a block of its own.
+  static constexpr int OffsetBits = 20;
+  static constexpr uint32_t OffsetMask = (1u << OffsetBits) - 1;
+  static constexpr size_t MaxBlocks = (size_t(1) << (32 - OffsetBits)) - 1;
+  static constexpr size_t FirstBlock = 256;            // 16-bit units
+  static constexpr size_t LargestBlock = OffsetMask + 1; // 16-bit units
+
+  struct TBlock {
+    std::unique_ptr<char16_t[]> Data;
+    size_t Size = 0; // units in use
+    size_t Capacity = 0;
+  };
   std::vector<uint32_t> FCells;
-  std::vector<char16_t> FPool{0}; // offset 0 is never a record
-  size_t FGarbage = 0;            // pool units no cell refers to
+  std::vector<TBlock> FBlocks;
+  size_t FUsed = 0;    // pool units in records
+  size_t FGarbage = 0; // pool units no cell refers to
 
   struct TKey {
     size_t Hash;
@@ -50,6 +66,9 @@ private:
   mutable std::vector<TKey> FIndex;
   mutable bool FIndexValid = false;
 
+  const char16_t *Record(uint32_t Cell) const {
+    return FBlocks[(Cell >> OffsetBits) - 1].Data.get() + (Cell & OffsetMask);
+  }
   uint32_t Store(QStringView Text);
   void Release(uint32_t Cell);
   uint32_t LengthOf(uint32_t Cell) const;

@@ -503,16 +503,22 @@ void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
 
 bool TMemTable::UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub) {
   TColAttr &a = C.Attr;
-  const QString trimmed = Val.trimmed();
+  const QStringView trimmed = QStringView(Val).trimmed();
   QVarLengthArray<double, 4> read;
   if (!trimmed.isEmpty() && trimmed.compare(QLatin1String("NAN"), Qt::CaseInsensitive) != 0) {
-    for (QStringView line : Split(Val)) {
-      if (line.isEmpty())
-        continue;
-      double v = 0;
-      if (!TryStrToFloat(line.trimmed().toString(), v))
+    double v = 0;
+    if (!HasBreak(Val)) {
+      if (!TryStrToFloat(trimmed.size() == Val.size() ? Val : trimmed.toString(), v))
         return false;
       read.append(v);
+    } else {
+      for (QStringView line : Split(Val)) {
+        if (line.isEmpty())
+          continue;
+        if (!TryStrToFloat(line.trimmed().toString(), v))
+          return false;
+        read.append(v);
+      }
     }
   }
   // Overwriting a value at either end of the range may shrink it.
@@ -907,35 +913,27 @@ bool TMemTable::ColumnHolds(int Col, const QString &Line) {
   return false;
 }
 
+QString TMemTable::FirstReferrer(const std::vector<TLink> &List, const QString &Line, bool ObjectColumns) {
+  for (const TLink &link : List) {
+    TMemTable *t = TableOf(link.Table);
+    if (!t)
+      continue; // that table is gone
+    const int col = t->FindColumn(link.ColName);
+    if (col == 0)
+      return QStringLiteral("Ошибка поиска столбца при проверке связанных таблиц");
+    const bool eligible = !ObjectColumns || t->FColumns[size_t(col - 1)]->Attr.FldType == QLatin1String("OBJ");
+    if (eligible && t->ColumnHolds(col, Line))
+      return QStringLiteral("Нарушение связи с таблицей ") + t->Name;
+  }
+  return QString();
+}
+
 QString TMemTable::CheckFK(qint64 ID, const TObject *Obj_) {
   return RV_GUARD(
-      QString columnLost = QStringLiteral("Ошибка поиска столбца при проверке связанных таблиц");
-      QString violation = QStringLiteral("Нарушение связи с таблицей ");
-      const QString key = QString::number(ID);
-      for (const TLink &link : FKList) {
-        TMemTable *t = TableOf(link.Table);
-        if (!t)
-          continue;
-        const int col = t->FindColumn(link.ColName);
-        if (col == 0)
-          return columnLost;
-        if (t->ColumnHolds(col, key))
-          return QString(violation + t->Name);
-      }
-      if (Obj_) {
-        const QString ref = IntToHex16(qint64(Obj_->Handle())) + IntToHex16(ID);
-        for (const TLink &link : RefList) {
-          TMemTable *t = TableOf(link.Table);
-          if (!t)
-            continue;
-          const int col = t->FindColumn(link.ColName);
-          if (col == 0)
-            return columnLost;
-          if (t->FColumns[size_t(col - 1)]->Attr.FldType == QLatin1String("OBJ") && t->ColumnHolds(col, ref))
-            return QString(violation + t->Name);
-        }
-      }
-      return QString(););
+      QString violation = FirstReferrer(FKList, QString::number(ID), false);
+      if (violation.isEmpty() && Obj_)
+        violation = FirstReferrer(RefList, IntToHex16(qint64(Obj_->Handle())) + IntToHex16(ID), true);
+      return violation;);
 }
 
 void TMemTable::GetFKObjList(qint64 ID, const TObject *Layer, TIntList &List) {

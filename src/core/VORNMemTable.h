@@ -258,6 +258,8 @@ private:
   static bool HasLink(const std::vector<TLink> &List, const QString &ColName, const TMemTable *Table);
   void RenameLinks(const QString &OldName, const QString &NewName);
   bool ColumnHolds(int Col, const QString &Line);
+  // The answer of CheckFK for the registrations in List and a cell line.
+  QString FirstReferrer(const std::vector<TLink> &List, const QString &Line, bool ObjectColumns);
   void Unlink();
 
   std::vector<std::unique_ptr<TColumn>> FColumns;

@@ -1,0 +1,105 @@
+// Attribute table: a table of 200,000 rows and 10 columns filled cell by cell
+// with AddStr (the way table text and imports fill it), then 200,000 reads and
+// 200,000 writes at random rows. The values look like a model's: names, real
+// numbers and integers. Peak memory is the process's resident peak (run one
+// benchmark per process to read it for that benchmark alone).
+#include "core/VORNMemTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 200000;
+constexpr int Cols = 10;
+
+const char *const Definitions[Cols] = {
+    "Name=Имя",           "Node1=Начало\r\nType=N", "Node2=Конец\r\nType=N", "Length=Длина\r\nType=FLOAT",
+    "Diam=Диаметр\r\nType=FLOAT", "Rough=Шероховатость\r\nType=FLOAT", "Material=Материал", "Year=Год\r\nType=N",
+    "Flow=Расход\r\nType=FLOAT", "Note=Примечание"};
+
+QString Value(int Row, int Col) {
+  switch (Col) {
+  case 0: return QStringLiteral("Труба %1").arg(Row);
+  case 1: return QString::number(Row);
+  case 2: return QString::number(Row + 1);
+  case 6: return Row % 3 ? QStringLiteral("Сталь") : QStringLiteral("Полиэтилен");
+  case 7: return QString::number(1950 + Row % 70);
+  case 9: return Row % 10 ? QString() : QStringLiteral("проверить");
+  default: return QString::number(Row * 0.37 + Col, 'f', 3);
+  }
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Texts of the first PoolRows rows, reused cyclically, so that making them is
+// not timed and does not weigh on the memory figure.
+constexpr int PoolRows = 4096;
+
+const std::vector<QString> &Pool() {
+  static const std::vector<QString> pool = [] {
+    std::vector<QString> p;
+    for (int row = 0; row < PoolRows; ++row)
+      for (int col = 0; col < Cols; ++col)
+        p.push_back(Value(row, col));
+    return p;
+  }();
+  return pool;
+}
+
+const QString &PoolValue(int Row, int Col) { return Pool()[size_t(Row % PoolRows) * Cols + size_t(Col)]; }
+
+void Fill(TMemTable &T) {
+  for (const char *d : Definitions)
+    T.AddCol(QString::fromUtf8(d));
+  for (int row = 0; row < Rows; ++row)
+    for (int col = 0; col < Cols; ++col)
+      T.AddStr(col + 1, PoolValue(row, col));
+}
+
+void FillByAddStr(benchmark::State &state) {
+  Pool();
+  for (auto _ : state) {
+    TMemTable t;
+    Fill(t);
+    benchmark::DoNotOptimize(t.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * Rows * Cols);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
+void GetAndPut(benchmark::State &state) {
+  TMemTable t;
+  Fill(t);
+  std::mt19937 random(99);
+  std::vector<qint64> ids(Rows);
+  std::vector<int> cols(Rows);
+  for (int i = 0; i < Rows; ++i) {
+    ids[size_t(i)] = t.GetKey(int(random() % Rows));
+    cols[size_t(i)] = int(random() % Cols) + 1;
+  }
+  for (auto _ : state) {
+    qint64 length = 0;
+    for (int i = 0; i < Rows; ++i)
+      length += t.Get(cols[size_t(i)], ids[size_t(i)], -1).size();
+    for (int i = 0; i < Rows; ++i)
+      t.Put(cols[size_t(i)], ids[size_t(i)], PoolValue(i + 7, cols[size_t(i)] - 1), 0);
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(state.iterations() * Rows * 2);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
+} // namespace
+
+BENCHMARK(FillByAddStr)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(GetAndPut)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
