@@ -1,7 +1,8 @@
 #pragma once
-// Helpers for the attribute-table tests: failure texts, a history reset and a
+// Helpers for the attribute-table tests: column set-up, a history reset and a
 // stand-in layer that offers what the journal reads of a vector layer.
 
+#include "FailureText.h"
 #include "HistoryFixture.h"
 
 #include "core/Errors.h"
@@ -10,21 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
-
-// The bare text of the failure that Fn raises; "<no failure>" when none.
-inline QString FailureOf(const std::function<void()> &Fn) {
-  try {
-    Fn();
-  } catch (const std::exception &e) {
-    return FailureText(e);
-  }
-  return QStringLiteral("<no failure>");
-}
 
 // A table with columns made from the given definitions.
 inline void AddColumns(TMemTable &T, std::initializer_list<const char *> Definitions) {

@@ -3,6 +3,7 @@
 #include "core/StringList.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(TableTest, ColumnDefinitionsGiveNamesCaptionsAndSettings) {
             QStringLiteral("'x' не является целым числом"));
   EXPECT_EQ(t.ColCnt(false), 4);
   EXPECT_EQ(t.GetType(4), QStringLiteral("N"));
-  EXPECT_NE(FailureOf([&] { t.AddCol(QStringLiteral("Bad2\r\nMultyRow=maybe")); }), QStringLiteral("<no failure>"));
+  EXPECT_FALSE(FailureOf([&] { t.AddCol(QStringLiteral("Bad2\r\nMultyRow=maybe")); }).isEmpty());
 }
 
 TEST_F(TableTest, EmptyDefinitionTakesTheFirstFreeNumber) {

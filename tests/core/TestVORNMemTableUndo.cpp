@@ -146,7 +146,7 @@ TEST_F(TableTest, PerformCarriesOutTheTableWords) {
   t.Perform(QStringLiteral("Add\t") + hex);                                                   // ignored
   t.Perform(QStringLiteral("Put"));
   EXPECT_EQ(t.Count(), 1);
-  EXPECT_NE(FailureOf([&] { t.Perform(QStringLiteral("Put\tzz\t00000001\tx")); }), QStringLiteral("<no failure>"));
+  EXPECT_FALSE(FailureOf([&] { t.Perform(QStringLiteral("Put\tzz\t00000001\tx")); }).isEmpty());
 }
 
 TEST_F(JournalledTable, TabsInsideValuesSurviveUndoAndReplay) {
