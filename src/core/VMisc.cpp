@@ -339,7 +339,12 @@ int SplitFileField(const QString &Line, TStringList &List, int Index) {
 
 void SaveStringsBuffered(const TStringList &List, const QString &FileName) { List.SaveToFile(FileName); }
 
-void DeleteToRecycleBin(const QString &Path) { QFile::moveToTrash(Path); }
+void DeleteToRecycleBin(const QString &Path) {
+  // Qt puts the trash into the current folder when the user's data folder
+  // does not exist yet (a fresh account): make it first.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  QFile::moveToTrash(Path);
+}
 
 bool IsShiftDown() {
   if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

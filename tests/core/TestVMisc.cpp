@@ -272,7 +272,10 @@ TEST(VMisc, ProjectKeyIsMd5OfLowerCasedUtf8) {
 }
 
 TEST(VMisc, DeleteToRecycleBinRemovesTheFile) {
+  // A data home that does not exist yet, as on a fresh account: the trash
+  // must still go there, never into the current folder.
   const QString root = TestOutDir() + QStringLiteral("/trash-home");
+  QDir(root).removeRecursively();
   TEnvGuard home("XDG_DATA_HOME", root);
   const QString path = TestOutDir() + QStringLiteral("/to-trash.txt");
   QFile f(path);
@@ -281,6 +284,7 @@ TEST(VMisc, DeleteToRecycleBinRemovesTheFile) {
   f.close();
   DeleteToRecycleBin(path);
   EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Trash/files/to-trash.txt")));
   DeleteToRecycleBin(path); // nothing left: reports nothing
 }
 
