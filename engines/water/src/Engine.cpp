@@ -91,6 +91,21 @@ int TEngine::OpenH() {
   FLinkCoef.assign(nlinks, -1);
   for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
 
+  FAdjStart.assign(nnodes + 1, 0);
+  for (const TLink &link : Net.Links) {
+    FAdjStart[link.N1 + 1]++;
+    FAdjStart[link.N2 + 1]++;
+  }
+  for (int i = 0; i < nnodes; i++) FAdjStart[i + 1] += FAdjStart[i];
+  FAdjLink.assign(FAdjStart[nnodes], 0);
+  std::vector<int> fill(FAdjStart.begin(), FAdjStart.end() - 1);
+  for (int k = 0; k < nlinks; k++) {
+    FAdjLink[fill[Net.Links[k].N1]++] = k;
+    FAdjLink[fill[Net.Links[k].N2]++] = k;
+  }
+  FWorkMark.assign(nnodes, 0);
+  FWorkStack.reserve(nnodes);
+
   for (int k = 0; k < nlinks; k++) InitLinkFlow(k, Net.Links[k].Status, Net.Links[k].Kc);
   FActionList.reserve(64);
   FActionRule.reserve(64);

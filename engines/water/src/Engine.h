@@ -142,6 +142,10 @@ private:
   std::set<std::string> FReportedUnsupported;
   TSparseSolver FSolver;
   std::vector<int> FLinkCoef;       // off-diagonal slot of each link, -1 if none
+  // Node-link incidence (CSR) and work arrays of the connectivity check.
+  std::vector<int> FAdjStart, FAdjLink;
+  mutable std::vector<int> FWorkStack;
+  mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<const TAction *> FActionList;
   std::vector<int> FActionRule;

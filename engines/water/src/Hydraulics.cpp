@@ -246,14 +246,10 @@ double TEngine::TankGradeAt(int i, double v) const {
 int TEngine::DisconnectedCount() const {
   // Junctions with demand that no open path joins to a tank or reservoir.
   const int nnodes = Net.Nnodes();
-  std::vector<char> marked(nnodes, 0);
-  std::vector<std::vector<int>> adj(nnodes);
-  for (int k = 0; k < Net.Nlinks(); k++) {
-    if (LinkStatus[k] <= CLOSED) continue;
-    adj[Net.Links[k].N1].push_back(Net.Links[k].N2);
-    adj[Net.Links[k].N2].push_back(Net.Links[k].N1);
-  }
-  std::vector<int> stack;
+  std::vector<char> &marked = FWorkMark;
+  std::vector<int> &stack = FWorkStack;
+  std::fill(marked.begin(), marked.end(), 0);
+  stack.clear();
   for (int n = Net.Njuncs; n < nnodes; n++) {
     marked[n] = 1;
     stack.push_back(n);
@@ -261,8 +257,15 @@ int TEngine::DisconnectedCount() const {
   while (!stack.empty()) {
     const int n = stack.back();
     stack.pop_back();
-    for (int m : adj[n])
-      if (!marked[m]) { marked[m] = 1; stack.push_back(m); }
+    for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
+      const int k = FAdjLink[a];
+      if (LinkStatus[k] <= CLOSED) continue;
+      const int m = Net.Links[k].N1 == n ? Net.Links[k].N2 : Net.Links[k].N1;
+      if (!marked[m]) {
+        marked[m] = 1;
+        stack.push_back(m);
+      }
+    }
   }
   int count = 0;
   for (int i = 0; i < Net.Njuncs; i++)

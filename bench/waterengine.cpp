@@ -1,0 +1,94 @@
+// Extended-period hydraulics of the water engine: the largest networks of
+// the oracle folder and a generated 50,000-node looped grid. Counters give
+// the time per hydraulic step, the trials per step and the cost per node
+// and trial.
+
+#include "Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string OracleText(const char *relPath) {
+  std::ifstream in(std::string(RIVELO_ORACLE_DATA) + "/epanet/" + relPath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A square grid of side x side junctions (pipes along rows and columns),
+// fed by two reservoirs at opposite corners, with a daily demand pattern.
+std::string GridText(int side) {
+  std::mt19937 gen(12345);
+  std::uniform_real_distribution<double> diam(100.0, 300.0), dem(0.05, 0.5), elev(0.0, 20.0);
+  std::ostringstream s;
+  s << "[JUNCTIONS]\n";
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++)
+      s << "J" << r << "_" << c << " " << elev(gen) << " " << dem(gen) << " D\n";
+  s << "[RESERVOIRS]\nR1 80\nR2 75\n[PIPES]\n";
+  int n = 0;
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) {
+      if (c + 1 < side)
+        s << "P" << n++ << " J" << r << "_" << c << " J" << r << "_" << c + 1 << " 100 " << diam(gen) << " 110\n";
+      if (r + 1 < side)
+        s << "P" << n++ << " J" << r << "_" << c << " J" << r + 1 << "_" << c << " 100 " << diam(gen) << " 110\n";
+    }
+  s << "S1 R1 J0_0 50 1000 120\nS2 R2 J" << side - 1 << "_" << side - 1 << " 50 1000 120\n";
+  s << "[PATTERNS]\nD 0.6 0.5 0.5 0.5 0.6 0.8 1.1 1.3 1.3 1.2 1.1 1.0\n"
+       "D 1.0 1.0 1.0 1.1 1.2 1.3 1.4 1.3 1.1 0.9 0.8 0.7\n";
+  s << "[TIMES]\nDuration 24:00\nHydraulic Timestep 1:00\nPattern Timestep 1:00\n"
+       "Report Timestep 1:00\n[OPTIONS]\nUnits LPS\nHeadloss H-W\n[END]\n";
+  return s.str();
+}
+
+void RunNetwork(benchmark::State &state, const std::string &text) {
+  long steps = 0, iterations = 0, nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TEngine engine;
+    if (engine.OpenText(text.data(), text.size()) || engine.OpenH() || engine.InitH(0)) {
+      state.SkipWithError("the network does not open");
+      return;
+    }
+    nodes = engine.Net.Njuncs;
+    state.ResumeTiming();
+    int tstep = 0;
+    do {
+      int t = 0;
+      if (engine.RunH(true, &t) > 100) {
+        state.SkipWithError("a step failed");
+        return;
+      }
+      steps++;
+      iterations += engine.Iterations;
+      engine.NextH(&tstep);
+    } while (tstep > 0);
+  }
+  using C = benchmark::Counter;
+  state.counters["steps"] = C(double(steps), C::kAvgIterations);
+  state.counters["trials"] = C(double(iterations), C::kAvgIterations);
+  state.counters["trials_per_step"] = double(iterations) / double(steps);
+  state.counters["s_per_step"] = C(double(steps), C::kIsRate | C::kInvert);
+  state.counters["s_per_node_trial"] = C(double(iterations) * double(nodes), C::kIsRate | C::kInvert);
+  state.counters["junctions"] = double(nodes);
+}
+
+void BM_LTown(benchmark::State &state) { RunNetwork(state, OracleText("large/L-TOWN.inp")); }
+void BM_CTown(benchmark::State &state) { RunNetwork(state, OracleText("large/CTOWN.inp")); }
+void BM_Exnet3(benchmark::State &state) { RunNetwork(state, OracleText("large/exnet-3.inp")); }
+void BM_Grid50k(benchmark::State &state) { RunNetwork(state, GridText(224)); }
+
+}  // namespace
+
+BENCHMARK(BM_LTown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exnet3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grid50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
