@@ -1,5 +1,7 @@
 // Extended-period hydraulics of the water engine: the largest networks of
-// the oracle folder and a generated 50,000-node looped grid. Counters give
+// the oracle folder and two generated 50,000-node looped grids (a full
+// lattice, the hardest case for a direct solver, and a street grid with
+// service junctions along the streets). Counters give
 // the time per hydraulic step, the trials per step and the cost per node
 // and trial.
 
@@ -48,6 +50,49 @@ std::string GridText(int side) {
   return s.str();
 }
 
+// A street grid: side x side street crossings, each street between two
+// crossings carrying `between` junctions (service connections), so most
+// junctions join two pipes as in a real distribution network.
+std::string StreetGridText(int side, int between) {
+  std::mt19937 gen(54321);
+  std::uniform_real_distribution<double> diam(100.0, 300.0), dem(0.05, 0.5), elev(0.0, 20.0);
+  std::ostringstream nodes, pipes;
+  int np = 0, nj = 0;
+  auto street = [&](const std::string &a, const std::string &b) {
+    std::string prev = a;
+    const double d = diam(gen);
+    for (int m = 0; m < between; m++) {
+      std::string j = "S";
+      j += std::to_string(nj++);
+      nodes << j << " " << elev(gen) << " " << dem(gen) << " D\n";
+      pipes << "P" << np++ << " " << prev << " " << j << " 50 " << d << " 110\n";
+      prev = j;
+    }
+    pipes << "P" << np++ << " " << prev << " " << b << " 50 " << d << " 110\n";
+  };
+  auto x = [](int r, int c) {
+    std::string id = "X";
+    id += std::to_string(r);
+    id += '_';
+    id += std::to_string(c);
+    return id;
+  };
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) {
+      nodes << x(r, c) << " " << elev(gen) << " 0\n";
+      if (c + 1 < side) street(x(r, c), x(r, c + 1));
+      if (r + 1 < side) street(x(r, c), x(r + 1, c));
+    }
+  std::ostringstream s;
+  s << "[JUNCTIONS]\n" << nodes.str() << "[RESERVOIRS]\nR1 80\nR2 75\n[PIPES]\n" << pipes.str();
+  s << "F1 R1 " << x(0, 0) << " 50 1000 120\nF2 R2 " << x(side - 1, side - 1) << " 50 1000 120\n";
+  s << "[PATTERNS]\nD 0.6 0.5 0.5 0.5 0.6 0.8 1.1 1.3 1.3 1.2 1.1 1.0\n"
+       "D 1.0 1.0 1.0 1.1 1.2 1.3 1.4 1.3 1.1 0.9 0.8 0.7\n";
+  s << "[TIMES]\nDuration 24:00\nHydraulic Timestep 1:00\nPattern Timestep 1:00\n"
+       "Report Timestep 1:00\n[OPTIONS]\nUnits LPS\nHeadloss H-W\n[END]\n";
+  return s.str();
+}
+
 void RunNetwork(benchmark::State &state, const std::string &text) {
   long steps = 0, iterations = 0, nodes = 0;
   for (auto _ : state) {
@@ -84,6 +129,7 @@ void BM_LTown(benchmark::State &state) { RunNetwork(state, OracleText("large/L-T
 void BM_CTown(benchmark::State &state) { RunNetwork(state, OracleText("large/CTOWN.inp")); }
 void BM_Exnet3(benchmark::State &state) { RunNetwork(state, OracleText("large/exnet-3.inp")); }
 void BM_Grid50k(benchmark::State &state) { RunNetwork(state, GridText(224)); }
+void BM_StreetGrid50k(benchmark::State &state) { RunNetwork(state, StreetGridText(75, 4)); }
 
 }  // namespace
 
@@ -91,4 +137,5 @@ BENCHMARK(BM_LTown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exnet3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StreetGrid50k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -87,8 +87,9 @@ private:
   void PRVCoeff(int k, int n1, int n2);
   void PSVCoeff(int k, int n1, int n2);
   void FCVCoeff(int k, int n1, int n2);
+  void OpenValveCoeffs(int k, int n1, int n2);
   void EmitterHeadloss(int i, double &hloss, double &hgrad) const;
-  void DemandHeadloss(int i, double dp, double n, double &hloss, double &hgrad) const;
+  void DemandHeadloss(int i, double &hloss, double &hgrad) const;
   void CurveCoeff(int curve, double q, double &h0, double &r) const;
   double PCVLossCoeff(int k, double setting) const;
   // Adds a matrix coefficient for link k between two junction rows.

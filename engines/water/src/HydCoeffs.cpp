@@ -184,12 +184,10 @@ void TEngine::MatrixCoeffs() {
 
   // Pressure-dependent demands, modelled like emitters.
   if (Net.Opt.DemandModel == TDemandModel::PDA) {
-    const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
-    const double n = 1.0 / Net.Opt.Pexp;
     for (int i = 0; i < njuncs; i++) {
       if (FullDemand[i] <= 0.0) continue;
       double hloss, hgrad;
-      DemandHeadloss(i, dp, n, hloss, hgrad);
+      DemandHeadloss(i, hloss, hgrad);
       if (hgrad > 0.0) {
         FSolver.AddToDiag(i, 1.0 / hgrad);
         FSolver.AddToRhs(i, (hloss + Net.Nodes[i].El + Net.Opt.Pmin) / hgrad);
@@ -231,7 +229,11 @@ void TEngine::EmitterHeadloss(int i, double &hloss, double &hgrad) const {
   if (!Net.Opt.EmitBackflow) AddLowerBarrier(q, hloss, hgrad);
 }
 
-void TEngine::DemandHeadloss(int i, double dp, double n, double &hloss, double &hgrad) const {
+void TEngine::DemandHeadloss(int i, double &hloss, double &hgrad) const {
+  // Head loss of delivering demand d of full demand dfull:
+  // (Preq - Pmin) * (d / dfull)^(1/Pexp), with barriers at 0 and dfull.
+  const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
+  const double n = 1.0 / Net.Opt.Pexp;
   const double d = DemandFlow[i], dfull = FullDemand[i];
   const double r = std::fabs(d) / dfull;
   hgrad = n * dp * std::pow(r, n - 1.0) / dfull;
@@ -416,6 +418,17 @@ void TEngine::PCVCoeff(int k) {
   link.Km = km;
 }
 
+void TEngine::OpenValveCoeffs(int k, int n1, int n2) {
+  // An open, closed or throttled control valve: a plain link whose flow was
+  // left out of the nodal balance.
+  ValveCoeff(k);
+  AddOffDiag(k, -P[k]);
+  FSolver.AddToDiag(n1, P[k]);
+  FSolver.AddToDiag(n2, P[k]);
+  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
+  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+}
+
 void TEngine::PRVCoeff(int k, int n1, int n2) {
   const double hset = Net.Nodes[n2].El + LinkSetting[k];
   if (LinkStatus[k] == ACTIVE) {
@@ -428,12 +441,7 @@ void TEngine::PRVCoeff(int k, int n1, int n2) {
     if (Xflow[n2] < 0.0) FSolver.AddToRhs(n1, Xflow[n2]);
     return;
   }
-  ValveCoeff(k);
-  AddOffDiag(k, -P[k]);
-  FSolver.AddToDiag(n1, P[k]);
-  FSolver.AddToDiag(n2, P[k]);
-  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
-  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+  OpenValveCoeffs(k, n1, n2);
 }
 
 void TEngine::PSVCoeff(int k, int n1, int n2) {
@@ -450,12 +458,7 @@ void TEngine::PSVCoeff(int k, int n1, int n2) {
     FSolver.AddToDiag(n2, 1.0 / CBig);
     return;
   }
-  ValveCoeff(k);
-  AddOffDiag(k, -P[k]);
-  FSolver.AddToDiag(n1, P[k]);
-  FSolver.AddToDiag(n2, P[k]);
-  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
-  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+  OpenValveCoeffs(k, n1, n2);
 }
 
 void TEngine::FCVCoeff(int k, int n1, int n2) {
@@ -473,12 +476,7 @@ void TEngine::FCVCoeff(int k, int n1, int n2) {
     FSolver.AddToDiag(n2, P[k]);
     return;
   }
-  ValveCoeff(k);
-  AddOffDiag(k, -P[k]);
-  FSolver.AddToDiag(n1, P[k]);
-  FSolver.AddToDiag(n2, P[k]);
-  FSolver.AddToRhs(n1, Y[k] - LinkFlow[k]);
-  FSolver.AddToRhs(n2, -(Y[k] - LinkFlow[k]));
+  OpenValveCoeffs(k, n1, n2);
 }
 
 void TEngine::ValveCoeff(int k) {

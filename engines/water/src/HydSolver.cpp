@@ -154,12 +154,10 @@ double TEngine::NewFlows(double &maxFlowChange) {
 
   // Pressure-dependent demands.
   if (Net.Opt.DemandModel == TDemandModel::PDA) {
-    const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
-    const double n = 1.0 / Net.Opt.Pexp;
     for (int i = 0; i < njuncs; i++) {
       if (FullDemand[i] <= 0.0) continue;
       double hloss, hgrad;
-      DemandHeadloss(i, dp, n, hloss, hgrad);
+      DemandHeadloss(i, hloss, hgrad);
       const double dh = NodeHead[i] - Net.Nodes[i].El - Net.Opt.Pmin;
       double dq = (hloss - dh) / hgrad * RelaxFactor;
       // No change larger than a share of the full demand in one trial.

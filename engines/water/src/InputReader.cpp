@@ -94,6 +94,7 @@ private:
     return p >= 0 ? p : -2;
   }
   void ChangeStatus(int k, TStatus status, double y);
+  TFail LinkEnds(const TLine &l, TLink &link) const;
   int ValveCheck(TLinkType type, int j1, int j2, int self) const;
 };
 
@@ -359,17 +360,23 @@ TFail TReader::Tank(const TLine &l) {
   return {};
 }
 
-TFail TReader::Pipe(const TLine &l) {
-  const int k = FindLink(l.Tok[0]);
-  TLink &link = Net.Links[k];
-  const int n = int(l.Tok.size());
-  if (n < 3) return {201, -1};
-  int j1 = FindNode(l.Tok[1]), j2 = FindNode(l.Tok[2]);
+// The end nodes of a link row (words 1 and 2).
+TFail TReader::LinkEnds(const TLine &l, TLink &link) const {
+  if (l.Tok.size() < 3) return {201, -1};
+  const int j1 = FindNode(l.Tok[1]), j2 = FindNode(l.Tok[2]);
   if (j1 < 0) return {203, 1};
   if (j2 < 0) return {203, 2};
   if (j1 == j2) return {222, 0};
   link.N1 = j1;
   link.N2 = j2;
+  return {};
+}
+
+TFail TReader::Pipe(const TLine &l) {
+  const int k = FindLink(l.Tok[0]);
+  TLink &link = Net.Links[k];
+  const int n = int(l.Tok.size());
+  if (TFail f = LinkEnds(l, link); f.Code) return f;
   link.Type = TLinkType::Pipe;
   link.Status = OPEN;
   link.Comment = l.Comment;
@@ -419,13 +426,7 @@ TFail TReader::Pump(const TLine &l) {
   TLink &link = Net.Links[k];
   TPump &pump = Net.Pumps[Net.LinkPump[k]];
   const int n = int(l.Tok.size());
-  if (n < 3) return {201, -1};
-  int j1 = FindNode(l.Tok[1]), j2 = FindNode(l.Tok[2]);
-  if (j1 < 0) return {203, 1};
-  if (j2 < 0) return {203, 2};
-  if (j1 == j2) return {222, 0};
-  link.N1 = j1;
-  link.N2 = j2;
+  if (TFail f = LinkEnds(l, link); f.Code) return f;
   link.Type = TLinkType::Pump;
   link.Diam = 0.0;
   link.Len = 0.0;
@@ -496,10 +497,8 @@ TFail TReader::Valve(const TLine &l) {
   TValve &valve = Net.Valves[Net.LinkValve[k]];
   const int n = int(l.Tok.size());
   if (n < 5) return {201, -1};
-  int j1 = FindNode(l.Tok[1]), j2 = FindNode(l.Tok[2]);
-  if (j1 < 0) return {203, 1};
-  if (j2 < 0) return {203, 2};
-  if (j1 == j2) return {222, 0};
+  if (TFail f = LinkEnds(l, link); f.Code) return f;
+  const int j1 = link.N1, j2 = link.N2;
   TLinkType type;
   const std::string &tw = l.Tok[4];
   if (MatchWord(tw, "PRV")) type = TLinkType::PRV;
@@ -511,8 +510,6 @@ TFail TReader::Valve(const TLine &l) {
   else if (MatchWord(tw, "PCV")) type = TLinkType::PCV;
   else return {213, 4};
   // Mark the type first so later valves see this one in their checks.
-  link.N1 = j1;
-  link.N2 = j2;
   link.Type = type;
   if (int err = ValveCheck(type, j1, j2, k)) {
     if (err == 219) return {219, j1 >= Net.Njuncs ? 1 : 2};

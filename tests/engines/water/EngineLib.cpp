@@ -30,21 +30,7 @@ TEngineLib::TEngineLib(bool privateCopy) {
 #define WE_FN(name)                                                              \
   name = reinterpret_cast<decltype(name)>(FLib.resolve(#name));                  \
   if (!name) FMissing.push_back(#name);
-  WE_FN(ENopen) WE_FN(ENopenmem) WE_FN(ENsethtime) WE_FN(ENsetqtime) WE_FN(ENpress)
-  WE_FN(ENhead) WE_FN(ENdemand) WE_FN(ENflow) WE_FN(ENsett) WE_FN(ENstat) WE_FN(ENnodes)
-  WE_FN(ENlinks) WE_FN(ENsetdem) WE_FN(ENrestdem) WE_FN(ENopenH) WE_FN(ENinitH) WE_FN(ENrunH)
-  WE_FN(ENrunH2) WE_FN(ENnextH) WE_FN(ENclose) WE_FN(ENcloseH) WE_FN(ENgetnodeindex)
-  WE_FN(ENgetlinkindex) WE_FN(ENgetnodeid) WE_FN(ENgetlinkid) WE_FN(ENgetlinknodes)
-  WE_FN(ENsetlinkset) WE_FN(ENopenQ) WE_FN(ENinitQ) WE_FN(ENrunQ) WE_FN(ENnextQ) WE_FN(ENstepQ)
-  WE_FN(ENcloseQ) WE_FN(demands) WE_FN(controls) WE_FN(GetIntVar) WE_FN(SetIntVar)
-  WE_FN(SetTank) WE_FN(ENsetnodevalue) WE_FN(SetPumpPress) WE_FN(GetPumpVal)
-  WE_FN(EraseLinkRules) WE_FN(ENGetPumpEnergy) WE_FN(ENGetNodeValue) WE_FN(ENGetPumpInt)
-  WE_FN(ENSetPumpInt) WE_FN(ENGetLinkChar) WE_FN(ENSetLinkChar) WE_FN(ENGetLinkFlt)
-  WE_FN(ENSetLinkFlt) WE_FN(ENDemandCnt) WE_FN(ENGetK) WE_FN(ENGetS) WE_FN(ENSetWriteCB)
-  WE_FN(SetSaveFlag) WE_FN(ENSetH) WE_FN(ENSetD) WE_FN(ENSetQ) WE_FN(ENSetS) WE_FN(ENSetK)
-  WE_FN(ENnodequal) WE_FN(ENlinkqual) WE_FN(initsegs) WE_FN(reorientsegs) WE_FN(SetLayerObj)
-  WE_FN(ENSetQualType) WE_FN(ENGetNodeDemand) WE_FN(ENSetNodeDemand) WE_FN(ENsetlinkvalue)
-  WE_FN(EN_setlinkdiam) WE_FN(GetQPtr) WE_FN(ratecoeffs)
+  WE_ENTRY_POINTS(WE_FN)
 #undef WE_FN
   FLoaded = FMissing.empty();
   if (FLoaded) {

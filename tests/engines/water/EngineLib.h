@@ -12,6 +12,21 @@
 #include <string>
 #include <vector>
 
+// The 72 entry points, in the binding's order.
+#define WE_ENTRY_POINTS(X)                                                                    \
+  X(ENopen) X(ENopenmem) X(ENsethtime) X(ENsetqtime) X(ENpress) X(ENhead) X(ENdemand)        \
+  X(ENflow) X(ENsett) X(ENstat) X(ENnodes) X(ENlinks) X(ENsetdem) X(ENrestdem) X(ENopenH)    \
+  X(ENinitH) X(ENrunH) X(ENrunH2) X(ENnextH) X(ENclose) X(ENcloseH) X(ENgetnodeindex)       \
+  X(ENgetlinkindex) X(ENgetnodeid) X(ENgetlinkid) X(ENgetlinknodes) X(ENsetlinkset)         \
+  X(ENopenQ) X(ENinitQ) X(ENrunQ) X(ENnextQ) X(ENstepQ) X(ENcloseQ) X(demands) X(controls)   \
+  X(GetIntVar) X(SetIntVar) X(SetTank) X(ENsetnodevalue) X(SetPumpPress) X(GetPumpVal)      \
+  X(EraseLinkRules) X(ENGetPumpEnergy) X(ENGetNodeValue) X(ENGetPumpInt) X(ENSetPumpInt)    \
+  X(ENGetLinkChar) X(ENSetLinkChar) X(ENGetLinkFlt) X(ENSetLinkFlt) X(ENDemandCnt) X(ENGetK) \
+  X(ENGetS) X(ENSetWriteCB) X(SetSaveFlag) X(ENSetH) X(ENSetD) X(ENSetQ) X(ENSetS) X(ENSetK) \
+  X(ENnodequal) X(ENlinkqual) X(initsegs) X(reorientsegs) X(SetLayerObj) X(ENSetQualType)    \
+  X(ENGetNodeDemand) X(ENSetNodeDemand) X(ENsetlinkvalue) X(EN_setlinkdiam) X(GetQPtr)      \
+  X(ratecoeffs)
+
 class TEngineLib {
 public:
   // Loads the library built beside the tests; with privateCopy, a copy of it
@@ -28,21 +43,7 @@ public:
   int Open(const std::string &text);
 
 #define WE_FN(name) decltype(&::name) name = nullptr;
-  WE_FN(ENopen) WE_FN(ENopenmem) WE_FN(ENsethtime) WE_FN(ENsetqtime) WE_FN(ENpress)
-  WE_FN(ENhead) WE_FN(ENdemand) WE_FN(ENflow) WE_FN(ENsett) WE_FN(ENstat) WE_FN(ENnodes)
-  WE_FN(ENlinks) WE_FN(ENsetdem) WE_FN(ENrestdem) WE_FN(ENopenH) WE_FN(ENinitH) WE_FN(ENrunH)
-  WE_FN(ENrunH2) WE_FN(ENnextH) WE_FN(ENclose) WE_FN(ENcloseH) WE_FN(ENgetnodeindex)
-  WE_FN(ENgetlinkindex) WE_FN(ENgetnodeid) WE_FN(ENgetlinkid) WE_FN(ENgetlinknodes)
-  WE_FN(ENsetlinkset) WE_FN(ENopenQ) WE_FN(ENinitQ) WE_FN(ENrunQ) WE_FN(ENnextQ) WE_FN(ENstepQ)
-  WE_FN(ENcloseQ) WE_FN(demands) WE_FN(controls) WE_FN(GetIntVar) WE_FN(SetIntVar)
-  WE_FN(SetTank) WE_FN(ENsetnodevalue) WE_FN(SetPumpPress) WE_FN(GetPumpVal)
-  WE_FN(EraseLinkRules) WE_FN(ENGetPumpEnergy) WE_FN(ENGetNodeValue) WE_FN(ENGetPumpInt)
-  WE_FN(ENSetPumpInt) WE_FN(ENGetLinkChar) WE_FN(ENSetLinkChar) WE_FN(ENGetLinkFlt)
-  WE_FN(ENSetLinkFlt) WE_FN(ENDemandCnt) WE_FN(ENGetK) WE_FN(ENGetS) WE_FN(ENSetWriteCB)
-  WE_FN(SetSaveFlag) WE_FN(ENSetH) WE_FN(ENSetD) WE_FN(ENSetQ) WE_FN(ENSetS) WE_FN(ENSetK)
-  WE_FN(ENnodequal) WE_FN(ENlinkqual) WE_FN(initsegs) WE_FN(reorientsegs) WE_FN(SetLayerObj)
-  WE_FN(ENSetQualType) WE_FN(ENGetNodeDemand) WE_FN(ENSetNodeDemand) WE_FN(ENsetlinkvalue)
-  WE_FN(EN_setlinkdiam) WE_FN(GetQPtr) WE_FN(ratecoeffs)
+  WE_ENTRY_POINTS(WE_FN)
 #undef WE_FN
 
 private:
