@@ -1,5 +1,6 @@
 #include "SparseSolver.h"
 
+#include <Eigen/Core>
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 
@@ -28,25 +29,17 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>
   return perm;
 }
 
-}  // namespace
-
-void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
-                            std::vector<int> &slotOfPair) {
-  FN = n;
-  FPerm = MinimumDegreeOrder(n, couplings);
-  FIPerm.assign(n, 0);
-  for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
-
-  // Lower-triangle adjacency of the permuted matrix: for column c, rows r > c.
+// Structure of every factor column (rows below the diagonal, ascending) of
+// the matrix permuted by perm (new -> old), found along the elimination
+// tree: a column holds its own rows and those of its children, less itself.
+std::vector<std::vector<int>> SymbolicColumns(int n, const std::vector<int> &iperm,
+                                              const std::vector<std::pair<int, int>> &pairs) {
   std::vector<std::vector<int>> lower(n);
-  for (auto [i, j] : couplings) {
-    int a = FIPerm[i], b = FIPerm[j];
+  for (auto [i, j] : pairs) {
+    int a = iperm[i], b = iperm[j];
     if (a > b) std::swap(a, b);
     lower[a].push_back(b);
   }
-
-  // Symbolic factorisation along the elimination tree: the structure of a
-  // column is its own rows plus those of its children, less itself.
   std::vector<std::vector<int>> cols(n);
   std::vector<std::vector<int>> children(n);
   std::vector<int> mark(n, -1);
@@ -60,6 +53,30 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
         if (mark[r] != j) { mark[r] = j; s.push_back(r); }
     std::sort(s.begin(), s.end());
     if (!s.empty()) children[s.front()].push_back(j);
+  }
+  return cols;
+}
+
+// Average factor entries per column from which the dense blocks of the
+// supernodal form pay for their bookkeeping.
+constexpr double SupernodalDensity = 12.0;
+
+}  // namespace
+
+void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
+                            std::vector<int> &slotOfPair) {
+  FN = n;
+  FPerm = MinimumDegreeOrder(n, couplings);
+  FIPerm.assign(n, 0);
+  for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
+
+  std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
+  long long total = 0;
+  for (const auto &c : cols) total += (long long)c.size();
+  FSupernodal = n > 0 && double(total) / n > SupernodalDensity;
+  if (FSupernodal) {
+    AnalyseSupernodes(couplings, slotOfPair);
+    return;
   }
   FColPtr.assign(n + 1, 0);
   for (int j = 0; j < n; j++) FColPtr[j + 1] = FColPtr[j] + int(cols[j].size());
@@ -98,6 +115,7 @@ void TSparseSolver::Clear() {
 }
 
 int TSparseSolver::Solve() {
+  if (FSupernodal) return FactorSupernodal();
   const int n = FN;
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
 
@@ -147,6 +165,252 @@ int TSparseSolver::Solve() {
     double s = FRhs[j];
     for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * FRhs[FRowInd[p]];
     FRhs[j] = s / FDiag[j];
+  }
+  return 0;
+}
+
+void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &couplings,
+                                      std::vector<int> &slotOfPair) {
+  const int n = FN;
+  // Postorder the elimination tree so that every supernode is a run of
+  // consecutive columns (the fill stays the same).
+  {
+    std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
+    std::vector<std::vector<int>> children(n);
+    std::vector<int> roots;
+    for (int j = 0; j < n; j++) {
+      if (cols[j].empty()) roots.push_back(j);
+      else children[cols[j].front()].push_back(j);
+    }
+    std::vector<int> post;
+    post.reserve(n);
+    std::vector<std::pair<int, std::size_t>> stack;
+    for (int r : roots) {
+      stack.emplace_back(r, 0);
+      while (!stack.empty()) {
+        auto &[node, next] = stack.back();
+        if (next < children[node].size()) {
+          const int c = children[node][next++];
+          stack.emplace_back(c, 0);
+        } else {
+          post.push_back(node);
+          stack.pop_back();
+        }
+      }
+    }
+    std::vector<int> perm(n);
+    for (int k = 0; k < n; k++) perm[k] = FPerm[post[k]];
+    FPerm = perm;
+    for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
+  }
+  std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
+
+  // Supernodes: column j joins j-1 when j is j-1's parent and the two share
+  // the rest of their structure; small neighbours are merged further when
+  // the zeros this stores stay few (larger dense blocks run faster).
+  std::vector<int> nchild(n, 0);
+  for (int j = 0; j < n; j++)
+    if (!cols[j].empty()) nchild[cols[j].front()]++;
+  FSuperStart.clear();
+  long long curEntries = 0, curZeros = 0;  // of the supernode being built
+  for (int j = 0; j < n; j++) {
+    bool joins = false;
+    if (j > 0 && !cols[j - 1].empty() && cols[j - 1].front() == j) {
+      const int f = FSuperStart.back();
+      const long long width = j - f + 1;
+      const long long rows = width + (long long)cols[j].size();
+      // Entries of the merged block against the true nonzeros.
+      const long long entries = curEntries + (long long)cols[j].size() + 1;
+      const long long blockEntries = rows * width - width * (width - 1) / 2;
+      const long long zeros = blockEntries - entries;
+      const bool fundamental = nchild[j] == 1 && cols[j - 1].size() == cols[j].size() + 1;
+      joins = fundamental || (width <= 16 && zeros <= blockEntries / 5) || zeros <= 8;
+      if (joins) {
+        curEntries = entries;
+        curZeros = zeros;
+      }
+    }
+    if (!joins) {
+      FSuperStart.push_back(j);
+      curEntries = (long long)cols[j].size() + 1;
+      curZeros = 0;
+    }
+  }
+  (void)curZeros;
+  const int ns = int(FSuperStart.size());
+  FSuperStart.push_back(n);
+  FColSuper.assign(n, 0);
+  FSuperRowPtr.assign(ns + 1, 0);
+  FSuperValPtr.assign(ns + 1, 0);
+  FSuperRows.clear();
+  std::size_t maxRows = 0;
+  for (int s = 0; s < ns; s++) {
+    const int f = FSuperStart[s], l = FSuperStart[s + 1];
+    for (int j = f; j < l; j++) {
+      FColSuper[j] = s;
+      FSuperRows.push_back(j);
+    }
+    // Rows below the supernode: the union of its columns' structures.
+    std::vector<int> below;
+    for (int j = f; j < l; j++)
+      for (int r : cols[j])
+        if (r >= l) below.push_back(r);
+    std::sort(below.begin(), below.end());
+    below.erase(std::unique(below.begin(), below.end()), below.end());
+    FSuperRows.insert(FSuperRows.end(), below.begin(), below.end());
+    FSuperRowPtr[s + 1] = int(FSuperRows.size());
+    const long long rows = FSuperRowPtr[s + 1] - FSuperRowPtr[s];
+    maxRows = std::max<std::size_t>(maxRows, std::size_t(rows));
+    FSuperValPtr[s + 1] = FSuperValPtr[s] + rows * (l - f);
+  }
+  FVal.assign(std::size_t(FSuperValPtr[ns]), 0.0);
+  FDiag.assign(n, 0.0);
+  FRhs.assign(n, 0.0);
+  FDiagPos.assign(n, 0);
+  auto posOf = [&](int row, int col) -> long long {
+    const int s = FColSuper[col];
+    const int f = FSuperStart[s];
+    const int *first = FSuperRows.data() + FSuperRowPtr[s];
+    const int *last = FSuperRows.data() + FSuperRowPtr[s + 1];
+    const long long r = std::lower_bound(first, last, row) - first;
+    return FSuperValPtr[s] + (long long)(col - f) * (last - first) + r;
+  };
+  for (int j = 0; j < n; j++) FDiagPos[j] = posOf(j, j);
+  slotOfPair.assign(couplings.size(), -1);
+  FSlotPos.clear();
+  std::vector<std::pair<long long, int>> byPos;
+  for (std::size_t p = 0; p < couplings.size(); p++) {
+    int a = FIPerm[couplings[p].first], b = FIPerm[couplings[p].second];
+    if (a > b) std::swap(a, b);
+    byPos.emplace_back(posOf(b, a), int(p));
+  }
+  std::sort(byPos.begin(), byPos.end());
+  for (std::size_t i = 0; i < byPos.size(); i++) {
+    if (i == 0 || byPos[i].first != byPos[i - 1].first) FSlotPos.push_back(std::size_t(byPos[i].first));
+    slotOfPair[byPos[i].second] = int(FSlotPos.size()) - 1;
+  }
+  FMap.assign(n, -1);
+  FLinkHead.assign(ns, -1);
+  FLinkNext.assign(ns, -1);
+  FNextPos.assign(ns, 0);
+  int maxWidth = 1;
+  for (int s = 0; s < ns; s++) maxWidth = std::max(maxWidth, FSuperStart[s + 1] - FSuperStart[s]);
+  FWork.assign(maxRows * std::size_t(maxWidth), 0.0);
+  FColPtr.clear();
+  FRowInd.clear();
+}
+
+int TSparseSolver::FactorSupernodal() {
+  const int ns = int(FSuperStart.size()) - 1;
+  for (int j = 0; j < FN; j++) FVal[std::size_t(FDiagPos[j])] = FDiag[j];
+  std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
+  for (int s = 0; s < ns; s++) {
+    const int f = FSuperStart[s], l = FSuperStart[s + 1], w = l - f;
+    const int *rows = FSuperRows.data() + FSuperRowPtr[s];
+    const int nr = FSuperRowPtr[s + 1] - FSuperRowPtr[s];
+    double *b = FVal.data() + FSuperValPtr[s];
+    for (int r = 0; r < nr; r++) FMap[rows[r]] = r;
+
+    // Updates from every finished supernode with rows in this one's columns.
+    int k = FLinkHead[s];
+    while (k >= 0) {
+      const int nextK = FLinkNext[k];
+      const int *rk = FSuperRows.data() + FSuperRowPtr[k];
+      const int nk = FSuperRowPtr[k + 1] - FSuperRowPtr[k];
+      const int wk = FSuperStart[k + 1] - FSuperStart[k];
+      const double *lk = FVal.data() + FSuperValPtr[k];
+      const int p = FNextPos[k];
+      int q = p;
+      while (q < nk && rk[q] < l) q++;
+      // T = Lk[p:, :] * Lk[p:q, :]', then scattered into this block; large
+      // products go through the blocked dense product.
+      const int m = nk - p, c = q - p;
+      double *t = FWork.data();
+      if ((long long)c * wk >= 64) {
+        using TBlock = Eigen::Map<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
+        TBlock below(lk + p, m, wk, Eigen::OuterStride<>(nk));
+        TBlock across(lk + p, c, wk, Eigen::OuterStride<>(nk));
+        Eigen::Map<Eigen::MatrixXd>(t, m, c).noalias() = below * across.transpose();
+      } else {
+        std::fill(t, t + (long long)m * c, 0.0);
+        for (int cc = 0; cc < wk; cc++) {
+          const double *colk = lk + (long long)cc * nk + p;
+          for (int jj = 0; jj < c; jj++) {
+            const double a = colk[jj];
+            if (a == 0.0) continue;
+            double *tc = t + (long long)jj * m;
+            for (int ii = jj; ii < m; ii++) tc[ii] += colk[ii] * a;
+          }
+        }
+      }
+      for (int jj = 0; jj < c; jj++) {
+        double *target = b + (long long)(rk[p + jj] - f) * nr;
+        const double *tc = t + (long long)jj * m;
+        // Rows of a merged supernode's zero columns may lie outside this
+        // block; their products are zero.
+        for (int ii = jj; ii < m; ii++) {
+          const int r = FMap[rk[p + ii]];
+          if (r >= 0) target[r] -= tc[ii];
+        }
+      }
+      FNextPos[k] = q;
+      if (q < nk) {
+        const int s2 = FColSuper[rk[q]];
+        FLinkNext[k] = FLinkHead[s2];
+        FLinkHead[s2] = k;
+      }
+      k = nextK;
+    }
+
+    // Dense factor of the block, column by column.
+    for (int c = 0; c < w; c++) {
+      double *col = b + (long long)c * nr;
+      for (int c2 = 0; c2 < c; c2++) {
+        const double *prev = b + (long long)c2 * nr;
+        const double a = prev[c];
+        if (a == 0.0) continue;
+        for (int r = c; r < nr; r++) col[r] -= prev[r] * a;
+      }
+      double d = col[c];
+      if (!(d > 0.0)) return FPerm[f + c] + 1;
+      d = std::sqrt(d);
+      col[c] = d;
+      const double inv = 1.0 / d;
+      for (int r = c + 1; r < nr; r++) col[r] *= inv;
+    }
+    for (int r = 0; r < nr; r++) FMap[rows[r]] = -1;
+    if (nr > w) {
+      FNextPos[s] = w;
+      const int s2 = FColSuper[rows[w]];
+      FLinkNext[s] = FLinkHead[s2];
+      FLinkHead[s2] = s;
+    }
+  }
+
+  // Forward and back substitution.
+  for (int s = 0; s < ns; s++) {
+    const int f = FSuperStart[s], w = FSuperStart[s + 1] - f;
+    const int *rows = FSuperRows.data() + FSuperRowPtr[s];
+    const int nr = FSuperRowPtr[s + 1] - FSuperRowPtr[s];
+    const double *b = FVal.data() + FSuperValPtr[s];
+    for (int c = 0; c < w; c++) {
+      const double *col = b + (long long)c * nr;
+      const double y = FRhs[f + c] / col[c];
+      FRhs[f + c] = y;
+      for (int r = c + 1; r < nr; r++) FRhs[rows[r]] -= col[r] * y;
+    }
+  }
+  for (int s = ns - 1; s >= 0; s--) {
+    const int f = FSuperStart[s], w = FSuperStart[s + 1] - f;
+    const int *rows = FSuperRows.data() + FSuperRowPtr[s];
+    const int nr = FSuperRowPtr[s + 1] - FSuperRowPtr[s];
+    const double *b = FVal.data() + FSuperValPtr[s];
+    for (int c = w - 1; c >= 0; c--) {
+      const double *col = b + (long long)c * nr;
+      double sum = FRhs[f + c];
+      for (int r = c + 1; r < nr; r++) sum -= col[r] * FRhs[rows[r]];
+      FRhs[f + c] = sum / col[c];
+    }
   }
   return 0;
 }

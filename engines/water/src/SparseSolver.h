@@ -15,7 +15,7 @@ public:
                std::vector<int> &slotOfPair);
 
   int Size() const { return FN; }
-  long long FactorNonZeros() const { return (long long)FRowInd.size(); }
+  long long FactorNonZeros() const { return (long long)(FSupernodal ? FVal.size() : FRowInd.size()); }
 
   // Assembly of one system; rows in the caller's numbering.
   void Clear();
@@ -30,6 +30,10 @@ public:
   double Solution(int row) const { return FRhs[FIPerm[row]]; }
 
 private:
+  void AnalyseSupernodes(const std::vector<std::pair<int, int>> &couplings,
+                         std::vector<int> &slotOfPair);
+  int FactorSupernodal();
+
   int FN = 0;
   std::vector<int> FPerm;      // new -> old
   std::vector<int> FIPerm;     // old -> new
@@ -38,10 +42,20 @@ private:
   std::vector<double> FVal;    // entry values (assembled matrix, then the factor)
   std::vector<double> FDiag;   // diagonal (assembled, then the factor's)
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
-  std::vector<int> FSlotPos;   // off-diagonal slot -> position in FVal
+  std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
   // Work arrays of the numeric factorisation, sized once.
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
   std::vector<int> FNextPos;   // next unused entry of each finished column
+  // Supernodal form, used when the factor is dense enough to pay for it:
+  // runs of columns sharing one row structure stored as dense blocks.
+  bool FSupernodal = false;
+  std::vector<int> FSuperStart;  // first column of each supernode (+ end)
+  std::vector<int> FSuperRowPtr; // rows of supernode s: FSuperRows[FSuperRowPtr[s]..]
+  std::vector<int> FSuperRows;
+  std::vector<long long> FSuperValPtr;  // column-major block of supernode s in FVal
+  std::vector<int> FColSuper;    // supernode of each column
+  std::vector<long long> FDiagPos;  // position of each diagonal entry in FVal
+  std::vector<double> FWork;     // one update column
 };

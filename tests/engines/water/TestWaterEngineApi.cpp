@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -159,6 +160,44 @@ TEST(WaterEngineApi, TimeVariablesAndTheProgramsClock) {
   lib.SetIntVar(12, 34 * 3600);
   ASSERT_EQ(lib.ENinitH(0), 0);
   EXPECT_EQ(lib.GetIntVar(8), 10 * 3600);
+}
+
+TEST(WaterEngineApi, DenseLatticeKeepsEveryJunctionBalanced) {
+  // A 45 x 45 lattice fills its factor densely enough to be solved in dense
+  // blocks; the flows of the solution must balance every junction's demand.
+  const int side = 45;
+  std::ostringstream s;
+  s << "[JUNCTIONS]\n";
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) s << "J" << r * 100 + c << " " << (r + c) % 7 << " 0.05\n";
+  s << "[RESERVOIRS]\nR 200\n[PIPES]\nF R J0 10 1000 130\n";
+  int n = 0;
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) {
+      const int d = 150 + (r * 7 + c * 13) % 100, j = r * 100 + c;
+      if (c + 1 < side) s << "P" << n++ << " J" << j << " J" << j + 1 << " 100 " << d << " 110\n";
+      if (r + 1 < side) s << "P" << n++ << " J" << j << " J" << j + 100 << " 100 " << d << " 110\n";
+    }
+  s << "[OPTIONS]\nUnits LPS\nAccuracy 0.00001\n[END]\n";
+  const std::string text = s.str();
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0;
+  ASSERT_EQ(lib.ENrunH(&t), 0) << JoinedMessages(lib);
+  const int nn = side * side + 1, nl = n + 1;
+  std::vector<double> flow(nl), demand(nn), balance(nn, 0.0);
+  lib.ENflow(flow.data(), nl, nullptr);
+  lib.ENdemand(demand.data(), nn, nullptr);
+  for (int k = 0; k < nl; k++) {
+    int from = 0, to = 0;
+    lib.ENgetlinknodes(k + 1, &from, &to);
+    balance[from - 1] -= flow[k];
+    balance[to - 1] += flow[k];
+  }
+  for (int i = 0; i < side * side; i++) EXPECT_NEAR(balance[i], demand[i], 1e-6) << i;
+  EXPECT_NEAR(flow[0], 0.05 * side * side, 1e-6);
 }
 
 TEST(WaterEngineApi, UnbalancedStopEndsTheRun) {
