@@ -20,8 +20,6 @@ QString TSettings::RawValue(const QString &Name) const {
   return at < 0 ? QString() : ValueFromIndex(at);
 }
 
-namespace {
-
 bool TryStrToBool(const QString &S, bool &Value) {
   const QString t = S.trimmed();
   if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
@@ -36,15 +34,14 @@ bool TryStrToBool(const QString &S, bool &Value) {
   return true;
 }
 
-} // namespace
-
-bool TSettings::GetBool(const QString &Name) const {
-  const QString s = RawValue(Name);
+bool StrToBool(const QString &S) {
   bool v = false;
-  if (!TryStrToBool(s, v))
-    throw ERvError(QStringLiteral("'%1' не является логическим значением").arg(s));
+  if (!TryStrToBool(S, v))
+    throw ERvError(QStringLiteral("'%1' не является логическим значением").arg(S));
   return v;
 }
+
+bool TSettings::GetBool(const QString &Name) const { return StrToBool(RawValue(Name)); }
 
 qint32 TSettings::GetInt(const QString &Name) const { return StrToInt(RawValue(Name)); }
 

@@ -59,5 +59,11 @@ private:
   QString RawValue(const QString &Name) const;
 };
 
+// A Boolean as settings texts write it: true or false in any letter case, or a
+// number ("." decimal separator; 0 is false, any other number true). Blanks
+// around it are allowed. StrToBool raises ERvError quoting the text.
+bool TryStrToBool(const QString &S, bool &Value);
+bool StrToBool(const QString &S);
+
 // The program's single settings store (TSettings::Instance()).
 extern TSettings *const ProgramSettings;

@@ -1,0 +1,439 @@
+// Vector layer: construction, objects, masks and ties.
+
+#include "geo/VornGisLayer.h"
+#include "geo/VornGisLayerPrivate.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Prompt.h"
+#include "core/VORNFloatList.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+
+namespace {
+
+const QString kNoGeom = QStringLiteral("Попытка получения несуществующей геометрии");
+const QChar kTab(QLatin1Char('\t'));
+
+QString Hex(qint64 V) { return IntToHex16(V); }
+QString LayerRef(const VGLayer *L) { return Hex(L ? qint64(L->Handle()) : 0); }
+
+void CheckShape(const TGeometry &G) {
+  if (G.PartCnt() > 0 && G.GetPart(0) != 0)
+    throw ERvError(QStringLiteral("Ошибка смещения геометрии"));
+}
+
+// Switches a table's own undo recording off for a scope.
+class TTableUndoOff {
+public:
+  explicit TTableUndoOff(TMemTable &T) : FTable(T), FWas(T.CanUndo()) { FTable.SetCanUndo(false); }
+  ~TTableUndoOff() { FTable.SetCanUndo(FWas); }
+  TTableUndoOff(const TTableUndoOff &) = delete;
+  TTableUndoOff &operator=(const TTableUndoOff &) = delete;
+
+private:
+  TMemTable &FTable;
+  bool FWas;
+};
+
+// Suspends writing to the command journal for a scope.
+class TJournalOff {
+public:
+  TJournalOff() { History->StopCmndRec(); }
+  ~TJournalOff() { History->StartCmndRec(); }
+  TJournalOff(const TJournalOff &) = delete;
+  TJournalOff &operator=(const TJournalOff &) = delete;
+};
+
+
+} // namespace
+
+VGLayer::TSetupDialog &VGLayer::SetupDialog() {
+  static TSetupDialog dialog;
+  return dialog;
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+VGLayer::VGLayer(const QString &LayerName, int DefShpType) : DefaultShapeType(DefShpType) {
+  SemObj = std::make_unique<TMemTable>(this, false);
+  // An object reference names its layer by handle; a handle of no live layer
+  // answers no table, so a stale reference fails instead of being used.
+  SemObj->GetLayerSem = [](qint64 Layer) -> TMemTable * {
+    VGLayer *l = ObjectByHandleAs<VGLayer>(quint64(Layer));
+    return l ? l->Sem() : nullptr;
+  };
+  const qsizetype eq = LayerName.indexOf(QLatin1Char('='));
+  Name = eq < 0 ? LayerName : LayerName.left(eq);
+  Caption = eq < 0 ? LayerName : LayerName.mid(eq + 1);
+  SemObj->Name = Caption;
+}
+
+VGLayer::~VGLayer() {
+  try {
+    Clear(PreservMode);
+  } catch (const std::exception &) {
+    // Another table still refers to these rows; the layer goes all the same.
+  }
+  IndexG = {};
+  if (PreservMode != 0)
+    (void)SemObj.release(); // another holder owns the table from now on
+}
+
+TObject *VGLayer::JournalSem() { return SemObj.get(); }
+
+bool VGLayer::Setup() {
+  if (!SetupDialog())
+    return false;
+  const bool changed = SetupDialog()(*this);
+  if (changed)
+    NeedToRepaint = true;
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+TGeometry *VGLayer::StoredAt(int Pos) const {
+  return Pos >= 0 && size_t(Pos) < Geom.size() ? Geom[size_t(Pos)].get() : nullptr;
+}
+
+int VGLayer::RowOf(qint64 ID) const {
+  const int pos = SemObj->IndexOf(ID);
+  if (pos < 0)
+    throw ERvError(kNoGeom);
+  return pos;
+}
+
+TGeometry &VGLayer::Stored(qint64 ID) const {
+  TGeometry *g = StoredAt(RowOf(ID));
+  if (!g)
+    throw ERvError(kNoGeom);
+  return *g;
+}
+
+void VGLayer::Journal(const QString &Command) { History->AddCmnd(this, Command); }
+
+void VGLayer::PushUndo(const QString &Command) { History->AddUndo(this, Command); }
+
+void VGLayer::PushUndoFor(VGLayer *Layer, const QString &Command) { History->AddUndo(Layer, Command); }
+
+// ---------------------------------------------------------------------------
+// Objects
+
+std::unique_ptr<TGeometry> VGLayer::GetGeom(qint64 ID, bool AllowNil) const {
+  const int pos = SemObj->IndexOf(ID);
+  if (pos < 0 || size_t(pos) >= Geom.size())
+    return nullptr;
+  const TGeometry *stored = Geom[size_t(pos)].get();
+  if (!stored) {
+    if (AllowNil)
+      return nullptr;
+    throw ERvError(kNoGeom);
+  }
+  auto copy = std::make_unique<TGeometry>(0, nullptr, 0);
+  stored->AssignTo(*copy);
+  if (ControlExtent && !copy->CheckExtent()) {
+    const QString text = QStringLiteral("Ошибка EXTENT ") + Caption + QLatin1Char(' ') + QString::number(ID);
+    if (Prompt().Ask(text, TButtons::OkCancel) == TAnswer::Cancel)
+      const_cast<VGLayer *>(this)->ControlExtent = false;
+  }
+  return copy;
+}
+
+qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
+  if (G.ShapeType < -1 || G.ShapeType > 6)
+    throw ERvError(QStringLiteral("Ошибка типа геометрии"));
+  CheckShape(G);
+  DefaultShapeType = G.ShapeType;
+  const qint64 id = pID ? *pID : SemObj->NextID();
+  int pos = 0;
+  {
+    TTableUndoOff off(*SemObj);
+    pos = SemObj->OldAdd(id);
+  }
+  auto stored = std::make_unique<TGeometry>(G.ShapeType, this, id);
+  G.AssignTo(*stored);
+  stored->FillExtent();
+  if (IndexG[0])
+    IndexAdd(stored->Extent, pos);
+  if (Geom.size() < size_t(pos))
+    Geom.resize(size_t(pos));
+  if (CanUndo()) {
+    Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
+    PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
+  }
+  Geom.insert(Geom.begin() + pos, std::move(stored));
+  NeedToRepaint = true;
+  if (OnAfterAdd)
+    OnAfterAdd(this);
+  return id;
+}
+
+void VGLayer::SetGeom(qint64 ID, const TGeometry &G) {
+  NeedToRepaint = true;
+  DefaultShapeType = G.ShapeType;
+  CheckShape(G);
+  const int pos = RowOf(ID);
+  TGeometry *old = StoredAt(pos);
+  if (size_t(pos) < Geom.size()) {
+    Journal(QStringLiteral("SetGeom") + kTab + Hex(ID) + kTab + QString::fromLatin1(G.ExportToStr()));
+    if (CanUndo())
+      PushUndo(QStringLiteral("SetGeom") + kTab + Hex(ID) + kTab +
+               (old ? QString::fromLatin1(old->ExportToStr()) : QString()));
+  } else {
+    Geom.resize(size_t(pos) + 1);
+  }
+  const TFExtent oldExtent = old ? old->Extent : TFExtent::Empty();
+  if (!old)
+    Geom[size_t(pos)] = std::make_unique<TGeometry>(G.ShapeType, this, ID);
+  TGeometry &stored = *Geom[size_t(pos)];
+  G.AssignTo(stored);
+  // Measured on the stored geometry: its tied ends stay on their masters.
+  stored.FillExtent();
+  if (IndexG[0]) {
+    if (old)
+      IndexReplace(oldExtent, stored.Extent, pos);
+    else
+      IndexAdd(stored.Extent, pos);
+  }
+  // A point moved: the line ends tied to it follow, with their own extents,
+  // index entries and journal lines.
+  if (stored.PointCnt() == 1 && stored.GetSlaveCnt() > 0) {
+    TIntList slaves;
+    stored.GetSlaveList(&slaves, nullptr);
+    for (int i = 0; i < slaves.Count(); ++i) {
+      auto *layer = dynamic_cast<VGLayer *>(slaves.GetObj(i));
+      if (!layer)
+        continue;
+      const qint64 slaveID = slaves.GetKey(i);
+      TExtentCheckOff off(*layer);
+      std::unique_ptr<TGeometry> copy = layer->GetGeom(slaveID, false);
+      if (copy)
+        layer->SetGeom(slaveID, *copy);
+    }
+  }
+  if (OnModify)
+    OnModify(this, QString::number(ID));
+}
+
+QString VGLayer::DelGeom(qint64 ID) {
+  if (Geom.empty())
+    return QStringLiteral("No geom");
+  const int pos = RowOf(ID);
+  const QString refused = SemObj->CheckFK(ID, this);
+  if (!refused.isEmpty())
+    return refused;
+  TGeometry *g = StoredAt(pos);
+  if (g) {
+    // Lines tied to this object let go of it, first ends, then last ends.
+    for (const bool start : {true, false}) {
+      TIntList slaves;
+      g->GetSlaveList(&slaves, &start);
+      for (int i = 0; i < slaves.Count(); ++i)
+        if (auto *layer = dynamic_cast<VGLayer *>(slaves.GetObj(i)))
+          layer->RemoveMaster(slaves.GetKey(i), start);
+    }
+    if (IndexG[0])
+      IndexRemove(g->Extent, pos);
+  }
+  const int lastRow = SemObj->Count() - 1;
+  {
+    // Undo gets the untying and the row's values; the journal only the word below.
+    TJournalOff off;
+    if (g && g->GetMaster(true))
+      RemoveMaster(ID, true);
+    if (g && g->GetMaster(false))
+      RemoveMaster(ID, false);
+    SemObj->DelRow(ID, -1, -1, false);
+  }
+  if (CanUndo()) {
+    Journal(QStringLiteral("DelGeom") + kTab + Hex(ID));
+    PushUndo(QStringLiteral("NewGeom") + kTab + Hex(ID) + kTab + (g ? QString::fromLatin1(g->ExportToStr()) : QString()));
+  }
+  if (size_t(pos) < Geom.size()) {
+    if (SemObj->FastRemove()) {
+      // The table moved its last row into the freed position; the geometry
+      // of that row (none when it lies beyond the array) follows it.
+      if (pos == lastRow || size_t(lastRow) >= Geom.size()) {
+        Geom[size_t(pos)].reset();
+        if (size_t(pos) + 1 == Geom.size())
+          Geom.pop_back();
+      } else {
+        Geom[size_t(pos)] = std::move(Geom[size_t(lastRow)]);
+        Geom.erase(Geom.begin() + lastRow);
+        if (IndexG[0] && Geom[size_t(pos)])
+          IndexRetag(Geom[size_t(pos)]->Extent, lastRow, pos);
+      }
+    } else {
+      Geom.erase(Geom.begin() + pos);
+      if (IndexG[0])
+        for (auto &list : IndexG)
+          list->DecTagAbove(pos);
+    }
+  }
+  NeedToRepaint = true;
+  if (OnDel)
+    OnDel(this);
+  return QString();
+}
+
+bool VGLayer::Clear(int Mode) {
+  NeedToRepaint = !Geom.empty();
+  if (NeedToRepaint && OnModify)
+    OnModify(this, QString());
+  while (!Geom.empty())
+    Geom.pop_back();
+  if (Mode == 0)
+    SemObj->Close();
+  else if (Mode == 1)
+    SemObj->ClearData(true);
+  IndexG = {};
+  return true;
+}
+
+TFPoint VGLayer::FirstPoint(qint64 ID) const { return Stored(ID).FirstPoint(); }
+
+TFPoint VGLayer::LastPoint(qint64 ID) const { return Stored(ID).LastPoint(); }
+
+QString VGLayer::ExportGeom(qint64 ID) const {
+  const TGeometry *g = StoredAt(RowOf(ID));
+  return g ? QString::fromLatin1(g->ExportToStr()) : QString();
+}
+
+// Undo takes back only the bits that the call changed, so an object keeps
+// the bits it had before.
+quint8 VGLayer::AddMask(qint64 ID, quint8 Mask) {
+  const quint8 prev = SemObj->SetMask(ID, Mask);
+  const quint8 added = Mask & ~prev;
+  if (CanUndo() && added != 0) {
+    Journal(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
+    PushUndo(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(added));
+  }
+  NeedToRepaint = true;
+  return prev;
+}
+
+quint8 VGLayer::RemMask(qint64 ID, quint8 Mask) {
+  const quint8 prev = SemObj->RemMask(ID, Mask);
+  const quint8 removed = Mask & prev;
+  if (CanUndo() && removed != 0) {
+    Journal(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
+    PushUndo(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(removed));
+  }
+  NeedToRepaint = true;
+  return prev;
+}
+
+void VGLayer::GetSelList(TIntList &List) const {
+  for (int i = 0; i < SemObj->Count(); ++i)
+    if (SemObj->GetTag(i) & TTag::kMaskSelected)
+      List.AddObj(SemObj->GetKey(i), const_cast<VGLayer *>(this));
+}
+
+// ---------------------------------------------------------------------------
+// Ties
+
+void VGLayer::SetMaster(qint64 ID, bool Start, VGLayer *ExtLayer, qint64 ExtID) {
+  RV_ASSERT(ExtLayer, QStringLiteral("Слой не задан"));
+  TGeometry &g = Stored(ID);
+  TGeometry &m = ExtLayer->Stored(ExtID);
+  g.SetMaster(Start, &m);
+  if (CanUndo()) {
+    const QString end = Start ? QStringLiteral("F") : QStringLiteral("L");
+    Journal(QStringLiteral("SetMaster") + end + kTab + Hex(ID) + kTab + LayerRef(ExtLayer) + kTab + Hex(ExtID));
+    PushUndo(QStringLiteral("RemMaster") + end + kTab + Hex(ID));
+  }
+}
+
+void VGLayer::RemoveMaster(qint64 ID, bool Start) {
+  TGeometry &g = Stored(ID);
+  const TGeometry *m = g.GetMaster(Start);
+  if (!m)
+    throw ERvError(QStringLiteral("Объект не имеет запрашиваемой топологии"));
+  if (CanUndo()) {
+    const QString end = Start ? QStringLiteral("F") : QStringLiteral("L");
+    Journal(QStringLiteral("RemMaster") + end + kTab + Hex(ID));
+    PushUndo(QStringLiteral("SetMaster") + end + kTab + Hex(ID) + kTab +
+             LayerRef(dynamic_cast<VGLayer *>(m->Layer())) + kTab + Hex(m->ID()));
+  }
+  g.RemMaster(Start);
+}
+
+VGLayer *VGLayer::MasterFLayer(qint64 ID) const { return dynamic_cast<VGLayer *>(Stored(ID).MasterFLayer()); }
+
+VGLayer *VGLayer::MasterLLayer(qint64 ID) const { return dynamic_cast<VGLayer *>(Stored(ID).MasterLLayer()); }
+
+qint64 VGLayer::MasterFID(qint64 ID) const { return Stored(ID).MasterFID(); }
+
+qint64 VGLayer::MasterLID(qint64 ID) const { return Stored(ID).MasterLID(); }
+
+int VGLayer::GetSlaveList(qint64 ID, TIntList &List, const bool *Start) const {
+  const TGeometry *g = StoredAt(RowOf(ID));
+  return g ? g->GetSlaveList(&List, Start) : 0;
+}
+
+void VGLayer::TransferMaster(qint64 SrcID, VGLayer *DstLayer, qint64 DstID) {
+  RV_ASSERT(DstLayer, QStringLiteral("Слой не задан"));
+  TGeometry &src = Stored(SrcID);
+  TGeometry &dst = DstLayer->Stored(DstID);
+  // Recorded only once the geometry accepted the transfer.
+  src.TransferMaster(dst);
+  if (CanUndo()) {
+    Journal(QStringLiteral("TrMaster") + kTab + Hex(SrcID) + kTab + LayerRef(DstLayer) + kTab + Hex(DstID));
+    PushUndoFor(DstLayer, QStringLiteral("TrMaster") + kTab + Hex(DstID) + kTab + LayerRef(this) + kTab + Hex(SrcID));
+  }
+}
+
+void VGLayer::TransferSlave(qint64 SrcID, VGLayer *DstLayer, qint64 DstID) {
+  RV_ASSERT(DstLayer, QStringLiteral("Слой не задан"));
+  TGeometry &src = Stored(SrcID);
+  TGeometry &dst = DstLayer->Stored(DstID);
+  const struct {
+    const TGeometry *Master;
+    QString End;
+  } ends[] = {{src.GetMaster(true), QStringLiteral("F")}, {src.GetMaster(false), QStringLiteral("L")}};
+  // Recorded only once the geometry accepted the transfer; only tied ends
+  // have a tie to give back.
+  src.TransferSlave(dst);
+  if (!CanUndo())
+    return;
+  Journal(QStringLiteral("TrSlave") + kTab + Hex(SrcID) + kTab + LayerRef(DstLayer) + kTab + Hex(DstID));
+  for (const auto &e : ends)
+    if (e.Master)
+      PushUndo(QStringLiteral("SetMaster") + e.End + kTab + Hex(SrcID) + kTab +
+               LayerRef(dynamic_cast<VGLayer *>(e.Master->Layer())) + kTab + Hex(e.Master->ID()));
+  for (const auto &e : ends)
+    if (e.Master)
+      PushUndoFor(DstLayer, QStringLiteral("RemMaster") + e.End + kTab + Hex(DstID));
+}
+
+void VGLayer::ReverseGeom(qint64 ID) {
+  std::unique_ptr<TGeometry> copy = GetGeom(ID, false);
+  if (!copy || copy->PartCnt() != 1)
+    return;
+  copy->Reverce();
+  const TGeometry &g = Stored(ID);
+  VGLayer *firstLayer = dynamic_cast<VGLayer *>(g.MasterFLayer());
+  VGLayer *lastLayer = dynamic_cast<VGLayer *>(g.MasterLLayer());
+  const qint64 firstID = g.MasterFID(), lastID = g.MasterLID();
+  if (g.GetMaster(true))
+    RemoveMaster(ID, true);
+  if (g.GetMaster(false))
+    RemoveMaster(ID, false);
+  SetGeom(ID, *copy);
+  if (firstLayer)
+    SetMaster(ID, false, firstLayer, firstID);
+  if (lastLayer)
+    SetMaster(ID, true, lastLayer, lastID);
+}
+
+void VGLayer::SetProjection(qint32 Code) {
+  if (CanUndo()) {
+    Journal(QStringLiteral("SetProjection") + kTab + Hex(Code));
+    PushUndo(QStringLiteral("SetProjection") + kTab + Hex(Projection));
+  }
+  Projection = Code;
+  NeedToRepaint = true;
+}
