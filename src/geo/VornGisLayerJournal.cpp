@@ -36,53 +36,45 @@ VGLayer *LayerOf(qint64 Handle, TIntList *AddrTranslation) {
 
 QString VGLayer::Perform(const QString &Command, TIntList *AddrTranslation) {
   const int n = VWTabStr::StrCellCnt(Command);
-  if (n == 1) {
-    if (Command == QLatin1String("FastMode"))
-      FastMode();
-    return QString();
-  }
   const QString word = VWTabStr::StrCell(Command, 0);
-  const qint64 id = HexToInt64(VWTabStr::StrCell(Command, 1));
-  if (n == 2) {
-    if (word == QLatin1String("DelGeom"))
-      DelGeom(id);
-    else if (word == QLatin1String("RemMasterF"))
-      RemoveMaster(id, true);
-    else if (word == QLatin1String("RemMasterL"))
-      RemoveMaster(id, false);
-    else if (word == QLatin1String("SetProjection"))
-      SetProjection(qint32(id));
-  } else if (n == 3) {
-    const QString cell = VWTabStr::StrCell(Command, 2);
-    if (word == QLatin1String("SetGeom") || word == QLatin1String("NewGeom")) {
-      TGeometry g(0, nullptr, 0);
-      g.ImportFromStr(StringToAnsi(cell));
-      if (word == QLatin1String("NewGeom")) {
-        NewGeom(g, &id);
-      } else {
-        TExtentCheckOff off(*this);
-        SetGeom(id, g);
-      }
-    } else if (word == QLatin1String("AddMask")) {
-      AddMask(id, quint8(StrToInt(cell)));
-    } else if (word == QLatin1String("RemMask")) {
-      RemMask(id, quint8(StrToInt(cell)));
+  auto is = [&](const char *Word, int Cells) { return n == Cells && word == QLatin1String(Word); };
+  // Only a known word with its number of cells is read further.
+  auto id = [&] { return HexToInt64(VWTabStr::StrCell(Command, 1)); };
+  if (is("FastMode", 1)) {
+    FastMode();
+  } else if (is("DelGeom", 2)) {
+    DelGeom(id());
+  } else if (is("RemMasterF", 2) || is("RemMasterL", 2)) {
+    RemoveMaster(id(), word.endsWith(QLatin1Char('F')));
+  } else if (is("SetProjection", 2)) {
+    SetProjection(qint32(id()));
+  } else if (is("NewGeom", 3) || is("SetGeom", 3)) {
+    const qint64 target = id();
+    TGeometry g(0, nullptr, 0);
+    g.ImportFromStr(StringToAnsi(VWTabStr::StrCell(Command, 2)));
+    if (word == QLatin1String("NewGeom")) {
+      NewGeom(g, &target);
+    } else {
+      TExtentCheckOff off(*this);
+      SetGeom(target, g);
     }
-  } else if (n == 4) {
-    const bool known = word == QLatin1String("SetMasterF") || word == QLatin1String("SetMasterL") ||
-                       word == QLatin1String("TrMaster") || word == QLatin1String("TrSlave");
-    if (!known)
-      return QString();
+  } else if (is("AddMask", 3) || is("RemMask", 3)) {
+    const qint64 target = id();
+    const auto mask = quint8(StrToInt(VWTabStr::StrCell(Command, 2)));
+    if (word == QLatin1String("AddMask"))
+      AddMask(target, mask);
+    else
+      RemMask(target, mask);
+  } else if (is("SetMasterF", 4) || is("SetMasterL", 4) || is("TrMaster", 4) || is("TrSlave", 4)) {
+    const qint64 first = id();
     VGLayer *layer = LayerOf(HexToInt64(VWTabStr::StrCell(Command, 2)), AddrTranslation);
     const qint64 second = HexToInt64(VWTabStr::StrCell(Command, 3));
-    if (word == QLatin1String("SetMasterF"))
-      SetMaster(id, true, layer, second);
-    else if (word == QLatin1String("SetMasterL"))
-      SetMaster(id, false, layer, second);
-    else if (word == QLatin1String("TrMaster"))
-      TransferMaster(id, layer, second);
+    if (word == QLatin1String("TrMaster"))
+      TransferMaster(first, layer, second);
+    else if (word == QLatin1String("TrSlave"))
+      TransferSlave(first, layer, second);
     else
-      TransferSlave(id, layer, second);
+      SetMaster(first, word.endsWith(QLatin1Char('F')), layer, second);
   }
   return QString();
 }
