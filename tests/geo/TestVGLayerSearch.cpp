@@ -1,0 +1,183 @@
+#include "LayerTestKit.h"
+
+#include "core/OXU_IniFiles.h"
+
+#include <cmath>
+
+namespace {
+
+std::vector<qint64> Found(VGLayer &L, const TFExtent &Area, const TIntList *Exc = nullptr) {
+  std::vector<qint64> ids;
+  std::unique_ptr<TSearch> s;
+  if (L.FindFirst(Area, s, Exc))
+    do
+      ids.push_back(s->ID());
+    while (s->Next());
+  EXPECT_FALSE(s); // the walk frees the cursor
+  return ids;
+}
+
+THashedStringList Lines(std::initializer_list<qint64> Ids) {
+  THashedStringList l;
+  for (qint64 id : Ids)
+    l.Add(QString::number(id));
+  return l;
+}
+
+} // namespace
+
+TEST(VGLayerSearch, AreaSearchTakesCandidatesByExtentAndDecidesExactly) {
+  VGLayer l(QStringLiteral("L"), 3);
+  const qint64 touching = l.NewGeom(*LineShape({{{-2, 0}, {0, 0.5}}}));    // MaxX on the area's MinX, reaching it
+  const qint64 beside = l.NewGeom(*LineShape({{{-2, -1}, {-0.5, 0.5}}, {{-2, 3}, {0, 4}}})); // extent overlaps, shape not
+  const qint64 crossing = l.NewGeom(*LineShape({{{-5, 0.5}, {5, 0.5}}}));  // no vertex inside
+  const qint64 ring = l.NewGeom(*PolygonShape({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}}));
+  const qint64 far = l.NewGeom(*PointShape(50, 50));
+  const TFExtent area{0, 0, 1, 1};
+  EXPECT_EQ(Found(l, area), (std::vector<qint64>{touching, crossing, ring}));
+  EXPECT_EQ(Found(l, TFExtent{49, 49, 51, 51}), std::vector<qint64>{far});
+  EXPECT_TRUE(Found(l, TFExtent{20, 20, 30, 30}).empty());
+  EXPECT_EQ(Found(l, TFExtent{-2, 3, -1, 3.5}), (std::vector<qint64>{beside, ring}));
+
+  VGLayer other(QStringLiteral("O"), 1);
+  TIntList exc;
+  exc.AddObj(crossing, &l);
+  exc.AddObj(ring, &other); // an id of another layer changes nothing
+  EXPECT_EQ(Found(l, area, &exc), (std::vector<qint64>{touching, ring}));
+
+  l.FastMode();
+  EXPECT_EQ(Found(l, area), (std::vector<qint64>{touching, crossing, ring}));
+}
+
+// The area search against a plain scan over many random boxes and areas.
+TEST(VGLayerSearch, IndexAgreesWithAPlainScan) {
+  VGLayer l(QStringLiteral("L"), 1);
+  quint32 seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 8) % 1000);
+  };
+  for (int i = 0; i < 400; ++i)
+    l.NewGeom(*PointShape(next(), next()));
+  for (int i = 0; i < 50; ++i) {
+    const double x = next(), y = next();
+    const TFExtent area{x, y, x + next() / 4, y + next() / 20};
+    std::vector<qint64> expected;
+    for (int row = 0; row < l.Sem()->Count(); ++row) {
+      const TFPoint p = l.FirstPoint(l.Sem()->GetKey(row));
+      if (p.X >= area.MinX && p.X <= area.MaxX && p.Y >= area.MinY && p.Y <= area.MaxY)
+        expected.push_back(l.Sem()->GetKey(row));
+    }
+    EXPECT_EQ(Found(l, area), expected) << i;
+  }
+}
+
+TEST(VGLayerSearch, ExtentOfTheLayer) {
+  VGLayer l(QStringLiteral("L"), 1);
+  EXPECT_TRUE(std::isnan(l.Extent().MinX));
+  l.NewGeom(*PointShape(3, 4));
+  EXPECT_EQ(l.Extent(), (TFExtent{3, 4, 3, 4}));
+  TGeometry empty(0, nullptr, 0);
+  l.NewGeom(empty); // its infinite bounds widen nothing
+  EXPECT_EQ(l.Extent(), (TFExtent{3, 4, 3, 4}));
+  l.NewGeom(*LineShape({{{-1, 10}, {2, 2}}}));
+  EXPECT_EQ(l.Extent(), (TFExtent{-1, 2, 3, 10}));
+}
+
+TEST(VGLayerSearch, FirstWalksEveryRow) {
+  VGLayer l(QStringLiteral("L"), 1);
+  std::unique_ptr<TSearch> s;
+  EXPECT_FALSE(l.First(s));
+  EXPECT_TRUE(s); // an empty cursor stays
+  const qint64 a = l.NewGeom(*PointShape(0, 0));
+  l.Sem()->Add(40); // a row without geometry is listed too
+  ASSERT_TRUE(l.First(s));
+  EXPECT_EQ(s->ID(), a);
+  ASSERT_TRUE(s->Next());
+  EXPECT_EQ(s->ID(), 40);
+  EXPECT_FALSE(s->Next());
+
+  VGLayer table(QStringLiteral("T"), 0);
+  const int col = table.Sem()->AddCol(QStringLiteral("Name"));
+  table.Sem()->AddStr(col, QStringLiteral("x"));
+  table.Sem()->TIntList::Clear(); // values without ids
+  EXPECT_EQ(FailureOf([&] { table.First(s); }), QStringLiteral("Попытка использования поиска в табличном слое"));
+}
+
+TEST(VGLayerSearch, NearestAndClosest) {
+  VGLayer l(QStringLiteral("L"), 3);
+  const qint64 near = l.NewGeom(*LineShape({{{0, 1}, {10, 1}}}));
+  const qint64 nearer = l.NewGeom(*LineShape({{{0, 0.5}, {10, 0.5}}}));
+  const qint64 same = l.NewGeom(*LineShape({{{0, 0}, {10, 0}}}));
+  auto probe = LineShape({{{0, 0}, {10, 0}}});
+  double d = 0;
+  EXPECT_EQ(l.FindNearest(*probe, 0, d, nullptr), -1);
+  EXPECT_TRUE(std::isnan(d));
+  EXPECT_EQ(l.FindNearest(*probe, 5, d, nullptr), same);
+  EXPECT_EQ(d, 0);
+  TIntList exc;
+  exc.AddObj(same, &l);
+  EXPECT_EQ(l.FindNearest(*probe, 5, d, &exc), nearer);
+  EXPECT_EQ(d, 0.5);
+  EXPECT_EQ(l.FindNearest(*probe, 0.5, d, &exc), -1); // only distances below the radius count
+  EXPECT_EQ(l.FindClosest(*probe, 0, d, nullptr), same);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(l.FindClosest(*probe, 1, d, &exc), nearer);
+  EXPECT_EQ(l.FindClosest(*probe, -1, d, nullptr), -1);
+  (void)near;
+}
+
+TEST(VGLayerSearch, DistanceToAShapeSkipsTheStepBetweenParts) {
+  VGLayer l(QStringLiteral("L"), 3);
+  const qint64 id = l.NewGeom(*LineShape({{{0, 0}, {10, 0}}, {{100, 0}, {110, 0}, {110, 10}}}));
+  const struct {
+    TFPoint Probe;
+    double Distance;
+    TFPoint Nearest;
+    qint64 Vertex;
+  } cases[] = {
+      {{55, 0}, 45, {10, 0}, 0},      // the gap is no segment
+      {{112, 5}, 2, {110, 5}, 3},     // second segment of the second part
+      {{5, -3}, 3, {5, 0}, 0},
+  };
+  for (const auto &c : cases) {
+    TFPoint p = c.Probe;
+    qint64 vertex = id;
+    EXPECT_DOUBLE_EQ(l.Distance2Shape(p, vertex), c.Distance) << c.Probe.X;
+    EXPECT_EQ(p, c.Nearest) << c.Probe.X;
+    EXPECT_EQ(vertex, c.Vertex) << c.Probe.X;
+  }
+  const qint64 point = l.NewGeom(*PointShape(3, 4));
+  TFPoint origin{0, 0};
+  qint64 which = point;
+  EXPECT_EQ(l.Distance2Shape(origin, which), 5);
+  EXPECT_EQ(which, point);
+}
+
+TEST(VGLayerSearch, ObjectsOnTheEndsOfOtherObjects) {
+  VGLayer junctions(QStringLiteral("J"), 1), pipes(QStringLiteral("P"), 3);
+  const qint64 j9 = 9, j10 = 10, big = qint64(1) << 40;
+  junctions.NewGeom(*PointShape(0, 0), &j9);
+  junctions.NewGeom(*PointShape(10, 0), &j10);
+  junctions.NewGeom(*PointShape(5, 5)); // on the line, not on an end
+  pipes.NewGeom(*LineShape({{{0, 0}, {5, 5}, {10, 0}}}), &big);
+  const THashedStringList twice = Lines({big, big});
+  EXPECT_EQ(junctions.ConnectedList(&pipes, twice, nullptr, nullptr), QStringLiteral("10\r\n9\r\n"));
+  const THashedStringList exclude = Lines({10}), include = Lines({10});
+  EXPECT_EQ(junctions.ConnectedList(&pipes, twice, &exclude, nullptr), QStringLiteral("9\r\n"));
+  EXPECT_EQ(junctions.ConnectedList(&pipes, twice, nullptr, &include), QStringLiteral("10\r\n"));
+
+  TIntList src, dst, exc;
+  src.AddObj(big, &pipes);
+  exc.AddObj(j9, &pipes); // same id, another layer: not excluded
+  junctions.ConnectedTo(src, dst, &exc);
+  ASSERT_EQ(dst.Count(), 2);
+  EXPECT_EQ(dst.GetKey(0), j9);
+  EXPECT_EQ(dst.GetKey(1), j10);
+  EXPECT_EQ(dst.GetObj(1), &junctions);
+  exc.AddObj(j10, &junctions);
+  TIntList dst2;
+  junctions.ConnectedTo(src, dst2, &exc);
+  ASSERT_EQ(dst2.Count(), 1);
+  EXPECT_EQ(dst2.GetKey(0), j9);
+}
