@@ -66,8 +66,9 @@ bool ConvertPoint(int FromKind, int ToCode, TFPoint &P, int &Zone) {
 } // namespace
 
 bool ReprojectLayer(VGLayer &Layer, int FromCode, int ToCode, const TFPoint &Offset) {
-  Layer.FastMode();
+  // FastMode inside the transaction, so that its undo word is part of the step.
   TUndoTransaction transaction(QStringLiteral("SystemTransform2"));
+  Layer.FastMode();
   int zone = ProjectionZone(FromCode) < 60 ? ProjectionZone(FromCode) : -1;
   TMemTable &sem = *Layer.Sem();
   for (int row = 0; row < sem.Count(); ++row) {
