@@ -1,0 +1,280 @@
+#include "LayerTestKit.h"
+
+#include "TestData.h"
+
+#include "core/VORNVirtCanvas.h"
+
+#include <map>
+
+namespace {
+
+// A 200 x 200 canvas over the map square (0, 0)-(200, 200), one pixel per
+// metre, map Y upward: map (x, y) is pixel (x, 199 - y).
+class DrawTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Canvas.Clear(0);
+    Canvas.InvertY = true;
+    Canvas.Scale = 1;
+  }
+  // The canvas scale that shows the map at 1:Denominator on this screen.
+  void SetScaleDenominator(double Denominator) {
+    Canvas.Scale = VGLayer::ScreenPixelsPerInch() / 0.0254 / Denominator;
+  }
+  int Draw(VGLayer &L) { return L.Repaint(View, &Canvas, nullptr); }
+  // Opaque pixels in the pixel rectangle (cut to the canvas).
+  int Ink(QRect R) const {
+    R &= QRect(0, 0, Canvas.Width(), Canvas.Height());
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+      for (int x = R.left(); x <= R.right(); ++x)
+        n += qAlpha(Canvas.GetPixel(x, y).rgba()) != 0;
+    return n;
+  }
+  void Save(const char *Name) {
+    Canvas.Part(0).save(TestOutDir() + QLatin1Char('/') + QLatin1String(Name));
+  }
+
+  TLgCanvas Canvas{200, 200, QImage::Format_ARGB32};
+  TFExtent View{0, 0, 200, 200};
+};
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kBlack = qRgb(0, 0, 0);
+
+// A pipe layer with a colour column (green at 0, blue at 10), read through a
+// calculated column so that any text can arrive.
+std::unique_ptr<VGLayer> PipeLayer(std::map<qint64, QString> &Values) {
+  TMemTable::Getters().Register(QStringLiteral("DrawTestValue"),
+                                [&Values](TMemTable *, const QString &, qint64 ID, int) { return Values[ID]; });
+  auto l = std::make_unique<VGLayer>(QStringLiteral("Pipe"), 3);
+  l->Visible = true;
+  l->Sem()->AddCol(QStringLiteral("Value\r\nType=F\r\nMethod=DrawTestValue"));
+  l->ColorField = QStringLiteral("Value");
+  l->Gradient.Add(0, TBGR24::Create(0x00FF00));
+  l->Gradient.Add(10, TBGR24::Create(0xFF0000));
+  l->PenWidth = QStringLiteral("-3");
+  return l;
+}
+
+} // namespace
+
+TEST_F(DrawTest, ColoursSelectionAndUnreadableValues) {
+  std::map<qint64, QString> values;
+  auto l = PipeLayer(values);
+  // Horizontal pipes through the view centre, 10 m apart.
+  auto pipe = [&](double Y, const char *Value) {
+    const qint64 id = l->NewGeom(*LineShape({{{80, Y}, {120, Y}}}));
+    values[id] = QString::fromLatin1(Value);
+    return id;
+  };
+  // Labels along the lines and arrows in the middle; colours are read away from them.
+  const int name = l->Sem()->AddCol(QStringLiteral("Name"));
+  l->DrawField = QStringLiteral("Name");
+  l->FontSize = QStringLiteral("-7");
+  l->ArrowSize = QStringLiteral("-6");
+  pipe(100, "10");
+  pipe(90, "");      // no value: the pen colour
+  pipe(80, "n/a");   // unreadable: the pen colour, for this pipe only
+  pipe(70, "0");
+  const qint64 selected = pipe(110, "10");
+  l->AddMask(selected, 0x20);
+  for (int row = 0; row < l->Sem()->Count(); ++row)
+    l->Sem()->Put(name, l->Sem()->GetKey(row), QStringLiteral("P%1").arg(row), 0);
+  EXPECT_EQ(Draw(*l), 1);
+  Save("layer-colours.png");
+  auto at = [&](double Y) {
+    const QPoint p = Canvas.MapToPixel(83, Y, 100, 100);
+    return Canvas.GetPixel(p.x(), p.y()).rgba();
+  };
+  EXPECT_EQ(at(100), kBlue);
+  EXPECT_EQ(at(90), kBlack);
+  EXPECT_EQ(at(80), kBlack);
+  EXPECT_EQ(at(70), kGreen);
+  EXPECT_EQ(at(110), kRed);
+  EXPECT_FALSE(l->NeedToRepaint);
+  EXPECT_TRUE(l->NeedToRebuild);
+  EXPECT_FALSE(l->InDraw);
+  EXPECT_EQ(l->RepaintCount, 1u);
+  TMemTable::Getters().Unregister(QStringLiteral("DrawTestValue"));
+}
+
+TEST_F(DrawTest, NothingForHiddenOutOfScaleOrEmptyViews) {
+  std::map<qint64, QString> values;
+  auto l = PipeLayer(values);
+  l->NewGeom(*LineShape({{{80, 100}, {120, 100}}}));
+  l->Visible = false;
+  l->NeedToRepaint = true;
+  EXPECT_EQ(Draw(*l), -1);
+  EXPECT_EQ(l->RepaintCount, 0u);
+  EXPECT_TRUE(l->NeedToRepaint);
+
+  l->Visible = true;
+  l->MinScale = QStringLiteral("2000");
+  SetScaleDenominator(5000);
+  EXPECT_EQ(Draw(*l), -1);
+  SetScaleDenominator(1000);
+  l->MaxScale = QStringLiteral("500");
+  EXPECT_EQ(Draw(*l), 1);
+  SetScaleDenominator(200);
+  Canvas.Clear(0);
+  EXPECT_EQ(Draw(*l), -1);
+  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), 0);
+  Canvas.Scale = 1;
+  l->MinScale.clear();
+  l->MaxScale.clear();
+  EXPECT_EQ(l->Repaint(TFExtent{1000, 1000, 1200, 1200}, &Canvas, nullptr), -1);
+  EXPECT_FALSE(l->NeedToRepaint);
+  EXPECT_EQ(l->Repaint(View, nullptr, nullptr), -1);
+  TMemTable::Getters().Unregister(QStringLiteral("DrawTestValue"));
+}
+
+TEST_F(DrawTest, WidthsFromTheColumnTheTableAndTheMultipliers) {
+  VGLayer l(QStringLiteral("L"), 3);
+  l.Visible = true;
+  l.PenColor = 0xFF0000; // blue
+  const int diam = l.Sem()->AddCol(QStringLiteral("Diam\r\nType=F"));
+  l.WidthField = QStringLiteral("Diam");
+  auto pipe = [&](double Y, const char *D) {
+    const qint64 id = l.NewGeom(*LineShape({{{80, Y}, {120, Y}}}));
+    if (*D)
+      l.Sem()->Put(diam, id, QString::fromLatin1(D), 0);
+    return id;
+  };
+  // Width in pixels: the pixel rows that a vertical cut through the line inks.
+  auto rows = [&](double Y) {
+    const QPoint p = Canvas.MapToPixel(100, Y, 100, 100);
+    return Ink(QRect(p.x(), p.y() - 10, 1, 21));
+  };
+  l.PenWidth = QStringLiteral("0"); // still one pixel
+  pipe(100, "");
+  EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(rows(100), 1);
+
+  Canvas.Clear(0);
+  l.Clear(1);
+  l.PenWidth = QStringLiteral("-4");
+  pipe(100, "500"); // 4 * 500 / 1000 = 2 pixels
+  l.FWidthSize.Add(QStringLiteral("100=0"));
+  l.FWidthSize.Add(QStringLiteral("300=6"));
+  EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(rows(100), 6); // beyond the table's last value: its last width
+  l.FWidthSize.Clear();
+  Canvas.Clear(0);
+  EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(rows(100), 2);
+
+  Canvas.Clear(0);
+  l.Clear(1);
+  l.FWidthSize.Add(QStringLiteral("100=2"));
+  l.FWidthSize.Add(QStringLiteral("300=6"));
+  pipe(130, "200"); // halfway: 4 pixels
+  pipe(110, "100"); // width 2
+  const qint64 none = pipe(90, "100");
+  l.MultSelected = QStringLiteral("0");
+  l.AddMask(none, 0x20); // 2 * 0: no line at all
+  l.FWidthSize.Add(QStringLiteral("50=0"));
+  pipe(70, "50"); // the table gives 0: no line
+  EXPECT_EQ(Draw(l), 1);
+  Save("layer-widths.png");
+  EXPECT_EQ(rows(130), 4);
+  EXPECT_EQ(rows(110), 2);
+  EXPECT_EQ(rows(90), 0);
+  EXPECT_EQ(rows(70), 0);
+}
+
+TEST_F(DrawTest, CurrentObjectLastAndWider) {
+  VGLayer l(QStringLiteral("L"), 3);
+  l.Visible = true;
+  const qint64 a = l.NewGeom(*LineShape({{{80, 100}, {120, 100}}}));
+  l.NewGeom(*LineShape({{{100, 80}, {100, 120}}}));
+  l.CurrentID = a;
+  l.MultCurrent = QStringLiteral("3");
+  EXPECT_EQ(Draw(l), 1);
+  const QPoint c = Canvas.MapToPixel(100, 100, 100, 100);
+  EXPECT_EQ(Canvas.GetPixel(c.x(), c.y()).rgba(), kBlue); // drawn over the crossing line
+  EXPECT_EQ(Ink(QRect(c.x() - 15, c.y() - 10, 1, 21)), 3);
+  l.AddMask(a, 0x20);
+  EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(Canvas.GetPixel(c.x(), c.y()).rgba(), kRed);
+}
+
+TEST_F(DrawTest, LabelsArrowsAndPointLabels) {
+  VGLayer pipes(QStringLiteral("P"), 3);
+  pipes.Visible = true;
+  const int flow = pipes.Sem()->AddCol(QStringLiteral("Flow\r\nType=F"));
+  pipes.ArrowField = QStringLiteral("Flow");
+  const qint64 forward = pipes.NewGeom(*LineShape({{{60, 120}, {140, 120}}}));
+  const qint64 backward = pipes.NewGeom(*LineShape({{{60, 80}, {140, 80}}}));
+  pipes.Sem()->Put(flow, forward, QStringLiteral("5"), 0);
+  pipes.Sem()->Put(flow, backward, QStringLiteral("-5"), 0);
+  EXPECT_EQ(Draw(pipes), 1);
+  // No arrow size: no arrows, only the lines.
+  const QPoint f = Canvas.MapToPixel(100, 120, 100, 100), b = Canvas.MapToPixel(100, 80, 100, 100);
+  EXPECT_EQ(Ink(QRect(f.x() - 12, f.y() - 8, 25, 6)), 0);
+  pipes.ArrowSize = QStringLiteral("-10");
+  EXPECT_EQ(Draw(pipes), 1);
+  // The tails of a head pointing east lie west of the middle, and the other way round.
+  EXPECT_GT(Ink(QRect(f.x() - 10, f.y() - 8, 8, 6)), 0);
+  EXPECT_EQ(Ink(QRect(f.x() + 2, f.y() - 8, 8, 6)), 0);
+  EXPECT_GT(Ink(QRect(b.x() + 2, b.y() - 8, 8, 6)), 0);
+  EXPECT_EQ(Ink(QRect(b.x() - 10, b.y() - 8, 8, 6)), 0);
+
+  VGLayer points(QStringLiteral("J"), 1);
+  points.Visible = true;
+  points.PenColor = 0x0000FF;
+  const int name = points.Sem()->AddCol(QStringLiteral("Name"));
+  points.DrawField = QStringLiteral("Name");
+  points.FontSize = QStringLiteral("-10");
+  const qint64 j = points.NewGeom(*PointShape(40, 40));
+  points.Sem()->Put(name, j, QStringLiteral("W\r\nW"), 0);
+  EXPECT_EQ(Draw(points), 1);
+  Save("layer-labels.png");
+  const QPoint p = Canvas.MapToPixel(40, 40, 100, 100);
+  const int lineHeight = Canvas.TextHeight(QStringLiteral("W"));
+  // Two lines under each other, from the point down, in the pen colour.
+  EXPECT_GT(Ink(QRect(p.x(), p.y() + 1, 15, lineHeight - 1)), 0);
+  EXPECT_GT(Ink(QRect(p.x(), p.y() + lineHeight, 15, lineHeight)), 0);
+  EXPECT_EQ(Ink(QRect(p.x(), p.y() + 2 * lineHeight, 15, lineHeight)), 0);
+}
+
+TEST_F(DrawTest, LabelDirectivesSetColourAndBackground) {
+  VGLayer l(QStringLiteral("J"), 1);
+  l.Visible = true;
+  l.FontSize = QStringLiteral("-10");
+  const int name = l.Sem()->AddCol(QStringLiteral("Name"));
+  l.DrawField = QStringLiteral("Name");
+  const qint64 j = l.NewGeom(*PointShape(100, 100));
+  l.Sem()->Put(name, j, QStringLiteral("WW\x1A" "FontColor=FF\x1A" "BrushColor=FF00\x1A" "Opaque"), 0);
+  EXPECT_EQ(Draw(l), 1);
+  const QPoint p = Canvas.MapToPixel(100, 100, 100, 100);
+  const QSize box = Canvas.TextExtent(QStringLiteral("WW"));
+  int red = 0, green = 0;
+  for (int y = p.y() + 1; y < p.y() + box.height(); ++y)
+    for (int x = p.x() + 1; x < p.x() + box.width(); ++x) {
+      const QRgb c = Canvas.GetPixel(x, y).rgba();
+      red += c == kRed;
+      green += c == kGreen;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0); // the opaque background in the brush colour
+}
+
+TEST_F(DrawTest, ALongPassStopsWhenAsked) {
+  VGLayer l(QStringLiteral("L"), 1);
+  l.Visible = true;
+  for (int i = 0; i < 50; ++i)
+    l.NewGeom(*PointShape(50 + i, 100));
+  int calls = 0;
+  l.LongTime = 1; // every object
+  l.OnLongTimeOp = [&](VGLayerBase *Sender) { Sender->StopDraw = ++calls == 3; };
+  EXPECT_EQ(Draw(l), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(l.NeedToRebuild);
+  EXPECT_FALSE(l.InDraw);
+  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), 2); // two dots before the stop
+  int asked = 0;
+  l.OnLongTimeOp = nullptr;
+  l.OnBusy = [&] { return ++asked == 5; };
+  EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(asked, 5);
+}
