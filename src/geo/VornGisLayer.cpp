@@ -71,6 +71,10 @@ VGLayer::VGLayer(const QString &LayerName, int DefShpType) : DefaultShapeType(De
 }
 
 VGLayer::~VGLayer() {
+  // A layer that is going away calls no one back: its owners may be gone already.
+  OnModify = nullptr;
+  OnAfterAdd = nullptr;
+  OnDel = nullptr;
   try {
     Clear(PreservMode);
   } catch (const std::exception &) {
