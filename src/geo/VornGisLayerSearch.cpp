@@ -30,7 +30,14 @@ std::array<double, 4> Keys(const TFExtent &E) {
   return {LowKey(E.MinX), LowKey(E.MinY), HighKey(E.MaxX), HighKey(E.MaxY)};
 }
 
-[[noreturn]] void IndexBroken() { throw ERvError(QStringLiteral("Поврежден индекс геометрии")); }
+// Position of the entry (Key, Pos) in an index list; a missing one means the
+// index no longer matches the stored geometries.
+int IndexEntry(TFloatList &List, double Key, int Pos) {
+  const int at = List.IndexOf(Key, qint64(Pos));
+  if (at < 0)
+    throw ERvError(QStringLiteral("Поврежден индекс геометрии"));
+  return at;
+}
 
 } // namespace
 
@@ -60,10 +67,7 @@ void VGLayer::IndexReplace(const TFExtent &Old, const TFExtent &New, int Pos) {
   const auto oldKeys = Keys(Old), newKeys = Keys(New);
   for (int k = 0; k < 4; ++k) {
     TFloatList &list = *IndexG[size_t(k)];
-    const int at = list.IndexOf(oldKeys[size_t(k)], qint64(Pos));
-    if (at < 0)
-      IndexBroken();
-    list.ReplaceObj(at, newKeys[size_t(k)], Pos);
+    list.ReplaceObj(IndexEntry(list, oldKeys[size_t(k)], Pos), newKeys[size_t(k)], Pos);
   }
 }
 
@@ -71,10 +75,7 @@ void VGLayer::IndexRemove(const TFExtent &E, int Pos) {
   const auto keys = Keys(E);
   for (int k = 0; k < 4; ++k) {
     TFloatList &list = *IndexG[size_t(k)];
-    const int at = list.IndexOf(keys[size_t(k)], qint64(Pos));
-    if (at < 0)
-      IndexBroken();
-    list.Del(at, false);
+    list.Del(IndexEntry(list, keys[size_t(k)], Pos), false);
   }
 }
 
@@ -82,10 +83,7 @@ void VGLayer::IndexRetag(const TFExtent &E, int From, int To) {
   const auto keys = Keys(E);
   for (int k = 0; k < 4; ++k) {
     TFloatList &list = *IndexG[size_t(k)];
-    const int at = list.IndexOf(keys[size_t(k)], qint64(From));
-    if (at < 0)
-      IndexBroken();
-    list.SetTag(at, To);
+    list.SetTag(IndexEntry(list, keys[size_t(k)], From), To);
   }
 }
 

@@ -278,3 +278,22 @@ TEST_F(DrawTest, ALongPassStopsWhenAsked) {
   EXPECT_EQ(Draw(l), 1);
   EXPECT_EQ(asked, 5);
 }
+
+TEST_F(DrawTest, AFailureInsideThePassNamesTheLayer) {
+  TMemTable::Getters().Register(QStringLiteral("DrawTestFails"), [](TMemTable *, const QString &, qint64, int) -> QString {
+    throw ERvError(QStringLiteral("Нет данных"));
+  });
+  VGLayer l(QStringLiteral("Pipe=Трубы"), 3);
+  l.Visible = true;
+  l.Sem()->AddCol(QStringLiteral("Value\r\nType=F\r\nMethod=DrawTestFails"));
+  l.ColorField = QStringLiteral("Value");
+  l.NewGeom(*LineShape({{{80, 100}, {120, 100}}}));
+  try {
+    Draw(l);
+    ADD_FAILURE();
+  } catch (const EAssertionFailed &e) {
+    EXPECT_EQ(e.Text(), QStringLiteral("Нет данных Pipe"));
+  }
+  EXPECT_FALSE(l.InDraw);
+  TMemTable::Getters().Unregister(QStringLiteral("DrawTestFails"));
+}
