@@ -27,6 +27,19 @@
 // ArrowSize or DrawCharSize is in map metres and scales with the map; a
 // negative one is fixed, in pixels (points for fonts).
 //
+// For the map model that holds the layers:
+//  - undoable editing needs SetCanUndo(true) on the layer and on Sem(); the
+//    journal needs History->AddCmndObj(layer) for every layer (it registers
+//    the table too) before History->EndOfHeader();
+//  - layers of one model share their id counter: Sem()->SetNextIDPtr;
+//  - journal replay calls Perform(line, &translation) with the recorded layer
+//    handles (keys) mapped to the reloaded layers (objects), and the table's
+//    own Perform for lines recorded by a table;
+//  - redraw: install OnLongTimeOp / LongTime / OnBusy, call Repaint (or
+//    CustomDraw, when bound, with the same arguments) for layers whose
+//    NeedToRepaint is set; SymbolsFont must outlive the layer's drawing;
+//  - Setup() shows the dialog installed in SetupDialog() by the user interface.
+//
 // Ownership: the layer owns its geometries, the extent index, the string
 // lists and the colour scale. It owns its table unless PreservMode is set
 // before destruction: 1 empties the table and leaves it alive, any other

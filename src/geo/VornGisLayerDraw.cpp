@@ -207,12 +207,12 @@ void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pa
   const int width = N(w);
   if (width <= 0)
     return; // a line of no width shows nothing, not even its label
-  QPen pen(line);
+  QPen pen = Canvas->Pen();
+  pen.setColor(line);
   pen.setWidth(width);
-  if (width > 1) {
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-  }
+  // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
+  pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+  pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
   Canvas->SetPen(pen);
   Canvas->SetBrush(QBrush(fill));
   if (FlowFld) {

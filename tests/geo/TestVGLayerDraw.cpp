@@ -297,3 +297,67 @@ TEST_F(DrawTest, AFailureInsideThePassNamesTheLayer) {
   EXPECT_FALSE(l.InDraw);
   TMemTable::Getters().Unregister(QStringLiteral("DrawTestFails"));
 }
+
+TEST_F(DrawTest, SymbolsDotsAndPolygons) {
+  VGLayer points(QStringLiteral("J"), 1);
+  points.Visible = true;
+  points.DrawCharCode = 'X';
+  points.DrawCharColor = 0x00FF00;
+  points.DrawCharSize = -8;
+  points.NewGeom(*PointShape(60, 100));
+  EXPECT_EQ(Draw(points), 1);
+  Save("layer-symbol.png");
+  const QPoint p = Canvas.MapToPixel(60, 100, 100, 100);
+  // Glyphs may be smoothed: a pixel counts as green by its hue.
+  auto green = [&](const QRect &R) {
+    int n = 0;
+    for (int y = R.top(); y <= R.bottom(); ++y)
+      for (int x = R.left(); x <= R.right(); ++x) {
+        const QColor c = Canvas.GetPixel(x, y);
+        n += c.alpha() > 0 && c.green() > 200 && c.red() < 60 && c.blue() < 60;
+      }
+    return n;
+  };
+  EXPECT_GT(green(QRect(p.x() - 8, p.y() - 8, 17, 17)), 0);
+  EXPECT_EQ(Canvas.GetPixel(p.x(), p.y()).rgba(), kBlack); // the dot on top
+  Canvas.Clear(0);
+  points.DrawCharSize = -4; // too small: only the dot
+  EXPECT_EQ(Draw(points), 1);
+  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), 1);
+
+  VGLayer areas(QStringLiteral("A"), 5);
+  areas.Visible = true;
+  areas.BrushColor = 0xFF0000; // blue fill
+  areas.VertSize = 3;
+  areas.NewGeom(*PolygonShape({{110, 90}, {150, 90}, {150, 130}, {110, 130}, {110, 90}}));
+  Canvas.Clear(0);
+  EXPECT_EQ(Draw(areas), 1);
+  Save("layer-polygon.png");
+  const QPoint inside = Canvas.MapToPixel(130, 110, 100, 100), corner = Canvas.MapToPixel(150, 90, 100, 100);
+  EXPECT_EQ(Canvas.GetPixel(inside.x(), inside.y()).rgba(), kBlue);
+  EXPECT_EQ(Canvas.GetPixel(corner.x() + 2, corner.y() + 2).rgba(), kBlack); // the vertex cross
+}
+
+TEST_F(DrawTest, StatusSignsAndFlowAnimation) {
+  VGLayer pipes(QStringLiteral("P"), 3);
+  pipes.Visible = true;
+  const int status = pipes.Sem()->AddCol(QStringLiteral("Status\r\nType=N"));
+  const int flow = pipes.Sem()->AddCol(QStringLiteral("ResFlow\r\nType=F"));
+  const qint64 closed = pipes.NewGeom(*LineShape({{{60, 120}, {140, 120}}}));
+  const qint64 check = pipes.NewGeom(*LineShape({{{60, 80}, {140, 80}}}));
+  pipes.Sem()->Put(status, closed, QStringLiteral("2"), 0);
+  pipes.Sem()->Put(status, check, QStringLiteral("4"), 0);
+  EXPECT_EQ(Draw(pipes), 1);
+  Save("layer-signs.png");
+  const QPoint c = Canvas.MapToPixel(100, 120, 100, 100), k = Canvas.MapToPixel(100, 80, 100, 100);
+  EXPECT_EQ(Ink(QRect(c.x(), c.y() - 5, 1, 11)), 10); // a tick across the line, 2 x 5 long
+  EXPECT_GT(Ink(QRect(k.x() - 10, k.y() - 6, 9, 5)), 0); // the triangle behind the middle
+  EXPECT_EQ(Ink(QRect(k.x() + 1, k.y() - 6, 9, 5)), 0);
+
+  Canvas.Clear(0);
+  pipes.AnimateFlow = true;
+  pipes.Sem()->Put(flow, closed, QStringLiteral("0.5"), 0);
+  EXPECT_EQ(Draw(pipes), 1);
+  EXPECT_GT(pipes.FlowFld, 0);
+  EXPECT_GT(Ink(QRect(c.x() - 40, c.y(), 80, 1)), 0);
+}

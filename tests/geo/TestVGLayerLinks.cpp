@@ -102,6 +102,20 @@ TEST_F(LinksTest, UntiedEndStaysWhereItsMasterWas) {
   EXPECT_EQ(Junctions->GetSlaveList(J2, slaves, nullptr), 0);
 }
 
+TEST_F(LinksTest, ADeletedPipeComesBackTied) {
+  {
+    TUndoTransaction t(QStringLiteral("Удаление"));
+    EXPECT_EQ(Pipes->DelGeom(P), QString());
+  }
+  TIntList slaves;
+  EXPECT_EQ(Junctions->GetSlaveList(J1, slaves, nullptr), 0);
+  History->Undo();
+  EXPECT_EQ(Pipes->MasterFID(P), J1);
+  EXPECT_EQ(Pipes->MasterLID(P), J2);
+  Junctions->SetGeom(J1, *PointShape(-3, 0));
+  EXPECT_EQ(Pipes->FirstPoint(P), (TFPoint{-3, 0}));
+}
+
 TEST_F(LinksTest, SlaveListsCountALoopOnce) {
   const qint64 loop = Pipes->NewGeom(*LineShape({{{0, 0}, {3, 3}, {0, 0}}}));
   Pipes->SetMaster(loop, true, Junctions.get(), J1);
