@@ -88,8 +88,9 @@ int TIntList::Add(qint64 Key, qint64 Tag) {
   } else {
     FKeyMin = FKeyMax = Key;
     for (int i = 0; i < FCount; ++i) {
-      FKeyMin = std::min(FKeyMin, FItems[i].Key);
-      FKeyMax = std::max(FKeyMax, FItems[i].Key);
+      const qint64 k = FItems[i].Key; // a copy: the packed field may be misaligned
+      FKeyMin = std::min(FKeyMin, k);
+      FKeyMax = std::max(FKeyMax, k);
     }
   }
   return pos;

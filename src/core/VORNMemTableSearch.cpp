@@ -106,7 +106,8 @@ QString TMemTable::GroupBy(const QString &Field) {
       if (FGrCol == 0) return QString();
       for (int pos = 0; pos < Count(); ++pos) {
         const qint64 id = GetKey(pos);
-        const QList<QStringView> lines = Split(Get(FGrCol, id, -1));
+        const QString value = Get(FGrCol, id, -1); // the views below point into it
+        const QList<QStringView> lines = Split(value);
         const int g = GroupOrNew(lines.isEmpty() ? QString() : lines[0].toString());
         FGrList[size_t(g)]->IDs.Add(id, 0);
         FIDinGr.Add(id, g);
