@@ -82,6 +82,11 @@ QByteArray TAnsiList::GetLine(int Row) const {
   return end > start ? QByteArray(Memory + start, end - start) : QByteArray();
 }
 
+int TAnsiList::GetLength(int Row) const {
+  const int line = FRangeOfs + Row;
+  return int(std::max<qint64>(0, LineEnd(line) - LineStart(line)));
+}
+
 int TAnsiList::Count() const {
   if (FRangeLen > 0)
     return FRangeLen;

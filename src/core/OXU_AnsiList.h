@@ -30,6 +30,9 @@ public:
   // Line RangeOfs + Row without its line end. A row outside the whole index
   // raises the id list's bound assertion; rows are not checked against the range.
   QByteArray GetLine(int Row) const;
+  // Length in bytes of line RangeOfs + Row without its line end (no copy);
+  // rows are checked like GetLine's.
+  int GetLength(int Row) const;
   // Rest of the first line of the range that begins with Name + "=" (bytes
   // compared exactly); empty when Name is empty or no line matches.
   QByteArray GetValue(const QByteArray &Name) const;

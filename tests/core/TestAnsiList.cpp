@@ -44,8 +44,10 @@ TEST(AnsiList, LineRulesOverAnOwnedBuffer) {
     TAnsiList l;
     l.SetText(c.text);
     ASSERT_EQ(l.Count(), c.lines.size()) << c.text.toStdString();
-    for (int i = 0; i < l.Count(); ++i)
+    for (int i = 0; i < l.Count(); ++i) {
       EXPECT_EQ(l.GetLine(i), c.lines[i]) << c.text.toStdString();
+      EXPECT_EQ(l.GetLength(i), c.lines[i].size()) << c.text.toStdString();
+    }
     EXPECT_EQ(l.Text(), c.text);
   }
   TAnsiList empty;
@@ -88,6 +90,7 @@ TEST(AnsiList, RangesOverARealFile) {
   EXPECT_EQ(l.Count(), 3);
   EXPECT_EQ(l.RangeOfs(), 3);
   EXPECT_EQ(l.GetLine(0), QByteArray("name=low"));
+  EXPECT_EQ(l.GetLength(0), 8); // rows count from the range's start, as GetLine's
   EXPECT_EQ(l.GetValue("Name"), QByteArray("late")); // case counts; only the range is searched
   EXPECT_EQ(l.GetValue("Version"), QByteArray());
   EXPECT_EQ(l.Text(), QByteArray("name=low\r\nType=C\r\nName=late\r\n"));
