@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the map model's source files.
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+namespace MapModel {
+
+inline constexpr QChar GroupSep = QChar(0x08); // between group and name in full layer names
+inline constexpr QChar ItemSep = QChar(0x1A);  // between the items of a project file field
+
+// Layer names compare with only the Latin letters a..z folded to capitals.
+bool SameLayerName(QStringView A, QStringView B);
+// The moment as a day number (days since 30 December 1899) with the time of day as fraction.
+double NowDateTime();
+// The group part of a full layer name ("" without U+0008).
+QString GroupOf(const QString &LayerName);
+
+// Switches the undo history off for a scope and gives it back its previous
+// state (the user may have switched it off himself).
+class THistoryOff {
+public:
+  THistoryOff();
+  ~THistoryOff();
+  THistoryOff(const THistoryOff &) = delete;
+  THistoryOff &operator=(const THistoryOff &) = delete;
+
+private:
+  bool FWas;
+};
+
+} // namespace MapModel

@@ -1,0 +1,36 @@
+#pragma once
+// VGKeptBlock: a layer block of the project file whose layer class this
+// program does not have (yet): on-map legends, pictures, tile folders, web map
+// services and tile servers. It is registered in the map model like any layer,
+// so it keeps its place among the layers and shows in the layer list, but it
+// is never drawn and has no extent; the project writer writes its lines back
+// as they were read, except that an "Addr" item of line 1 names this layer's
+// own key, as in every block the writer makes.
+
+#include "geo/VORNGisLayerBase.h"
+
+#include <QStringList>
+
+class VGKeptBlock : public VGLayerBase {
+public:
+  // BlockType: the block's Type item; Lines: the block's lines as read, line 1
+  // first. Name and Caption come from the first item of line 1: the full name,
+  // and the text after "=" (or, without "=", after the group) as caption.
+  VGKeptBlock(const QString &BlockType, const QStringList &Lines);
+
+  const QString &BlockType() const { return FBlockType; }
+  // The lines to write back.
+  QStringList BlockLines() const;
+
+  TFExtent Extent() override { return TFExtent::Empty(); }
+  bool Setup() override { return false; }
+  // The stored layer settings of the model reach it too; a kept block has
+  // nothing to take them, and its own settings travel with its lines.
+  void ImportSettings(const TStringList &) override {}
+  void ExportSettings(TStringList &) override {}
+  int Repaint(const TFExtent &, TLgCanvas *, TObject *) override { return -1; }
+
+private:
+  QString FBlockType;
+  QStringList FLines;
+};

@@ -1,0 +1,487 @@
+// Map model: reading a project text file (header, groups, layer blocks) and
+// the finishing steps (schema completion, link resolution).
+
+#include "map/AlphaRenderer.h"
+#include "map/AlphaRendererPrivate.h"
+#include "map/KeptLayerBlock.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/OXU_AnsiList.h"
+#include "core/TextCodec.h"
+#include "core/TextLines.h"
+#include "core/VMisc.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+
+#include <QDir>
+
+#include <cstring>
+#include <exception>
+
+using namespace MapModel;
+
+namespace {
+
+const QString kReadError = QStringLiteral("Ошибка загрузки слоя ");
+
+// Block kinds whose layer classes this program keeps as text.
+bool IsKeptKind(const QString &Type) {
+  static const char *const kinds[] = {"VGLayerPic",     "VGLayerWMS",    "VGLayerWMTS",
+                                      "TVGColorLegend", "TVGDrawLegend", "VGTileLayer"};
+  for (const char *k : kinds)
+    if (Type == QLatin1String(k))
+      return true;
+  return false;
+}
+
+// The value of an item of line 1, or Default when the item is absent.
+QString ItemValue(const TStringList &Items, const QString &Name, const QString &Default) {
+  const int i = Items.IndexOfName(Name);
+  return i < 0 ? Default : Items.ValueFromIndex(i);
+}
+
+// A field of an object line as the cell text to store: items separated by
+// U+001A become lines each followed by CR LF; a field of one item is stored as
+// it stands (a U+001A at its very end adds no empty item).
+QString CellText(const char *Data, qsizetype Len) {
+  QString v = AnsiToString(Data, Len);
+  if (!v.contains(ItemSep))
+    return v;
+  QStringList items = v.split(ItemSep);
+  if (v.endsWith(ItemSep))
+    items.removeLast();
+  if (items.size() == 1)
+    return items.first();
+  QString joined;
+  for (const QString &i : items)
+    joined += i + QStringLiteral("\r\n");
+  return joined;
+}
+
+const char *FieldEnd(const char *From, const char *End) {
+  const void *tab = std::memchr(From, '\t', size_t(End - From));
+  return tab ? static_cast<const char *>(tab) : End;
+}
+
+// A path of a FILE column made absolute against the project's folder (both
+// separators accepted, so files written on either system read).
+QString AbsolutePath(const QString &RelPath, const QString &Path) {
+  if (Path.isEmpty())
+    return Path;
+  QString p = Path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QString base = RelPath;
+  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return QDir::toNativeSeparators(QDir::cleanPath(QDir(base).absoluteFilePath(p)));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Whole file
+
+QString TAlphaRender::ImportTabBase(TAnsiList &Text, const QString &RelPath) {
+  QString result;
+  Clear();
+  FWarnings.Clear();
+  TIntList addrMap;
+  Projection = 0;
+  ModelType.clear();
+  qint64 fileVersion = 0;
+  std::exception_ptr failure;
+  try {
+    Text.ClearRange();
+    const int count = Text.Count();
+    int row = 0;
+    while (row < count && Text.GetLength(row) > 0)
+      ++row;
+    const int headerEnd = row;
+    if (headerEnd < count && headerEnd > 0) {
+      Text.SetRange(0, headerEnd);
+      const QByteArray version = Text.GetValue("Version");
+      const QByteArray projection = Text.GetValue("Projection");
+      const QByteArray ofsX = Text.GetValue("OfsX"), ofsY = Text.GetValue("OfsY");
+      const QByteArray edit = Text.GetValue("Edit"), type = Text.GetValue("Type");
+      Text.ClearRange();
+      if (version.isEmpty()) {
+        result = QStringLiteral("Устаревшая версия файла, больше не поддерживается.");
+      } else {
+        fileVersion = HexToInt64(QString::fromLatin1(version));
+        if (!projection.isEmpty())
+          Projection = StrToInt(AnsiToString(projection));
+        if (qint64(FileVersion()) < fileVersion)
+          FWarnings.Add(QStringLiteral("Открываемая модель создана в новой версии программы.\rВозможны ошибки в работе."));
+        GlobalOfsX = AnsiToString(ofsX);
+        GlobalOfsY = AnsiToString(ofsY);
+        LastEditMoment = StrToFloatDefault(AnsiToString(edit), 0);
+        ModelType = AnsiToString(type);
+        if (ModelType == QLatin1String("Water") || ModelType == QLatin1String("Heat") ||
+            ModelType == QLatin1String("Sewage")) {
+          QStringList groups;
+          for (row = headerEnd + 1; row < count && Text.GetLength(row) > 0; ++row)
+            groups.append(AnsiToString(Text.GetLine(row)));
+          LoadGroups(groups);
+          while (row < count) {
+            if (Text.GetLength(row) == 0) {
+              ++row;
+              continue;
+            }
+            const int start = row;
+            while (row < count && Text.GetLength(row) > 0)
+              ++row;
+            Text.SetRange(start, row < count ? row : start); // the last block runs to the end
+            result += ReadLayerBlock(Text, RelPath, addrMap);
+            Text.ClearRange();
+          }
+        }
+      }
+    } else if (headerEnd == 0 && count > 0) {
+      result = QStringLiteral("Устаревшая версия файла, больше не поддерживается.");
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  Text.ClearRange();
+  FinishTabBaseImport(RelPath, addrMap, fileVersion);
+  if (failure)
+    std::rethrow_exception(failure);
+  return result;
+}
+
+void TAlphaRender::FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  if (ModelType == QLatin1String("Heat"))
+    CompleteHeatModel(RelPath, AddrMap, FileVersion);
+  else if (ModelType == QLatin1String("Water"))
+    CompleteWaterModel(RelPath, AddrMap, FileVersion);
+  else if (ModelType == QLatin1String("Sewage"))
+    CompleteSewageModel(RelPath, AddrMap, FileVersion);
+  FModified = false; // NeedAutoSave keeps its value
+  if (FRole == TRole::Edited)
+    History->Clear();
+  AddrMap.Clear();
+  ResolveModelLinks();
+}
+
+// ---------------------------------------------------------------------------
+// One block
+
+QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, TIntList &AddrMap) {
+  QString error = kReadError;
+  const THistoryOff undoOff;
+  const QString line0 = AnsiToString(Lines.GetLine(0));
+  TStringList items;
+  SplitFileField(line0, items, 1);
+  const QString type = ItemValue(items, QStringLiteral("Type"), QStringLiteral("VGLayer"));
+  if (!IsKeptKind(type))
+    return ReadVectorBlock(Lines, items, RelPath, AddrMap, error);
+  try {
+    QStringList lines;
+    for (int r = 0; r < Lines.Count() && Lines.GetLength(r) > 0; ++r)
+      lines.append(AnsiToString(Lines.GetLine(r)));
+    auto layer = std::make_unique<VGKeptBlock>(type, lines);
+    if (!Add(layer.get()))
+      throw ERvError(QStringLiteral("Нет группы для слоя ") + layer->Name);
+    (void)layer.release();
+  } catch (const std::exception &e) {
+    return error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
+  }
+  return QString();
+}
+
+QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath,
+                                      TIntList &AddrMap, QString &Error) {
+  const QString line0 = AnsiToString(Lines.GetLine(0));
+  std::unique_ptr<VGLayer> layer;
+  qint64 key = 0;
+  int linkErrors = 0;
+  try {
+    const int projection = StrToInt(ItemValue(Items, QStringLiteral("Projection"), QStringLiteral("-1")));
+    layer = std::make_unique<VGLayer>(Items[0], -1);
+    // Recording is switched on once the layer is filled: reading records nothing.
+    layer->Visible = false;
+    layer->Projection = projection == -1 ? Projection : projection;
+    Error += layer->Caption;
+    const QString where = QStringLiteral("слой \"%1\"").arg(layer->Caption);
+    auto checkName = [&](const QString &Name, bool Known) {
+      if (!Name.isEmpty() && !Known)
+        FWarnings.Add(QStringLiteral("Неизвестное имя метода \"%1\"").arg(Name), where);
+    };
+    layer->Editor = ItemValue(Items, QStringLiteral("Edit"), QString());
+    layer->NoGeom = Items.IndexOf(QStringLiteral("NoGeom")) >= 0;
+    if (Items.IndexOfName(QStringLiteral("Draw")) >= 0) {
+      layer->CustomDrawMethod = ItemValue(Items, QStringLiteral("Draw"), QString());
+      layer->CustomDraw = DrawMethods().Find(layer->CustomDrawMethod);
+      checkName(layer->CustomDrawMethod, bool(layer->CustomDraw));
+    }
+    layer->FastMode();
+    TMemTable *sem = layer->Sem();
+    sem->SetNextIDPtr(&FNextID);
+    const QString addr = ItemValue(Items, QStringLiteral("Addr"), QStringLiteral("0"));
+    if (addr != QLatin1String("0")) {
+      key = HexToInt64(addr);
+      AddrMap.AddObj(key, layer.get());
+    }
+
+    // Columns: one field of line 1 each, its items joined as lines.
+    std::vector<TStringList> columns;
+    const qsizetype firstTab = line0.indexOf(QLatin1Char('\t'));
+    for (int pos = firstTab < 0 ? 0 : int(firstTab) + 2; pos > 0;) {
+      TStringList def;
+      pos = SplitFileField(line0, def, pos);
+      if (pos == 0)
+        break;
+      const int col = sem->AddCol(def.Text());
+      if (col > 0) {
+        checkName(sem->GetMethod(col), TMemTable::Getters().Contains(sem->GetMethod(col)));
+        checkName(sem->PutMethod(col), TMemTable::Putters().Contains(sem->PutMethod(col)));
+      }
+      columns.push_back(std::move(def));
+    }
+    ReadObjects(Lines, *layer, AddrMap, Error, linkErrors);
+
+    // Object references, now that the rows of this layer are known too.
+    for (const TStringList &def : columns) {
+      const int col = sem->ColID(NamePart(def.Count() ? def[0] : QString()));
+      if (col > 0 && ItemValue(def, QStringLiteral("Type"), QString()).toUpper() == QLatin1String("OBJ") &&
+          !sem->IsVirtGet(col))
+        TranslateObjectRefs(layer.get(), col, AddrMap);
+    }
+    sem->Translated = true;
+    for (int n = 1; n <= int(columns.size()) && n <= sem->ColCnt(false); ++n) {
+      const TStringList &def = columns[size_t(n - 1)];
+      if (ItemValue(def, QStringLiteral("Type"), QString()).toUpper() == QLatin1String("FILE"))
+        for (int i = 0; i < sem->Count(); ++i) {
+          const qint64 id = sem->GetKey(i);
+          sem->Put(n, id, AbsolutePath(RelPath, sem->Get(n, id, -1)), 0);
+        }
+      const QString pkTable = ItemValue(def, QStringLiteral("PKTable"), QString());
+      if (!pkTable.isEmpty()) {
+        QString pkField = ItemValue(def, QStringLiteral("PKField"), QString());
+        if (pkField.isEmpty())
+          pkField = QStringLiteral("Name");
+        const QString answer = sem->SetPK(n, pkTable, pkField);
+        if (!answer.isEmpty())
+          FWarnings.Add(QStringLiteral("Слой %1, ошибка  установки мастер-таблицы для поля %2\r\n%3")
+                            .arg(layer->Caption, sem->ColName(n), answer));
+      }
+    }
+    layer->OnErase = ItemValue(Items, QStringLiteral("OnErase"), QString());
+    checkName(layer->OnErase, EraseMethods().Contains(layer->OnErase));
+
+    const QString name = layer->Name;
+    const QString overlay = QStringLiteral("Overlay") + GroupSep;
+    const bool noUndo = name == overlay + QStringLiteral("New object") || name == overlay + QStringLiteral("Selection") ||
+                        name == overlay + QStringLiteral("Current object");
+    layer->SetCanUndo(!noUndo);
+    sem->SetCanUndo(!noUndo);
+    if (name == overlay + QStringLiteral("Current object"))
+      layer->Animation = QStringLiteral("Blink");
+    if (!Add(layer.get()))
+      throw ERvError(QStringLiteral("Нет группы для слоя ") + name);
+    (void)layer.release();
+  } catch (const std::exception &e) {
+    if (layer && key != 0)
+      for (int i = AddrMap.Count() - 1; i >= 0; --i)
+        if (AddrMap.GetKey(i) == key && AddrMap.GetObj(i) == static_cast<TObject *>(layer.get()))
+          AddrMap.Del(i);
+    return Error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
+  }
+  return linkErrors == 0 ? QString() : Error;
+}
+
+void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrMap, QString &Error,
+                               int &LinkErrors) {
+  TMemTable *sem = Layer.Sem();
+  std::vector<int> stored; // columns with values in the object lines
+  for (int c = 1; c <= sem->ColCnt(false); ++c)
+    if (!sem->IsVirtGet(c))
+      stored.push_back(c);
+  std::vector<qint64> withoutGeom;
+  const int rows = Lines.Count();
+  for (int r = 1; r < rows && Lines.GetLength(r) > 0; ++r) {
+    const QByteArray line = Lines.GetLine(r);
+    const char *const end = line.constData() + line.size();
+    const char *field = line.constData();
+    const char *fieldEnd = FieldEnd(field, end);
+    const qint64 id = StrToInt64(AnsiToString(field, fieldEnd - field));
+    sem->Add(id);
+    // The start of the next field, null when the line has none left.
+    const char *next = fieldEnd < end ? fieldEnd + 1 : nullptr;
+    for (int c : stored) {
+      if (!next)
+        break;
+      fieldEnd = FieldEnd(next, end);
+      if (fieldEnd > next)
+        sem->Put(c, id, CellText(next, fieldEnd - next), 0);
+      next = fieldEnd < end ? fieldEnd + 1 : nullptr;
+    }
+    if (!next || next >= end) {
+      withoutGeom.push_back(id);
+      continue;
+    }
+    TGeometry geom(0, nullptr, 0);
+    quint64 fLayer = 0, lLayer = 0;
+    qint64 fID = 0, lID = 0;
+    geom.ImportFromStr(QByteArray(next, end - next), &fLayer, &fID, &lLayer, &lID);
+    if (fLayer == 0 && lLayer == 0) {
+      Layer.SetGeom(id, geom);
+      continue;
+    }
+    if (!TieObject(Layer, id, geom, AddrMap, fLayer, fID, lLayer, lID)) {
+      Error += QStringLiteral(". Сбой установки связи объекта ") + QString::number(id) + QStringLiteral("\r\n");
+      ++LinkErrors;
+    }
+  }
+  // In a layer with shapes every object has one, if only an empty one.
+  if (Layer.HaveGeom() && !withoutGeom.empty()) {
+    const int shapeType = Layer.DefaultShapeType;
+    const TGeometry empty(0, nullptr, 0);
+    for (qint64 id : withoutGeom)
+      Layer.SetGeom(id, empty);
+    Layer.DefaultShapeType = shapeType;
+  }
+}
+
+bool TAlphaRender::TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const TIntList &AddrMap,
+                             quint64 FLayer, qint64 FID, quint64 LLayer, qint64 LID) {
+  // Each tied end: the layer of its node in this load and the node's place.
+  struct TEnd {
+    bool Start;
+    quint64 Key;
+    qint64 ID;
+    VGLayer *Master = nullptr;
+    TFPoint At;
+  } ends[2] = {{true, FLayer, FID}, {false, LLayer, LID}};
+  bool ok = Geom.PointCnt() > 0;
+  for (TEnd &e : ends) {
+    if (e.Key == 0 || !ok)
+      continue;
+    const int i = AddrMap.IndexOf(qint64(e.Key));
+    e.Master = i < 0 ? nullptr : dynamic_cast<VGLayer *>(AddrMap.GetObj(i));
+    ok = e.Master && e.Master->Sem()->IndexOf(e.ID) >= 0;
+    if (ok) {
+      try {
+        e.At = e.Master->FirstPoint(e.ID);
+      } catch (const std::exception &) {
+        ok = false;
+      }
+    }
+  }
+  if (!ok) {
+    Layer.SetGeom(ID, Geom); // the shape as read, untied
+    return false;
+  }
+  for (const TEnd &e : ends)
+    if (e.Master)
+      Geom.SetPoint(e.Start ? 0 : Geom.PointCnt() - 1, e.At);
+  Layer.SetGeom(ID, Geom);
+  try {
+    for (const TEnd &e : ends)
+      if (e.Master)
+        Layer.SetMaster(ID, e.Start, e.Master, e.ID);
+  } catch (const std::exception &) {
+    if (Layer.MasterFLayer(ID))
+      Layer.RemoveMaster(ID, true);
+    if (Layer.MasterLLayer(ID))
+      Layer.RemoveMaster(ID, false);
+    return false;
+  }
+  return true;
+}
+
+void TAlphaRender::TranslateObjectRefs(VGLayer *Layer, int Col, TIntList &AddrMap) {
+  TMemTable *sem = Layer->Sem();
+  const QString bad = QStringLiteral("Некорректная ссылка. Слой \"%1\"").arg(Layer->Caption);
+  const QString emptied = QStringLiteral("Ссылка на отсутствующий объект удалена. Слой \"%1\"").arg(Layer->Caption);
+  for (int p = 0; p < sem->Count(); ++p) {
+    const qint64 id = sem->GetKey(p);
+    const QString cell = sem->Get(Col, id, -1);
+    if (cell.isEmpty())
+      continue;
+    const QString text = UnescapeLineBreaks(cell);
+    QStringList lines;
+    for (QStringView l : TextLines::Split(text))
+      lines.append(l.toString());
+    bool changed = false;
+    for (QString &line : lines) {
+      if (line.isEmpty())
+        continue;
+      qint64 key = 0;
+      const int i = TryHexToInt64(line.left(16), key) ? AddrMap.IndexOf(key) : -1;
+      if (i < 0) {
+        FWarnings.Add(bad, QStringLiteral("запись %1").arg(p));
+        continue;
+      }
+      auto *target = dynamic_cast<VGLayer *>(AddrMap.GetObj(i));
+      qint64 ref = 0;
+      if (target && TryHexToInt64(line.mid(16), ref) && target->Sem()->IndexOf(ref) >= 0) {
+        const QString now = IntToHex16(qint64(target->Handle())) + line.mid(16);
+        changed = changed || now != line;
+        line = now;
+      } else {
+        FWarnings.Add(emptied, QStringLiteral("запись %1").arg(p));
+        line.clear();
+        changed = true;
+      }
+    }
+    if (!changed)
+      continue;
+    if (lines.size() == 1) {
+      sem->Put(Col, id, lines.first(), 0);
+    } else {
+      QString joined;
+      for (const QString &l : lines)
+        joined += l + QStringLiteral("\r\n");
+      sem->Put(Col, id, joined, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Links between the tables of the loaded model
+
+void TAlphaRender::ResolveModelLinks() {
+  const QString model = QStringLiteral("Model") + GroupSep;
+  auto shown = [](QString Name) { return Name.replace(GroupSep, QLatin1Char('#')); };
+  for (int r = 0; r < LayerCount(); ++r) {
+    auto *v = dynamic_cast<VGLayer *>(FRenderList[size_t(r)].Layer);
+    if (!v || !v->Name.startsWith(model))
+      continue;
+    TMemTable *sem = v->Sem();
+    for (int j = 1; j <= sem->ColCnt(false); ++j) {
+      const QString master = sem->PKTableName(j);
+      if (!master.isEmpty()) {
+        VGLayerBase *found = nullptr;
+        if (!GetLayer(master, found))
+          throw ERvError(QStringLiteral("Не найдена мастер-таблица ") + shown(master) +
+                         QStringLiteral(" для подчиненной ") + shown(v->Name));
+        auto *masterLayer = dynamic_cast<VGLayer *>(found);
+        try {
+          if (!masterLayer)
+            throw ERvError(QStringLiteral("Слой не является таблицей"));
+          sem->AddPK(j, masterLayer->Sem());
+        } catch (const std::exception &e) {
+          FWarnings.Add(QStringLiteral("Ошибка установки мастер-таблицы ") + shown(master) +
+                            QStringLiteral(" для подчиненной ") + shown(v->Name),
+                        FailureText(e));
+        }
+        continue;
+      }
+      if (sem->GetType(j) != QLatin1String("OBJ") || !sem->GetMethod(j).isEmpty())
+        continue;
+      std::vector<const VGLayer *> registered;
+      for (int i = 0; i < sem->Count(); ++i) {
+        VGLayer *target = nullptr;
+        qint64 id = 0;
+        if (!DecodeObj(sem->Get(j, sem->GetKey(i), -1), target, id) ||
+            std::find(registered.begin(), registered.end(), target) != registered.end())
+          continue;
+        sem->AddRef(j, target->Sem());
+        registered.push_back(target);
+      }
+    }
+  }
+}

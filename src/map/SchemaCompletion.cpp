@@ -1,0 +1,184 @@
+// Map model: completing a loaded model to the schema of its kind. This file
+// holds the frame of the three kinds, the step kinds they are written in and
+// the steps that the kinds share; the steps of each kind stand between the
+// shared ones in the order their kind gives.
+
+#include "map/AlphaRenderer.h"
+#include "map/AlphaRendererPrivate.h"
+
+#include "core/OXU_AnsiList.h"
+#include "core/TextCodec.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+using namespace MapModel;
+
+namespace {
+
+// Version 2.21.3.10: files up to it did not mark their table layers.
+constexpr qint64 kLastUnmarkedVersion = 0x000200150003000A;
+
+QString Full(const char *Group, const char *Name) {
+  return QLatin1String(Group) + GroupSep + QString::fromUtf8(Name);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The three kinds
+
+void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  const THistoryOff undoOff;
+  AddCalibrationColumns();
+  AddCalibrationBoard(RelPath, AddrMap, true);
+  RenameEditorLayers(TStringList());
+  if (FileVersion <= kLastUnmarkedVersion)
+    MarkTableLayersNoGeom();
+  AddSelectionColumns();
+  AddSelectionList(RelPath, AddrMap);
+}
+
+void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  AddCalibrationColumns();
+  RenameEditorLayers(TStringList());
+  AddCalibrationBoard(RelPath, AddrMap, false);
+  if (FileVersion <= kLastUnmarkedVersion)
+    MarkTableLayersNoGeom();
+  AddSelectionColumns();
+  AddSelectionList(RelPath, AddrMap);
+}
+
+void TAlphaRender::CompleteSewageModel(const QString &, TIntList &, qint64) {}
+
+// ---------------------------------------------------------------------------
+// Step kinds
+
+void TAlphaRender::AddColumns(const QString &LayerName, const QStringList &Definitions) {
+  VGLayer *layer = GetLayer(LayerName);
+  if (!layer)
+    return;
+  for (const QString &def : Definitions)
+    layer->Sem()->AddCol(def);
+}
+
+bool TAlphaRender::EnsureEditorRow(VGLayer *Editor, const QString &Field,
+                                   const QList<QPair<QString, QString>> &Cells) {
+  if (!Editor)
+    return false;
+  TMemTable *sem = Editor->Sem();
+  const int fieldCol = sem->ColID(QStringLiteral("Field"));
+  qint64 id = 0;
+  if (fieldCol == 0 || sem->Find(fieldCol, Field, id))
+    return false;
+  id = sem->NextID();
+  sem->Add(id);
+  sem->Put(fieldCol, id, Field, 0);
+  for (const auto &[name, value] : Cells)
+    if (const int col = sem->ColID(name); col > 0)
+      sem->Put(col, id, value, 0);
+  return true;
+}
+
+void TAlphaRender::CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap) {
+  const QString name = NamePart(Block.section(QLatin1Char('\t'), 0, 0).section(ItemSep, 0, 0));
+  if (GetLayer(name))
+    return;
+  TAnsiList lines;
+  lines.SetText(StringToAnsi(Block));
+  const QString error = ReadLayerBlock(lines, RelPath, AddrMap);
+  if (!error.isEmpty())
+    FWarnings.Add(error);
+}
+
+// ---------------------------------------------------------------------------
+// Shared routines
+
+void TAlphaRender::RenameEditorLayers(const TStringList &List) {
+  for (int i = 0; i < List.Count(); ++i) {
+    const QString oldName = List.Names(i).isEmpty() ? List[i] : List.Names(i);
+    const QString newName = List.Names(i).isEmpty() ? QString() : List.ValueFromIndex(i);
+    VGLayer *old = GetLayer(oldName);
+    if (!old)
+      continue;
+    if (newName.isEmpty()) {
+      Del(old);
+      continue;
+    }
+    if (GetLayer(newName))
+      Del(old);
+    else
+      old->Name = newName;
+    const qsizetype sep = oldName.indexOf(GroupSep);
+    if (sep < 0)
+      continue;
+    const QString part = oldName.mid(sep);
+    for (const char *group : {"Model", "Table"})
+      if (VGLayer *edited = GetLayer(QLatin1String(group) + part))
+        edited->Editor = newName;
+  }
+  if (VGLayer *rule = GetLayer(Full("Model", "Rule")))
+    rule->Editor = QStringLiteral("-");
+  AddColumns(Full("Model", "Option"), {QStringLiteral("GOfsX"), QStringLiteral("GOfsY")});
+}
+
+void TAlphaRender::MarkTableLayersNoGeom() {
+  const QString option = Full("Model", "Option");
+  for (const TListRec &rec : FRenderList)
+    if (auto *v = dynamic_cast<VGLayer *>(rec.Layer))
+      v->NoGeom = v->Name == option || v->Name.startsWith(QStringLiteral("Table") + GroupSep) ||
+                  v->Name.startsWith(QStringLiteral("Settings") + GroupSep) ||
+                  v->Name.startsWith(QStringLiteral("Edit") + GroupSep);
+}
+
+void TAlphaRender::AddSelectionColumns() {
+  static const char *const layers[] = {"Junction", "Reservoir", "Tank",   "Pipe",  "Pump",     "Valve",     "Label",
+                                       "District", "Device",    "Calibr", "Shunt", "HChanger", "Thermostat"};
+  for (const char *name : layers)
+    AddColumns(Full("Model", name), {QStringLiteral("Selected=Выделение")});
+  VGLayer *list = GetLayer(Full("Settings", "SelList"));
+  if (!list || list->Sem()->Count() != 0)
+    return;
+  TMemTable *sem = list->Sem();
+  sem->Add(0);
+  if (const int col = sem->ColID(QStringLiteral("Name")); col > 0)
+    sem->Put(col, 0, QStringLiteral("-"), 0);
+}
+
+void TAlphaRender::AddCalibrationColumns() {
+  AddColumns(Full("Model", "Calibr"), {QStringLiteral("AbsDelta=Абс.ошибка\r\nType=F"),
+                                       QStringLiteral("RelDelta=Отн.ошибка %\r\nType=F"),
+                                       QStringLiteral("ExactVal=Точечный замер\r\nType=F\r\nMethod=GetCalibrValue")});
+  VGLayer *editor = GetLayer(Full("Settings", "Calibr"));
+  if (!editor)
+    editor = GetLayer(Full("Edit", "Calibr"));
+  const QString hint = QStringLiteral("Hint");
+  EnsureEditorRow(editor, QStringLiteral("AbsDelta"), {{hint, QStringLiteral("Абсолютная ошибка в единицах измерения")}});
+  EnsureEditorRow(editor, QStringLiteral("RelDelta"), {{hint, QStringLiteral("Относительная ошибка в процентах")}});
+  EnsureEditorRow(editor, QStringLiteral("ExactVal"), {{hint, QStringLiteral("Точечный замер для отображения в графиках")}});
+}
+
+void TAlphaRender::AddCalibrationBoard(const QString &RelPath, TIntList &AddrMap, bool SetEditor) {
+  const QString settingsBoard = Full("Settings", "CalGrid");
+  VGLayer *board = GetLayer(Full("Model", "CalGrid"));
+  if (board && SetEditor)
+    board->Editor = settingsBoard;
+  if (!board) {
+    const QString t = QStringLiteral("\t"), i = QString(ItemSep);
+    CreateMissingLayer(Full("Model", "CalGrid") + QStringLiteral("=Табло калибровки") + i +
+                           QStringLiteral("Draw=CustomDrawGrid") + i + QStringLiteral("Edit=") + settingsBoard + t +
+                           QStringLiteral("Name=Название") + t + QStringLiteral("Capt=Подпись") + t +
+                           QStringLiteral("Cal=Калибровка") + i + QStringLiteral("PKTable=") + Full("Model", "Calibr") +
+                           i + QStringLiteral("PKField=Name") + i + QStringLiteral("Type=N") + t +
+                           QStringLiteral("Width=Ширина 1") + t + QStringLiteral("Width2=Ширина 2") + t +
+                           QStringLiteral("Width3=Ширина 3"),
+                       RelPath, AddrMap);
+  }
+  CreateMissingLayer(settingsBoard + QStringLiteral("=Редактор табло калибровок\tField=Поле\tGroup=Группа\r\n"
+                                                    "10\tName\r\n20\tCapt\tL\r\n30\tCal\tL"),
+                     RelPath, AddrMap);
+}
+
+void TAlphaRender::AddSelectionList(const QString &RelPath, TIntList &AddrMap) {
+  CreateMissingLayer(Full("Settings", "SelList") + QStringLiteral("=Список выделений\tName=Название\r\n0\t-"), RelPath,
+                     AddrMap);
+}
