@@ -139,7 +139,17 @@ void TAlphaRender::Clear() {
 }
 
 void TAlphaRender::ReleaseLayer(VGLayerBase *Layer) {
-  if (Layer && --Layer->ReferCount <= 0)
+  if (!Layer)
+    return;
+  // A layer that outlives the model (or is being freed) reports to it no more.
+  Layer->OnLongTimeOp = nullptr;
+  if (auto *v = dynamic_cast<VGLayer *>(Layer)) {
+    v->OnAfterAdd = nullptr;
+    v->OnDel = nullptr;
+    v->OnModify = nullptr;
+    v->Sem()->OnChange = nullptr;
+  }
+  if (--Layer->ReferCount <= 0)
     delete Layer;
 }
 

@@ -4,6 +4,7 @@
 #include "map/AlphaRenderer.h"
 #include "map/AlphaRendererPrivate.h"
 
+#include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "geo/EarthProj.h"

@@ -354,7 +354,7 @@ bool TAlphaRender::TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const T
     qint64 ID;
     VGLayer *Master = nullptr;
     TFPoint At;
-  } ends[2] = {{true, FLayer, FID}, {false, LLayer, LID}};
+  } ends[2] = {{true, FLayer, FID, nullptr, {}}, {false, LLayer, LID, nullptr, {}}};
   bool ok = Geom.PointCnt() > 0;
   for (TEnd &e : ends) {
     if (e.Key == 0 || !ok)

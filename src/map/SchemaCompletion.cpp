@@ -8,6 +8,7 @@
 
 #include "core/OXU_AnsiList.h"
 #include "core/TextCodec.h"
+#include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 

@@ -1,0 +1,183 @@
+#pragma once
+// Helpers of the map model tests: full layer names, project text in memory,
+// small layers, and the comparison of saved files up to their layer keys.
+
+#include "core/OXU_AnsiList.h"
+#include "core/StringList.h"
+#include "core/TextCodec.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
+#include "geo/OXU_Geom.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace MapTest {
+
+inline const QChar Sep(0x08);  // group and name
+inline const QChar Item(0x1A); // items of a field
+
+inline QString Full(const char *Group, const char *Name) {
+  return QString::fromUtf8(Group) + Sep + QString::fromUtf8(Name);
+}
+
+// The usual groups of a model, in drawing order.
+inline QStringList StandardGroups() {
+  return {QStringLiteral("Background=Подложка"), QStringLiteral("Raster=Растры"),
+          QStringLiteral("Satellite=Спутники"),  QStringLiteral("Model=Модель"),
+          QStringLiteral("Table=Таблицы"),       QStringLiteral("Settings=Настройки"),
+          QStringLiteral("Result=Результаты"),   QStringLiteral("Legend=Легенды"),
+          QStringLiteral("Overlay=Служебные"),   QStringLiteral("-Edit=Редакторы")};
+}
+
+// Lines as an 8-bit project text, every line ended by CR LF.
+inline QByteArray ProjectBytes(const QStringList &Lines) {
+  QByteArray b;
+  for (const QString &l : Lines)
+    b += StringToAnsi(l) + "\r\n";
+  return b;
+}
+
+inline QString Load(TAlphaRender &M, const QStringList &Lines, const QString &RelPath = QString()) {
+  TAnsiList text;
+  text.SetText(ProjectBytes(Lines));
+  return M.ImportTabBase(text, RelPath);
+}
+
+inline QStringList Save(TAlphaRender &M, const TGeometry *District = nullptr, const QString &RelPath = QString()) {
+  TStringList text;
+  M.ExportTabBase(text, RelPath, District);
+  QStringList lines;
+  for (int i = 0; i < text.Count(); ++i)
+    lines.append(text[i]);
+  return lines;
+}
+
+// A header and the standard groups of a water model, ready for blocks.
+inline QStringList WaterHeader(const QString &Version = QStringLiteral("100000000")) {
+  QStringList l = {QStringLiteral("Version=") + Version, QStringLiteral("Type=Water"), QStringLiteral("Projection=0"),
+                   QStringLiteral("OfsX="), QStringLiteral("OfsY="), QStringLiteral("Edit=0.00000000"), QString()};
+  l += StandardGroups();
+  l.append(QString());
+  return l;
+}
+
+// A vector layer registered in M, with the given column definitions.
+inline VGLayer *AddLayer(TAlphaRender &M, const QString &FullName, const QString &Caption,
+                         const QStringList &Columns = {}) {
+  auto *l = new VGLayer(FullName + QLatin1Char('=') + Caption, -1);
+  l->Sem()->SetNextIDPtr(M.NextIDPtr());
+  for (const QString &c : Columns)
+    l->Sem()->AddCol(c);
+  l->Visible = true;
+  EXPECT_TRUE(M.Add(l)) << FullName.toStdString();
+  return l;
+}
+
+inline qint64 AddPoint(VGLayer *L, double X, double Y) { return L->NewGeom(TGeometry(TFPoint{X, Y})); }
+
+inline qint64 AddLine(VGLayer *L, const std::vector<TFPoint> &Points) {
+  TGeometry g(3, nullptr, 0);
+  g.SetPointCnt(0);
+  g.SetPartCnt(0);
+  g.AddPart(Points.data(), int(Points.size()));
+  return L->NewGeom(g);
+}
+
+// A saved file with its layer keys replaced by K1, K2, ... in the order of
+// their "Addr" items (in Addr items, object references and the tie blocks of
+// geometries) and its Version line emptied, so that two saves compare.
+inline QStringList NormalizeKeys(const QStringList &Lines) {
+  static const QRegularExpression addr(QStringLiteral("Addr=([0-9A-F]{16})"));
+  std::map<QString, QString> token; // 16 digits, most significant first -> token
+  for (const QString &l : Lines) {
+    const auto m = addr.match(l);
+    if (m.hasMatch() && !token.count(m.captured(1)))
+      token[m.captured(1)] = QStringLiteral("<K%1>").arg(token.size() + 1);
+  }
+  auto littleEndian = [](const QString &Hex) {
+    QString r;
+    for (int i = 14; i >= 0; i -= 2)
+      r += Hex.mid(i, 2);
+    return r;
+  };
+  auto isHex = [](const QString &S) {
+    for (QChar c : S)
+      if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+        return false;
+    return true;
+  };
+  // The offset of a geometry text's tie block, -1 when it has none.
+  auto tieBlock = [](const QString &G) -> int {
+    if (G.size() < 24)
+      return -1;
+    bool ok = false;
+    auto int32 = [&](int At) {
+      QString le;
+      for (int i = 6; i >= 0; i -= 2)
+        le += G.mid(At + i, 2);
+      return le.toUInt(&ok, 16);
+    };
+    const int parts = int(int32(8));
+    if (parts < 1 || G.size() < 16 + parts * 8)
+      return -1;
+    const int points = int(int32(16 + (parts - 1) * 8));
+    const int end = 24 + (parts - 1) * 8 + points * 32;
+    return G.size() == end + 64 ? end : -1;
+  };
+  QStringList out;
+  for (QString l : Lines) {
+    if (l.startsWith(QLatin1String("Version="))) {
+      out.append(QStringLiteral("Version="));
+      continue;
+    }
+    const auto m = addr.match(l);
+    if (m.hasMatch()) {
+      l.replace(m.capturedStart(1), 16, token[m.captured(1)]);
+      out.append(l);
+      continue;
+    }
+    QStringList fields = l.split(QLatin1Char('\t'));
+    for (QString &f : fields) {
+      if (f.size() >= 24 && isHex(f) && tieBlock(f) >= 0) {
+        const int at = tieBlock(f);
+        for (int k : {at + 32, at}) {
+          const QString key = littleEndian(f.mid(k, 16));
+          if (token.count(key))
+            f.replace(k, 16, token[key]);
+        }
+        continue;
+      }
+      QStringList refs = f.split(Item);
+      for (QString &r : refs)
+        if (r.size() == 32 && isHex(r) && token.count(r.left(16)))
+          r = token[r.left(16)] + r.mid(16);
+      f = refs.join(Item);
+    }
+    out.append(fields.join(QLatin1Char('\t')));
+  }
+  return out;
+}
+
+// Leaves the program's single history empty and enabled around a test.
+class TModelFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    History->Clear();
+    History->SetEnabled(true);
+  }
+  void TearDown() override {
+    History->Clear();
+    History->SetEnabled(true);
+  }
+};
+
+} // namespace MapTest

@@ -1,0 +1,131 @@
+// Object references, hit tests and the selection of the map model.
+
+#include "MapTestKit.h"
+
+#include <cmath>
+
+using namespace MapTest;
+
+namespace {
+
+class AlphaRenderPick : public TModelFixture {
+protected:
+  void SetUp() override {
+    TModelFixture::SetUp();
+    M.LoadGroups(StandardGroups());
+    M.InvertY = true;
+    Image = QImage(200, 200, QImage::Format_RGB32);
+    M.SetTarget(&Image);
+    M.SetScale(1); // one pixel per metre, pixel (100, 100) at the map's origin
+  }
+  TAlphaRender M;
+  QImage Image;
+};
+
+} // namespace
+
+TEST_F(AlphaRenderPick, ReferencesEncodeAndDecodeAgainstTheRegisteredLayers) {
+  VGLayer *j = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"), {QStringLiteral("Name")});
+  const qint64 id = AddPoint(j, 0, 0);
+  j->Sem()->Put(1, id, QStringLiteral("J1"), 0);
+  const QString key = QStringLiteral("%1").arg(j->Handle(), 16, 16, QLatin1Char('0')).toUpper();
+  EXPECT_EQ(TAlphaRender::EncodeObj(j, 5), key + QStringLiteral("0000000000000005"));
+  EXPECT_EQ(TAlphaRender::EncodeObj(j, -1), key + QStringLiteral("FFFFFFFFFFFFFFFF"));
+
+  VGLayer *layer = nullptr;
+  qint64 found = 0;
+  const QString ref = TAlphaRender::EncodeObj(j, id);
+  EXPECT_TRUE(M.DecodeObj(ref, layer, found));
+  EXPECT_EQ(layer, j);
+  EXPECT_EQ(found, id);
+  EXPECT_TRUE(M.DecodeObj(QStringLiteral("  ") + ref.mid(2, 14) + QStringLiteral("   ") + ref.mid(19), layer, found))
+      << "blanks around either half";
+  EXPECT_EQ(M.DecodeObjName(ref), QStringLiteral("J1"));
+
+  const QString bad[] = {ref.left(31), ref + QLatin1Char('0'), ref.left(10) + QLatin1Char('G') + ref.mid(11),
+                         ref.left(20) + QLatin1Char('-') + ref.mid(21)};
+  for (const QString &s : bad) {
+    layer = j;
+    found = 7;
+    EXPECT_FALSE(M.DecodeObj(s, layer, found)) << s.toStdString();
+    EXPECT_EQ(layer, nullptr);
+    EXPECT_EQ(found, 0);
+  }
+  // Unreadable text answers no name instead of raising.
+  EXPECT_EQ(M.DecodeObjName(QStringLiteral("ZZ") + ref.mid(2)), QString());
+  EXPECT_EQ(M.DecodeObjName(QString()), QString());
+
+  VGLayer *file = AddLayer(M, QStringLiteral("roads.shp"), QStringLiteral("roads"));
+  const QString stale = TAlphaRender::EncodeObj(file, 1);
+  EXPECT_EQ(M.DecodeObjName(stale), QString()); // a layer without "Name"
+  ASSERT_TRUE(M.Del(file));
+  EXPECT_FALSE(M.DecodeObj(stale, layer, found)); // deleted
+  EXPECT_EQ(M.DecodeObjName(stale), QString());
+}
+
+TEST_F(AlphaRenderPick, APointWithinReachBeatsANearerLine) {
+  VGLayer *pipes = AddLayer(M, Full("Model", "Pipe"), QStringLiteral("Трубы"));
+  VGLayer *junctions = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"));
+  const qint64 pipe = AddLine(pipes, {{-50, 1}, {50, 1}}); // 1 pixel from the click
+  const qint64 junction = AddPoint(junctions, 3, 0);       // 3 pixels from it
+  VGLayerBase *layer = nullptr;
+  qint64 id = 0;
+  const double d = M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QString());
+  EXPECT_EQ(layer, junctions);
+  EXPECT_EQ(id, junction);
+  EXPECT_NEAR(d, 3, 1e-12);
+
+  junctions->Visible = false;
+  EXPECT_NEAR(M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QString()), 1, 1e-12);
+  EXPECT_EQ(layer, pipes);
+  EXPECT_EQ(id, pipe);
+
+  pipes->Selectable = false;
+  EXPECT_TRUE(std::isnan(M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QString())));
+  EXPECT_EQ(layer, nullptr);
+  EXPECT_EQ(id, 0);
+}
+
+TEST_F(AlphaRenderPick, EqualDistancesGoToTheLayerSearchedFirst) {
+  // Later groups first; within a group, earlier layers first.
+  VGLayer *background = AddLayer(M, QStringLiteral("a.shp"), QStringLiteral("a"));
+  VGLayer *first = AddLayer(M, Full("Model", "Pipe"), QStringLiteral("Трубы"));
+  VGLayer *second = AddLayer(M, Full("Model", "Pipe2"), QStringLiteral("Трубы 2"));
+  for (VGLayer *l : {background, first, second})
+    AddLine(l, {{-50, 2}, {50, 2}});
+  VGLayerBase *layer = nullptr;
+  qint64 id = 0;
+  M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QString());
+  EXPECT_EQ(layer, first);
+
+  // The mask keeps the model only, although the background has a nearer object.
+  AddLine(background, {{-50, 0.5}, {50, 0.5}});
+  M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QString());
+  EXPECT_EQ(layer, background);
+  M.GetNearestVisLayer(QPoint(100, 100), layer, id, 5, QStringLiteral("Model") + Sep);
+  EXPECT_EQ(layer, first);
+
+  const std::unique_ptr<TStringList> near = M.GetNearestVisList(QPoint(100, 100), 5);
+  ASSERT_EQ(near->Count(), 4);
+  EXPECT_EQ(near->GetObject(0), first);
+  EXPECT_EQ(near->GetObject(1), second);
+  EXPECT_EQ(near->GetObject(2), background);
+  EXPECT_EQ(near->GetObject(3), background);
+  EXPECT_EQ((*near)[0], QString::number(first->Sem()->GetKey(0)));
+}
+
+TEST_F(AlphaRenderPick, ClearSelectionUnselectsEverythingAndFlagsTheLayers) {
+  VGLayer *a = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"));
+  VGLayer *b = AddLayer(M, Full("Table", "DPattern"), QStringLiteral("Графики"));
+  for (VGLayer *l : {a, b}) {
+    const qint64 id = AddPoint(l, 0, 0);
+    AddPoint(l, 1, 1);
+    l->AddMask(id, TTag::kMaskSelected);
+    l->NeedToRepaint = false;
+  }
+  M.ClearSelection();
+  for (VGLayer *l : {a, b}) {
+    EXPECT_EQ(l->Sem()->SelCount(), 0);
+    EXPECT_TRUE(l->NeedToRepaint);
+  }
+}
