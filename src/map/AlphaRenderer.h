@@ -281,6 +281,27 @@ public:
   // The version number written into project files.
   static quint64 FileVersion();
 
+protected:
+  // Schema completion of a loaded model by its kind (ModelType), run by the
+  // reader's finishing steps. The steps of each kind are written with the
+  // step kinds below; the routines after them are shared by the kinds.
+  void CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
+  void CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
+  void CompleteSewageModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
+  void RenameEditorLayers(const TStringList &List);
+  void MarkTableLayersNoGeom();
+  void AddSelectionColumns();
+  void AddCalibrationColumns();
+  void AddCalibrationBoard(const QString &RelPath, TIntList &AddrMap, bool SetEditor);
+  void AddSelectionList(const QString &RelPath, TIntList &AddrMap);
+  // Step kinds.
+  void AddColumns(const QString &LayerName, const QStringList &Definitions);
+  bool EnsureEditorRow(VGLayer *Editor, const QString &Field, const QList<QPair<QString, QString>> &Cells);
+  // Reads an embedded block (text in the program, lines separated by CR LF)
+  // when no layer of its full name exists; its errors go to Warnings().
+  void CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap);
+
+
 private:
   // registry
   void Register(VGLayerBase *Layer, int Group);
@@ -329,23 +350,6 @@ private:
   void TranslateObjectRefs(VGLayer *Layer, int Col, TIntList &AddrMap);
   void FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
   void ResolveModelLinks();
-
-  // schema completion (the steps of each model kind build on these)
-  void CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
-  void CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
-  void CompleteSewageModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
-  void RenameEditorLayers(const TStringList &List);
-  void MarkTableLayersNoGeom();
-  void AddSelectionColumns();
-  void AddCalibrationColumns();
-  void AddCalibrationBoard(const QString &RelPath, TIntList &AddrMap, bool SetEditor);
-  void AddSelectionList(const QString &RelPath, TIntList &AddrMap);
-  // Step kinds.
-  void AddColumns(const QString &LayerName, const QStringList &Definitions);
-  bool EnsureEditorRow(VGLayer *Editor, const QString &Field, const QList<QPair<QString, QString>> &Cells);
-  // Reads an embedded block (text in the program, lines separated by CR LF)
-  // when no layer of its full name exists; its errors go to Warnings().
-  void CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap);
 
   // project file writer
   void WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QString &RelPath, const TGeometry *District);

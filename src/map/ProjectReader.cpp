@@ -183,7 +183,7 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
       lines.append(AnsiToString(Lines.GetLine(r)));
     auto layer = std::make_unique<VGKeptBlock>(type, lines);
     if (!Add(layer.get()))
-      throw ERvError(QStringLiteral("Нет группы для слоя ") + layer->Name);
+      throw ERvError(QStringLiteral("Нет группы для слоя ") + QString(layer->Name).replace(GroupSep, QLatin1Char('#')));
     (void)layer.release();
   } catch (const std::exception &e) {
     return error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
@@ -280,7 +280,7 @@ QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items
     if (name == overlay + QStringLiteral("Current object"))
       layer->Animation = QStringLiteral("Blink");
     if (!Add(layer.get()))
-      throw ERvError(QStringLiteral("Нет группы для слоя ") + name);
+      throw ERvError(QStringLiteral("Нет группы для слоя ") + QString(name).replace(GroupSep, QLatin1Char('#')));
     (void)layer.release();
   } catch (const std::exception &e) {
     if (layer && key != 0)

@@ -1,0 +1,199 @@
+// The project text file: a whole water project read and written back, the
+// header and group rules, and the writer's forms.
+
+#include "MapTestKit.h"
+
+#include "FailureText.h"
+#include "TestData.h"
+#include "core/VMisc.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace MapTest;
+
+namespace {
+
+QString FixturePath() { return TestDataDir() + QStringLiteral("/map_water_project.darOdizo"); }
+
+QStringList FixtureLines() {
+  QFile f(FixturePath());
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  lines.removeLast(); // the text ends with CR LF
+  return lines;
+}
+
+QString LoadFixture(TAlphaRender &M) {
+  TAnsiList text;
+  text.LoadFromFile(FixturePath());
+  return M.ImportTabBase(text, TestDataDir() + QLatin1Char('/'));
+}
+
+// A header of a model kind whose completion adds nothing, and the usual groups.
+QStringList SewageHeader() {
+  QStringList l = WaterHeader();
+  l[1] = QStringLiteral("Type=Sewage");
+  return l;
+}
+
+// Line 1 of a vector block: the name item, then further items.
+QString Head(const QString &FullName, const QString &Caption, const QStringList &Items = {}) {
+  QString s = FullName + QLatin1Char('=') + Caption;
+  for (const QString &i : Items)
+    s += Item + i;
+  return s;
+}
+
+QString HexPoint(double X, double Y) { return QString::fromLatin1(TGeometry(TFPoint{X, Y}).ExportToStr()); }
+
+class ProjectFile : public TModelFixture {
+protected:
+  TAlphaRender M;
+};
+
+} // namespace
+
+TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
+  EXPECT_EQ(LoadFixture(M), QString());
+  EXPECT_FALSE(M.Modified());
+  EXPECT_FALSE(History->CanUndo());
+  EXPECT_EQ(M.ModelType, QStringLiteral("Water"));
+  EXPECT_EQ(M.HiddenGroups(), 1);
+  EXPECT_EQ(M.GroupList()[M.GroupCount(-1) - 1], QStringLiteral("Edit=Редакторы"));
+
+  VGLayer *j = M.GetLayer(QStringLiteral("model") + Sep + QStringLiteral("junction"));
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->Caption, QStringLiteral("Узлы"));
+  EXPECT_EQ(j->Editor, Full("Edit", "Junction"));
+  TMemTable *js = j->Sem();
+  EXPECT_EQ(js->Count(), 3);
+  EXPECT_EQ(js->Get(js->ColID(QStringLiteral("Name")), 3, -1), QStringLiteral("Узел \"три\""));
+  EXPECT_EQ(js->Get(js->ColID(QStringLiteral("Demand")), 2, -1), QStringLiteral("0")); // IfEmpty
+  EXPECT_NE(js->PKTable(js->ColID(QStringLiteral("Pattern"))), nullptr); // linked after the load
+  VGLayer *pattern = M.GetLayer(Full("Table", "DPattern"));
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->Sem()->Get(2, 11, -1), QStringLiteral("1\r\n1.2\r\n0.8\r\n"));
+  EXPECT_TRUE(pattern->NoGeom);
+
+  // Ties: pipe 5 runs from junction 1 to junction 2, pipe 6 from the reservoir to junction 1.
+  VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
+  VGLayer *reservoirs = M.GetLayer(Full("Model", "Reservoir"));
+  ASSERT_NE(pipes, nullptr);
+  EXPECT_EQ(pipes->MasterFLayer(5), j);
+  EXPECT_EQ(pipes->MasterFID(5), 1);
+  EXPECT_EQ(pipes->MasterLID(5), 2);
+  EXPECT_EQ(pipes->MasterFLayer(6), reservoirs);
+  EXPECT_EQ(pipes->MasterLLayer(7), nullptr);
+  j->SetGeom(1, TGeometry(TFPoint{10, 10}));
+  EXPECT_EQ(pipes->FirstPoint(5).X, 10);
+  EXPECT_EQ(pipes->LastPoint(6).Y, 10);
+
+  // References now name the loaded layers.
+  VGLayer *labels = M.GetLayer(Full("Model", "Label"));
+  ASSERT_NE(labels, nullptr);
+  const QString refs = labels->Sem()->Get(labels->Sem()->ColID(QStringLiteral("Obj")), 9, -1);
+  VGLayer *layer = nullptr;
+  qint64 id = 0;
+  EXPECT_TRUE(M.DecodeObj(refs.section(QStringLiteral("\r\n"), 1, 1), layer, id));
+  EXPECT_EQ(layer, j);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(M.DecodeObjName(refs.left(32)), QStringLiteral("P2"));
+
+  VGLayer *current = M.GetLayer(Full("Overlay", "Current object"));
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Animation, QStringLiteral("Blink"));
+  EXPECT_FALSE(current->CanUndo());
+  EXPECT_TRUE(j->CanUndo());
+  VGLayerBase *wms = nullptr;
+  EXPECT_TRUE(M.GetLayer(Full("Satellite", "Карта OSM"), wms));
+  // Names this program does not know are reported once each and kept.
+  EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Неизвестное имя метода \"GetWJuncCalcData\"")), 1);
+  EXPECT_EQ(M.GetLayer(Full("Model", "CalGrid"))->CustomDrawMethod, QStringLiteral("CustomDrawGrid"));
+}
+
+TEST_F(ProjectFile, LoadSaveLoadSaveGivesTheSameText) {
+  ASSERT_EQ(LoadFixture(M), QString());
+  const QStringList first = Save(M);
+  EXPECT_EQ(first[0], QStringLiteral("Version=") + QString::number(TAlphaRender::FileVersion(), 16).toUpper());
+  // The fixture is written in the writer's own order and form.
+  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(FixtureLines()));
+
+  TAlphaRender again;
+  EXPECT_EQ(Load(again, first), QString());
+  const QStringList second = Save(again);
+  EXPECT_EQ(NormalizeKeys(second), NormalizeKeys(first));
+  EXPECT_NE(second, first); // the keys are those of the live layers
+}
+
+TEST_F(ProjectFile, HeaderRules) {
+  // Without Version: refused, and the model stays empty.
+  EXPECT_EQ(Load(M, {QStringLiteral("Type=Water"), QString(), QStringLiteral("Model=Модель")}),
+            QStringLiteral("Устаревшая версия файла, больше не поддерживается."));
+  EXPECT_EQ(M.GroupCount(-1), 0);
+  EXPECT_EQ(Load(M, {QStringLiteral("version=100"), QStringLiteral("Type=Sewage"), QString(), QStringLiteral("A=a")}),
+            QStringLiteral("Устаревшая версия файла, больше не поддерживается."));
+
+  // Another model kind (or the right one in other letters): an empty model.
+  QStringList lines = WaterHeader();
+  lines[1] = QStringLiteral("Type=water");
+  EXPECT_EQ(Load(M, lines), QString());
+  EXPECT_EQ(M.GroupCount(-1), 0);
+
+  // Keys in any order, other keys between them; a file newer than the program.
+  EXPECT_EQ(Load(M, {QStringLiteral("Comment=x"), QStringLiteral("Type=Sewage"), QStringLiteral("Projection=512"),
+                     QStringLiteral("Version=7FFFFFFFFFFFFFFF"), QStringLiteral("Edit=45000,25"), QString(),
+                     QStringLiteral("Model=Модель"), QStringLiteral("-Result=Результаты")}),
+            QString());
+  EXPECT_EQ(M.Projection, 512);
+  EXPECT_EQ(M.LastEditMoment, 45000.25);
+  EXPECT_EQ(M.GroupCount(-1), 3);
+  EXPECT_EQ(M.HiddenGroups(), 1); // the appended editor group only
+  EXPECT_EQ(M.Warnings().Lines(),
+            QStringList{QStringLiteral("Открываемая модель создана в новой версии программы.\rВозможны ошибки в работе.")});
+
+  EXPECT_FALSE(FailureOf([&] { Load(M, {QStringLiteral("Version=XYZ"), QStringLiteral("Type=Sewage"), QString()}); })
+                   .isEmpty());
+}
+
+TEST_F(ProjectFile, BlocksAreSeparatedByAnyNumberOfEmptyLines) {
+  QStringList lines = SewageHeader();
+  lines << QString() << QString() << Head(Full("Model", "A"), QStringLiteral("А")) + QStringLiteral("\tName=Имя")
+        << QStringLiteral("1\tx") << QString() << QString() << QString()
+        << Head(Full("Model", "B"), QStringLiteral("Б")) + QStringLiteral("\tName=Имя") << QStringLiteral("2\ty")
+        << QStringLiteral("3\tz"); // the last line of the file, without a line end
+  TAnsiList text;
+  QByteArray bytes = ProjectBytes(lines);
+  bytes.chop(2);
+  text.SetText(bytes);
+  EXPECT_EQ(M.ImportTabBase(text, QString()), QString());
+  ASSERT_NE(M.GetLayer(Full("Model", "B")), nullptr);
+  EXPECT_EQ(M.GetLayer(Full("Model", "A"))->Sem()->Count(), 1);
+  EXPECT_EQ(M.GetLayer(Full("Model", "B"))->Sem()->Get(1, 3, -1), QStringLiteral("z"));
+}
+
+TEST_F(ProjectFile, AFailedBlockIsReportedAndTheOthersLoad) {
+  QStringList lines = SewageHeader();
+  lines << QString() << Head(Full("Model", "A"), QStringLiteral("А")) + QStringLiteral("\tName=Имя")
+        << QStringLiteral("1\tx") << QString()
+        << Head(Full("Model", "B"), QStringLiteral("Дубли"), {QStringLiteral("Addr=00000000000000B0")}) +
+               QStringLiteral("\tName=Имя")
+        << QStringLiteral("2\ty") << QStringLiteral("2\tz") << QString()
+        << Head(Full("Model", "C"), QStringLiteral("В")) + QStringLiteral("\tRef=Ссылка") + Item + QStringLiteral("Type=OBJ")
+        << QStringLiteral("3\t00000000000000B00000000000000002") << QString()
+        << Head(Full("Model", "D"), QStringLiteral("Г"), {QStringLiteral("Projection=x")});
+  const QString duplicate = QStringLiteral("Ошибка загрузки слоя Дубли (Попытка добавления существующего ключа)");
+  const QString result = Load(M, lines);
+  EXPECT_TRUE(result.startsWith(duplicate)) << result.toStdString();
+  // A block that fails before its layer exists is reported without a caption.
+  const QString badNumber = result.mid(duplicate.size());
+  EXPECT_TRUE(badNumber.startsWith(QStringLiteral("Ошибка загрузки слоя  (")) && badNumber.endsWith(QLatin1Char(')')))
+      << badNumber.toStdString();
+  EXPECT_NE(M.GetLayer(Full("Model", "A")), nullptr);
+  EXPECT_EQ(M.GetLayer(Full("Model", "B")), nullptr);
+  VGLayer *c = M.GetLayer(Full("Model", "C"));
+  ASSERT_NE(c, nullptr);
+  // The failed layer's key is gone: the reference to it stays as written and is reported.
+  EXPECT_EQ(c->Sem()->Get(1, 3, -1), QStringLiteral("00000000000000B00000000000000002"));
+  EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Некорректная ссылка. Слой \"В\"")), 1);
+}
