@@ -11,6 +11,7 @@
 #include "geo/VornGisLayer.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 
@@ -43,6 +44,23 @@ double NowDateTime() {
 QString GroupOf(const QString &LayerName) {
   const qsizetype sep = LayerName.indexOf(GroupSep);
   return sep < 0 ? QString() : LayerName.left(sep);
+}
+
+static QString ForwardSlashes(QString Path) { return Path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+QString AbsolutePath(const QString &RelPath, const QString &Path) {
+  if (Path.isEmpty())
+    return Path;
+  return QDir::toNativeSeparators(QDir::cleanPath(QDir(ForwardSlashes(RelPath)).absoluteFilePath(ForwardSlashes(Path))));
+}
+
+QString RelativePath(const QString &RelPath, const QString &Path) {
+  if (Path.isEmpty())
+    return Path;
+  const QString rel = QDir(ForwardSlashes(RelPath)).relativeFilePath(ForwardSlashes(Path));
+  if (QDir::isAbsolutePath(rel))
+    return Path;
+  return QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 THistoryOff::THistoryOff() : FWas(History->Enabled()) { History->SetEnabled(false); }

@@ -17,6 +17,15 @@ double NowDateTime();
 // The group part of a full layer name ("" without U+0008).
 QString GroupOf(const QString &LayerName);
 
+// Paths of FILE columns. Project files hold them relative to the project's
+// folder with backslashes; either separator is read, so that files written
+// on either system open.
+// The cell's path made absolute against RelPath (the project's folder).
+QString AbsolutePath(const QString &RelPath, const QString &Path);
+// The path relative to RelPath (".." steps upward, backslashes); unchanged
+// when it lies on another drive.
+QString RelativePath(const QString &RelPath, const QString &Path);
+
 // Switches the undo history off for a scope and gives it back its previous
 // state (the user may have switched it off himself).
 class THistoryOff {

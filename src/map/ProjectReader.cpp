@@ -16,8 +16,6 @@
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
 
-#include <QDir>
-
 #include <cstring>
 #include <exception>
 
@@ -64,18 +62,6 @@ QString CellText(const char *Data, qsizetype Len) {
 const char *FieldEnd(const char *From, const char *End) {
   const void *tab = std::memchr(From, '\t', size_t(End - From));
   return tab ? static_cast<const char *>(tab) : End;
-}
-
-// A path of a FILE column made absolute against the project's folder (both
-// separators accepted, so files written on either system read).
-QString AbsolutePath(const QString &RelPath, const QString &Path) {
-  if (Path.isEmpty())
-    return Path;
-  QString p = Path;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QString base = RelPath;
-  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return QDir::toNativeSeparators(QDir::cleanPath(QDir(base).absoluteFilePath(p)));
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -45,21 +44,6 @@ QString PointHex(const TFPoint &P) { return LittleEndianHex(P.X) + LittleEndianH
 const QString kNowhere = PointHex({std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()});
 const QString kPointHead = QStringLiteral("010000000100000001000000");
 const QString kLineHead = QStringLiteral("030000000100000002000000");
-
-// A FILE cell as a path relative to the project's folder (".." steps upward,
-// backslashes as in every project file); unchanged when it lies on another drive.
-QString RelativePath(const QString &RelPath, const QString &Path) {
-  if (Path.isEmpty())
-    return Path;
-  QString base = RelPath;
-  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QString p = Path;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const QString rel = QDir(base).relativeFilePath(p);
-  if (QDir::isAbsolutePath(rel))
-    return Path;
-  return QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
 
 } // namespace
 

@@ -74,6 +74,14 @@ inline QStringList WaterHeader(const QString &Version = QStringLiteral("10000000
   return l;
 }
 
+// Line 1 of a vector block: the name item, then further items.
+inline QString Head(const QString &FullName, const QString &Caption, const QStringList &Items = {}) {
+  QString s = FullName + QLatin1Char('=') + Caption;
+  for (const QString &i : Items)
+    s += Item + i;
+  return s;
+}
+
 // A vector layer registered in M, with the given column definitions.
 inline VGLayer *AddLayer(TAlphaRender &M, const QString &FullName, const QString &Caption,
                          const QStringList &Columns = {}) {

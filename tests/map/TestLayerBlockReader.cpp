@@ -20,13 +20,6 @@ QStringList Header(const QString &Projection = QStringLiteral("0")) {
   return l;
 }
 
-QString Head(const QString &FullName, const QString &Caption, const QStringList &Items = {}) {
-  QString s = FullName + QLatin1Char('=') + Caption;
-  for (const QString &i : Items)
-    s += Item + i;
-  return s;
-}
-
 QString Hex(const TGeometry &G) { return QString::fromLatin1(G.ExportToStr()); }
 
 QString Line(const std::vector<TFPoint> &Points) {

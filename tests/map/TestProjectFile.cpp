@@ -37,14 +37,6 @@ QStringList SewageHeader() {
   return l;
 }
 
-// Line 1 of a vector block: the name item, then further items.
-QString Head(const QString &FullName, const QString &Caption, const QStringList &Items = {}) {
-  QString s = FullName + QLatin1Char('=') + Caption;
-  for (const QString &i : Items)
-    s += Item + i;
-  return s;
-}
-
 QString HexPoint(double X, double Y) { return QString::fromLatin1(TGeometry(TFPoint{X, Y}).ExportToStr()); }
 
 class ProjectFile : public TModelFixture {

@@ -15,13 +15,6 @@ public:
   using TAlphaRender::RenameEditorLayers;
 };
 
-QString Head(const QString &FullName, const QString &Caption, const QStringList &Items = {}) {
-  QString s = FullName + QLatin1Char('=') + Caption;
-  for (const QString &i : Items)
-    s += Item + i;
-  return s;
-}
-
 QStringList Header(const char *Type, const char *Version) {
   QStringList l = WaterHeader(QString::fromLatin1(Version));
   l[1] = QStringLiteral("Type=") + QLatin1String(Type);
