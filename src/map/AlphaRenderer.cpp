@@ -100,15 +100,21 @@ TMethodTable<TAlphaRender::TEraseMethod> &TAlphaRender::EraseMethods() {
 // Life
 
 TAlphaRender::TAlphaRender(TRole Role) : FRole(Role) {
-  FMiddleResult = QImage();
   FLongTime = CpuFrequency();
   Clear();
-  FRebuildReq = false;
 }
 
 TAlphaRender::~TAlphaRender() {
-  // A model is never destroyed from inside its own redraw; the layers go whatever happens.
+  // A model is never destroyed from inside its own redraw; the layers go
+  // whatever happens, and owners that may be going too hear nothing.
   FInDraw = false;
+  RefreshLayerList = nullptr;
+  OnClear = nullptr;
+  OnSetScale = nullptr;
+  OnChgLayer = nullptr;
+  OnChgSem = nullptr;
+  OnBeforeDelLayer = nullptr;
+  OnTargetChanged = nullptr;
   try {
     Clear();
   } catch (const std::exception &) {

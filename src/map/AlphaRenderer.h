@@ -301,10 +301,8 @@ protected:
   // when no layer of its full name exists; its errors go to Warnings().
   void CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap);
 
-
 private:
   // registry
-  void Register(VGLayerBase *Layer, int Group);
   void Unregister(int Index);
   void ApplyStoredSettings(VGLayerBase *Layer);
   void BindVectorLayer(VGLayer *Layer);

@@ -77,7 +77,7 @@ void TAlphaRender::Generate() {
     FStopReq = true;
     return;
   }
-  if (!FTargetImage)
+  if (!FTargetImage || FTargetImage->isNull())
     return;
   FInDraw = true;
   FStopReq = false;
@@ -153,7 +153,8 @@ void TAlphaRender::DrawRecord(TListRec &Rec, double Scale) {
 }
 
 void TAlphaRender::StopLongOperation(VGLayerBase *Sender) {
-  QCoreApplication::processEvents();
+  if (QCoreApplication::instance())
+    QCoreApplication::processEvents();
   Sender->StopDraw = FStopReq && FAllowStop;
 }
 
@@ -173,7 +174,7 @@ bool TAlphaRender::RunAnimation(VGLayer *Layer) {
 }
 
 void TAlphaRender::ComposeLayers() {
-  if (!FTargetImage)
+  if (!FTargetImage || FTargetImage->isNull())
     return;
   RV_GUARD(
       const int count = LayerCount();

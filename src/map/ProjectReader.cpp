@@ -206,10 +206,11 @@ QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items
     TMemTable *sem = layer->Sem();
     sem->SetNextIDPtr(&FNextID);
     const QString addr = ItemValue(Items, QStringLiteral("Addr"), QStringLiteral("0"));
-    if (addr != QLatin1String("0")) {
+    // A key of 0 (or none) means that nothing in the file can point to the layer.
+    if (addr != QLatin1String("0"))
       key = HexToInt64(addr);
+    if (key != 0)
       AddrMap.AddObj(key, layer.get());
-    }
 
     // Columns: one field of line 1 each, its items joined as lines.
     std::vector<TStringList> columns;

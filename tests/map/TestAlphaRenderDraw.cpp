@@ -267,6 +267,24 @@ TEST_F(AlphaRenderDraw, BlinkRunsTheOpacityDownAndUpAgain) {
   EXPECT_EQ(M.PaintCount(), paints + 1);
 }
 
+TEST_F(AlphaRenderDraw, AFlowAnimatedLayerIsComposedAtEveryRedraw) {
+  VGLayer *pipes = AddLayer(M, Full("Model", "Pipe"), QStringLiteral("Трубы"));
+  AddLine(pipes, {{-50, 0}, {50, 0}});
+  M.Generate();
+  const int paints = M.PaintCount();
+  M.Generate();
+  EXPECT_EQ(M.PaintCount(), paints); // nothing changed
+  pipes->AnimateFlow = true;
+  M.Generate();
+  M.Generate();
+  EXPECT_EQ(M.PaintCount(), paints + 2);
+  // A model without a usable target draws nothing.
+  QImage none;
+  M.SetTarget(&none);
+  M.Generate();
+  EXPECT_EQ(M.PaintCount(), paints + 2);
+}
+
 TEST_F(AlphaRenderDraw, CalculatedColumnsFlagTheirLayers) {
   TMemTable::Getters().Register(QStringLiteral("GetCalc"), [](TMemTable *, const QString &, qint64, int) {
     return QStringLiteral("1");
