@@ -26,9 +26,37 @@ enum {
   WE_OK = 0,
   WE_ERR_NOT_SUPPORTED = 270,  // entry point not provided by this version
   WE_ERR_BAD_INDEX = 271,      // element index outside the model
+  WE_ERR_NULL_POINTER = 272,   // an address to read or fill was not given
   WE_ERR_NO_MODEL = 102,       // no model has been read
   WE_ERR_HYD_NOT_OPEN = 103    // hydraulics not opened / initialised
 };
+// Bad indices give the EPANET codes: 203 node, 204 link, 216 pump, 253
+// demand category, 251 item code. Entry points that return a value instead
+// of a code give NaN (doubles), -1 (ints) or 255 (bytes) for a bad call.
+
+// Items of GetPumpVal: 0 the pressure the pump holds now (NaN when it holds
+// none), 1 power (kW), 2 efficiency (percent).
+// Items of ENGetPumpEnergy (sums since ENinitH): 0 hours on line, 1 mean
+// efficiency (percent), 2 kWh per m3 (SI units) or per million gallons,
+// 3 kWh, 4 largest power (kW), 5 cost; 6 the demand charge of the run.
+// Items of ENGetPumpInt / ENSetPumpInt: 0 link index (1-based), 1 kind (0
+// constant power, 1 power function, 2 curve, 3 pressure hold without curve,
+// 4 constant head), 2 head curve, 3 efficiency curve, 4 speed pattern,
+// 5 price pattern, 6 junction whose pressure it holds, 7 pattern of that
+// pressure (all 1-based, 0 = none; 3 to 7 can be set).
+// Items of ENGetLinkChar: 0 kind (0 CV pipe, 1 pipe, 2 pump, 3 PRV, 4 PSV,
+// 5 PBV, 6 FCV, 7 TCV, 8 GPV, 9 PCV), 1 state as ENstat gives it, 2 state of
+// the input; ENSetLinkChar sets item 1: 0..2 closed, 3 open, 4 regulating
+// (control valves).
+// Items of ENGetLinkFlt / ENSetLinkFlt: 0 setting as ENsett gives it,
+// 1 diameter, 2 length, 3 roughness, 4 minor loss coefficient, 5 flow
+// (read only), 6 head loss (read only). ENSetLinkFlt returns the value
+// before the change.
+// Items of ENGetNodeValue / ENsetnodevalue: the EPANET 2 node codes 0
+// elevation, 1 base demand, 2 pattern, 3 emitter coefficient, 4 initial
+// quality (read only), 8 tank level, 9 demand, 10 head, 11 pressure
+// (9..11 read only), and 20 the required pressure of the head-dependent
+// demand model.
 
 // Receives each message of the library; called on the calling thread.
 typedef void (*TWaterEngineWriteCB)(const char *text);
@@ -54,6 +82,8 @@ WATER_ENGINE_API int ENsett(double *values, int count, void *reserved);
 WATER_ENGINE_API int ENstat(unsigned char *values, int count, void *reserved);
 WATER_ENGINE_API int ENnodes(int *junctions, int *tanks);
 WATER_ENGINE_API int ENlinks(int *pipes, int *pumps, int *valves);
+// A fixed demand of junction node that replaces its patterned demands until
+// ENrestdem; data, when given, receives the demand asked for before (double).
 WATER_ENGINE_API int ENsetdem(int node, double value, void *data);
 WATER_ENGINE_API int ENrestdem(int node, void *data);
 WATER_ENGINE_API int ENopenH(void);
@@ -79,10 +109,17 @@ WATER_ENGINE_API void demands(void);
 WATER_ENGINE_API int controls(void);
 WATER_ENGINE_API int GetIntVar(int variable);
 WATER_ENGINE_API void SetIntVar(int variable, int value);
+// Level of a tank above its bottom; for a reservoir the head above its
+// elevation, kept for the rest of the run in place of its pattern.
 WATER_ENGINE_API void SetTank(int node, double value);
 WATER_ENGINE_API int ENsetnodevalue(int index, int code, float value);
+// The pressure a pump (given by its link index) holds from now on, in place
+// of the one of its input row and pattern; a pump without a row holds it at
+// the junction it feeds.
 WATER_ENGINE_API void SetPumpPress(int link, double pressure);
 WATER_ENGINE_API double GetPumpVal(int pump, int item);
+// Removes the simple controls and rule actions on a link (rules left with
+// no action go too).
 WATER_ENGINE_API void EraseLinkRules(int link);
 WATER_ENGINE_API double ENGetPumpEnergy(int pump, int item);
 WATER_ENGINE_API double ENGetNodeValue(int node, int item);
@@ -97,6 +134,8 @@ WATER_ENGINE_API double ENGetK(int object);
 WATER_ENGINE_API double ENGetS(int object);
 WATER_ENGINE_API int ENSetWriteCB(TWaterEngineWriteCB callback);
 WATER_ENGINE_API void SetSaveFlag(int flag);
+// Push-back of a stored state in the units of ENhead, ENdemand, ENflow,
+// ENstat and ENsett: the first count elements take the values.
 WATER_ENGINE_API int ENSetH(const double *values, int count);
 WATER_ENGINE_API int ENSetD(const double *values, int count);
 WATER_ENGINE_API int ENSetQ(const double *values, int count);
@@ -108,6 +147,8 @@ WATER_ENGINE_API int initsegs(void);
 WATER_ENGINE_API int reorientsegs(void);
 WATER_ENGINE_API void SetLayerObj(int index, void *layer);
 WATER_ENGINE_API int ENSetQualType(int qualCode, int traceNode);
+// The two base demands of a junction's demand category: the demand-driven
+// one and the one at full pressure of the head-dependent model.
 WATER_ENGINE_API int ENGetNodeDemand(int node, int category, double *ddsm, double *hdsm);
 WATER_ENGINE_API int ENSetNodeDemand(int node, int category, const double *ddsm, const double *hdsm);
 WATER_ENGINE_API int ENsetlinkvalue(int index, int code, float value);

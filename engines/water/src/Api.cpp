@@ -4,6 +4,7 @@
 #include "../include/WaterEngine.h"
 #include "Engine.h"
 #include "Messages.h"
+#include "TextUtil.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,34 +34,61 @@ int Guard(F &&body) {
   }
 }
 
+// The same for entry points that give a value: fail is returned on failure.
+template <class T, class F>
+T GuardValue(T fail, F &&body) {
+  T result = fail;
+  Guard([&] {
+    result = body();
+    return 0;
+  });
+  return result;
+}
+
 int NotSupported(const char *name) { return Engine.ReportUnsupported(name); }
 
 bool NodeOk(int i) { return Engine.Loaded() && i >= 0 && i < Engine.Net.Nnodes(); }
 bool LinkOk(int k) { return Engine.Loaded() && k >= 0 && k < Engine.Net.Nlinks(); }
+bool PumpOk(int p) { return Engine.Loaded() && p >= 0 && p < int(Engine.Net.Pumps.size()); }
+bool JunctionOk(int i) { return Engine.Loaded() && i >= 0 && i < Engine.Net.Njuncs; }
+
+// Code of a call on one element that needs the hydraulic state: 0 when it
+// may go on, else why not.
+int StateCode(bool indexOk, int badIndexCode) {
+  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
+  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
+  return indexOk ? 0 : badIndexCode;
+}
 
 // Fills values[0..count) from f(i) for the engine's first count elements.
 template <class T, class F>
 int Fill(T *values, int count, int available, F &&f) {
-  if (!Engine.HydOpen()) return WE_ERR_HYD_NOT_OPEN;
+  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
   if (!values) return 0;
   const int n = std::min(count, available);
   for (int i = 0; i < n; i++) values[i] = T(f(i));
   return 0;
 }
 
-double LinkSettingInUserUnits(int k) {
-  const TNetwork &net = Engine.Net;
-  const TLink &link = net.Links[k];
-  if (link.Type <= TLinkType::Pipe)
-    return net.Opt.Formula == THeadLoss::DW ? link.Kc * (1000.0 * net.Ucf[U_ELEV]) : link.Kc;
-  const double s = Engine.LinkSetting[k];
-  if (s == wconst::Missing) return 0.0;
-  switch (link.Type) {
-  case TLinkType::PRV: case TLinkType::PSV: case TLinkType::PBV: return s * net.Ucf[U_PRESSURE];
-  case TLinkType::FCV: return s * net.Ucf[U_FLOW];
-  case TLinkType::GPV: return s + 1.0;  // 1-based curve number
-  default: return s;
-  }
+// Checks the arguments of a push-back, then runs it.
+template <class T, class F>
+int Push(const T *values, int count, F &&push) {
+  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
+  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
+  if (count < 0) return WE_ERR_BAD_INDEX;
+  if (count > 0 && !values) return WE_ERR_NULL_POINTER;
+  return Guard([&] {
+    push(values, count);
+    return 0;
+  });
+}
+
+// Checks node and category of a demand category call.
+int DemandCode(int node, int category) {
+  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
+  if (!JunctionOk(node)) return 203;
+  if (category < 0 || category >= int(Engine.Net.Nodes[node].Demands.size())) return 253;
+  return 0;
 }
 
 }  // namespace
@@ -95,7 +123,10 @@ int ENsethtime(int seconds) {
   return 0;
 }
 
-int ENsetqtime(int) { return NotSupported("ENsetqtime"); }
+int ENsetqtime(int seconds) {
+  Engine.Qtime = seconds;
+  return 0;
+}
 
 int ENpress(double *values, int count, void *) {
   return Fill(values, count, Engine.Net.Nnodes(), [](int i) {
@@ -120,7 +151,7 @@ int ENflow(double *values, int count, void *) {
 }
 
 int ENsett(double *values, int count, void *) {
-  return Fill(values, count, Engine.Net.Nlinks(), [](int k) { return LinkSettingInUserUnits(k); });
+  return Fill(values, count, Engine.Net.Nlinks(), [](int k) { return Engine.LinkSettingOut(k); });
 }
 
 int ENstat(unsigned char *values, int count, void *) {
@@ -141,8 +172,21 @@ int ENlinks(int *pipes, int *pumps, int *valves) {
   return Engine.Loaded() ? 0 : WE_ERR_NO_MODEL;
 }
 
-int ENsetdem(int, double, void *) { return NotSupported("ENsetdem"); }
-int ENrestdem(int, void *) { return NotSupported("ENrestdem"); }
+int ENsetdem(int node, double value, void *data) {
+  if (int code = StateCode(JunctionOk(node), 203)) return code;
+  if (!std::isfinite(value)) return 202;
+  return Guard([&] {
+    if (data) *static_cast<double *>(data) = Engine.FullDemand[node] * Engine.Net.Ucf[U_DEMAND];
+    Engine.SetDemandOverride(node, value);
+    return 0;
+  });
+}
+
+int ENrestdem(int node, void *) {
+  if (int code = StateCode(JunctionOk(node), 203)) return code;
+  Engine.ClearDemandOverride(node);
+  return 0;
+}
 
 int ENopenH(void) { return Guard([] { return Engine.OpenH(); }); }
 int ENinitH(int flag) { return Guard([&] { return Engine.InitH(flag); }); }
@@ -164,13 +208,13 @@ int ENcloseH(void) {
 }
 
 int ENgetnodeindex(const char *id, int *index) {
-  const int i = (Engine.Loaded() && id) ? Engine.Net.FindNode(id) : -1;
+  const int i = (Engine.Loaded() && id) ? Engine.Net.FindNode(Cp1251ToUtf8(id)) : -1;
   if (index) *index = i + 1;
   return i >= 0 ? 0 : 203;
 }
 
 int ENgetlinkindex(const char *id, int *index) {
-  const int k = (Engine.Loaded() && id) ? Engine.Net.FindLink(id) : -1;
+  const int k = (Engine.Loaded() && id) ? Engine.Net.FindLink(Cp1251ToUtf8(id)) : -1;
   if (index) *index = k + 1;
   return k >= 0 ? 0 : 204;
 }
@@ -179,7 +223,7 @@ int ENgetnodeid(int index, char *id) {
   if (!id) return 0;
   id[0] = '\0';
   if (!NodeOk(index - 1)) return 203;
-  std::strncpy(id, Engine.Net.Nodes[index - 1].Id.c_str(), 255);
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.Nodes[index - 1].Id).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
@@ -188,7 +232,7 @@ int ENgetlinkid(int index, char *id) {
   if (!id) return 0;
   id[0] = '\0';
   if (!LinkOk(index - 1)) return 204;
-  std::strncpy(id, Engine.Net.Links[index - 1].Id.c_str(), 255);
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.Links[index - 1].Id).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
@@ -200,7 +244,16 @@ int ENgetlinknodes(int index, int *fromNode, int *toNode) {
   return 0;
 }
 
-int ENsetlinkset(int, int, double) { return NotSupported("ENsetlinkset"); }
+int ENsetlinkset(int link, int status, double value) {
+  if (int code = StateCode(LinkOk(link), 204)) return code;
+  return Guard([&] {
+    int code = Engine.SetLinkStatusCode(link, status);
+    const TLinkType type = Engine.Net.Links[link].Type;
+    if (!code && status >= OPEN && type > TLinkType::Pipe && std::isfinite(value))
+      code = Engine.SetLinkValue(link, 12, value);
+    return code;
+  });
+}
 
 int ENopenQ(void) { return NotSupported("ENopenQ"); }
 int ENinitQ(int) { return NotSupported("ENinitQ"); }
@@ -262,51 +315,145 @@ void SetIntVar(int variable, int value) {
   }
 }
 
-void SetTank(int, double) { NotSupported("SetTank"); }
-int ENsetnodevalue(int, int, float) { return NotSupported("ENsetnodevalue"); }
-void SetPumpPress(int, double) { NotSupported("SetPumpPress"); }
-double GetPumpVal(int, int) {
-  NotSupported("GetPumpVal");
-  return NaN;
+void SetTank(int node, double value) {
+  const bool tank = NodeOk(node) && node >= Engine.Net.Njuncs;
+  if (int code = StateCode(tank, 203)) {
+    Engine.ReportBadCall("SetTank", code);
+    return;
+  }
+  if (!std::isfinite(value)) {
+    Engine.ReportBadCall("SetTank", 202);
+    return;
+  }
+  Guard([&] {
+    Engine.SetTankLevel(node, value);
+    return 0;
+  });
 }
-void EraseLinkRules(int) { NotSupported("EraseLinkRules"); }
-double ENGetPumpEnergy(int, int) {
-  NotSupported("ENGetPumpEnergy");
-  return NaN;
+
+int ENsetnodevalue(int index, int code, float value) {
+  if (int err = StateCode(NodeOk(index - 1), 203)) return err;
+  return Guard([&] { return Engine.SetNodeItem(index - 1, code, double(value)); });
 }
-double ENGetNodeValue(int, int) {
-  NotSupported("ENGetNodeValue");
-  return NaN;
+
+void SetPumpPress(int link, double pressure) {
+  const bool pump = LinkOk(link) && Engine.Net.LinkPump[link] >= 0;
+  if (int code = StateCode(pump, 216)) {
+    Engine.ReportBadCall("SetPumpPress", code);
+    return;
+  }
+  if (!std::isfinite(pressure)) {
+    Engine.ReportBadCall("SetPumpPress", 202);
+    return;
+  }
+  Guard([&] {
+    Engine.SetPumpPressure(Engine.Net.LinkPump[link], pressure);
+    return 0;
+  });
 }
-int ENGetPumpInt(int, int) {
-  NotSupported("ENGetPumpInt");
-  return 0;
+
+double GetPumpVal(int pump, int item) {
+  if (StateCode(PumpOk(pump), 216)) return NaN;
+  return GuardValue(NaN, [&] {
+    const TPumpState &ps = Engine.Pumps()[pump];
+    double kw, eff;
+    Engine.LinkEnergy(Engine.Net.Pumps[pump].Link, kw, eff);
+    switch (item) {
+    case 0: return ps.HoldNode >= 0 ? ps.Target * Engine.Net.Ucf[U_PRESSURE] : NaN;
+    case 1: return kw;
+    case 2: return 100.0 * eff;
+    default: return NaN;
+    }
+  });
 }
-int ENSetPumpInt(int, int, int) { return NotSupported("ENSetPumpInt"); }
-unsigned char ENGetLinkChar(int, int) {
-  NotSupported("ENGetLinkChar");
-  return 0;
+
+void EraseLinkRules(int link) {
+  if (!LinkOk(link)) {
+    Engine.ReportBadCall("EraseLinkRules", Engine.Loaded() ? 204 : WE_ERR_NO_MODEL);
+    return;
+  }
+  Guard([&] {
+    Engine.EraseLinkRules(link);
+    return 0;
+  });
 }
-int ENSetLinkChar(int, int, unsigned char) { return NotSupported("ENSetLinkChar"); }
-double ENGetLinkFlt(int, int) {
-  NotSupported("ENGetLinkFlt");
-  return NaN;
+
+double ENGetPumpEnergy(int pump, int item) {
+  if (StateCode(PumpOk(pump), 216)) return NaN;
+  const TPumpEnergy &e = Engine.Pumps()[pump].Energy;
+  const double hours = e.TimeOnLine;
+  // kWh per ft3 to kWh per m3 (SI) or per million gallons.
+  const double perVolume = Engine.Net.Opt.SiUnits ? 1000.0 / wconst::LperFT3 : 1.0e6 / 7.48052;
+  switch (item) {
+  case 0: return hours;
+  case 1: return hours > 0.0 ? 100.0 * e.Efficiency / hours : 0.0;
+  case 2: return hours > 0.0 ? e.KwHrsPerFlow / hours / 3600.0 * perVolume : 0.0;
+  case 3: return e.KwHrs;
+  case 4: return e.MaxKwatts;
+  case 5: return e.TotalCost;
+  case 6: return Engine.Emax * Engine.Net.Opt.Dcost;
+  default: return NaN;
+  }
 }
-double ENSetLinkFlt(int, int, double) {
-  NotSupported("ENSetLinkFlt");
-  return NaN;
+
+double ENGetNodeValue(int node, int item) {
+  if (StateCode(NodeOk(node), 203)) return NaN;
+  double v = NaN;
+  return Engine.NodeItem(node, item, v) ? NaN : v;
+}
+
+int ENGetPumpInt(int pump, int item) {
+  if (StateCode(PumpOk(pump), 216)) return -1;
+  return Engine.PumpItem(pump, item);
+}
+
+int ENSetPumpInt(int pump, int item, int value) {
+  if (int code = StateCode(PumpOk(pump), 216)) return code;
+  return Guard([&] { return Engine.SetPumpItem(pump, item, value); });
+}
+
+unsigned char ENGetLinkChar(int link, int item) {
+  if (StateCode(LinkOk(link), 204)) return 255;
+  switch (item) {
+  case 0: return static_cast<unsigned char>(Engine.Net.Links[link].Type);
+  case 1: return Engine.LinkStatus[link];
+  case 2: return Engine.Net.Links[link].Status;
+  default: return 255;
+  }
+}
+
+int ENSetLinkChar(int link, int item, unsigned char value) {
+  if (int code = StateCode(LinkOk(link), 204)) return code;
+  if (item != 1) return 251;
+  return Guard([&] { return Engine.SetLinkStatusCode(link, value); });
+}
+
+double ENGetLinkFlt(int link, int item) {
+  if (StateCode(LinkOk(link), 204)) return NaN;
+  double v = NaN;
+  return Engine.LinkItem(link, item, v) ? NaN : v;
+}
+
+double ENSetLinkFlt(int link, int item, double value) {
+  if (StateCode(LinkOk(link), 204)) return NaN;
+  return GuardValue(NaN, [&] {
+    double before = NaN;
+    if (Engine.LinkItem(link, item, before)) return NaN;
+    return Engine.SetLinkItem(link, item, value) ? NaN : before;
+  });
 }
 int ENDemandCnt(int node) {
   if (!NodeOk(node) || node >= Engine.Net.Njuncs) return 0;
   return int(Engine.Net.Nodes[node].Demands.size());
 }
-double ENGetK(int) {
-  NotSupported("ENGetK");
-  return NaN;
+double ENGetK(int link) {
+  if (StateCode(LinkOk(link), 204)) return NaN;
+  return Engine.LinkSettingOut(link);
 }
-double ENGetS(int) {
-  NotSupported("ENGetS");
-  return NaN;
+
+double ENGetS(int link) {
+  if (StateCode(LinkOk(link), 204)) return NaN;
+  return double(Engine.LinkStatus[link]);
 }
 
 int ENSetWriteCB(TWaterEngineWriteCB callback) {
@@ -316,11 +463,25 @@ int ENSetWriteCB(TWaterEngineWriteCB callback) {
 
 void SetSaveFlag(int) {}  // results are never written to a file here
 
-int ENSetH(const double *, int) { return NotSupported("ENSetH"); }
-int ENSetD(const double *, int) { return NotSupported("ENSetD"); }
-int ENSetQ(const double *, int) { return NotSupported("ENSetQ"); }
-int ENSetS(const unsigned char *, int) { return NotSupported("ENSetS"); }
-int ENSetK(const double *, int) { return NotSupported("ENSetK"); }
+int ENSetH(const double *values, int count) {
+  return Push(values, count, [](const double *v, int n) { Engine.PushHeads(v, n); });
+}
+
+int ENSetD(const double *values, int count) {
+  return Push(values, count, [](const double *v, int n) { Engine.PushDemands(v, n); });
+}
+
+int ENSetQ(const double *values, int count) {
+  return Push(values, count, [](const double *v, int n) { Engine.PushFlows(v, n); });
+}
+
+int ENSetS(const unsigned char *values, int count) {
+  return Push(values, count, [](const unsigned char *v, int n) { Engine.PushStatus(v, n); });
+}
+
+int ENSetK(const double *values, int count) {
+  return Push(values, count, [](const double *v, int n) { Engine.PushSettings(v, n); });
+}
 int ENnodequal(double *, int, void *) { return NotSupported("ENnodequal"); }
 int ENlinkqual(double *, int, void *) { return NotSupported("ENlinkqual"); }
 int initsegs(void) { return NotSupported("initsegs"); }
@@ -329,8 +490,24 @@ int reorientsegs(void) { return NotSupported("reorientsegs"); }
 void SetLayerObj(int, void *) {}  // the program's layers are of no use here
 
 int ENSetQualType(int, int) { return NotSupported("ENSetQualType"); }
-int ENGetNodeDemand(int, int, double *, double *) { return NotSupported("ENGetNodeDemand"); }
-int ENSetNodeDemand(int, int, const double *, const double *) { return NotSupported("ENSetNodeDemand"); }
+int ENGetNodeDemand(int node, int category, double *ddsm, double *hdsm) {
+  if (int code = DemandCode(node, category)) return code;
+  if (!ddsm || !hdsm) return WE_ERR_NULL_POINTER;
+  const TDemand &d = Engine.Net.Nodes[node].Demands[category];
+  *ddsm = d.Base * Engine.Net.Ucf[U_DEMAND];
+  *hdsm = d.BaseHdsm * Engine.Net.Ucf[U_DEMAND];
+  return 0;
+}
+
+int ENSetNodeDemand(int node, int category, const double *ddsm, const double *hdsm) {
+  if (int code = DemandCode(node, category)) return code;
+  if (!ddsm || !hdsm) return WE_ERR_NULL_POINTER;
+  if (!std::isfinite(*ddsm) || !std::isfinite(*hdsm)) return 202;
+  TDemand &d = Engine.Net.Nodes[node].Demands[category];
+  d.Base = *ddsm / Engine.Net.Ucf[U_DEMAND];
+  d.BaseHdsm = *hdsm / Engine.Net.Ucf[U_DEMAND];
+  return 0;
+}
 
 int ENsetlinkvalue(int index, int code, float value) {
   return Guard([&] { return Engine.SetLinkValue(index - 1, code, double(value)); });

@@ -18,10 +18,23 @@ int TEngine::ReportUnsupported(const char *entryPoint) {
   return WE_ERR_NOT_SUPPORTED;
 }
 
+int TEngine::ReportBadCall(const char *entryPoint, int code) {
+  if (FReportedUnsupported.insert(std::string("?") + entryPoint).second)
+    Write("Ошибка " + std::to_string(code) + ": " + entryPoint + ": " + ErrorText(code));
+  return code;
+}
+
 int TEngine::OpenText(const char *text, std::size_t size) {
   Close();
   FReportedUnsupported.clear();
   TMessageSink sink = [this](const std::string &msg) { Write(msg); };
+  // The text comes in Windows-1251; ids and lines are kept in UTF-8.
+  std::string utf8;
+  if (std::any_of(text, text + size, [](char c) { return (unsigned char)c >= 0x80; })) {
+    utf8 = Cp1251ToUtf8(std::string_view(text, size));
+    text = utf8.data();
+    size = utf8.size();
+  }
   int err = ReadNetworkText(text, size, Net, sink);
   if (!err) err = PrepareNetwork(Net, sink);
   if (err) {
@@ -36,6 +49,7 @@ void TEngine::Close() {
   CloseH();
   Net = TNetwork();
   FLoaded = false;
+  FHasState = false;
   Hstart = 0;
   Htime = 0;
 }
@@ -74,6 +88,19 @@ int TEngine::OpenH() {
   P.assign(nlinks, 0.0);
   Y.assign(nlinks, 0.0);
   TankVolume.assign(Net.Ntanks(), 0.0);
+  DemandOverride.assign(nnodes, wconst::Missing);
+  HeadOverride.assign(Net.Ntanks(), wconst::Missing);
+
+  // Required pressures: one for all junctions in the pressure-dependent
+  // model of the options, each junction's own in the head-dependent one.
+  const TOptions &o = Net.Opt;
+  NodePreq.assign(njuncs, 0.0);
+  for (int i = 0; i < njuncs; i++) {
+    if (o.DemandModel == TDemandModel::PDA) NodePreq[i] = o.Preq;
+    else if (o.Hdsm != 0.0) NodePreq[i] = std::max(0.0, Net.Nodes[i].Preq);
+  }
+  FPressureDependent = std::any_of(NodePreq.begin(), NodePreq.end(), [](double p) { return p > 0.0; });
+  InitHolds();
 
   // Structure of the nodal equations: one coupling per link between two
   // junctions.
@@ -111,6 +138,7 @@ int TEngine::OpenH() {
   FActionRule.reserve(64);
   FHydOpen = true;
   FHydInit = false;
+  FHasState = true;
   return 0;
 }
 
@@ -120,7 +148,7 @@ int TEngine::InitH(int flag) {
   for (int i = 0; i < Net.Ntanks(); i++) {
     const TTank &tank = Net.Tanks[i];
     TankVolume[i] = tank.V0;
-    NodeHead[tank.Node] = tank.H0;
+    NodeHead[tank.Node] = HeadOverride[i] != wconst::Missing ? HeadOverride[i] : tank.H0;
     NodeDemand[tank.Node] = 0.0;
   }
   std::fill(EmitterFlow.begin(), EmitterFlow.end(), 0.0);
@@ -139,6 +167,13 @@ int TEngine::InitH(int flag) {
     else if (std::fabs(LinkFlow[k]) <= wconst::QZero || initFlows)
       InitLinkFlow(k, LinkStatus[k], LinkSetting[k]);
   }
+  for (TPumpState &ps : FPump) {
+    ps.Energy = TPumpEnergy();
+    ps.Gain = 0.0;
+    ps.Speed = 1.0;
+    ps.AtMinSpeed = false;
+  }
+  Emax = 0.0;
   Haltflag = false;
   Htime = Hstart;
   const long rstep = std::max(1L, Net.Times.Rstep);
@@ -172,6 +207,7 @@ int TEngine::NextH(int *tstep) {
   if (Haltflag) Htime = dur;
   long hydstep = 0;
   if (Htime < dur) hydstep = TimeStep();
+  AddEnergy(hydstep);  // the energy of the step just solved
   if (Htime < dur) {
     Htime += hydstep;
     if (Htime >= Rtime) Rtime += Net.Times.Rstep;

@@ -7,6 +7,10 @@
 //   HydStatus.cpp    - status checks of valves, pumps, check valves, tanks
 //   HydSolver.cpp    - the gradient-method loop of one time
 //   Hydraulics.cpp   - extended period: demands, controls, time steps, tanks
+//   PressHold.cpp    - pumps that hold the pressure at a junction
+//   Energy.cpp       - pump power, efficiency and energy use
+//   Access.cpp       - the caller's getters and setters of single elements
+//                      and the push-back of stored states
 //   Rules.cpp        - rule-based controls
 //   Messages.cpp     - texts handed to the caller's message callback
 
@@ -17,6 +21,32 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// Energy use of one pump, summed over the run.
+struct TPumpEnergy {
+  double TimeOnLine = 0.0;    // hours
+  double Efficiency = 0.0;    // efficiency (fraction) x hours
+  double KwHrsPerFlow = 0.0;  // kW / cfs x hours
+  double KwHrs = 0.0;         // kWh
+  double MaxKwatts = 0.0;     // kW
+  double TotalCost = 0.0;     // price x kWh
+};
+
+// Run-time state of one pump.
+struct TPumpState {
+  // Pressure hold: the junction whose pressure the pump holds (-1 = none),
+  // the pressure (ft), its pattern (-1 = none) and the pressure now held.
+  int HoldNode = -1;
+  double HoldPressure = 0.0;
+  int HoldPat = -1;
+  double Target = 0.0;        // ft of pressure
+  // While regulating: the head the pump adds (ft); at a limit of its speed
+  // or regulating: its relative speed.
+  double Gain = 0.0;
+  double Speed = 1.0;
+  bool AtMinSpeed = false;    // held at its least speed (else at its top)
+  TPumpEnergy Energy;
+};
 
 class TEngine {
 public:
@@ -40,11 +70,46 @@ public:
   // the input's units; k is 0-based. Returns 0 or an error code.
   int SetLinkValue(int k, int code, double value);
 
+  // ---- the caller's access to single elements (Access.cpp); indices are
+  // 0-based and checked by the caller, values in the input's units ----
+  bool HasState() const { return FHasState; }
+  void SetDemandOverride(int node, double value);
+  void ClearDemandOverride(int node) { DemandOverride[node] = wconst::Missing; }
+  void SetTankLevel(int node, double level);
+  void SetPumpPressure(int pump, double pressure);
+  double LinkSettingOut(int k) const;        // as ENsett gives it
+  void SetLinkSettingIn(int k, double value); // the inverse of LinkSettingOut
+  int SetLinkStatusCode(int k, int code);
+  int LinkItem(int k, int item, double &value) const;
+  int SetLinkItem(int k, int item, double value);
+  int NodeItem(int i, int item, double &value) const;
+  int SetNodeItem(int i, int item, double value);
+  int PumpItem(int p, int item) const;
+  int SetPumpItem(int p, int item, int value);
+  void EraseLinkRules(int k);
+  // Push-back of a stored state: heads, demands, flows, states, settings.
+  void PushHeads(const double *v, int n);
+  void PushDemands(const double *v, int n);
+  void PushFlows(const double *v, int n);
+  void PushStatus(const unsigned char *v, int n);
+  void PushSettings(const double *v, int n);
+
+  // ---- energy (Energy.cpp) ----
+  // Power (kW) and efficiency (fraction) of link k as it runs now.
+  void LinkEnergy(int k, double &kw, double &eff) const;
+  // Relative speed of pump link k as it runs now.
+  double PumpSpeed(int k) const;
+  const std::vector<TPumpState> &Pumps() const { return FPump; }
+  double Emax = 0.0;                // largest total pump power so far (kW)
+
   // ---- messages ----
   void SetWriteCB(TWaterEngineWriteCB cb) { FWriteCB = cb; }
   void Write(const std::string &utf8Text) const;
   // Reports (once per model) that an entry point is not provided.
   int ReportUnsupported(const char *entryPoint);
+  // Reports (once per model and entry point) a call that had to be refused
+  // and cannot return a code; returns code.
+  int ReportBadCall(const char *entryPoint, int code);
 
   TNetwork Net;
 
@@ -60,7 +125,16 @@ public:
   std::vector<double> TankVolume;   // ft3, one per tank
   std::vector<double> P, Y;         // inverse head loss gradient, flow correction
   std::vector<double> Xflow;        // nodal flow excess
+  // Set by the caller: a junction demand that replaces the patterned one
+  // (cfs, Missing = none) and a reservoir head that replaces its pattern
+  // (ft, one per tank, Missing = none).
+  std::vector<double> DemandOverride;
+  std::vector<double> HeadOverride;
+  // Required pressure of each junction's pressure-dependent demand (ft);
+  // 0 = the junction's demand does not depend on pressure.
+  std::vector<double> NodePreq;
   long Htime = 0;                   // current hydraulic time (engine clock, s)
+  long Qtime = 0;                   // quality time set by the caller (s)
   long Hstart = 0;                  // hydraulic time at which the run starts (s)
   long Rtime = 0;                   // next report time (s)
   double Dsystem = 0.0;             // total system demand (cfs)
@@ -89,6 +163,8 @@ private:
   void FCVCoeff(int k, int n1, int n2);
   void OpenValveCoeffs(int k, int n1, int n2);
   void EmitterHeadloss(int i, double &hloss, double &hgrad) const;
+  bool PressureDependent() const { return FPressureDependent; }
+  double DemandCeiling(int i) const;
   void DemandHeadloss(int i, double &hloss, double &hgrad) const;
   void CurveCoeff(int curve, double q, double &h0, double &r) const;
   double PCVLossCoeff(int k, double setting) const;
@@ -114,6 +190,24 @@ private:
   bool PdaConverged() const;
   double MaxHeadError();
 
+  // PressHold.cpp
+  void InitHolds();
+  void HoldTargets(long period, double frac);
+  void StartHolds();
+  bool RegulateHolds();
+  bool HoldStatus();
+  // A closed held pump is needed: the pressure it holds is below target.
+  bool HoldNeedsHead(int k) const;
+  double HoldBand() const;  // dead band of the pressure holds (ft)
+  void FinishHolds();
+  bool Regulating(int k) const { return FHeld[k] && LinkStatus[k] == ACTIVE; }
+  bool Held(int k) const { return FHeld[k]; }
+  double PumpHeadAt(int k, double q, double speed) const;
+  double SpeedForHead(int k, double q, double gain) const;
+
+  // Energy.cpp
+  void AddEnergy(long hstep);
+
   // Hydraulics.cpp
   void InitLinkFlow(int k, TStatus s, double setting);
   void SetLinkStatus(int k, bool open);
@@ -129,6 +223,10 @@ private:
   int HydWarnings(int iter, double relerr);
   int DisconnectedCount() const;
   long PatternPeriod() const;
+  // Shortest step that a tank or a control may cut (s).
+  long MinStep() const;
+  // Multiplier of a pattern at the current time (smoothed when asked).
+  double PatternValue(int pat, long period, double frac) const;
   bool IsJunction(int node) const { return node < Net.Njuncs; }
 
   // Rules.cpp
@@ -139,6 +237,15 @@ private:
   bool FLoaded = false;
   bool FHydOpen = false;
   bool FHydInit = false;
+  bool FHasState = false;           // the state arrays are sized (OpenH ran)
+  bool FPressureDependent = false;  // some junction has a required pressure
+  std::vector<TPumpState> FPump;    // one per pump
+  std::vector<char> FHeld;          // per link: a pump that holds a pressure
+  // Pressure holds of one trial: the distinct control junctions, the pumps
+  // of each and the response of every junction head to each one's gain.
+  std::vector<int> FHoldNodes;
+  std::vector<std::vector<int>> FHoldPumps;
+  std::vector<std::vector<double>> FHoldResponse;
   TWaterEngineWriteCB FWriteCB = nullptr;
   std::set<std::string> FReportedUnsupported;
   TSparseSolver FSolver;

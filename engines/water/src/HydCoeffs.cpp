@@ -183,9 +183,9 @@ void TEngine::MatrixCoeffs() {
   }
 
   // Pressure-dependent demands, modelled like emitters.
-  if (Net.Opt.DemandModel == TDemandModel::PDA) {
+  if (FPressureDependent) {
     for (int i = 0; i < njuncs; i++) {
-      if (FullDemand[i] <= 0.0) continue;
+      if (FullDemand[i] <= 0.0 || NodePreq[i] <= 0.0) continue;
       double hloss, hgrad;
       DemandHeadloss(i, hloss, hgrad);
       if (hgrad > 0.0) {
@@ -229,17 +229,22 @@ void TEngine::EmitterHeadloss(int i, double &hloss, double &hgrad) const {
   if (!Net.Opt.EmitBackflow) AddLowerBarrier(q, hloss, hgrad);
 }
 
+double TEngine::DemandCeiling(int i) const {
+  return FullDemand[i] * (1.0 + Net.Opt.Overdemand / 100.0);
+}
+
 void TEngine::DemandHeadloss(int i, double &hloss, double &hgrad) const {
   // Head loss of delivering demand d of full demand dfull:
-  // (Preq - Pmin) * (d / dfull)^(1/Pexp), with barriers at 0 and dfull.
-  const double dp = std::max(Net.Opt.Preq - Net.Opt.Pmin, wconst::MinPDiff);
+  // (Preq - Pmin) * (d / dfull)^(1/Pexp), with barriers at 0 and at the
+  // ceiling (dfull, or more where an overdemand is allowed).
+  const double dp = std::max(NodePreq[i] - Net.Opt.Pmin, wconst::MinPDiff);
   const double n = 1.0 / Net.Opt.Pexp;
   const double d = DemandFlow[i], dfull = FullDemand[i];
   const double r = std::fabs(d) / dfull;
   hgrad = n * dp * std::pow(r, n - 1.0) / dfull;
   hloss = hgrad * d / n;
   AddLowerBarrier(d, hloss, hgrad);
-  AddUpperBarrier(d - dfull, hloss, hgrad);
+  AddUpperBarrier(Net.Opt.Overdemand > 0.0 ? d - DemandCeiling(i) : d - dfull, hloss, hgrad);
 }
 
 void TEngine::PipeCoeff(int k) {
@@ -297,8 +302,17 @@ void TEngine::DWPipeCoeff(int k) {
 }
 
 void TEngine::PumpCoeff(int k) {
-  const double setting = LinkSetting[k];
   const double flow = LinkFlow[k];
+  // A regulating pump: an open link here, its head gain is added to the
+  // solution of each trial (PressHold.cpp). A held pump at zero speed lets
+  // the water through.
+  const bool held = FHeld[k] != 0;
+  if (held && (LinkStatus[k] == ACTIVE || (LinkStatus[k] == OPEN && PumpSpeed(k) == 0.0))) {
+    P[k] = 1.0 / CSmall;
+    Y[k] = flow;
+    return;
+  }
+  const double setting = held ? PumpSpeed(k) : LinkSetting[k];
   if (LinkStatus[k] <= CLOSED || setting == 0.0) {
     P[k] = 1.0 / CBig;
     Y[k] = flow;
@@ -309,6 +323,12 @@ void TEngine::PumpCoeff(int k) {
   if (pump.Ptype == TPumpType::NoCurve) {
     P[k] = 1.0 / CSmall;
     Y[k] = flow;
+    return;
+  }
+  if (pump.Ptype == TPumpType::ConstHead) {
+    // A fixed head gain through a tiny resistance.
+    P[k] = 1.0 / CSmall;
+    Y[k] = flow - setting * setting * pump.Hfix / CSmall;
     return;
   }
   double hloss, hgrad;

@@ -22,6 +22,8 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   relerr = 0.0;
   int maxtrials = o.MaxIter;
   if (o.ExtraIter > 0) maxtrials += o.ExtraIter;
+  const bool anyHeld = std::find(FHeld.begin(), FHeld.end(), 1) != FHeld.end();
+  if (anyHeld) StartHolds();
   iter = 1;
   while (iter <= maxtrials) {
     HeadlossCoeffs();
@@ -33,17 +35,20 @@ int TEngine::HydSolve(int &iter, double &relerr) {
       break;
     }
     for (int i = 0; i < njuncs; i++) NodeHead[i] = FSolver.Solution(i);
+    const bool holdFailed = anyHeld && RegulateHolds();
     relerr = NewFlows(maxFlowChange);
 
     RelaxFactor = 1.0;
-    bool valveChange = false;
+    bool valveChange = holdFailed;
     if (o.DampLimit > 0.0) {
       if (relerr <= o.DampLimit) {
         RelaxFactor = 0.6;
-        valveChange = ValveStatus();
+        if (ValveStatus()) valveChange = true;
+        if (anyHeld && HoldStatus()) valveChange = true;
       }
     } else {
-      valveChange = ValveStatus();
+      if (ValveStatus()) valveChange = true;
+      if (anyHeld && HoldStatus()) valveChange = true;
     }
 
     if (HasConverged(relerr, maxFlowChange)) {
@@ -65,6 +70,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
     errcode = 110;
   }
   for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
+  if (anyHeld) FinishHolds();
   RelativeError = relerr;
   Iterations = iter;
   return errcode;
@@ -153,9 +159,9 @@ double TEngine::NewFlows(double &maxFlowChange) {
   }
 
   // Pressure-dependent demands.
-  if (Net.Opt.DemandModel == TDemandModel::PDA) {
+  if (FPressureDependent) {
     for (int i = 0; i < njuncs; i++) {
-      if (FullDemand[i] <= 0.0) continue;
+      if (FullDemand[i] <= 0.0 || NodePreq[i] <= 0.0) continue;
       double hloss, hgrad;
       DemandHeadloss(i, hloss, hgrad);
       const double dh = NodeHead[i] - Net.Nodes[i].El - Net.Opt.Pmin;
@@ -188,22 +194,22 @@ bool TEngine::HasConverged(double relerr, double maxFlowChange) {
   if (relerr > o.Hacc) return false;
   if (o.HeadErrorLimit > 0.0 && MaxHeadError() > o.HeadErrorLimit) return false;
   if (o.FlowChangeLimit > 0.0 && maxFlowChange > o.FlowChangeLimit) return false;
-  if (o.DemandModel == TDemandModel::PDA) return PdaConverged();
+  if (FPressureDependent) return PdaConverged();
   return true;
 }
 
 bool TEngine::PdaConverged() const {
   constexpr double qtol = 0.0001;  // cfs
   const TOptions &o = Net.Opt;
-  const double dp = o.Preq - o.Pmin;
   bool converged = true;
   for (int i = 0; i < Net.Njuncs; i++) {
-    if (FullDemand[i] <= 0.0) continue;
+    if (FullDemand[i] <= 0.0 || NodePreq[i] <= 0.0) continue;
+    const double preq = NodePreq[i], dp = preq - o.Pmin;
     const double p = NodeHead[i] - Net.Nodes[i].El;
     double q;
     if (p <= o.Pmin) q = 0.0;
-    else if (p >= o.Preq) q = FullDemand[i];
-    else q = FullDemand[i] * std::pow((p - o.Pmin) / dp, o.Pexp);
+    else if (p >= preq && o.Overdemand <= 0.0) q = FullDemand[i];
+    else q = std::min(FullDemand[i] * std::pow((p - o.Pmin) / dp, o.Pexp), DemandCeiling(i));
     if (std::fabs(q - DemandFlow[i]) > qtol) converged = false;
   }
   return converged;

@@ -37,10 +37,17 @@ bool TEngine::LinkStatusCheck() {
     const int n1 = link.N1, n2 = link.N2;
     const double dh = NodeHead[n1] - NodeHead[n2];
     const TStatus status = LinkStatus[k];
-    // Temporarily closed links are opened again to be checked afresh.
-    if (status == XHEAD || status == TEMPCLOSED) LinkStatus[k] = OPEN;
+    // Temporarily closed links are opened again to be checked afresh; a
+    // pressure-holding pump starts regulating again once the pressure it
+    // holds has fallen below its target.
+    if (status == XHEAD || status == TEMPCLOSED) {
+      if (!FHeld[k]) LinkStatus[k] = OPEN;
+      else if (HoldNeedsHead(k)) LinkStatus[k] = ACTIVE;
+    }
     if (link.Type == TLinkType::CVPipe) LinkStatus[k] = CvStatus(LinkStatus[k], dh, LinkFlow[k]);
-    if (link.Type == TLinkType::Pump && LinkStatus[k] >= OPEN && LinkSetting[k] > 0.0)
+    if (link.Type == TLinkType::Pump && LinkStatus[k] == OPEN && (PumpSpeed(k) > 0.0 || FHeld[k]))
+      LinkStatus[k] = PumpStatus(k, -dh);
+    else if (link.Type == TLinkType::Pump && LinkStatus[k] > OPEN && !FHeld[k] && LinkSetting[k] > 0.0)
       LinkStatus[k] = PumpStatus(k, -dh);
     if (link.Type == TLinkType::FCV && LinkSetting[k] != wconst::Missing)
       LinkStatus[k] = FcvStatus(k, status, NodeHead[n1], NodeHead[n2]);
@@ -64,12 +71,14 @@ TStatus TEngine::CvStatus(TStatus s, double dh, double q) const {
 
 TStatus TEngine::PumpStatus(int k, double dh) const {
   const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  if (Net.Opt.AllowPumpRev) return OPEN;  // pumps without check valves
   double hmax;
   if (pump.Ptype == TPumpType::ConstHP) {
     hmax = wconst::Big;
     if (LinkFlow[k] < wconst::Tiny) return TEMPCLOSED;
   } else {
-    hmax = LinkSetting[k] * LinkSetting[k] * pump.Hmax;
+    const double s = PumpSpeed(k);
+    hmax = s * s * pump.Hmax;
   }
   if (dh > hmax + Net.Opt.Htol) return XHEAD;
   return OPEN;

@@ -27,6 +27,12 @@ long TEngine::PatternPeriod() const {
   return t >= 0 ? t / Net.Times.Pstep : 0;
 }
 
+double TEngine::PatternValue(int pat, long period, double frac) const {
+  const double f = Net.PatternFactor(pat, period);
+  if (!Net.Opt.SmoothPattern || frac <= 0.0) return f;
+  return f + (Net.PatternFactor(pat, period + 1) - f) * frac;
+}
+
 void TEngine::InitLinkFlow(int k, TStatus s, double setting) {
   const TLink &link = Net.Links[k];
   if (s == CLOSED) LinkFlow[k] = wconst::QZero;
@@ -37,6 +43,10 @@ void TEngine::InitLinkFlow(int k, TStatus s, double setting) {
 void TEngine::ResetPumpFlow(int k) {
   const TPump &pump = Net.Pumps[Net.LinkPump[k]];
   if (pump.Ptype == TPumpType::ConstHP) LinkFlow[k] = pump.Q0;
+}
+
+long TEngine::MinStep() const {
+  return long(Net.Opt.MinStepFreq * double(Net.Times.Hstep));
 }
 
 void TEngine::SetLinkStatus(int k, bool open) {
@@ -77,26 +87,39 @@ void TEngine::Demands() {
   if (!FHydInit) return;
   const long p = PatternPeriod();
   const TOptions &o = Net.Opt;
+  // Share of the pattern period gone by (smoothed patterns only).
+  const long t = Htime + Net.Times.Pstart;
+  const double frac = t > 0 ? double(t % Net.Times.Pstep) / double(Net.Times.Pstep) : 0.0;
+  const bool hdsm = o.Hdsm != 0.0;
   Dsystem = 0.0;
   for (int i = 0; i < Net.Njuncs; i++) {
     double sum = 0.0;
-    for (const TDemand &d : Net.Nodes[i].Demands) {
-      const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
-      const double dj = d.Base * Net.PatternFactor(pat, p) * o.Dmult;
-      if (dj > 0.0) Dsystem += dj;
-      sum += dj;
+    if (DemandOverride[i] != wconst::Missing) {
+      sum = DemandOverride[i];
+      if (sum > 0.0) Dsystem += sum;
+    } else {
+      for (const TDemand &d : Net.Nodes[i].Demands) {
+        const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
+        const double dj = (hdsm ? d.BaseHdsm : d.Base) * PatternValue(pat, p, frac) * o.Dmult;
+        if (dj > 0.0) Dsystem += dj;
+        sum += dj;
+      }
     }
     FullDemand[i] = sum;
     DemandFlow[i] = sum;
     NodeDemand[i] = sum;
   }
-  // Reservoir heads that follow a pattern.
-  for (const TTank &tank : Net.Tanks)
-    if (tank.IsReservoir() && tank.Pat >= 0)
-      NodeHead[tank.Node] = Net.Nodes[tank.Node].El * Net.PatternFactor(tank.Pat, p);
-  // Pump speeds that follow a pattern.
+  // Reservoir heads set by the caller or following a pattern.
+  for (int j = 0; j < Net.Ntanks(); j++) {
+    const TTank &tank = Net.Tanks[j];
+    if (!tank.IsReservoir()) continue;
+    if (HeadOverride[j] != wconst::Missing) NodeHead[tank.Node] = HeadOverride[j];
+    else if (tank.Pat >= 0) NodeHead[tank.Node] = Net.Nodes[tank.Node].El * PatternValue(tank.Pat, p, frac);
+  }
+  // Pump speeds that follow a pattern, pressures to hold.
   for (const TPump &pump : Net.Pumps)
-    if (pump.Upat >= 0) SetLinkSetting(pump.Link, Net.PatternFactor(pump.Upat, p));
+    if (pump.Upat >= 0) SetLinkSetting(pump.Link, PatternValue(pump.Upat, p, frac));
+  HoldTargets(p, frac);
 }
 
 int TEngine::Controls() {
@@ -161,7 +184,7 @@ void TEngine::TankTimeStep(long &tstep) {
     if (q > 0.0 && h < tank.Hmax) v = tank.Vmax - TankVolume[i];
     else if (q < 0.0 && h > tank.Hmin) v = tank.Vmin - TankVolume[i];
     else continue;
-    const long t = RoundSeconds(v / q);
+    const long t = std::max(RoundSeconds(v / q), MinStep());
     if (t > 0 && t < tstep) tstep = t;
   }
 }
@@ -186,6 +209,7 @@ void TEngine::ControlTimeStep(long &tstep) {
       const long t1 = ClockOfDay(), t2 = c.Time;
       t = t2 >= t1 ? t2 - t1 : wconst::SecPerDay - t1 + t2;
     }
+    if (t > 0) t = std::max(t, MinStep());
     if (t > 0 && t < tstep) {
       const int k = c.Link;
       if ((Net.Links[k].Type > TLinkType::Pipe && LinkSetting[k] != c.Setting) ||
@@ -281,10 +305,11 @@ int TEngine::HydWarnings(int iter, double relerr) {
     Write(MsgHydWarning(2, clock, ""));
     flag = 2;
   }
-  if (o.DemandModel == TDemandModel::DDA) {
+  {
+    // Junctions whose demand does not depend on pressure.
     int deficient = 0;
     for (int i = 0; i < Net.Njuncs; i++)
-      if (NodeHead[i] < Net.Nodes[i].El && NodeDemand[i] > 0.0) deficient++;
+      if (NodePreq[i] <= 0.0 && NodeHead[i] < Net.Nodes[i].El && NodeDemand[i] > 0.0) deficient++;
     if (deficient > 0) {
       Write(MsgHydWarning(6, clock, "(узлов: " + std::to_string(deficient) + ")"));
       flag = 6;
@@ -297,16 +322,28 @@ int TEngine::HydWarnings(int iter, double relerr) {
       flag = 5;
     }
   }
-  for (const TPump &pump : Net.Pumps) {
+  const double band = HoldBand();
+  for (std::size_t p = 0; p < Net.Pumps.size(); p++) {
+    const TPump &pump = Net.Pumps[p];
     const int k = pump.Link;
     TStatus s = LinkStatus[k];
-    if (s >= OPEN) {
-      if (LinkFlow[k] > LinkSetting[k] * pump.Qmax) s = XFLOW;
-      if (LinkFlow[k] < 0.0) s = XHEAD;
+    if (s == OPEN || (s > OPEN && !FHeld[k])) {
+      if (LinkFlow[k] > PumpSpeed(k) * pump.Qmax) s = XFLOW;
+      if (LinkFlow[k] < 0.0 && !o.AllowPumpRev) s = XHEAD;
     }
+    // A held pump stands still while the pressure is above its target.
+    if (s == XHEAD && FHeld[k] && !HoldNeedsHead(k)) continue;
     if (s == XHEAD || s == XFLOW) {
       Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "»)"));
       flag = 4;
+    } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed) {
+      // At its top speed the pump does not reach the pressure to hold.
+      const int c = FPump[p].HoldNode;
+      if (NodeHead[c] < Net.Nodes[c].El + FPump[p].Target - band) {
+        Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "» не держит давление в узле «" +
+                                          Net.Nodes[c].Id + "»)"));
+        flag = 4;
+      }
     }
   }
   if (iter > o.MaxIter && relerr > o.Hacc) {

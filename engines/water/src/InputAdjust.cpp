@@ -38,6 +38,18 @@ void AdjustData(TNetwork &net) {
   else o.Diffus /= ucf;
   o.Hexp = o.Formula == THeadLoss::HW ? 1.852 : 2.0;
   o.DefPat = net.FindPattern(o.DefPatId);
+  o.Overdemand = std::max(0.0, o.Overdemand);
+  o.MinStepFreq = std::min(std::max(0.0, o.MinStepFreq), 1.0);
+  o.PrecPress = std::max(0.0, o.PrecPress);
+  if (o.PumpMinInp > 1.0) o.PumpMinInp /= 100.0;
+  o.PumpMinInp = std::min(std::max(0.0, o.PumpMinInp), 1.0);
+  // In the program's own text the emitter rows carry required pressures.
+  if (o.HasHdsmRow) {
+    for (int i = 0; i < net.Njuncs; i++) {
+      net.Nodes[i].Preq = net.Nodes[i].Ke;
+      net.Nodes[i].Ke = 0.0;
+    }
+  }
 }
 
 void InitUnits(TNetwork &net) {
@@ -150,6 +162,18 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
       continue;
     }
     if (pump.Hcurve < 0) {
+      // Without a curve: a fixed head gain when the row gives a head value;
+      // a pump that holds a pressure needs neither.
+      const double hvalue = net.Links[pump.Link].HeadValue;
+      const bool held = pump.Hold >= 0;
+      if (hvalue > 0.0 || held) {
+        pump.Ptype = hvalue > 0.0 ? TPumpType::ConstHead : TPumpType::NoCurve;
+        pump.Hfix = hvalue > 0.0 ? hvalue : 0.0;
+        pump.Hmax = hvalue > 0.0 ? hvalue : wconst::Big;
+        pump.Qmax = wconst::Big;
+        pump.Q0 = 0.1 * net.Ucf[U_FLOW];  // 0.1 cfs to start from
+        continue;
+      }
       code = 226;
     } else {
       const TCurve &c = net.Curves[pump.Hcurve];
@@ -214,6 +238,9 @@ void ConvertUnits(TNetwork &net) {
   }
   o.Pmin /= ucf[U_PRESSURE];
   o.Preq /= ucf[U_PRESSURE];
+  o.PrecPress /= ucf[U_PRESSURE];
+  for (TNode &node : net.Nodes) node.Preq /= ucf[U_PRESSURE];
+  for (TPressHold &h : net.PressHolds) h.Pressure /= ucf[U_PRESSURE];
   const double ke = std::pow(ucf[U_FLOW], o.Qexp) / ucf[U_PRESSURE];
   for (int i = 0; i < net.Njuncs; i++) {
     TNode &node = net.Nodes[i];
@@ -243,6 +270,7 @@ void ConvertUnits(TNetwork &net) {
       if (pump.Ptype == TPumpType::ConstHP) {
         if (o.SiUnits) pump.R /= ucf[U_POWER];
       } else {
+        if (pump.Ptype == TPumpType::ConstHead) pump.Hfix /= ucf[U_HEAD];
         if (pump.Ptype == TPumpType::PowerFunc) {
           pump.H0 /= ucf[U_HEAD];
           pump.R *= std::pow(ucf[U_FLOW], pump.N) / ucf[U_HEAD];
@@ -285,6 +313,7 @@ int PrepareNetwork(TNetwork &net, const TMessageSink &sink) {
   int err = CheckCurves(net, sink);
   if (err) return err;
   AdjustData(net);
+  if (net.Opt.DefPatGiven && net.Opt.DefPat < 0) sink(MsgNoDefaultPattern(net.Opt.DefPatId));
   InitUnits(net);
   err = InitPumps(net, sink);
   if (!err) err = InitTanks(net, sink);

@@ -37,9 +37,11 @@ struct TLine {
 };
 
 // A parse failure: error code and the word it concerns (-1 = whole line).
+// A warning is reported but leaves the text usable.
 struct TFail {
   int Code = 0;
   int Tok = -1;
+  bool Warning = false;
 };
 
 class TReader {
@@ -57,6 +59,7 @@ private:
   int LastRuleLine = 0;
 
   void Error(const TLine &line, TFail f);
+  void Warning(const TLine &line, TFail f);
   void Register(TLine &line);
   void CreateObjects();
   TFail Parse(TLine &line);
@@ -109,6 +112,12 @@ void TReader::Error(const TLine &line, TFail f) {
   std::string text(line.Text);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   Sink(MsgInputError(f.Code, word, line.No, section, text));
+}
+
+void TReader::Warning(const TLine &line, TFail f) {
+  const std::string word = (f.Tok >= 0 && f.Tok < int(line.Tok.size())) ? line.Tok[f.Tok] : std::string();
+  const std::string section = (line.Section >= 0 && line.Section < S_COUNT) ? SectName[line.Section] : "";
+  Sink(MsgInputWarning(f.Code, word, line.No, section));
 }
 
 int TReader::Read(const char *text, std::size_t size) {
@@ -167,17 +176,29 @@ int TReader::Read(const char *text, std::size_t size) {
   for (TLine &line : Lines) {
     if (line.Skip) continue;
     TFail f = Parse(line);
-    if (f.Code > 0) Error(line, f);
+    if (f.Warning) Warning(line, f);
+    else if (f.Code > 0) Error(line, f);
   }
   return Errors > 0 ? 200 : 0;
 }
 
 void TReader::Register(TLine &line) {
   const std::string &id = line.Tok[0];
+  // Until CreateObjects numbers the elements, an id maps to its line.
   auto addId = [&](std::unordered_map<std::string, int> &map, std::vector<int> &list) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
-    if (map.count(id)) { Error(line, {215, 0}); line.Skip = true; return; }
-    map.emplace(id, -1);
+    auto it = map.find(id);
+    if (it != map.end()) {
+      // The heat export writes the orifice junction of a node once per
+      // pipe that ends there: a junction row repeated word for word is
+      // passed over.
+      const TLine &first = Lines[std::size_t(it->second)];
+      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && first.Tok == line.Tok) Warning(line, {1, 0, true});
+      else Error(line, {215, 0});
+      line.Skip = true;
+      return;
+    }
+    map.emplace(id, int(Lines.size()));
     list.push_back(int(Lines.size()));  // the line is appended right after
   };
   switch (line.Section) {
@@ -305,6 +326,7 @@ TFail TReader::Junction(const TLine &l) {
   node.Demands.clear();
   TDemand dem;
   dem.Base = d;
+  dem.BaseHdsm = d;
   dem.Pat = p;
   node.Demands.push_back(dem);
   return {};
@@ -598,6 +620,7 @@ TFail TReader::Demand(const TLine &l) {
   TNode &node = Net.Nodes[j];
   TDemand d;
   d.Base = y;
+  d.BaseHdsm = y;
   d.Pat = p;
   d.Name = l.Comment;
   // The first [DEMANDS] row of a junction replaces the demand of its own row.
@@ -736,7 +759,14 @@ TFail TReader::Status(const TLine &l) {
   double y = 0.0;
   if (MatchWord(l.Tok[n], "OPEN")) status = OPEN;
   else if (MatchWord(l.Tok[n], "CLOSED")) status = CLOSED;
-  else {
+  else if (MatchWord(l.Tok[n], "ACTIVE")) {
+    // The program writes a regulating valve's state by name: it keeps
+    // regulating with the setting of its row.
+    if (n != 1) return {201, -1};
+    const int k = FindLink(l.Tok[0]);
+    if (k < 0) return {204, 0};
+    return {};
+  } else {
     if (!GetFloat(l.Tok[n], y)) return {202, n};
     if (y < 0.0) return {211, n};
   }
@@ -969,7 +999,10 @@ TFail TReader::OptionChoice(const TLine &l, bool &matched) {
     return {};
   }
   if (MatchWord(w, "PATT")) {
-    if (n >= 1) o.DefPatId = l.Tok[1];
+    if (n >= 1) {
+      o.DefPatId = l.Tok[1];
+      o.DefPatGiven = true;
+    }
     return {};
   }
   if (MatchWord(w, "DEMA")) {
@@ -1010,9 +1043,16 @@ TFail TReader::OptionValue(const TLine &l) {
   const int n = int(l.Tok.size()) - 1;
   const std::string &w = l.Tok[0];
   if (MatchWord(w, "SEGM")) return {};
+  static const char *const known[] = {
+    "TOLER", "DIFF", "DAMPLIMIT", "FLOWCHANGE", "HEADERROR", "MINI", "REQU", "PRES", "VISC",
+    "SPEC", "TRIAL", "ACCU", "HTOL", "QTOL", "RQTOL", "CHECKFREQ", "MAXCHECK", "EMIT", "DEMA"};
+  bool isKnown = false;
+  for (const char *key : known) isKnown = isKnown || MatchWord(w, key);
+  // Keys of other programs and later versions are passed over.
+  if (!isKnown) return {0, 0, true};
   int nvalue = 1;
   if (MatchWord(w, "SPEC") || MatchWord(w, "EMIT") || MatchWord(w, "DEMA") ||
-      MatchWord(w, "MINI") || MatchWord(w, "REQU") || MatchWord(w, "PRES") || MatchWord(w, "PREC"))
+      MatchWord(w, "MINI") || MatchWord(w, "REQU") || MatchWord(w, "PRES"))
     nvalue = 2;
   if (n < nvalue) return {};
   double y;
@@ -1065,7 +1105,6 @@ TFail TReader::OptionValue(const TLine &l) {
   else if (MatchWord(w, "MAXCHECK")) o.MaxCheck = y < 1.0e6 ? int(y) : 1000000;
   else if (MatchWord(w, "EMIT")) o.Qexp = 1.0 / y;
   else if (MatchWord(w, "DEMA")) o.Dmult = y;
-  else return {201, 0};
   return {};
 }
 
@@ -1078,6 +1117,7 @@ TFail TReader::Press(const TLine &l) {
   h.Pump = Net.LinkPump[k];
   h.Node = FindNode(l.Tok[1]);
   if (h.Node < 0) return {203, 1};
+  if (h.Node >= Net.Njuncs) return {218, 1};
   if (n > 2) {
     // The third word is a pressure, or (as the heat export writes it) a pattern.
     if (!GetFloat(l.Tok[2], h.Pressure)) {
@@ -1090,7 +1130,13 @@ TFail TReader::Press(const TLine &l) {
     h.Pat = PatternRef(l.Tok[3]);
     if (h.Pat == -2) return {205, 3};
   }
-  Net.PressHolds.push_back(h);
+  TPump &pump = Net.Pumps[h.Pump];
+  if (pump.Hold >= 0) {
+    Net.PressHolds[pump.Hold] = h;  // a later row of the same pump replaces the earlier one
+  } else {
+    pump.Hold = int(Net.PressHolds.size());
+    Net.PressHolds.push_back(h);
+  }
   return {};
 }
 
@@ -1098,6 +1144,7 @@ TFail TReader::End(const TLine &l) {
   // "HDSM=" and its value, written as one or two words.
   const std::string &w = l.Tok[0];
   if (!MatchWord(w, "HDSM=")) return {};
+  Net.Opt.HasHdsmRow = true;
   std::string value = w.substr(5);
   if (value.empty() && l.Tok.size() > 1) value = l.Tok[1];
   double y = 0.0;

@@ -32,6 +32,7 @@ std::string ErrorText(int code) {
   case 215: return "повторяющийся идентификатор";
   case 216: return "неизвестный насос";
   case 217: return "недопустимые данные энергопотребления";
+  case 218: return "давление поддерживается не в узле сети (в резервуаре или баке)";
   case 219: return "регулирующий клапан присоединен к резервуару или баку";
   case 220: return "недопустимое соединение клапанов";
   case 221: return "условие правила стоит не на своем месте";
@@ -43,9 +44,12 @@ std::string ErrorText(int code) {
   case 227: return "недопустимая напорная кривая насоса";
   case 230: return "значения X кривой не возрастают";
   case 233: return "узел не присоединен ни к одному участку";
+  case 251: return "недопустимый код параметра";
   case 252: return "недопустимый идентификатор";
+  case 253: return "нет такой категории потребления";
   case 270: return "функция не поддерживается этой версией расчетного модуля";
   case 271: return "номер элемента вне модели";
+  case 272: return "не передан адрес значения";
   case 299: return "неизвестный раздел";
   case 301: return "не удается открыть входной файл";
   default: return "ошибка";
@@ -64,6 +68,19 @@ std::string MsgInputError(int code, const std::string &word, int line, const std
 }
 
 std::string MsgTooManyErrors() { return "Дальнейшие ошибки входных данных не выводятся"; }
+
+std::string MsgInputWarning(int kind, const std::string &word, int line, const std::string &section) {
+  std::string msg = kind == 0 ? "Предупреждение: неизвестный параметр «" + word + "» пропущен"
+                              : "Предупреждение: повторная строка узла «" + word + "» пропущена";
+  msg += " (строка " + std::to_string(line);
+  if (!section.empty()) msg += ", раздел " + section;
+  return msg + ")";
+}
+
+std::string MsgNoDefaultPattern(const std::string &id) {
+  return "Предупреждение: график потребления по умолчанию «" + id +
+         "» не найден; потребление без графика постоянно";
+}
 
 std::string MsgElementError(int code, const char *kind, const std::string &id) {
   return "Ошибка " + std::to_string(code) + ": " + ErrorText(code) + " (" + kind + " «" + id + "»)";

@@ -10,6 +10,12 @@ std::string ErrorText(int code);
 std::string MsgInputError(int code, const std::string &word, int line, const std::string &section,
                           const std::string &text);
 std::string MsgTooManyErrors();
+// Input lines passed over: "Предупреждение: неизвестный параметр «X»
+// пропущен (строка 57, раздел [OPTIONS])"; kind 0 an unknown option,
+// 1 a junction row repeated word for word.
+std::string MsgInputWarning(int kind, const std::string &word, int line, const std::string &section);
+// The default demand pattern named in [OPTIONS] is not among the patterns.
+std::string MsgNoDefaultPattern(const std::string &id);
 // Error naming one element: "Ошибка 225: ... узел T1".
 std::string MsgElementError(int code, const char *kind, const std::string &id);
 // Warning of a hydraulic time: "Предупреждение 6 в 5:00:00: ..."

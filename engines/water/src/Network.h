@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-// One demand category of a junction. The base demand of the
-// demand-driven model is Base; BaseHdsm is the second base demand that the
-// head-dependent model of later versions uses (kept as read).
+// One demand category of a junction. Base is the demand of the
+// demand-driven model, BaseHdsm the demand at full pressure of the
+// head-dependent model; the input gives one value for both, the caller may
+// set them apart (ENSetNodeDemand).
 struct TDemand {
   double Base = 0.0;      // cfs
   double BaseHdsm = 0.0;  // cfs
@@ -23,6 +24,7 @@ struct TNode {
   std::string Id;
   double El = 0.0;   // elevation (ft)
   double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
+  double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
   double C0 = 0.0;   // initial quality
   std::vector<TDemand> Demands;
   std::string Comment;
@@ -70,8 +72,10 @@ struct TPump {
   double Qmax = 0.0;       // maximum flow (cfs)
   double Hmax = 0.0;       // shutoff head (ft)
   double Power = 0.0;      // constant power (hp)
-  double Ecost = 0.0;
-  int Epat = -1;
+  double Hfix = 0.0;       // head of a constant head pump (ft)
+  double Ecost = 0.0;      // energy price, 0 = the global one
+  int Epat = -1;           // energy price pattern
+  int Hold = -1;           // its pressure hold (TNetwork::PressHolds), -1 = none
 };
 
 struct TValve {
@@ -167,14 +171,33 @@ struct TOptions {
   double Dcost = 0.0;
   TQualType Qual = TQualType::None;
   int TraceNode = -1;
-  // Options of the program's own that later versions act on; kept as read.
+  // Options of the program's own:
+  // SmoothPattern: multipliers are interpolated linearly between the starts
+  //   of consecutive pattern periods instead of being held over a period.
+  // Overdemand: percent by which a pressure-dependent demand may exceed its
+  //   base demand where the pressure is above the required one.
+  // MinStepFreq: shortest step that a tank filling or draining or a control
+  //   may cut, as a share of the hydraulic step (0 = any step).
+  // PrecPress: how far a held pressure may depart from its target before a
+  //   pump stopped or at a limit of its speed takes up regulating again, and
+  //   before a pump that falls short is reported (ft once converted);
+  //   0 = the head tolerance Htol.
+  // AllowPumpRev: pumps have no check valve; a pump may carry flow backwards
+  //   along its curve extended to negative flows.
+  // PumpMinInp: least relative speed of a pressure-holding pump (values
+  //   above 1 are percent); below it the pump runs at that speed.
   bool SmoothPattern = false;
   double Overdemand = 0.0;
   double MinStepFreq = 0.0;
   double PrecPress = 0.0;
   bool AllowPumpRev = false;
   double PumpMinInp = 0.0;
-  double Hdsm = 0.0;            // the [END] section's HDSM= value
+  // "HDSM=" in [END]: its presence marks the program's own text, whose
+  // [EMITTERS] rows carry the junctions' required pressures; a non-zero
+  // value switches the head-dependent demand model on.
+  bool HasHdsmRow = false;
+  double Hdsm = 0.0;
+  bool DefPatGiven = false;     // the default pattern was named in [OPTIONS]
 };
 
 struct TTimes {
@@ -189,11 +212,13 @@ struct TTimes {
   long Tstart = 0;        // clock time of the start (s)
 };
 
-// A pump that holds the pressure at a junction ([PRESS] section), as read.
+// A pump that holds the pressure at a junction ([PRESS] section). The
+// pressure to hold is Pressure, or the pattern's multiplier at the time
+// (times Pressure when that is not 0).
 struct TPressHold {
   int Pump = 0;
   int Node = 0;
-  double Pressure = 0.0;
+  double Pressure = 0.0;   // ft once converted
   int Pat = -1;
 };
 

@@ -115,7 +115,22 @@ void TSparseSolver::Clear() {
 }
 
 int TSparseSolver::Solve() {
-  if (FSupernodal) return FactorSupernodal();
+  const int err = FSupernodal ? FactorSupernodal() : FactorSimplicial();
+  if (err) return err;
+  if (FSupernodal) SubstituteSupernodal(FRhs.data());
+  else SubstituteSimplicial(FRhs.data());
+  return 0;
+}
+
+void TSparseSolver::SolveAgain(double *b) {
+  FTmp.resize(FN);
+  for (int i = 0; i < FN; i++) FTmp[FIPerm[i]] = b[i];
+  if (FSupernodal) SubstituteSupernodal(FTmp.data());
+  else SubstituteSimplicial(FTmp.data());
+  for (int i = 0; i < FN; i++) b[i] = FTmp[FIPerm[i]];
+}
+
+int TSparseSolver::FactorSimplicial() {
   const int n = FN;
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
 
@@ -154,19 +169,22 @@ int TSparseSolver::Solve() {
       FLinkHead[r] = j;
     }
   }
+  return 0;
+}
 
+void TSparseSolver::SubstituteSimplicial(double *x) const {
   // Forward substitution L y = b, then back substitution L' x = y.
+  const int n = FN;
   for (int j = 0; j < n; j++) {
-    const double y = FRhs[j] / FDiag[j];
-    FRhs[j] = y;
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) FRhs[FRowInd[p]] -= FVal[p] * y;
+    const double y = x[j] / FDiag[j];
+    x[j] = y;
+    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
   }
   for (int j = n - 1; j >= 0; j--) {
-    double s = FRhs[j];
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * FRhs[FRowInd[p]];
-    FRhs[j] = s / FDiag[j];
+    double s = x[j];
+    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * x[FRowInd[p]];
+    x[j] = s / FDiag[j];
   }
-  return 0;
 }
 
 void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &couplings,
@@ -386,8 +404,11 @@ int TSparseSolver::FactorSupernodal() {
       FLinkHead[s2] = s;
     }
   }
+  return 0;
+}
 
-  // Forward and back substitution.
+void TSparseSolver::SubstituteSupernodal(double *x) const {
+  const int ns = int(FSuperStart.size()) - 1;
   for (int s = 0; s < ns; s++) {
     const int f = FSuperStart[s], w = FSuperStart[s + 1] - f;
     const int *rows = FSuperRows.data() + FSuperRowPtr[s];
@@ -395,9 +416,9 @@ int TSparseSolver::FactorSupernodal() {
     const double *b = FVal.data() + FSuperValPtr[s];
     for (int c = 0; c < w; c++) {
       const double *col = b + (long long)c * nr;
-      const double y = FRhs[f + c] / col[c];
-      FRhs[f + c] = y;
-      for (int r = c + 1; r < nr; r++) FRhs[rows[r]] -= col[r] * y;
+      const double y = x[f + c] / col[c];
+      x[f + c] = y;
+      for (int r = c + 1; r < nr; r++) x[rows[r]] -= col[r] * y;
     }
   }
   for (int s = ns - 1; s >= 0; s--) {
@@ -407,10 +428,9 @@ int TSparseSolver::FactorSupernodal() {
     const double *b = FVal.data() + FSuperValPtr[s];
     for (int c = w - 1; c >= 0; c--) {
       const double *col = b + (long long)c * nr;
-      double sum = FRhs[f + c];
-      for (int r = c + 1; r < nr; r++) sum -= col[r] * FRhs[rows[r]];
-      FRhs[f + c] = sum / col[c];
+      double sum = x[f + c];
+      for (int r = c + 1; r < nr; r++) sum -= col[r] * x[rows[r]];
+      x[f + c] = sum / col[c];
     }
   }
-  return 0;
 }

@@ -28,11 +28,17 @@ public:
   // matrix stopped being positive definite. Solution(row) gives the result.
   int Solve();
   double Solution(int row) const { return FRhs[FIPerm[row]]; }
+  // Solves the last factored system for another right-hand side b (the
+  // caller's numbering, Size() entries), in place.
+  void SolveAgain(double *b);
 
 private:
   void AnalyseSupernodes(const std::vector<std::pair<int, int>> &couplings,
                          std::vector<int> &slotOfPair);
+  int FactorSimplicial();
   int FactorSupernodal();
+  void SubstituteSimplicial(double *x) const;
+  void SubstituteSupernodal(double *x) const;
 
   int FN = 0;
   std::vector<int> FPerm;      // new -> old
@@ -58,4 +64,5 @@ private:
   std::vector<int> FColSuper;    // supernode of each column
   std::vector<long long> FDiagPos;  // position of each diagonal entry in FVal
   std::vector<double> FWork;     // one update column
+  std::vector<double> FTmp;      // right-hand side of SolveAgain (new numbering)
 };

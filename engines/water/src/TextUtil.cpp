@@ -100,6 +100,43 @@ double HoursOf(std::string_view time, std::string_view units) {
   return -1.0;
 }
 
+namespace {
+// Code points of the bytes 0x80..0xBF of Windows-1251 (0x98 is unassigned
+// and kept as its C1 control); 0xC0..0xFF are U+0410..U+044F.
+const char16_t Cp1251High[64] = {
+  0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+  0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+  0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+  0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+  0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+  0x0458, 0x0405, 0x0455, 0x0457};
+
+unsigned CodePointOf(unsigned char c) {
+  if (c < 0x80) return c;
+  if (c >= 0xC0) return 0x410 + (c - 0xC0);
+  return Cp1251High[c - 0x80];
+}
+}  // namespace
+
+std::string Cp1251ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 2);
+  for (unsigned char c : s) {
+    const unsigned cp = CodePointOf(c);
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x800) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xE0 | (cp >> 12));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string Utf8ToCp1251(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -115,14 +152,10 @@ std::string Utf8ToCp1251(std::string_view s) {
     if (i + len > s.size()) { out += '?'; break; }
     for (int k = 1; k < len; k++) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
     i += len;
-    if (cp >= 0x410 && cp <= 0x44F) out += char(0xC0 + (cp - 0x410));
-    else if (cp == 0x401) out += char(0xA8);
-    else if (cp == 0x451) out += char(0xB8);
-    else if (cp == 0x2116) out += char(0xB9);
-    else if (cp == 0xAB) out += char(0xAB);
-    else if (cp == 0xBB) out += char(0xBB);
-    else if (cp == 0x2014 || cp == 0x2013) out += '-';
-    else out += '?';
+    char b = '?';
+    for (unsigned x = 0x80; x <= 0xFF; x++)
+      if (CodePointOf((unsigned char)x) == cp) { b = char(x); break; }
+    out += b;
   }
   return out;
 }

@@ -19,5 +19,6 @@ void SplitWords(std::string_view line, std::vector<std::string> &words, std::str
 // Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
 double HoursOf(std::string_view time, std::string_view units);
 
-// UTF-8 text to Windows-1251 (the 8-bit code page of the caller's messages).
+// The caller's 8-bit texts are Windows-1251; the engine keeps UTF-8 inside.
 std::string Utf8ToCp1251(std::string_view utf8);
+std::string Cp1251ToUtf8(std::string_view text);

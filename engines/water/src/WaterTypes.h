@@ -63,7 +63,9 @@ enum TStatus : std::uint8_t {
   OVERFLOWING = 10
 };
 
-enum class TPumpType : std::uint8_t { ConstHP, PowerFunc, Custom, NoCurve };
+// NoCurve: a pump that only holds a pressure, without a limit of its head;
+// ConstHead: a fixed head gain (times the speed squared).
+enum class TPumpType : std::uint8_t { ConstHP, PowerFunc, Custom, NoCurve, ConstHead };
 enum class TControlType : std::uint8_t { LowLevel, HiLevel, Timer, TimeOfDay };
 enum class TFlowUnits : std::uint8_t { CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD, CMS };
 enum class TPressUnits : std::uint8_t { PSI, KPA, Meters, Bar, Feet };

@@ -231,13 +231,13 @@ TEST(WaterEngineApi, IllConditionedNetworkFails) {
   EXPECT_NE(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
 }
 
-TEST(WaterEngineApi, LaterEntryPointsSayNotSupported) {
+TEST(WaterEngineApi, QualityEntryPointsSayNotSupported) {
   TEngineLib lib;
   ASSERT_EQ(lib.Open(Net1()), 0);
   EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
   EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
-  EXPECT_EQ(lib.ENSetNodeDemand(0, 0, nullptr, nullptr), WE_ERR_NOT_SUPPORTED);
-  EXPECT_TRUE(std::isnan(lib.GetPumpVal(0, 1)));
+  EXPECT_EQ(lib.ENSetQualType(1, 0), WE_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(lib.GetQPtr(), nullptr);
   // Each is reported once.
   const std::string all = JoinedMessages(lib);
   EXPECT_NE(all.find("ENopenQ: функция не поддерживается"), std::string::npos) << all;

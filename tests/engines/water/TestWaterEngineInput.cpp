@@ -51,6 +51,10 @@ const TBadCase BadCases[] = {
   {"UnknownPattern", " J2  12  5", " J2  12  5  PAT", "Ошибка 205"},
   {"BadOption", " Units  LPS", " Units  XYZ", "Ошибка 213"},
   {"RuleOutOfPlace", "[END]", "[RULES]\nTHEN LINK P1 STATUS IS OPEN\n[END]", "Ошибка 221"},
+  {"RepeatedJunctionDiffers", " J2  12  5", " J2  12  5\n J2  13  5", "Ошибка 215: повторяющийся идентификатор «J2» (строка 6"},
+  {"PressureHeldInReservoir", "[OPTIONS]", "[PUMPS]\n U1 R1 J1 HEAD C1\n[PRESS]\n U1 R1 30\n[OPTIONS]", "Ошибка 218"},
+  {"PressureHeldByPipe", "[OPTIONS]", "[PRESS]\n P1 J1 30\n[OPTIONS]", "Ошибка 216"},
+  {"PumpWithoutHead", "[OPTIONS]", "[PUMPS]\n U1 R1 J1\n[OPTIONS]", "Ошибка 226"},
 };
 
 void PrintTo(const TBadCase &c, std::ostream *os) { *os << c.Name; }
@@ -73,6 +77,18 @@ TEST_P(TBadInput, FailsWithLineMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TBadInput, ::testing::ValuesIn(BadCases),
                          [](const ::testing::TestParamInfo<TBadCase> &i) { return i.param.Name; });
+
+TEST(WaterEngineInput, RepeatedJunctionRowIsPassedOver) {
+  // The heat export writes an orifice junction once per pipe that ends at
+  // it; a word-for-word repeat is a warning.
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(Replace(Base, " J2  12  5", " J2  12  5\n J2  12  5")), 0) << JoinedMessages(lib);
+  EXPECT_NE(JoinedMessages(lib).find("Предупреждение: повторная строка узла «J2» пропущена (строка 6"),
+            std::string::npos) << JoinedMessages(lib);
+  int nj = 0, nt = 0;
+  lib.ENnodes(&nj, &nt);
+  EXPECT_EQ(nj, 2);
+}
 
 TEST(WaterEngineInput, EmptyAndGarbageTextFail) {
   TEngineLib lib;

@@ -1,8 +1,9 @@
 // Every network of the oracle folder runs through the library's C interface
-// as the program drives it, and its heads, pressures, demands, flows and link
-// states are compared with the reference engine's results at every listed
-// time, within the folder README's tolerances. For the small networks the
-// sequence of hydraulic times must be the same too.
+// as the program drives it, and its heads, pressures, demands, flows, link
+// states and pump power and efficiency are compared with the reference
+// engine's results at every listed time, within the folder README's
+// tolerances. For the small networks the sequence of hydraulic times must be
+// the same too.
 
 #include "EngineLib.h"
 #include "TestData.h"
@@ -20,10 +21,12 @@ namespace {
 
 struct TNodeRef { double Head, Pressure, Demand; };
 struct TLinkRef { double Flow; int Status; };
+struct TPumpRef { double Power, Efficiency; };  // kW, fraction
 
 struct TRefTime {
   std::map<std::string, TNodeRef> Nodes;
   std::map<std::string, TLinkRef> Links;
+  std::map<std::string, TPumpRef> Pumps;
 };
 
 struct TReference {
@@ -61,6 +64,10 @@ TReference LoadReference(const QString &refDir, const QString &name) {
   for (const std::string &row : CsvRows(refDir + "/" + name + ".links.csv")) {
     auto f = Fields(row);
     ref.Times[std::stol(f[0])].Links[f[1]] = {std::stod(f[2]), std::stoi(f[3])};
+  }
+  for (const std::string &row : CsvRows(refDir + "/" + name + ".pumps.csv")) {
+    auto f = Fields(row);
+    ref.Times[std::stol(f[0])].Pumps[f[1]] = {std::stod(f[2]), std::stod(f[3])};
   }
   for (const std::string &row : CsvRows(refDir + "/" + name + ".steps.csv")) {
     auto f = Fields(row);
@@ -107,7 +114,7 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   std::vector<double> head(nnodes), press(nnodes), demand(nnodes), flow(nlinks);
   std::vector<unsigned char> stat(nlinks);
   std::vector<long> times;
-  long compared = 0;
+  long compared = 0, pumpsCompared = 0;
   int tstep = 0;
   do {
     int t = 0;
@@ -151,6 +158,18 @@ TEST_P(TOracle, MatchesReferenceEngine) {
           EXPECT_EQ(state, l->second.Status) << "status of " << linkIds[k] << " at " << t;
         }
       }
+      // Pump power within 1 % or 0.01 kW (README); efficiency within half
+      // a percentage point.
+      for (auto &[pid, v] : r.Pumps) {
+        const int k = int(std::find(linkIds.begin(), linkIds.end(), pid) - linkIds.begin());
+        ASSERT_GE(k, npipes) << pid;
+        ASSERT_LT(k, npipes + npumps) << pid;
+        const double kw = lib.GetPumpVal(k - npipes, 1), eff = lib.GetPumpVal(k - npipes, 2);
+        EXPECT_NEAR(kw, v.Power, std::max(0.01 * v.Power, 0.01)) << "power of " << pid << " at " << t;
+        if (v.Power > 0.0) EXPECT_NEAR(eff / 100.0, v.Efficiency, 0.005) << "efficiency of " << pid << " at " << t;
+        else EXPECT_EQ(kw, 0.0) << pid << " at " << t;
+        pumpsCompared++;
+      }
       compared++;
       if (::testing::Test::HasFailure()) break;
     }
@@ -159,6 +178,7 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   lib.ENcloseH();
 
   EXPECT_EQ(compared, long(ref.Times.size()));
+  if (npumps > 0) EXPECT_GT(pumpsCompared, 0);
   if (std::string(c.Folder) == "small") {
     EXPECT_EQ(times, ref.StepTimes);
   }

@@ -1,0 +1,244 @@
+// Pumps that hold the pressure at a junction. A regulating pump adds an
+// unknown head gain g and passes any flow with a tiny resistance; g is found
+// in every trial so that the junction's head equals its elevation plus the
+// pressure to hold. The nodal equations are linear in g: with the factor of
+// a trial, one more solve per held junction gives the response of every
+// head to a unit gain, and a small dense system gives the gains (pumps that
+// hold the same junction run with one common gain). A pump whose gain leaves
+// the range of its speeds runs at that limit as an ordinary pump until the
+// pressure comes back across the target.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Least response of a held junction's head to a unit pump gain below which
+// the pump is taken as unable to hold it (ft/ft).
+constexpr double MinResponse = 1.0e-6;
+}  // namespace
+
+void TEngine::InitHolds() {
+  FPump.assign(Net.Pumps.size(), TPumpState());
+  FHeld.assign(Net.Nlinks(), 0);
+  for (std::size_t p = 0; p < Net.Pumps.size(); p++) {
+    const TPump &pump = Net.Pumps[p];
+    if (pump.Hold < 0) continue;
+    const TPressHold &h = Net.PressHolds[pump.Hold];
+    TPumpState &ps = FPump[p];
+    ps.HoldNode = h.Node;
+    ps.HoldPressure = h.Pressure;
+    ps.HoldPat = h.Pat;
+    ps.Target = h.Pressure;
+    FHeld[pump.Link] = 1;
+  }
+}
+
+void TEngine::HoldTargets(long period, double frac) {
+  for (TPumpState &ps : FPump) {
+    if (ps.HoldNode < 0) continue;
+    if (ps.HoldPat < 0) {
+      ps.Target = ps.HoldPressure;
+    } else {
+      // A pattern alone gives the pressures; with a pressure it scales it.
+      const double f = PatternValue(ps.HoldPat, period, frac);
+      ps.Target = ps.HoldPressure != 0.0 ? ps.HoldPressure * f : f / Net.Ucf[U_PRESSURE];
+    }
+  }
+}
+
+void TEngine::StartHolds() {
+  // Every step starts with each running held pump regulating.
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    const int k = Net.Pumps[p].Link;
+    if (!FHeld[k] || LinkSetting[k] <= 0.0 || LinkStatus[k] == CLOSED) continue;
+    LinkStatus[k] = ACTIVE;
+    FPump[p].AtMinSpeed = false;
+  }
+}
+
+double TEngine::PumpHeadAt(int k, double q, double s) const {
+  const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  q = std::max(q, 0.0);
+  switch (pump.Ptype) {
+  case TPumpType::ConstHP:
+    return q > wconst::Tiny ? -pump.R * s * s * s / q : wconst::Big;
+  case TPumpType::PowerFunc:
+    return -s * s * pump.H0 - pump.R * std::pow(s, 2.0 - pump.N) * std::pow(q, pump.N);
+  case TPumpType::Custom: {
+    if (s <= 0.0) return 0.0;
+    double h0, r;
+    CurveCoeff(pump.Hcurve, q / s, h0, r);
+    return s * s * h0 + r * s * q;
+  }
+  case TPumpType::ConstHead: return s * s * pump.Hfix;
+  case TPumpType::NoCurve: break;
+  }
+  return wconst::Big;
+}
+
+double TEngine::SpeedForHead(int k, double q, double gain) const {
+  const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  if (pump.Ptype == TPumpType::NoCurve || pump.Ptype == TPumpType::ConstHP) return LinkSetting[k];
+  if (gain <= 0.0) return 0.0;
+  if (pump.Ptype == TPumpType::ConstHead) return std::sqrt(gain / pump.Hfix);
+  // The head at a given flow grows with the speed: bisection.
+  double lo = 0.0, hi = std::max(LinkSetting[k], 1.0);
+  while (PumpHeadAt(k, q, hi) < gain && hi < 16.0) hi *= 2.0;
+  for (int i = 0; i < 60; i++) {
+    const double mid = 0.5 * (lo + hi);
+    if (PumpHeadAt(k, q, mid) < gain) lo = mid;
+    else hi = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+bool TEngine::RegulateHolds() {
+  const int njuncs = Net.Njuncs;
+  FHoldNodes.clear();
+  for (auto &pumps : FHoldPumps) pumps.clear();
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    const int k = Net.Pumps[p].Link;
+    if (!Regulating(k)) continue;
+    const int node = FPump[p].HoldNode;
+    std::size_t g = std::find(FHoldNodes.begin(), FHoldNodes.end(), node) - FHoldNodes.begin();
+    if (g == FHoldNodes.size()) {
+      FHoldNodes.push_back(node);
+      if (FHoldPumps.size() < g + 1) FHoldPumps.resize(g + 1);
+    }
+    FHoldPumps[g].push_back(int(p));
+  }
+  const int m = int(FHoldNodes.size());
+  if (m == 0) return false;
+
+  // Response of the heads to a unit gain of each group.
+  if (int(FHoldResponse.size()) < m) FHoldResponse.resize(m);
+  for (int g = 0; g < m; g++) {
+    std::vector<double> &z = FHoldResponse[g];
+    z.assign(njuncs, 0.0);
+    for (int p : FHoldPumps[g]) {
+      const int k = Net.Pumps[p].Link;
+      const TLink &link = Net.Links[k];
+      if (link.N1 < njuncs) z[link.N1] -= P[k];
+      if (link.N2 < njuncs) z[link.N2] += P[k];
+    }
+    FSolver.SolveAgain(z.data());
+  }
+
+  // Gains that put every held junction on its target: a dense m x m system,
+  // Gaussian elimination with partial pivoting.
+  std::vector<double> a(std::size_t(m) * m), gain(m);
+  for (int i = 0; i < m; i++) {
+    const int c = FHoldNodes[i];
+    for (int g = 0; g < m; g++) a[std::size_t(i) * m + g] = FHoldResponse[g][c];
+    const TPumpState &ps = FPump[FHoldPumps[i].front()];
+    gain[i] = Net.Nodes[c].El + ps.Target - NodeHead[c];
+  }
+  bool solvable = true;
+  for (int col = 0; col < m && solvable; col++) {
+    int piv = col;
+    for (int r = col + 1; r < m; r++)
+      if (std::fabs(a[std::size_t(r) * m + col]) > std::fabs(a[std::size_t(piv) * m + col])) piv = r;
+    if (std::fabs(a[std::size_t(piv) * m + col]) < MinResponse) {
+      solvable = false;
+      break;
+    }
+    if (piv != col) {
+      for (int c2 = 0; c2 < m; c2++) std::swap(a[std::size_t(piv) * m + c2], a[std::size_t(col) * m + c2]);
+      std::swap(gain[piv], gain[col]);
+    }
+    for (int r = col + 1; r < m; r++) {
+      const double f = a[std::size_t(r) * m + col] / a[std::size_t(col) * m + col];
+      for (int c2 = col; c2 < m; c2++) a[std::size_t(r) * m + c2] -= f * a[std::size_t(col) * m + c2];
+      gain[r] -= f * gain[col];
+    }
+  }
+  if (!solvable) {
+    // A junction that its pumps cannot move: they run at their top speed,
+    // this trial with no gain.
+    for (int g = 0; g < m; g++)
+      for (int p : FHoldPumps[g]) {
+        const int k = Net.Pumps[p].Link;
+        LinkStatus[k] = OPEN;
+        FPump[p].Speed = LinkSetting[k];
+        FPump[p].AtMinSpeed = false;
+        FPump[p].Gain = 0.0;
+      }
+    return true;
+  }
+  for (int r = m - 1; r >= 0; r--) {
+    double s = gain[r];
+    for (int c2 = r + 1; c2 < m; c2++) s -= a[std::size_t(r) * m + c2] * gain[c2];
+    gain[r] = s / a[std::size_t(r) * m + r];
+  }
+  for (int g = 0; g < m; g++) {
+    const std::vector<double> &z = FHoldResponse[g];
+    for (int i = 0; i < njuncs; i++) NodeHead[i] += gain[g] * z[i];
+    for (int p : FHoldPumps[g]) {
+      const int k = Net.Pumps[p].Link;
+      FPump[p].Gain = gain[g];
+      Y[k] -= gain[g] * P[k];
+    }
+  }
+  return false;
+}
+
+bool TEngine::HoldStatus() {
+  // A pump leaves regulating as soon as the gain leaves its range; it takes
+  // it up again once the pressure has moved past the target by the dead
+  // band.
+  const TOptions &o = Net.Opt;
+  const double band = HoldBand();
+  bool change = false;
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    const int k = Net.Pumps[p].Link;
+    if (!FHeld[k]) continue;
+    const double smax = LinkSetting[k];
+    if (smax <= 0.0) continue;  // stopped by the caller or a control
+    TPumpState &ps = FPump[p];
+    const int c = ps.HoldNode;
+    const double target = Net.Nodes[c].El + ps.Target, h = NodeHead[c];
+    const double q = LinkFlow[k];
+    const double smin = std::min(o.PumpMinInp, smax);
+    const TStatus status = LinkStatus[k];
+    if (status == ACTIVE) {
+      if (q < -o.Qtol && !o.AllowPumpRev) {
+        LinkStatus[k] = XHEAD;
+      } else if (ps.Gain > PumpHeadAt(k, q, smax) + o.Htol) {
+        LinkStatus[k] = OPEN;
+        ps.Speed = smax;
+        ps.AtMinSpeed = false;
+      } else if (ps.Gain < PumpHeadAt(k, q, smin) - o.Htol) {
+        // The pump cannot lower a pressure: it runs at its least speed
+        // (without a least speed it lets the water through, adding nothing).
+        LinkStatus[k] = OPEN;
+        ps.Speed = smin;
+        ps.AtMinSpeed = true;
+      }
+    } else if (status == OPEN) {
+      if (ps.AtMinSpeed ? h < target - band : h > target + band) LinkStatus[k] = ACTIVE;
+      else if (!ps.AtMinSpeed) ps.Speed = smax;
+    }
+    if (LinkStatus[k] != status) change = true;
+  }
+  return change;
+}
+
+double TEngine::HoldBand() const {
+  return Net.Opt.PrecPress > 0.0 ? Net.Opt.PrecPress : Net.Opt.Htol;
+}
+
+bool TEngine::HoldNeedsHead(int k) const {
+  const TPumpState &ps = FPump[Net.LinkPump[k]];
+  if (LinkSetting[k] <= 0.0) return false;
+  const int c = ps.HoldNode;
+  return NodeHead[c] < Net.Nodes[c].El + ps.Target - HoldBand();
+}
+
+void TEngine::FinishHolds() {
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    const int k = Net.Pumps[p].Link;
+    if (Regulating(k)) FPump[p].Speed = SpeedForHead(k, LinkFlow[k], FPump[p].Gain);
+  }
+}

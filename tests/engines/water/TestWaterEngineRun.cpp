@@ -1,0 +1,131 @@
+// A water run as the program drives the library: its own input text (8-bit,
+// CR LF, every section of its export, a booster pump holding the pressure
+// at a junction from a pattern, the head-dependent demand model with the
+// junctions' required pressures in [Emitters]), then per step the measured
+// values, demands, controls, ENrunH2, the result arrays and the pump values
+// that go into a result record, and ENnextH.
+
+#include "EngineLib.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string Booster() { return ReadWholeFile(TestDataDir() + "/engines/water/Booster.inp"); }
+
+// Multipliers of the fixture's demand pattern P7 and pressures of P9, by
+// clock hour.
+const double P7[24] = {0.5, 0.45, 0.45, 0.5, 0.6, 0.8, 1.1, 1.3, 1.3, 1.2, 1.1, 1.0,
+                       1.0, 1.05, 1.1, 1.2, 1.3, 1.5, 1.6, 1.5, 1.3, 1.1, 0.8, 0.6};
+double P9(int hour) { return hour < 6 ? 28.0 : (hour < 18 ? 32.0 : 30.0); }
+
+// Head of the fixture's pump curve (0, 60), (50, 50), (100, 30) at speed s:
+// the power function through the three points, h = 60 - b q^c.
+double CurveHead(double q, double s) {
+  const double c = std::log(30.0 / 10.0) / std::log(2.0), b = 10.0 / std::pow(50.0, c);
+  return s * s * 60.0 - b * std::pow(s, 2.0 - c) * std::pow(q, c);
+}
+
+struct TModel {
+  int Nodes = 0, Links = 0, Pipes = 0;
+  int Index(TEngineLib &lib, const char *id, bool link) {
+    int i = 0;
+    (link ? lib.ENgetlinkindex : lib.ENgetnodeindex)(id, &i);
+    return i - 1;
+  }
+};
+
+TEST(WaterEngineRun, ProgramTextHoldsPressureAndCutsDemandsAtLowPressure) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(Booster()), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  // The default pattern is given by a name that no pattern has.
+  EXPECT_NE(JoinedMessages(lib).find("«Суточный» не найден"), std::string::npos) << JoinedMessages(lib);
+  int nj = 0, nt = 0, np = 0, npu = 0, nv = 0;
+  lib.ENnodes(&nj, &nt);
+  lib.ENlinks(&np, &npu, &nv);
+  ASSERT_EQ(nj, 8);
+  ASSERT_EQ(nt, 2);
+  ASSERT_EQ(npu, 1);
+  const int nn = nj + nt, nl = np + npu + nv;
+  TModel m;
+  const int held = m.Index(lib, "5", false), high = m.Index(lib, "8", false), j3 = m.Index(lib, "3", false);
+  const int inlet = m.Index(lib, "1", false), outlet = m.Index(lib, "2", false);
+  const int pumpLink = m.Index(lib, "20", true);
+  ASSERT_EQ(pumpLink, np);
+  EXPECT_EQ(lib.ENGetPumpInt(0, 6), held + 1);  // the held junction, 1-based
+  EXPECT_EQ(lib.ENGetPumpInt(0, 0), pumpLink + 1);
+
+  // The run starts at the options' start clock time 6:00.
+  const int tstart = lib.GetIntVar(0);
+  ASSERT_EQ(tstart, 6 * 3600);
+  lib.ENsethtime(tstart);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> press(nn), head(nn), demand(nn), flow(nl), sett(nl);
+  std::vector<unsigned char> stat(nl);
+  int steps = 0, tstep = 0;
+  do {
+    const int clock = lib.GetIntVar(8);
+    const int hour = (clock / 3600) % 24;
+    // From 20:00 a measured pressure replaces the pattern.
+    const bool measured = clock >= 20 * 3600;
+    if (measured) lib.SetPumpPress(pumpLink, 33.5);
+    lib.demands();
+    lib.controls();
+    int t = 0;
+    const int code = lib.ENrunH2(&t);
+    ASSERT_LE(code, 100) << JoinedMessages(lib);
+    lib.ENpress(press.data(), nn, nullptr);
+    lib.ENhead(head.data(), nn, nullptr);
+    lib.ENdemand(demand.data(), nn, nullptr);
+    lib.ENflow(flow.data(), nl, nullptr);
+    lib.ENsett(sett.data(), nl, nullptr);
+    lib.ENstat(stat.data(), nl, nullptr);
+    SCOPED_TRACE("clock " + std::to_string(clock));
+
+    // The pump holds the junction's pressure (what a result record stores
+    // as the pump's held pressure) within 1 cm.
+    const double target = measured ? 33.5 : P9(hour);
+    const int v = lib.ENGetPumpInt(0, 6);
+    ASSERT_GT(v, 0);
+    EXPECT_NEAR(press[v - 1], target, 0.01);
+    EXPECT_NEAR(lib.GetPumpVal(0, 0), target, 1e-9);
+    EXPECT_EQ(stat[pumpLink], 4);  // regulating
+    // Its setting is the speed at which its curve gives the head it adds.
+    const double s = sett[pumpLink], q = flow[pumpLink], dh = head[outlet] - head[inlet];
+    EXPECT_GT(s, 0.1);
+    EXPECT_LT(s, 1.0);
+    EXPECT_NEAR(CurveHead(q, s), dh, 0.01);
+    // Power is the water power over the efficiency (kW; 1 cm and 0.2 % for
+    // the engine's unit constants).
+    const double kw = lib.GetPumpVal(0, 1), eff = lib.GetPumpVal(0, 2);
+    EXPECT_GT(eff, 1.0);
+    EXPECT_LE(eff, 100.0);
+    EXPECT_NEAR(kw, 9.81 * q / 1000.0 * dh / (eff / 100.0), 0.002 * kw);
+
+    // Head-dependent demands: junction 3 has its pressure above the
+    // required 20 m and gets its full demand; the house on the hill gets
+    // its demand times the square root of pressure over required pressure.
+    const double full3 = 3.0 * P7[hour], full8 = 2.0 * P7[hour];
+    ASSERT_GT(press[j3], 20.0);
+    EXPECT_NEAR(demand[j3], full3, 1e-3);
+    ASSERT_GT(press[high], 0.0);
+    ASSERT_LT(press[high], 20.0);
+    EXPECT_NEAR(demand[high], full8 * std::sqrt(press[high] / 20.0), 0.01);
+    EXPECT_LT(demand[high], 0.9 * full8);
+    steps++;
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  EXPECT_GE(steps, 25);
+  EXPECT_EQ(lib.GetIntVar(8), 30 * 3600 + 1);
+  // Energy over the run: pump hours and kWh add up.
+  EXPECT_NEAR(lib.ENGetPumpEnergy(0, 0), 24.0, 1e-9);
+  EXPECT_GT(lib.ENGetPumpEnergy(0, 3), 0.0);
+  EXPECT_EQ(lib.ENcloseH(), 0);
+}
+
+}  // namespace
