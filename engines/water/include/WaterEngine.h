@@ -112,7 +112,7 @@ WATER_ENGINE_API void SetIntVar(int variable, int value);
 // Level of a tank above its bottom; for a reservoir the head above its
 // elevation, kept for the rest of the run in place of its pattern.
 WATER_ENGINE_API void SetTank(int node, double value);
-WATER_ENGINE_API int ENsetnodevalue(int index, int code, float value);
+WATER_ENGINE_API int ENsetnodevalue(int node, int code, float value);
 // The pressure a pump (given by its link index) holds from now on, in place
 // of the one of its input row and pattern; a pump without a row holds it at
 // the junction it feeds.

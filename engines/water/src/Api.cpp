@@ -331,9 +331,9 @@ void SetTank(int node, double value) {
   });
 }
 
-int ENsetnodevalue(int index, int code, float value) {
-  if (int err = StateCode(NodeOk(index - 1), 203)) return err;
-  return Guard([&] { return Engine.SetNodeItem(index - 1, code, double(value)); });
+int ENsetnodevalue(int node, int code, float value) {
+  if (int err = StateCode(NodeOk(node), 203)) return err;
+  return Guard([&] { return Engine.SetNodeItem(node, code, double(value)); });
 }
 
 void SetPumpPress(int link, double pressure) {

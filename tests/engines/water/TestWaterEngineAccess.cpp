@@ -113,6 +113,12 @@ TEST(WaterEngineAccess, SettersTakeEffectOnTheNextSolve) {
   ASSERT_EQ(lib.ENrestdem(j6, nullptr), 0);
   ASSERT_LE(Step(lib), 100);
   EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 3.3, 1e-3);
+  // A required pressure above the one the junction has cuts its demand.
+  ASSERT_EQ(lib.ENsetnodevalue(j6, 20, 60.0f), 0);
+  ASSERT_LE(Step(lib), 100);
+  EXPECT_NEAR(lib.ENGetNodeValue(j6, 20), 60.0, 1e-9);
+  EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 3.3 * std::sqrt(lib.ENGetNodeValue(j6, 11) / 60.0), 0.01);
+  ASSERT_EQ(lib.ENsetnodevalue(j6, 20, 20.0f), 0);
 
   // Two base demands: with the head-dependent model on, the second drives.
   double ddsm = 0.0, hdsm = 0.0;
@@ -210,8 +216,9 @@ TEST(WaterEngineAccess, BadCallsGiveCodes) {
     {"ENsetdem NaN", [&] { return lib.ENsetdem(0, nan, nullptr); }, 202},
     {"ENrestdem", [&] { return lib.ENrestdem(nodes, nullptr); }, 203},
     {"ENsetlinkset", [&] { return lib.ENsetlinkset(links, 3, 1.0); }, 204},
-    {"ENsetnodevalue index 0", [&] { return lib.ENsetnodevalue(0, 0, 1.0f); }, 203},
-    {"ENsetnodevalue code", [&] { return lib.ENsetnodevalue(1, 99, 1.0f); }, 251},
+    {"ENsetnodevalue node", [&] { return lib.ENsetnodevalue(nodes, 0, 1.0f); }, 203},
+    {"ENsetnodevalue code", [&] { return lib.ENsetnodevalue(0, 99, 1.0f); }, 251},
+    {"ENsetnodevalue tank elevation", [&] { return lib.ENsetnodevalue(9, 0, 1.0f); }, 209},
     {"ENSetPumpInt pump", [&] { return lib.ENSetPumpInt(pumps, 3, 0); }, 216},
     {"ENSetPumpInt node", [&] { return lib.ENSetPumpInt(0, 6, 9); }, 218},
     {"ENSetPumpInt curve", [&] { return lib.ENSetPumpInt(0, 3, 99); }, 206},
