@@ -380,22 +380,7 @@ int TSparseSolver::FactorSupernodal() {
       k = nextK;
     }
 
-    // Dense factor of the block, column by column.
-    for (int c = 0; c < w; c++) {
-      double *col = b + (long long)c * nr;
-      for (int c2 = 0; c2 < c; c2++) {
-        const double *prev = b + (long long)c2 * nr;
-        const double a = prev[c];
-        if (a == 0.0) continue;
-        for (int r = c; r < nr; r++) col[r] -= prev[r] * a;
-      }
-      double d = col[c];
-      if (!(d > 0.0)) return FPerm[f + c] + 1;
-      d = std::sqrt(d);
-      col[c] = d;
-      const double inv = 1.0 / d;
-      for (int r = c + 1; r < nr; r++) col[r] *= inv;
-    }
+    if (int c = FactorBlock(b, nr, w); c >= 0) return FPerm[f + c] + 1;
     for (int r = 0; r < nr; r++) FMap[rows[r]] = -1;
     if (nr > w) {
       FNextPos[s] = w;
@@ -405,6 +390,38 @@ int TSparseSolver::FactorSupernodal() {
     }
   }
   return 0;
+}
+
+int TSparseSolver::FactorBlock(double *b, int nr, int w) {
+  // Panels of PanelWidth columns, each factored column by column, then
+  // taken off the columns to its right through dense products.
+  constexpr int PanelWidth = 32;
+  using TBlock = Eigen::Map<Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
+  TBlock m(b, nr, w, Eigen::OuterStride<>(nr));
+  for (int k0 = 0; k0 < w; k0 += PanelWidth) {
+    const int k1 = std::min(w, k0 + PanelWidth);
+    for (int c = k0; c < k1; c++) {
+      double *col = b + (long long)c * nr;
+      for (int c2 = k0; c2 < c; c2++) {
+        const double *prev = b + (long long)c2 * nr;
+        const double a = prev[c];
+        if (a == 0.0) continue;
+        for (int r = c; r < nr; r++) col[r] -= prev[r] * a;
+      }
+      double d = col[c];
+      if (!(d > 0.0)) return c;
+      d = std::sqrt(d);
+      col[c] = d;
+      const double inv = 1.0 / d;
+      for (int r = c + 1; r < nr; r++) col[r] *= inv;
+    }
+    if (k1 == w) break;
+    const int pw = k1 - k0, rest = w - k1;
+    auto panelTop = m.block(k1, k0, rest, pw);
+    m.block(k1, k1, rest, rest).selfadjointView<Eigen::Lower>().rankUpdate(panelTop, -1.0);
+    if (nr > w) m.block(w, k1, nr - w, rest).noalias() -= m.block(w, k0, nr - w, pw) * panelTop.transpose();
+  }
+  return -1;
 }
 
 void TSparseSolver::SubstituteSupernodal(double *x) const {

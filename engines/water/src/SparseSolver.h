@@ -37,6 +37,9 @@ private:
                          std::vector<int> &slotOfPair);
   int FactorSimplicial();
   int FactorSupernodal();
+  // Dense Cholesky of a supernode's block (nr rows, w columns, column-major)
+  // in place; -1, or the block column that is not positive definite.
+  static int FactorBlock(double *b, int nr, int w);
   void SubstituteSimplicial(double *x) const;
   void SubstituteSupernodal(double *x) const;
 
