@@ -118,8 +118,7 @@ int ENopenmem(const char *buffer, int size) {
 }
 
 int ENsethtime(int seconds) {
-  Engine.Htime = seconds;
-  Engine.Hstart = seconds;
+  Engine.SetClock(seconds);
   return 0;
 }
 

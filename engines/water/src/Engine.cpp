@@ -175,13 +175,18 @@ int TEngine::InitH(int flag) {
   }
   Emax = 0.0;
   Haltflag = false;
-  Htime = Hstart;
-  const long rstep = std::max(1L, Net.Times.Rstep);
-  Rtime = (Hstart >= 0 ? Hstart / rstep + 1 : 1) * rstep;
+  SetClock(Hstart);
   Iterations = 0;
   RelativeError = 0.0;
   FHydInit = true;
   return 0;
+}
+
+void TEngine::SetClock(long seconds) {
+  // The run (re)starts here; the next report time follows from it.
+  Hstart = Htime = seconds;
+  const long rstep = std::max(1L, Net.Times.Rstep);
+  Rtime = (Hstart >= 0 ? Hstart / rstep + 1 : 1) * rstep;
 }
 
 int TEngine::RunH(bool withDemandsAndControls, int *time) {

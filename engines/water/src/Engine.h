@@ -143,6 +143,8 @@ public:
   int Iterations = 0;
   double RelativeError = 0.0;
   long Elapsed() const { return Htime - Hstart; }
+  // Sets the hydraulic clock to the start of a run (ENsethtime).
+  void SetClock(long seconds);
   long ClockOfDay() const;
 
 private:
