@@ -75,7 +75,7 @@ double TEngine::PumpHeadAt(int k, double q, double s) const {
   case TPumpType::ConstHead: return s * s * pump.Hfix;
   case TPumpType::NoCurve: break;
   }
-  return wconst::Big;
+  return s > 0.0 ? wconst::Big : 0.0;
 }
 
 double TEngine::SpeedForHead(int k, double q, double gain) const {

@@ -81,9 +81,11 @@ TEST(WaterEngineOptions, MinStepFreqKeepsStepsLong) {
     int tstep = 0;
     do {
       lib.ENnextH(&tstep);
-      if (tstep > 0) steps.push_back(tstep);
-      int t = 0;
-      if (tstep > 0) ASSERT_LE(lib.ENrunH(&t), 100);
+      if (tstep > 0) {
+        steps.push_back(tstep);
+        int t = 0;
+        ASSERT_LE(lib.ENrunH(&t), 100);
+      }
     } while (tstep > 0);
     const int least = *std::min_element(steps.begin(), steps.end());
     if (shortest == 0) EXPECT_LT(least, 1800) << "the tank must fill within a short step";
@@ -157,6 +159,19 @@ TEST(WaterEngineOptions, PumpWithOnlyAHeadValueAddsThatHead) {
     ASSERT_EQ(FirstStep(lib, text), 0) << JoinedMessages(lib);
     EXPECT_NEAR(Value(lib, "J", 10), 30.0 + gain, 1e-3) << speed;
     EXPECT_EQ(lib.ENGetPumpInt(0, 1), 4);  // constant head
+  }
+}
+
+TEST(WaterEngineOptions, HeldPumpWithoutCurveIsLimitedByItsHeadValue) {
+  // A held pump without curve adds what the pressure needs; given a head
+  // value, no more than that.
+  struct TCase { const char *Head; double Press; int Code; };
+  for (const TCase &c : {TCase{"", 50.0, 0}, TCase{"15", 45.0, 4}}) {
+    const std::string text = "[JUNCTIONS]\n J 0 10\n[RESERVOIRS]\n R 30\n[PUMPS]\n U R J " + std::string(c.Head) +
+                             "\n[PRESS]\n U J 50\n[OPTIONS]\n Units LPS\n[END]\nHDSM= 0\n";
+    TEngineLib lib;
+    EXPECT_EQ(FirstStep(lib, text), c.Code) << c.Head;
+    EXPECT_NEAR(Value(lib, "J", 11), c.Press, 0.01) << c.Head;
   }
 }
 
