@@ -45,6 +45,7 @@ struct TPumpState {
   double Gain = 0.0;
   double Speed = 1.0;
   bool AtMinSpeed = false;    // held at its least speed (else at its top)
+  bool Unable = false;        // cannot move the junction: given up this step
   TPumpEnergy Energy;
 };
 
@@ -196,7 +197,10 @@ private:
   void InitHolds();
   void HoldTargets(long period, double frac);
   void StartHolds();
+  // Adds the regulating pumps' gains to the trial's heads; true when a
+  // hold had to be given up.
   bool RegulateHolds();
+  void GiveUpHold(int group);
   bool HoldStatus();
   // A closed held pump is needed: the pressure it holds is below target.
   bool HoldNeedsHead(int k) const;

@@ -55,6 +55,7 @@ void TEngine::StartHolds() {
     if (!FHeld[k] || LinkSetting[k] <= 0.0 || LinkStatus[k] == CLOSED) continue;
     LinkStatus[k] = ACTIVE;
     FPump[p].AtMinSpeed = false;
+    FPump[p].Unable = false;
   }
 }
 
@@ -94,6 +95,18 @@ double TEngine::SpeedForHead(int k, double q, double gain) const {
   return 0.5 * (lo + hi);
 }
 
+void TEngine::GiveUpHold(int group) {
+  for (int p : FHoldPumps[group]) {
+    const int k = Net.Pumps[p].Link;
+    TPumpState &ps = FPump[p];
+    LinkStatus[k] = OPEN;
+    ps.Speed = LinkSetting[k];
+    ps.AtMinSpeed = false;
+    ps.Gain = 0.0;
+    ps.Unable = true;
+  }
+}
+
 bool TEngine::RegulateHolds() {
   const int njuncs = Net.Njuncs;
   FHoldNodes.clear();
@@ -109,12 +122,16 @@ bool TEngine::RegulateHolds() {
     }
     FHoldPumps[g].push_back(int(p));
   }
-  const int m = int(FHoldNodes.size());
-  if (m == 0) return false;
+  const int groups = int(FHoldNodes.size());
+  if (groups == 0) return false;
 
-  // Response of the heads to a unit gain of each group.
-  if (int(FHoldResponse.size()) < m) FHoldResponse.resize(m);
-  for (int g = 0; g < m; g++) {
+  // Response of the heads to a unit gain of each group. A junction that its
+  // pumps cannot move is given up for the rest of the step: they run at
+  // their top speed (this trial without gain).
+  bool gaveUp = false;
+  if (int(FHoldResponse.size()) < groups) FHoldResponse.resize(groups);
+  std::vector<int> live;
+  for (int g = 0; g < groups; g++) {
     std::vector<double> &z = FHoldResponse[g];
     z.assign(njuncs, 0.0);
     for (int p : FHoldPumps[g]) {
@@ -124,25 +141,31 @@ bool TEngine::RegulateHolds() {
       if (link.N2 < njuncs) z[link.N2] += P[k];
     }
     FSolver.SolveAgain(z.data());
+    if (std::fabs(z[FHoldNodes[g]]) < MinResponse) {
+      GiveUpHold(g);
+      gaveUp = true;
+    } else {
+      live.push_back(g);
+    }
   }
 
-  // Gains that put every held junction on its target: a dense m x m system,
+  // Gains that put every held junction on its target: a dense system,
   // Gaussian elimination with partial pivoting.
+  const int m = int(live.size());
   std::vector<double> a(std::size_t(m) * m), gain(m);
   for (int i = 0; i < m; i++) {
-    const int c = FHoldNodes[i];
-    for (int g = 0; g < m; g++) a[std::size_t(i) * m + g] = FHoldResponse[g][c];
-    const TPumpState &ps = FPump[FHoldPumps[i].front()];
-    gain[i] = Net.Nodes[c].El + ps.Target - NodeHead[c];
+    const int c = FHoldNodes[live[i]];
+    for (int j = 0; j < m; j++) a[std::size_t(i) * m + j] = FHoldResponse[live[j]][c];
+    gain[i] = Net.Nodes[c].El + FPump[FHoldPumps[live[i]].front()].Target - NodeHead[c];
   }
-  bool solvable = true;
-  for (int col = 0; col < m && solvable; col++) {
+  for (int col = 0; col < m; col++) {
     int piv = col;
     for (int r = col + 1; r < m; r++)
       if (std::fabs(a[std::size_t(r) * m + col]) > std::fabs(a[std::size_t(piv) * m + col])) piv = r;
     if (std::fabs(a[std::size_t(piv) * m + col]) < MinResponse) {
-      solvable = false;
-      break;
+      // Holds that depend on each other: none of them this step.
+      for (int g : live) GiveUpHold(g);
+      return true;
     }
     if (piv != col) {
       for (int c2 = 0; c2 < m; c2++) std::swap(a[std::size_t(piv) * m + c2], a[std::size_t(col) * m + c2]);
@@ -154,34 +177,21 @@ bool TEngine::RegulateHolds() {
       gain[r] -= f * gain[col];
     }
   }
-  if (!solvable) {
-    // A junction that its pumps cannot move: they run at their top speed,
-    // this trial with no gain.
-    for (int g = 0; g < m; g++)
-      for (int p : FHoldPumps[g]) {
-        const int k = Net.Pumps[p].Link;
-        LinkStatus[k] = OPEN;
-        FPump[p].Speed = LinkSetting[k];
-        FPump[p].AtMinSpeed = false;
-        FPump[p].Gain = 0.0;
-      }
-    return true;
-  }
   for (int r = m - 1; r >= 0; r--) {
     double s = gain[r];
     for (int c2 = r + 1; c2 < m; c2++) s -= a[std::size_t(r) * m + c2] * gain[c2];
     gain[r] = s / a[std::size_t(r) * m + r];
   }
-  for (int g = 0; g < m; g++) {
-    const std::vector<double> &z = FHoldResponse[g];
-    for (int i = 0; i < njuncs; i++) NodeHead[i] += gain[g] * z[i];
-    for (int p : FHoldPumps[g]) {
+  for (int i = 0; i < m; i++) {
+    const std::vector<double> &z = FHoldResponse[live[i]];
+    for (int j = 0; j < njuncs; j++) NodeHead[j] += gain[i] * z[j];
+    for (int p : FHoldPumps[live[i]]) {
       const int k = Net.Pumps[p].Link;
-      FPump[p].Gain = gain[g];
-      Y[k] -= gain[g] * P[k];
+      FPump[p].Gain = gain[i];
+      Y[k] -= gain[i] * P[k];
     }
   }
-  return false;
+  return gaveUp;
 }
 
 bool TEngine::HoldStatus() {
@@ -216,7 +226,7 @@ bool TEngine::HoldStatus() {
         ps.Speed = smin;
         ps.AtMinSpeed = true;
       }
-    } else if (status == OPEN) {
+    } else if (status == OPEN && !ps.Unable) {
       if (ps.AtMinSpeed ? h < target - band : h > target + band) LinkStatus[k] = ACTIVE;
       else if (!ps.AtMinSpeed) ps.Speed = smax;
     }
@@ -231,7 +241,7 @@ double TEngine::HoldBand() const {
 
 bool TEngine::HoldNeedsHead(int k) const {
   const TPumpState &ps = FPump[Net.LinkPump[k]];
-  if (LinkSetting[k] <= 0.0) return false;
+  if (LinkSetting[k] <= 0.0 || ps.Unable) return false;
   const int c = ps.HoldNode;
   return NodeHead[c] < Net.Nodes[c].El + ps.Target - HoldBand();
 }

@@ -175,6 +175,21 @@ TEST(WaterEngineOptions, HeldPumpWithoutCurveIsLimitedByItsHeadValue) {
   }
 }
 
+TEST(WaterEngineOptions, HeldJunctionOutOfReachIsGivenUp) {
+  // The junction to hold hangs on another reservoir: the pump cannot move
+  // it and runs on its curve at full speed; the step still converges.
+  const std::string text =
+      "[JUNCTIONS]\n J1 0 10\n J2 0 5\n J3 0 1\n[RESERVOIRS]\n R1 30\n R2 35\n[PUMPS]\n U R1 J1 HEAD C\n"
+      "[CURVES]\n C 10 10\n[PIPES]\n P1 J1 J2 200 150 120\n P2 R2 J3 100 150 120\n"
+      "[PRESS]\n U J3 40\n[OPTIONS]\n Units LPS\n[END]\n";
+  TEngineLib lib;
+  EXPECT_EQ(FirstStep(lib, text), 4) << JoinedMessages(lib);
+  EXPECT_NE(JoinedMessages(lib).find("не держит давление в узле «J3»"), std::string::npos) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENGetLinkChar(2, 1), 3);
+  EXPECT_DOUBLE_EQ(lib.ENGetLinkFlt(2, 0), 1.0);
+  EXPECT_NEAR(LinkFlow(lib, "U"), 15.0, 1e-3);
+}
+
 TEST(WaterEngineOptions, UnknownKeysAreWarnings) {
   TEngineLib lib;
   const std::string text =
