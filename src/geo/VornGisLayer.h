@@ -278,8 +278,10 @@ private:
   int SymbolSize(int Cap) const;
   QPoint ToPixel(const TFPoint &P) const;
   // Direction (radians, NaN when no piece is visible) of the longest segment
-  // piece visible on the canvas, and the piece's clipped ends.
-  double LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2) const;
+  // piece visible on the canvas, and the piece's clipped ends. The direction
+  // follows the digitising order, or with Upright is folded into -pi/2..pi/2
+  // (before the canvas turn) so that text along it never stands on its head.
+  double LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2, bool Upright = false) const;
   void DrawTextAlong(const TGeometry &G, const QString &Text);
   void DrawArrowHead(const TGeometry &G, double A, double B);
   void DrawCrossTick(const TGeometry &G, double X);

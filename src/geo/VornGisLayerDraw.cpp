@@ -388,7 +388,7 @@ void VGLayer::DrawGeom(const TGeometry &G) {
 // ---------------------------------------------------------------------------
 // Text, arrows and signs along lines
 
-double VGLayer::LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2) const {
+double VGLayer::LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2, bool Upright) const {
   if (!FiniteExtent(G.Extent))
     return kNaN;
   const TFPoint area{double(Canvas->Width() - 1), double(Canvas->Height() - 1)};
@@ -410,12 +410,17 @@ double VGLayer::LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2
   if (bestAt < 0)
     return kNaN;
   const TFPoint a = G.GetPoint(bestAt), b = G.GetPoint(bestAt + 1);
-  return std::atan2(b.Y - a.Y, b.X - a.X) + Canvas->Angle;
+  double direction = std::atan2(b.Y - a.Y, b.X - a.X);
+  if (Upright && direction > kPi / 2)
+    direction -= kPi;
+  else if (Upright && direction < -kPi / 2)
+    direction += kPi;
+  return direction + Canvas->Angle;
 }
 
 void VGLayer::DrawTextAlong(const TGeometry &G, const QString &Text) {
   QPoint p1, p2;
-  const double angle = LongestVisibleSegment(G, p1, p2);
+  const double angle = LongestVisibleSegment(G, p1, p2, true);
   if (std::isnan(angle))
     return;
   const QBrush saved = Canvas->Brush();
@@ -494,7 +499,9 @@ void VGLayer::DrawLabel(const TGeometry &G, const QString &Text, bool Simple) {
   lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   for (QString line : lines.split(QLatin1Char('\n'))) {
     const QStringList sub = line.replace(QChar(0x1A), QLatin1Char('\n')).split(QLatin1Char('\n'));
-    bool opaque = false;
+    // A plain line is written on a clear background; a line with directives
+    // keeps the canvas brush (the object's fill) unless told otherwise.
+    bool opaque = sub.size() > 1 && savedBrush.style() != Qt::NoBrush;
     // Lines after the first are directives for the text of the first.
     for (qsizetype i = 1; i < sub.size(); ++i) {
       const QString &d = sub[i];

@@ -132,12 +132,15 @@ TEST_F(DrawTest, WidthsFromTheColumnTheTableAndTheMultipliers) {
   VGLayer l(QStringLiteral("L"), 3);
   l.Visible = true;
   l.PenColor = 0xFF0000; // blue
-  const int diam = l.Sem()->AddCol(QStringLiteral("Diam\r\nType=F"));
+  // Read through a calculated column, so that any text can arrive.
+  std::map<qint64, QString> diams;
+  TMemTable::Getters().Register(QStringLiteral("DrawTestDiam"),
+                                [&diams](TMemTable *, const QString &, qint64 ID, int) { return diams[ID]; });
+  l.Sem()->AddCol(QStringLiteral("Diam\r\nType=F\r\nMethod=DrawTestDiam"));
   l.WidthField = QStringLiteral("Diam");
   auto pipe = [&](double Y, const char *D) {
     const qint64 id = l.NewGeom(*LineShape({{{80, Y}, {120, Y}}}));
-    if (*D)
-      l.Sem()->Put(diam, id, QString::fromLatin1(D), 0);
+    diams[id] = QString::fromLatin1(D);
     return id;
   };
   // Width in pixels: the pixel rows that a vertical cut through the line inks.
@@ -153,14 +156,17 @@ TEST_F(DrawTest, WidthsFromTheColumnTheTableAndTheMultipliers) {
   Canvas.Clear(0);
   l.Clear(1);
   l.PenWidth = QStringLiteral("-4");
+  pipe(120, "abc"); // unreadable: this pipe only loses its value
   pipe(100, "500"); // 4 * 500 / 1000 = 2 pixels
   l.FWidthSize.Add(QStringLiteral("100=0"));
   l.FWidthSize.Add(QStringLiteral("300=6"));
   EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(rows(120), 4); // the pen width
   EXPECT_EQ(rows(100), 6); // beyond the table's last value: its last width
   l.FWidthSize.Clear();
   Canvas.Clear(0);
   EXPECT_EQ(Draw(l), 1);
+  EXPECT_EQ(rows(120), 1); // read as 0, held at one pixel
   EXPECT_EQ(rows(100), 2);
 
   Canvas.Clear(0);
@@ -180,6 +186,7 @@ TEST_F(DrawTest, WidthsFromTheColumnTheTableAndTheMultipliers) {
   EXPECT_EQ(rows(110), 2);
   EXPECT_EQ(rows(90), 0);
   EXPECT_EQ(rows(70), 0);
+  TMemTable::Getters().Unregister(QStringLiteral("DrawTestDiam"));
 }
 
 TEST_F(DrawTest, CurrentObjectLastAndWider) {
@@ -238,25 +245,72 @@ TEST_F(DrawTest, LabelsArrowsAndPointLabels) {
 }
 
 TEST_F(DrawTest, LabelDirectivesSetColourAndBackground) {
-  VGLayer l(QStringLiteral("J"), 1);
+  const struct {
+    const char *Text;
+    bool Red, Green, Blue;
+  } cases[] = {
+      {"WW", false, false, false},                                      // plain: clear background
+      {"WW\x1A" "FontColor=FF", true, true, false},                     // directives keep the fill behind
+      {"WW\x1A" "FontColor=FF\x1A" "Transparent", true, false, false},
+      {"WW\x1A" "BrushColor=FF0000\x1A" "Opaque", false, false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Text);
+    Canvas.Clear(0);
+    VGLayer l(QStringLiteral("J"), 1);
+    l.Visible = true;
+    l.FontSize = QStringLiteral("-10");
+    l.BrushColor = 0x00FF00; // green fill
+    const int name = l.Sem()->AddCol(QStringLiteral("Name"));
+    l.DrawField = QStringLiteral("Name");
+    const qint64 j = l.NewGeom(*PointShape(100, 100));
+    l.Sem()->Put(name, j, QString::fromLatin1(c.Text), 0);
+    EXPECT_EQ(Draw(l), 1);
+    const QPoint p = Canvas.MapToPixel(100, 100, 100, 100);
+    const QSize box = Canvas.TextExtent(QStringLiteral("WW"));
+    int red = 0, green = 0, blue = 0;
+    for (int y = p.y() + 1; y < p.y() + box.height(); ++y)
+      for (int x = p.x() + 1; x < p.x() + box.width(); ++x) {
+        const QRgb px = Canvas.GetPixel(x, y).rgba();
+        red += px == kRed;
+        green += px == kGreen;
+        blue += px == kBlue;
+      }
+    EXPECT_EQ(red > 0, c.Red);
+    EXPECT_EQ(green > 0, c.Green);
+    EXPECT_EQ(blue > 0, c.Blue);
+  }
+}
+
+// Text along a line reads the same whichever way the line was digitised;
+// arrows follow the digitising direction.
+TEST_F(DrawTest, TextAlongLinesStaysUprightArrowsFollowTheLine) {
+  VGLayer l(QStringLiteral("P"), 3);
   l.Visible = true;
-  l.FontSize = QStringLiteral("-10");
+  l.FontSize = QStringLiteral("-12");
   const int name = l.Sem()->AddCol(QStringLiteral("Name"));
   l.DrawField = QStringLiteral("Name");
-  const qint64 j = l.NewGeom(*PointShape(100, 100));
-  l.Sem()->Put(name, j, QStringLiteral("WW\x1A" "FontColor=FF\x1A" "BrushColor=FF00\x1A" "Opaque"), 0);
+  const qint64 id = l.NewGeom(*LineShape({{{60, 100}, {140, 100}}}));
+  l.Sem()->Put(name, id, QStringLiteral("Lp7"), 0);
   EXPECT_EQ(Draw(l), 1);
-  const QPoint p = Canvas.MapToPixel(100, 100, 100, 100);
-  const QSize box = Canvas.TextExtent(QStringLiteral("WW"));
-  int red = 0, green = 0;
-  for (int y = p.y() + 1; y < p.y() + box.height(); ++y)
-    for (int x = p.x() + 1; x < p.x() + box.width(); ++x) {
-      const QRgb c = Canvas.GetPixel(x, y).rgba();
-      red += c == kRed;
-      green += c == kGreen;
-    }
-  EXPECT_GT(red, 0);
-  EXPECT_GT(green, 0); // the opaque background in the brush colour
+  const QImage eastward = Canvas.Part(0).copy();
+  Canvas.Clear(0);
+  l.SetGeom(id, *LineShape({{{140, 100}, {60, 100}}}));
+  EXPECT_EQ(Draw(l), 1);
+  Save("layer-label-westward.png");
+  EXPECT_TRUE(Canvas.Part(0) == eastward);
+
+  l.DrawField.clear();
+  const int flow = l.Sem()->AddCol(QStringLiteral("Flow\r\nType=F"));
+  l.ArrowField = QStringLiteral("Flow");
+  l.ArrowSize = QStringLiteral("-10");
+  l.Sem()->Put(flow, id, QStringLiteral("1"), 0);
+  Canvas.Clear(0);
+  EXPECT_EQ(Draw(l), 1);
+  // A head pointing west has its tails east of the middle.
+  const QPoint m = Canvas.MapToPixel(100, 100, 100, 100);
+  EXPECT_GT(Ink(QRect(m.x() + 2, m.y() - 8, 8, 6)), 0);
+  EXPECT_EQ(Ink(QRect(m.x() - 10, m.y() - 8, 8, 6)), 0);
 }
 
 TEST_F(DrawTest, ALongPassStopsWhenAsked) {
