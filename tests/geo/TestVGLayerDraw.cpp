@@ -3,7 +3,9 @@
 #include "TestData.h"
 
 #include "core/VORNVirtCanvas.h"
+#include "geo/EarthProj.h"
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -414,4 +416,26 @@ TEST_F(DrawTest, StatusSignsAndFlowAnimation) {
   EXPECT_EQ(Draw(pipes), 1);
   EXPECT_GT(pipes.FlowFld, 0);
   EXPECT_GT(Ink(QRect(c.x() - 40, c.y(), 80, 1)), 0);
+}
+
+// A layer in degrees turns map metres into pixels through the metres of one
+// degree of longitude at the view centre.
+TEST_F(DrawTest, LayersInDegreesMeasureSizesInMetres) {
+  VGLayer l(QStringLiteral("D"), 3);
+  l.Visible = true;
+  const TFExtent view{37.61, 55.74, 37.63, 55.76};
+  EXPECT_EQ(l.GetProjMult(view), 1); // local metres
+  l.Projection = ProjectionCode(pkDegrees);
+  // A degree of the parallel at 55.75 on the Krasovsky ellipsoid.
+  const double a = 6378245, e2 = 0.0066934216, phi = 55.75 * 3.14159265358979323846 / 180;
+  const double degree = a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * 3.14159265358979323846 / 180;
+  EXPECT_NEAR(l.GetProjMult(view), degree, degree * 0.005);
+
+  // 200 pixels over 0.02 degrees: a 10-metre pen is 10 * 10000 / 62,800 pixels wide.
+  Canvas.Scale = 200 / 0.02;
+  l.PenWidth = QStringLiteral("10");
+  l.NewGeom(*LineShape({{{37.615, 55.75}, {37.625, 55.75}}}));
+  EXPECT_EQ(l.Repaint(view, &Canvas, nullptr), 1);
+  const QPoint c = Canvas.MapToPixel(37.62, 55.75, 37.62, 55.75);
+  EXPECT_EQ(Ink(QRect(c.x(), c.y() - 10, 1, 21)), 2);
 }
