@@ -63,7 +63,7 @@ void MakeProject() {
       "Name=Название|Type=C", "Length=Длина|Type=F",  "Diam=Диаметр|Type=F", "Rough=Шероховатость|Type=F",
       "Material=Материал|Type=C", "Year=Год|Type=N",  "Status=Состояние|Type=N", "Zone=Зона|Type=N",
       "Note=Примечание|Type=C", "Selected=Выделение|Type=C"};
-  QStringList lines = {"Version=100000000", "Type=Water", "Projection=0", "OfsX=", "OfsY=", "Edit=45000.00000000", "",
+  QStringList lines = {"Version=300170003000E", "Type=Water", "Projection=0", "OfsX=", "OfsY=", "Edit=45000.00000000", "",
                        "Background=Подложка", "Model=Модель", "Settings=Настройки", "-Edit=Редакторы", "", ""};
   lines << QStringLiteral("Model") + Sep + QStringLiteral("Junction=Узлы") + Item + QStringLiteral("Addr=%1").arg(JunctionKey, 16, 16, QLatin1Char('0')).toUpper() +
                Item + QStringLiteral("Type=VGLayer") + Columns(junctionCols, 10);

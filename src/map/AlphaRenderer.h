@@ -247,7 +247,8 @@ public:
   // is not looked up.
   bool DecodeObj(const QString &S, VGLayer *&ResLayer, qint64 &ResID) const;
   // The "Name" cell of the referenced object; empty for an empty or
-  // unreadable reference, an unknown layer or a table without "Name".
+  // unreadable reference, an unknown layer, an object the layer no longer
+  // holds or a table without "Name".
   QString DecodeObjName(const QString &Val) const;
   // Hit test at pixel P: legends by their box first, then the nearest object
   // within MaxDist (map units; a point object within reach wins). Mask, when
@@ -280,6 +281,9 @@ public:
   TLoadWarnings &Warnings() { return FWarnings; }
   // The version number written into project files.
   static quint64 FileVersion();
+  // A version number as the file's Version line writes it: upper-case
+  // hexadecimal without leading zeros (3.23.3.14 gives "300170003000E").
+  static QString VersionText(quint64 Version);
 
 protected:
   // Schema completion of a loaded model by its kind (ModelType), run by the
@@ -300,6 +304,11 @@ protected:
   // Reads an embedded block (text in the program, lines separated by CR LF)
   // when no layer of its full name exists; its errors go to Warnings().
   void CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap);
+  // Writes the object lines of a vector layer's block. Whatever fails here
+  // fails the whole save (ExportTabBase raises "Ошибка экспорта слоя ...");
+  // virtual so that such a failure can be brought about.
+  virtual void WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QString &RelPath,
+                                 const TGeometry *District);
 
 private:
   // registry
@@ -351,7 +360,6 @@ private:
 
   // project file writer
   void WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QString &RelPath, const TGeometry *District);
-  void WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QString &RelPath, const TGeometry *District);
   QString DistrictGeometry(VGLayer *Layer, qint64 ID, const TGeometry &District);
   static void WriteKeptBlock(TStringList &Text, const VGKeptBlock &Layer);
 

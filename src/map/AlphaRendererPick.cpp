@@ -60,9 +60,11 @@ QString TAlphaRender::DecodeObjName(const QString &Val) const {
   VGLayer *layer = LayerByKey(key);
   if (!layer || !TryHexToInt64(Val.mid(16, 16), id))
     return QString();
+  // A reference outlives the object it names (a cell keeps it after the
+  // object was erased): such a reference has no name either.
   TMemTable *sem = layer->Sem();
   const int col = sem->ColID(QStringLiteral("Name"));
-  return col > 0 ? sem->Get(col, id, -1) : QString();
+  return col > 0 && sem->IndexOf(id) >= 0 ? sem->Get(col, id, -1) : QString();
 }
 
 double TAlphaRender::GetNearestVisLayer(QPoint P, VGLayerBase *&ResLayer, qint64 &ResID, double MaxDist,

@@ -49,6 +49,8 @@ const QString kLineHead = QStringLiteral("030000000100000002000000");
 
 quint64 TAlphaRender::FileVersion() { return ProgramVersionNumber(); }
 
+QString TAlphaRender::VersionText(quint64 Version) { return QString::number(Version, 16).toUpper(); }
+
 void TAlphaRender::SaveTabBase(const QString &FileName, const TGeometry *District) {
   TStringList text;
   QString folder = QFileInfo(FileName).absolutePath();
@@ -60,7 +62,7 @@ void TAlphaRender::SaveTabBase(const QString &FileName, const TGeometry *Distric
 
 void TAlphaRender::ExportTabBase(TStringList &Text, const QString &RelPath, const TGeometry *District) {
   FWarnings.Clear();
-  Text.Add(QStringLiteral("Version=") + QString::number(FileVersion(), 16).toUpper());
+  Text.Add(QStringLiteral("Version=") + VersionText(FileVersion()));
   Text.Add(QStringLiteral("Type=") + ModelType);
   Text.Add(QStringLiteral("Projection=") + QString::number(Projection));
   Text.Add(QStringLiteral("OfsX=") + GlobalOfsX);

@@ -65,8 +65,11 @@ inline QStringList Save(TAlphaRender &M, const TGeometry *District = nullptr, co
   return lines;
 }
 
+// The Version text of the files this program writes.
+inline QString ProgramVersionText() { return TAlphaRender::VersionText(TAlphaRender::FileVersion()); }
+
 // A header and the standard groups of a water model, ready for blocks.
-inline QStringList WaterHeader(const QString &Version = QStringLiteral("100000000")) {
+inline QStringList WaterHeader(const QString &Version = ProgramVersionText()) {
   QStringList l = {QStringLiteral("Version=") + Version, QStringLiteral("Type=Water"), QStringLiteral("Projection=0"),
                    QStringLiteral("OfsX="), QStringLiteral("OfsY="), QStringLiteral("Edit=0.00000000"), QString()};
   l += StandardGroups();
@@ -127,23 +130,24 @@ inline QStringList NormalizeKeys(const QStringList &Lines) {
         return false;
     return true;
   };
-  // The offset of a geometry text's tie block, -1 when it has none.
+  // The offset of a geometry text's tie block, -1 when it has none. Any
+  // field of hexadecimal digits may come here, so the counts read from it are
+  // taken as 64-bit numbers and checked against the text's length.
   auto tieBlock = [](const QString &G) -> int {
-    if (G.size() < 24)
-      return -1;
-    bool ok = false;
-    auto int32 = [&](int At) {
+    auto int32 = [&](qint64 At) -> qint64 {
       QString le;
       for (int i = 6; i >= 0; i -= 2)
         le += G.mid(At + i, 2);
-      return le.toUInt(&ok, 16);
+      return qint64(le.toUInt(nullptr, 16));
     };
-    const int parts = int(int32(8));
-    if (parts < 1 || G.size() < 16 + parts * 8)
+    if (G.size() < 24)
       return -1;
-    const int points = int(int32(16 + (parts - 1) * 8));
-    const int end = 24 + (parts - 1) * 8 + points * 32;
-    return G.size() == end + 64 ? end : -1;
+    const qint64 parts = int32(8);
+    const qint64 countAt = 16 + (parts - 1) * 8; // after the starts of the parts but the first
+    if (parts < 1 || countAt + 8 > G.size())
+      return -1;
+    const qint64 end = countAt + 8 + int32(countAt) * 32;
+    return G.size() == end + 64 ? int(end) : -1;
   };
   QStringList out;
   for (QString l : Lines) {

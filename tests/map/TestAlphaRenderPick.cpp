@@ -54,6 +54,13 @@ TEST_F(AlphaRenderPick, ReferencesEncodeAndDecodeAgainstTheRegisteredLayers) {
   // Unreadable text answers no name instead of raising.
   EXPECT_EQ(M.DecodeObjName(QStringLiteral("ZZ") + ref.mid(2)), QString());
   EXPECT_EQ(M.DecodeObjName(QString()), QString());
+  // So does a reference to an object erased since.
+  const qint64 gone = AddPoint(j, 9, 9);
+  j->Sem()->Put(1, gone, QStringLiteral("J2"), 0);
+  const QString toGone = TAlphaRender::EncodeObj(j, gone);
+  EXPECT_EQ(M.DecodeObjName(toGone), QStringLiteral("J2"));
+  ASSERT_EQ(j->DelGeom(gone), QString());
+  EXPECT_EQ(M.DecodeObjName(toGone), QString());
 
   VGLayer *file = AddLayer(M, QStringLiteral("roads.shp"), QStringLiteral("roads"));
   const QString stale = TAlphaRender::EncodeObj(file, 1);

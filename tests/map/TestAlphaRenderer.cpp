@@ -26,8 +26,9 @@ public:
 void ExpectConsistentGroups(const TAlphaRender &M) {
   int sum = 0;
   for (int g = 0; g < M.GroupCount(-1); ++g) {
-    if (M.GroupCount(g) > 0)
+    if (M.GroupCount(g) > 0) {
       EXPECT_EQ(M.GetHierarhyLayer(g, 0), M.Record(sum).Layer) << g;
+    }
     sum += M.GroupCount(g);
   }
   EXPECT_EQ(sum, M.LayerCount());

@@ -37,8 +37,6 @@ QStringList SewageHeader() {
   return l;
 }
 
-QString HexPoint(double X, double Y) { return QString::fromLatin1(TGeometry(TFPoint{X, Y}).ExportToStr()); }
-
 class ProjectFile : public TModelFixture {
 protected:
   TAlphaRender M;
@@ -107,7 +105,7 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
 TEST_F(ProjectFile, LoadSaveLoadSaveGivesTheSameText) {
   ASSERT_EQ(LoadFixture(M), QString());
   const QStringList first = Save(M);
-  EXPECT_EQ(first[0], QStringLiteral("Version=") + QString::number(TAlphaRender::FileVersion(), 16).toUpper());
+  EXPECT_EQ(first[0], QStringLiteral("Version=") + ProgramVersionText());
   // The fixture is written in the writer's own order and form.
   EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(FixtureLines()));
 

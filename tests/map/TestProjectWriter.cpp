@@ -35,6 +35,25 @@ template <class T> QString LE(T V) {
 
 QString PointText(double X, double Y) { return LE(X) + LE(Y); }
 
+// A model whose writing breaks off inside the block of one layer, after
+// some of its lines were written.
+class TFailingWriter : public TAlphaRender {
+public:
+  QString Failing; // full name of the layer whose block fails
+protected:
+  void WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QString &RelPath,
+                         const TGeometry *District) override {
+    TAlphaRender::WriteLayerObjects(Text, Layer, RelPath, District);
+    if (Layer->Name == Failing)
+      throw ERvError(QStringLiteral("сбой записи"));
+  }
+};
+
+QByteArray FileBytes(const QString &Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
 class ProjectWriter : public TModelFixture {
 protected:
   void SetUp() override {
@@ -55,9 +74,14 @@ TEST_F(ProjectWriter, HeaderAndGroups) {
   m.Projection = 512 + 7;
   m.GlobalOfsX = QStringLiteral("1.5");
   m.LastEditMoment = 45000.5;
-  const QString version = QString::number(TAlphaRender::FileVersion(), 16).toUpper();
-  EXPECT_EQ(Save(m), (QStringList{"Version=" + version, "Type=Heat", "Projection=519", "OfsX=1.5", "OfsY=",
+  EXPECT_EQ(Save(m), (QStringList{"Version=" + ProgramVersionText(), "Type=Heat", "Projection=519", "OfsX=1.5", "OfsY=",
                                   "Edit=45000.50000000", "", "A=a", "B=b", "C=c", "-D=d", "-Edit=Редакторы", ""}));
+}
+
+TEST(ProjectVersion, TheVersionLineHoldsTheFourFieldsInHexadecimal) {
+  EXPECT_EQ(TAlphaRender::VersionText(0x000300170003000E), QStringLiteral("300170003000E")); // 3.23.3.14
+  EXPECT_EQ(TAlphaRender::VersionText(0x000200150003000A), QStringLiteral("200150003000A")); // 2.21.3.10
+  EXPECT_EQ(TAlphaRender::VersionText(0), QStringLiteral("0"));
 }
 
 TEST_F(ProjectWriter, TheTenNetworkLayersComeFirst) {
@@ -184,4 +208,39 @@ TEST_F(ProjectWriter, SavingToAFileReadsBack) {
 
   EXPECT_FALSE(FailureOf([&] { M.SaveTabBase(TestOutDir() + QStringLiteral("/no/such/folder/x.darOdizo"), nullptr); })
                    .isEmpty());
+}
+
+TEST_F(ProjectWriter, AFailedBlockFailsTheSaveAndTheOldFileStays) {
+  TFailingWriter w;
+  w.LoadGroups(StandardGroups());
+  w.ModelType = QStringLiteral("Water");
+  AddPoint(AddLayer(w, Full("Model", "Junction"), QStringLiteral("Узлы"), {QStringLiteral("Name")}), 0, 0);
+  VGLayer *p = AddLayer(w, Full("Model", "Pipe"), QStringLiteral("Трубы"),
+                        {QStringLiteral("Length=Длина\r\nType=F\r\nIfEmpty=0")});
+  const qint64 pipe = AddLine(p, {{0, 0}, {10, 0}});
+  AddLayer(w, Full("Table", "DPattern"), QStringLiteral("Графики")); // a block after the failing one
+  w.Failing = p->Name;
+
+  const QString folder = TestOutDir() + QStringLiteral("/failed_save");
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/model.darOdizo");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("Version=1\r\n");
+  }
+  const QString failure = QStringLiteral("Ошибка экспорта слоя \"Трубы\" (сбой записи)");
+  EXPECT_EQ(FailureOf([&] { w.SaveTabBase(path, nullptr); }), failure);
+  EXPECT_EQ(FileBytes(path), QByteArray("Version=1\r\n"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("model.darOdizo")});
+  EXPECT_EQ(p->Sem()->Get(1, pipe, -1), QStringLiteral("0")); // the empty-cell text is given back
+  // Nor does the text alone come back as if it were a whole file.
+  TStringList text;
+  EXPECT_EQ(FailureOf([&] { w.ExportTabBase(text, QString(), nullptr); }), failure);
+
+  w.Failing.clear();
+  w.SaveTabBase(path, nullptr);
+  EXPECT_TRUE(FileBytes(path).startsWith("Version=" + ProgramVersionText().toLatin1() + "\r\n"));
+  EXPECT_TRUE(FileBytes(path).contains("\r\nTable\x08" "DPattern="));
 }

@@ -3,6 +3,7 @@
 
 #include "MapTestKit.h"
 
+#include "FailureText.h"
 #include "core/Object.h"
 
 using namespace MapTest;
@@ -129,6 +130,28 @@ TEST_F(SchemaCompletion, SharedStepsOfWaterAndHeatModels) {
     EXPECT_EQ(Columns(m.GetLayer(Full("Model", "Junction"))).last(), QStringLiteral("Selected"));
     EXPECT_EQ(m.GetLayer(Full("Settings", "SelList"))->Sem()->Count(), 1); // a list with rows gets none
   }
+}
+
+TEST_F(SchemaCompletion, WaterAndHeatModelsNeedTheirCalibrationLayer) {
+  // The calibration board that the completion adds refers to the calibration
+  // layer, which every water and heat model brings with its file: without it
+  // the board's master table is missing and the load fails once the layers
+  // are read and completed.
+  for (const char *type : {"Water", "Heat"}) {
+    TAlphaRender m;
+    QStringList lines = Header(type, "300170003000E");
+    lines << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя")
+          << QStringLiteral("1\tJ1");
+    EXPECT_EQ(FailureOf([&] { Load(m, lines); }),
+              QStringLiteral("Не найдена мастер-таблица Model#Calibr для подчиненной Model#CalGrid"))
+        << type;
+    EXPECT_NE(m.GetLayer(Full("Model", "Junction")), nullptr) << type;
+    EXPECT_NE(m.GetLayer(Full("Model", "CalGrid")), nullptr) << type;
+  }
+  TAlphaRender sewage;
+  QStringList lines = Header("Sewage", "300170003000E");
+  lines << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя");
+  EXPECT_EQ(Load(sewage, lines), QString());
 }
 
 TEST_F(SchemaCompletion, AnEmptySelectionListGetsItsFirstRow) {
