@@ -16,13 +16,15 @@ namespace {
 
 QString FixturePath() { return TestDataDir() + QStringLiteral("/map_water_project.darOdizo"); }
 
-QStringList FixtureLines() {
-  QFile f(FixturePath());
+QStringList FileLines(const QString &Path) {
+  QFile f(Path);
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
   lines.removeLast(); // the text ends with CR LF
   return lines;
 }
+
+QStringList FixtureLines() { return FileLines(FixturePath()); }
 
 QString LoadFixture(TAlphaRender &M) {
   TAnsiList text;
@@ -95,8 +97,36 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
   EXPECT_EQ(current->Animation, QStringLiteral("Blink"));
   EXPECT_FALSE(current->CanUndo());
   EXPECT_TRUE(j->CanUndo());
-  VGLayerBase *wms = nullptr;
+  // A valve between a junction and a tank, both of other layers.
+  VGLayer *valves = M.GetLayer(Full("Model", "Valve"));
+  VGLayer *tanks = M.GetLayer(Full("Model", "Tank"));
+  ASSERT_NE(valves, nullptr);
+  EXPECT_EQ(valves->MasterFLayer(19), j);
+  EXPECT_EQ(valves->MasterLLayer(19), tanks);
+  EXPECT_EQ(valves->MasterLID(19), 18);
+  tanks->SetGeom(18, TGeometry(TFPoint{210, 90}));
+  EXPECT_EQ(valves->LastPoint(19).X, 210);
+
+  // A district with a hole, its documents found from the project's folder.
+  VGLayer *districts = M.GetLayer(Full("Model", "District"));
+  ASSERT_NE(districts, nullptr);
+  EXPECT_EQ(districts->GetGeom(20, false)->PartCnt(), 2);
+  EXPECT_EQ(districts->GetGeom(21, false)->PointCnt(), 0); // drawn later
+  EXPECT_EQ(QDir::fromNativeSeparators(districts->Sem()->Get(2, 20, -1)), TestDataDir() + QStringLiteral("/docs/район.pdf"));
+  VGLayer *results = M.GetLayer(Full("Result", "Label"));
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(M.DecodeObj(results->Sem()->Get(2, 23, -1), layer, id));
+  EXPECT_EQ(layer, valves);
+  EXPECT_EQ(id, 19);
+
+  // The blocks of layer kinds kept as text sit in the groups of their kinds.
+  VGLayerBase *wms = nullptr, *tiles = nullptr, *picture = nullptr;
   EXPECT_TRUE(M.GetLayer(Full("Satellite", "Карта OSM"), wms));
+  EXPECT_TRUE(M.GetLayer(Full("Satellite", "Схема"), tiles));
+  EXPECT_TRUE(M.GetLayer(Full("Raster", "plan.png"), picture));
+  EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Satellite")), 1), tiles);
+  EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Raster")), 0), picture);
+  EXPECT_EQ(picture->Caption, QStringLiteral("План квартала"));
   // Names this program does not know are reported once each and kept.
   EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Неизвестное имя метода \"GetWJuncCalcData\"")), 1);
   EXPECT_EQ(M.GetLayer(Full("Model", "CalGrid"))->CustomDrawMethod, QStringLiteral("CustomDrawGrid"));
@@ -104,16 +134,36 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
 
 TEST_F(ProjectFile, LoadSaveLoadSaveGivesTheSameText) {
   ASSERT_EQ(LoadFixture(M), QString());
-  const QStringList first = Save(M);
+  const QString data = TestDataDir() + QLatin1Char('/');
+  const QStringList first = Save(M, nullptr, data);
   EXPECT_EQ(first[0], QStringLiteral("Version=") + ProgramVersionText());
   // The fixture is written in the writer's own order and form.
   EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(FixtureLines()));
 
+  // Saved as a file of another folder, opened from there and saved again.
+  const QString folder = TestOutDir() + QStringLiteral("/round_trip/");
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  M.SaveTabBase(folder + QStringLiteral("first.darOdizo"), nullptr);
   TAlphaRender again;
-  EXPECT_EQ(Load(again, first), QString());
-  const QStringList second = Save(again);
-  EXPECT_EQ(NormalizeKeys(second), NormalizeKeys(first));
-  EXPECT_NE(second, first); // the keys are those of the live layers
+  {
+    TAnsiList text;
+    text.LoadFromFile(folder + QStringLiteral("first.darOdizo"));
+    EXPECT_EQ(again.ImportTabBase(text, folder), QString());
+  }
+  again.SaveTabBase(folder + QStringLiteral("second.darOdizo"), nullptr);
+  const QStringList saved = FileLines(folder + QStringLiteral("first.darOdizo"));
+  const QStringList resaved = FileLines(folder + QStringLiteral("second.darOdizo"));
+  EXPECT_EQ(NormalizeKeys(resaved), NormalizeKeys(saved));
+  EXPECT_NE(resaved, saved); // the keys are those of the live layers
+  // The documents are still the same files, named from the new folder.
+  auto document = [](TAlphaRender &Model, qint64 ID) {
+    TMemTable *s = Model.GetLayer(Full("Model", "District"))->Sem();
+    return QDir::cleanPath(QDir::fromNativeSeparators(s->Get(s->ColID(QStringLiteral("Doc")), ID, -1)));
+  };
+  for (qint64 id : {20, 21})
+    EXPECT_EQ(document(again, id), document(M, id));
+  EXPECT_EQ(NormalizeKeys(Save(again, nullptr, data)), NormalizeKeys(FixtureLines()));
 }
 
 TEST_F(ProjectFile, HeaderRules) {
