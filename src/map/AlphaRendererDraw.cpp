@@ -238,23 +238,27 @@ void TAlphaRender::BlendLayerBitmap(QPainter &Painter, const TFExtent &ReadyExte
     return;
   // Pixel rows grow downward while map Y grows upward (the model is drawn with InvertY).
   const double tw = Painter.device()->width(), th = Painter.device()->height();
-  const int dl = RoundToInt32((in.MinX - r.MinX) / r.Width() * tw);
-  const int dr = RoundToInt32((in.MaxX - r.MinX) / r.Width() * tw);
-  const int dt = RoundToInt32(th - (in.MaxY - r.MinY) / r.Height() * th);
-  const int db = RoundToInt32(th - (in.MinY - r.MinY) / r.Height() * th);
+  const double dl = RoundHalfEven((in.MinX - r.MinX) / r.Width() * tw);
+  const double dr = RoundHalfEven((in.MaxX - r.MinX) / r.Width() * tw);
+  const double dt = RoundHalfEven(th - (in.MaxY - r.MinY) / r.Height() * th);
+  const double db = RoundHalfEven(th - (in.MinY - r.MinY) / r.Height() * th);
+  // A view that is not a finite area of the map (no scale yet) places nothing.
+  // Otherwise the overlap lies inside both extents, so every value below is a
+  // pixel of the target or of the layer's picture.
+  if (!std::isfinite(dl) || !std::isfinite(dr) || !std::isfinite(dt) || !std::isfinite(db))
+    return;
   const double bw = Bitmap.width(), bh = Bitmap.height();
-  const double sl = (in.MinX - e.MinX) / e.Width() * bw;
-  const double sr = (in.MaxX - e.MinX) / e.Width() * bw;
-  const double st = bh - (in.MaxY - e.MinY) / e.Height() * bh;
-  const double sb = bh - (in.MinY - e.MinY) / e.Height() * bh;
+  const double sl = RoundHalfEven((in.MinX - e.MinX) / e.Width() * bw);
+  const double sr = RoundHalfEven((in.MaxX - e.MinX) / e.Width() * bw);
+  const double st = RoundHalfEven(bh - (in.MaxY - e.MinY) / e.Height() * bh);
+  const double sb = RoundHalfEven(bh - (in.MinY - e.MinY) / e.Height() * bh);
   QRect source = Bitmap.rect();
-  if (std::isfinite(sl) && std::isfinite(sr) && std::isfinite(st) && std::isfinite(sb)) {
-    const int l = RoundToInt32(sl), t = RoundToInt32(st);
-    source = QRect(l, t, RoundToInt32(sr) - l, RoundToInt32(sb) - t);
-  }
+  if (std::isfinite(sl) && std::isfinite(sr) && std::isfinite(st) && std::isfinite(sb))
+    source = QRect(RoundToInt32(sl), RoundToInt32(st), RoundToInt32(sr - sl), RoundToInt32(sb - st));
   Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   Painter.setOpacity(Opacity / 255.0);
-  Painter.drawImage(QRect(dl, dt, dr - dl, db - dt), Bitmap, source);
+  Painter.drawImage(QRect(RoundToInt32(dl), RoundToInt32(dt), RoundToInt32(dr - dl), RoundToInt32(db - dt)), Bitmap,
+                    source);
 }
 
 void TAlphaRender::ClearBMP(QImage &Bitmap, quint32 Color) {

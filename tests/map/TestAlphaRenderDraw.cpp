@@ -201,6 +201,19 @@ TEST_F(AlphaRenderDraw, FailuresOfALayerLeaveTheRedrawUsable) {
   ExpectColor(Image, 10, 10, 255, 0, 0);
 }
 
+TEST_F(AlphaRenderDraw, AViewWithoutAScalePlacesNoPicture) {
+  // Before the view is fitted its scale is 0 and it shows no finite part of the map.
+  Box("red.shp", {-1000, -1000, 1000, 1000}, Qt::red);
+  M.SetScale(0);
+  M.Generate();
+  EXPECT_FALSE(M.InDraw());
+  for (const QPoint p : {QPoint(0, 0), QPoint(100, 50), QPoint(199, 99)})
+    EXPECT_EQ(Pixel(Image, p.x(), p.y()), QColor(Qt::white)) << p.x() << "," << p.y();
+  M.SetScale(1);
+  M.Generate();
+  ExpectColor(Image, 100, 50, 255, 0, 0);
+}
+
 TEST_F(AlphaRenderDraw, DebugModeWritesThePaintCounter) {
   Box("white.shp", {-1000, -1000, 1000, 1000}, Qt::white);
   M.DebugMode = true;
