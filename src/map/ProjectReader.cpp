@@ -313,6 +313,11 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
     quint64 fLayer = 0, lLayer = 0;
     qint64 fID = 0, lID = 0;
     geom.ImportFromStr(QByteArray(next, end - next), &fLayer, &fID, &lLayer, &lID);
+    // The writer writes no text for a shape without points: a text that gives
+    // none is damaged, and the object goes on with an empty shape.
+    if (geom.PointCnt() == 0)
+      FWarnings.Add(QStringLiteral("Не прочитана геометрия объекта. Слой \"%1\"").arg(Layer.Caption),
+                    QStringLiteral("объект %1").arg(id));
     if (fLayer == 0 && lLayer == 0) {
       Layer.SetGeom(id, geom);
       continue;

@@ -73,6 +73,24 @@ TEST_F(LayerBlocks, ShortObjectLinesLeaveCellsEmptyAndShapesEmpty) {
   EXPECT_EQ(w->Projection, 0);
 }
 
+TEST_F(LayerBlocks, DamagedShapesAreReportedAndTheObjectsKept) {
+  const QStringList lines = Header() << QString()
+                                     << Head(Full("Model", "Well"), QStringLiteral("Колодцы")) + QStringLiteral("\tName=Имя")
+                                     << QStringLiteral("1\ta\t") + Hex(TGeometry(TFPoint{1, 2}))
+                                     << QStringLiteral("2\tb\tZZ01")
+                                     << QStringLiteral("3\tc\t") + Hex(TGeometry(TFPoint{3, 4})).left(40) // cut short
+                                     << QStringLiteral("4\td\t");
+  EXPECT_EQ(Load(M, lines), QString());
+  VGLayer *w = M.GetLayer(Full("Model", "Well"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Sem()->Count(), 4);
+  EXPECT_EQ(w->Sem()->Get(1, 3, -1), QStringLiteral("c"));
+  EXPECT_EQ(w->GetGeom(2, false)->PointCnt(), 0);
+  EXPECT_EQ(w->GetGeom(3, false)->PointCnt(), 0);
+  EXPECT_EQ(M.Warnings().Lines(), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
+                                                             "объект 2, объект 3 (всего: 2)")});
+}
+
 TEST_F(LayerBlocks, TiesAreMadeToNodesOfEarlierBlocks) {
   const QStringList lines =
       Header() << QString() << kJunctions << QStringLiteral("1\tJ1\t") + Hex(TGeometry(TFPoint{0, 0}))
