@@ -234,25 +234,27 @@ QString TimeTextToSeconds(const QString &S) {
   }
   if (!pieces.back().isEmpty())
     parts.append(StrToFloat(pieces.back()));
-  qint64 secs = 0;
+  // Whole parts in wrapping 64-bit arithmetic: a huge last part must not
+  // overflow a signed product (undefined in C++).
+  auto whole = [&](qsizetype i) { return static_cast<quint64>(TruncToInt64(parts[i])); };
+  quint64 secs = 0;
   switch (parts.size()) {
   case 1:
-    secs = RoundToInt64(parts[0] * 3600);
+    secs = static_cast<quint64>(RoundToInt64(parts[0] * 3600));
     break;
   case 2:
-    secs = TruncToInt64(parts[0]) * 3600 + TruncToInt64(parts[1]) * 60;
+    secs = whole(0) * 3600 + whole(1) * 60;
     break;
   case 3:
-    secs = TruncToInt64(parts[0]) * 3600 + TruncToInt64(parts[1]) * 60 + TruncToInt64(parts[2]);
+    secs = whole(0) * 3600 + whole(1) * 60 + whole(2);
     break;
   case 4:
-    secs = TruncToInt64(parts[0]) * 86400 + TruncToInt64(parts[1]) * 3600 + TruncToInt64(parts[2]) * 60 +
-           TruncToInt64(parts[3]);
+    secs = whole(0) * 86400 + whole(1) * 3600 + whole(2) * 60 + whole(3);
     break;
   default:
     throw ERvError(QStringLiteral("Неверный формат времени"));
   }
-  return QString::number(secs);
+  return QString::number(static_cast<qint64>(secs));
 }
 
 QString SecondsToTimeText(qint32 Secs, bool WithSeconds) {

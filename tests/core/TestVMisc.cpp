@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +40,26 @@ private:
   const char *FName;
   QByteArray FOld;
   bool FHad;
+};
+// Limits the size of files this process writes; a write beyond it fails
+// instead of ending the process.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t Max) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    rlimit limit = FOld;
+    limit.rlim_cur = Max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
 };
 } // namespace
 
@@ -78,11 +101,18 @@ TEST(VMisc, FileVersionNumberOfTheProgramIsLittleEndianParts) {
   EXPECT_EQ(FileVersionNumber(TestOutDir()), 0u);
   EXPECT_EQ(FileVersionText(QStringLiteral("/no/such/file")), QString());
 
-  // The byte layout of version 1.2.3.4 as files carry it.
-  const quint64 v1234 = (quint64(1) << 48) | (quint64(2) << 32) | (quint64(3) << 16) | 4;
+  // Stored little-endian, the number reads build, release, minor, major, two
+  // bytes each (version 1.2.3.4 gives 04 00 03 00 02 00 01 00).
+  const QStringList parts = FileVersionText(ProgramFilePath()).split(QLatin1Char('.'));
+  ASSERT_EQ(parts.size(), 4);
+  QByteArray expected;
+  for (int i = 3; i >= 0; --i) {
+    const quint16 part = parts[i].toUShort();
+    expected += BytesToHexStr(&part, 2);
+  }
   unsigned char bytes[8];
-  std::memcpy(bytes, &v1234, 8);
-  EXPECT_EQ(BytesToHexStr(bytes, 8), QByteArray("0400030002000100"));
+  std::memcpy(bytes, &v, 8);
+  EXPECT_EQ(BytesToHexStr(bytes, 8), expected);
 }
 
 TEST(VMisc, SettingsIniPathPrefersAppDataThenUserProfileThenXdg) {
@@ -169,6 +199,13 @@ TEST(VMisc, TimeTexts) {
     }
   }
   EXPECT_THROW(TimeTextToSeconds(QStringLiteral("1:x")), ERvError);
+  // A part too large for any count of seconds still gives a whole number
+  // (the sanitizer build watches the arithmetic behind it).
+  for (const char *huge : {"1e300", "1:1e300", "1:2:-1e300", "1:2:3:1e19"}) {
+    bool ok = false;
+    TimeTextToSeconds(QString::fromLatin1(huge)).toLongLong(&ok);
+    EXPECT_TRUE(ok) << huge;
+  }
 
   EXPECT_EQ(SecondsToTimeText(3725, true), QStringLiteral("1:02:05"));
   EXPECT_EQ(SecondsToTimeText(3725, false), QStringLiteral("1:02"));
@@ -245,17 +282,21 @@ TEST(VMisc, SaveStringsBufferedKeepsTheOldFileWhenWritingFails) {
   back.LoadFromFile(path);
   EXPECT_EQ(back.Text(), list.Text());
 
-  // A folder that cannot be written: the save fails and the old file stays whole.
-  QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+  // Writing stops part of the way (the file size limit is reached, which
+  // binds root too): the save fails, the old file stays whole and no
+  // temporary file is left behind.
+  TStringList bigger;
+  for (int i = 0; i < 20000; ++i)
+    bigger.Add(QStringLiteral("новая строка %1").arg(i));
+  {
+    TFileSizeLimit limit(16384);
+    EXPECT_THROW(SaveStringsBuffered(bigger, path), ERvError);
+  }
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Text(), list.Text());
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
   TStringList other;
   other.Add(QStringLiteral("new"));
-  const bool canWriteAnyway = QFileInfo(dir).isWritable(); // root ignores permissions
-  if (!canWriteAnyway) {
-    EXPECT_THROW(SaveStringsBuffered(other, path), ERvError);
-    back.LoadFromFile(path);
-    EXPECT_EQ(back.Count(), 5000);
-  }
-  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   // A path that names a folder cannot be replaced either way.
   EXPECT_THROW(SaveStringsBuffered(other, dir), ERvError);
 }
