@@ -3,6 +3,7 @@
 // so lookups go through the binary search or the 1024 fixed buckets and show
 // how each grows with N.
 #include "core/VORNIntList64.h"
+#include "core/VORNTag.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,11 +73,30 @@ void IndexOf(benchmark::State &state, bool hashed) {
 void SortedIndexOf(benchmark::State &state) { IndexOf(state, false); }
 void HashedIndexOf(benchmark::State &state) { IndexOf(state, true); }
 
+// Deletes every id of an id set in random order, as deleting a whole
+// selection of a layer does (the last row fills each freed position).
+void TagDelete(benchmark::State &state) {
+  const auto keys = DistinctKeys(static_cast<int>(state.range(0)));
+  const auto order = Shuffled(keys);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTag t;
+    for (qint64 k : keys)
+      t.Add(k);
+    state.ResumeTiming();
+    for (qint64 k : order)
+      t.Del(k);
+    benchmark::DoNotOptimize(t.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
 } // namespace
 
 BENCHMARK(SortedAdd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HashedAdd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortedIndexOf)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HashedIndexOf)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TagDelete)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -176,10 +176,13 @@ void TIntList::Del(int Index) {
   const qint64 key = FItems[Index].Key;
   if (FKeyHashed) {
     RemoveFromBucket(key, Index);
-    for (auto &bucket : *FHashKey)
-      for (qint32 &p : bucket)
-        if (p > Index)
-          --p;
+    // No bucket records a position past the last one, so removing the last
+    // item (as an id set does when it deletes) renumbers nothing.
+    if (Index < FCount - 1)
+      for (auto &bucket : *FHashKey)
+        for (qint32 &p : bucket)
+          if (p > Index)
+            --p;
   }
   if (key == FKeyMin || key == FKeyMax) {
     FKeyMin = 1;
