@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/OXU_AnsiList.h"
 #include "core/TextCodec.h"
+#include "core/VMisc.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -118,6 +119,9 @@ TEST(AnsiList, ReadOnlyAndEmptyFilesOpen) {
   EXPECT_EQ(l.GetLine(0), QByteArray("only"));
   l.Clear();
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  // A running program file cannot be opened for writing, not even by root.
+  l.LoadFromFile(ProgramFilePath());
+  EXPECT_GT(l.Count(), 0);
 
   const QString empty = WriteFile(QStringLiteral("ansilist-empty.txt"), QByteArray());
   l.LoadFromFile(empty);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QString ErrorText(const std::function<void()> &f) {
@@ -105,6 +107,53 @@ TEST(IntList, HashedListUsesBucketsAndKeepsThemAfterDeletes) {
   EXPECT_EQ(ErrorText([&] { l.IndexOf(5); }), QStringLiteral("Хэш поврежден"));
 }
 
+TEST(IntList, LookupsAgreeWithAScanAfterRandomEdits) {
+  // Keys near 0 (equal to positions, negative, in shared buckets) and far
+  // ones; lookups interleaved with reads that move the remembered position.
+  std::mt19937 gen(11);
+  auto key = [&] { return qint64(gen() % 3000) - 1500 + (gen() % 4 == 0 ? qint64(gen() % 4) << 40 : 0); };
+  for (const char *mode : {"plain", "sorted", "hashed"}) {
+    TIntList l;
+    l.SetSorted(mode[0] == 's');
+    l.SetKeyHashed(mode[0] == 'h');
+    for (int step = 0; step < 4000; ++step) {
+      const unsigned op = gen() % 10;
+      if (op < 6 || l.Count() == 0)
+        l.Add(key(), step);
+      else if (op < 8)
+        l.Del(int(gen() % l.Count()));
+      else
+        l.SetKey(int(gen() % l.Count()), key());
+      if (l.Count() > 0 && gen() % 2)
+        l.GetKey(int(gen() % l.Count()));
+      const qint64 probe = l.Count() > 0 && gen() % 2 ? l.Item(int(gen() % l.Count())).Key : key();
+      int expected = -1;
+      qint64 tag = -1;
+      for (int i = 0; i < l.Count() && expected < 0; ++i)
+        if (l.Item(i).Key == probe) {
+          expected = i;
+          tag = l.Item(i).Tag;
+        }
+      const int found = l.IndexOf(probe);
+      ASSERT_EQ(found >= 0, expected >= 0) << mode << " step " << step;
+      if (found >= 0) {
+        const qint64 foundKey = l.Item(found).Key; // copies: the packed fields may be misaligned
+        ASSERT_EQ(foundKey, probe) << mode << " step " << step;
+        const int withTag = l.IndexOf(probe, tag);
+        ASSERT_GE(withTag, 0) << mode << " step " << step;
+        const qint64 withTagKey = l.Item(withTag).Key, withTagTag = l.Item(withTag).Tag;
+        ASSERT_EQ(withTagKey, probe) << mode << " step " << step;
+        ASSERT_EQ(withTagTag, tag) << mode << " step " << step;
+      }
+    }
+    for (int i = 1; i < l.Count() && l.Sorted(); ++i) {
+      const qint64 before = l.Item(i - 1).Key, after = l.Item(i).Key;
+      ASSERT_LE(before, after);
+    }
+    EXPECT_GT(l.Count(), 500) << mode;
+  }
+}
+
 TEST(IntList, SetKeyMovesItemsInASortedList) {
   TIntList l;
   l.SetSorted(true);
@@ -173,6 +222,22 @@ TEST(IntList, PayloadTakesIntegersDoublesAndObjectsUnchanged) {
   EXPECT_EQ(l.ObjByKey(2), &obj);
   EXPECT_EQ(l.IndexOfTag(7), 3);
   EXPECT_EQ(l.IndexOfTag(8), -1);
+}
+
+TEST(IntList, CapacityGrowsByHalfAndNeverShrinks) {
+  TIntList l;
+  std::vector<int> steps;
+  for (int i = 0; i < 20; ++i) {
+    l.Add(i, 0);
+    if (steps.empty() || steps.back() != l.Capacity())
+      steps.push_back(l.Capacity());
+  }
+  EXPECT_EQ(steps, (std::vector<int>{4, 6, 9, 13, 19, 28}));
+  l.SetCapacity(10);
+  EXPECT_EQ(l.Capacity(), 28);
+  l.SetCapacity(100);
+  EXPECT_EQ(l.Capacity(), 100);
+  EXPECT_EQ(l.Count(), 20);
 }
 
 TEST(IntList, WritingCountAddsZeroItems) {

@@ -195,7 +195,12 @@ TEST(Search, CursorFreesItselfAndEmptiesTheHolder) {
   EXPECT_EQ(holder, nullptr);
 
   TSearch loose; // no holder: the caller keeps it
-  EXPECT_EQ(PlainError([&] { loose.ID(); }), QStringLiteral("<assertion>"));
+  try {
+    loose.ID();
+    ADD_FAILURE();
+  } catch (const EAssertionFailed &e) {
+    EXPECT_EQ(e.Text(), QStringLiteral("Выход за границы списка"));
+  }
   EXPECT_EQ(loose.Progress(), 0.0);
   loose.Add(1, 0);
   EXPECT_FALSE(loose.Next());

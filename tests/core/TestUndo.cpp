@@ -41,6 +41,18 @@ public:
 
 class TNoPerform : public TObject {};
 
+// Carries out each command inside a transaction of its own, as compound
+// edits of tables and layers do.
+class TCompound : public TCounter {
+public:
+  QString Perform(const QString &Command, TIntList *List) override {
+    History->StartTransaction(QStringLiteral("внутр"));
+    TCounter::Perform(Command, List);
+    History->StopTransaction(QStringLiteral("внутр"));
+    return QString();
+  }
+};
+
 // Offers what the journal reads of a vector layer.
 class TStandInLayer : public TObject, public IJournalLayer {
 public:
@@ -121,6 +133,30 @@ TEST_F(HistoryTest, TransactionIsUndoneAndRedoneAsOneStep) {
   EXPECT_EQ(History->UndoComment(), QStringLiteral("нет действий"));
   History->Undo(); // nothing left: nothing happens
   EXPECT_EQ(c.Value, 0);
+}
+
+TEST_F(HistoryTest, TransactionsOpenedWhileUndoingNestInTheRedoList) {
+  TCounter c;
+  TCompound inner;
+  History->StartTransaction(QStringLiteral("внеш"));
+  c.Edit(1);
+  History->StartTransaction(QStringLiteral("вложен"));
+  inner.Edit(5);
+  History->StopTransaction(QStringLiteral("вложен"));
+  History->StopTransaction(QStringLiteral("внеш"));
+
+  History->Undo();
+  EXPECT_EQ(c.Value + inner.Value, 0);
+  EXPECT_FALSE(History->CanUndo());
+  // The brackets of the Perform come out in redo order (STOP first).
+  EXPECT_EQ(ListText(false), QStringLiteral("STOP внеш\r\nSTOP вложен\r\nSTOP внутр\r\nadd\t5\r\nSTARTвнутр\r\n"
+                                            "STARTвложен\r\nadd\t1\r\nSTARTвнеш\r\n"));
+  History->Redo(); // the whole outer transaction, inner ones included
+  EXPECT_EQ(c.Value + inner.Value, 6);
+  EXPECT_FALSE(History->CanRedo());
+  History->Undo();
+  EXPECT_EQ(c.Value + inner.Value, 0);
+  EXPECT_FALSE(History->CanUndo());
 }
 
 TEST_F(HistoryTest, NewEditEndsTheRedoChainButRedoDoesNot) {
