@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "TestData.h"
 
 #include "core/Errors.h"
@@ -17,15 +18,6 @@ QString WriteFile(const QString &name, const QByteArray &bytes) {
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   f.write(bytes);
   return path;
-}
-
-QString Error(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return FailureText(e);
-  }
-  return QString();
 }
 
 } // namespace
@@ -100,10 +92,10 @@ TEST(AnsiList, RangesOverARealFile) {
   l.SetRange(3, 3); // from line 3 to the end
   EXPECT_EQ(l.Count(), 4);
   EXPECT_EQ(l.GetLine(3), QByteArray("tail"));
-  EXPECT_EQ(Error([&] { l.SetRange(0, 4); }), QStringLiteral("Выход за границы списка строк")); // FPos = Count
-  EXPECT_EQ(Error([&] { l.SetRange(2, 1); }), QStringLiteral("Ошибка параметров"));
-  EXPECT_EQ(Error([&] { l.Add("x"); }), QStringLiteral("Недопустимо в режиме отображения файла"));
-  EXPECT_EQ(Error([&] { l.GetLine(99); }), QStringLiteral("Выход за границы списка"));
+  EXPECT_EQ(FailureOf([&] { l.SetRange(0, 4); }), QStringLiteral("Выход за границы списка строк")); // FPos = Count
+  EXPECT_EQ(FailureOf([&] { l.SetRange(2, 1); }), QStringLiteral("Ошибка параметров"));
+  EXPECT_EQ(FailureOf([&] { l.Add("x"); }), QStringLiteral("Недопустимо в режиме отображения файла"));
+  EXPECT_EQ(FailureOf([&] { l.GetLine(99); }), QStringLiteral("Выход за границы списка"));
 
   // A second list maps the same file while the first holds it.
   TAnsiList second;
@@ -129,5 +121,5 @@ TEST(AnsiList, ReadOnlyAndEmptyFilesOpen) {
   EXPECT_EQ(l.Text(), QByteArray());
 
   const QString missing = TestOutDir() + QStringLiteral("/no-such-file.txt");
-  EXPECT_EQ(Error([&] { l.LoadFromFile(missing); }), QStringLiteral("Файл не найден: ") + missing);
+  EXPECT_EQ(FailureOf([&] { l.LoadFromFile(missing); }), QStringLiteral("Файл не найден: ") + missing);
 }

@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "TestData.h"
 
 #include "core/Errors.h"
@@ -10,15 +11,6 @@
 #include <random>
 
 namespace {
-
-QString ErrorText(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return FailureText(e);
-  }
-  return QString();
-}
 
 QByteArray Block(const TIntList &l) {
   QBuffer b;
@@ -104,7 +96,7 @@ TEST(IntList, HashedListUsesBucketsAndKeepsThemAfterDeletes) {
 
   // A position left beyond Count by writing Count is a damaged hash.
   l.SetCount(1);
-  EXPECT_EQ(ErrorText([&] { l.IndexOf(5); }), QStringLiteral("Хэш поврежден"));
+  EXPECT_EQ(FailureOf([&] { l.IndexOf(5); }), QStringLiteral("Хэш поврежден"));
 }
 
 TEST(IntList, LookupsAgreeWithAScanAfterRandomEdits) {
@@ -174,19 +166,19 @@ TEST(IntList, ModesAndPositionsFailWithTheirTexts) {
   TIntList l;
   l.Add(1, 1);
   const QString outside = QStringLiteral("Выход за границы списка");
-  EXPECT_EQ(ErrorText([&] { l.GetKey(1); }), outside);
-  EXPECT_EQ(ErrorText([&] { l.SetTag(-1, 0); }), outside);
-  EXPECT_EQ(ErrorText([&] { l.Del(1); }), outside);
-  EXPECT_EQ(ErrorText([&] { l.ObjByKey(99); }), outside);
+  EXPECT_EQ(FailureOf([&] { l.GetKey(1); }), outside);
+  EXPECT_EQ(FailureOf([&] { l.SetTag(-1, 0); }), outside);
+  EXPECT_EQ(FailureOf([&] { l.Del(1); }), outside);
+  EXPECT_EQ(FailureOf([&] { l.ObjByKey(99); }), outside);
 
   const QString both = QStringLiteral("Сортированный список не может быть хэширован");
   l.SetKeyHashed(true);
-  EXPECT_EQ(ErrorText([&] { l.SetSorted(true); }), both);
-  EXPECT_EQ(ErrorText([&] { l.Sort(); }), both);
+  EXPECT_EQ(FailureOf([&] { l.SetSorted(true); }), both);
+  EXPECT_EQ(FailureOf([&] { l.Sort(); }), both);
   EXPECT_FALSE(l.Sorted());
   l.SetKeyHashed(false);
   l.SetSorted(true);
-  EXPECT_EQ(ErrorText([&] { l.SetKeyHashed(true); }), both);
+  EXPECT_EQ(FailureOf([&] { l.SetKeyHashed(true); }), both);
   EXPECT_FALSE(l.KeyHashed());
 }
 
@@ -292,10 +284,10 @@ TEST(IntList, LoadRejectsCountsLargerThanTheData) {
   l.Add(42, 1);
   QByteArray lying("\xFF\xFF\xFF\x7F", 4); // two billion items claimed
   lying.append(QByteArray(22, '\0'));
-  EXPECT_FALSE(ErrorText([&] { Load(l, lying); }).isEmpty());
-  EXPECT_EQ(ErrorText([&] { Load(l, QByteArray("\x01\0\0\0\0\0", 6)); }).isEmpty(), false);
-  EXPECT_FALSE(ErrorText([&] { Load(l, QByteArray("\xFF\xFF\xFF\xFF\0\0", 6)); }).isEmpty());
-  EXPECT_EQ(ErrorText([&] { Load(l, QByteArray("\0\0", 2)); }), QStringLiteral("Ошибка чтения. Конец файла?"));
+  EXPECT_FALSE(FailureOf([&] { Load(l, lying); }).isEmpty());
+  EXPECT_EQ(FailureOf([&] { Load(l, QByteArray("\x01\0\0\0\0\0", 6)); }).isEmpty(), false);
+  EXPECT_FALSE(FailureOf([&] { Load(l, QByteArray("\xFF\xFF\xFF\xFF\0\0", 6)); }).isEmpty());
+  EXPECT_EQ(FailureOf([&] { Load(l, QByteArray("\0\0", 2)); }), QStringLiteral("Ошибка чтения. Конец файла?"));
   // The list is left as it was.
   EXPECT_EQ(l.Count(), 1);
   EXPECT_EQ(l.IndexOf(42), 0);
