@@ -10,6 +10,23 @@ const QChar kTab(QLatin1Char('\t'));
 
 TTag::TTag() { SetKeyHashed(true); }
 
+TTag::TTag(const TTag &Other)
+    : TIntList(Other), IPerform(Other), FSelectedCnt(Other.FSelectedCnt), FNextID(*Other.FNextPtr),
+      FNextPtr(Other.FNextPtr == &Other.FNextID ? &FNextID : Other.FNextPtr), FFastRemove(Other.FFastRemove),
+      FCanUndo(Other.FCanUndo) {}
+
+TTag &TTag::operator=(const TTag &Other) {
+  if (this != &Other) {
+    TIntList::operator=(Other);
+    FSelectedCnt = Other.FSelectedCnt;
+    FNextID = *Other.FNextPtr;
+    FNextPtr = Other.FNextPtr == &Other.FNextID ? &FNextID : Other.FNextPtr;
+    FFastRemove = Other.FFastRemove;
+    FCanUndo = Other.FCanUndo;
+  }
+  return *this;
+}
+
 qint64 TTag::NextID() {
   qint64 id = 0;
   do

@@ -16,6 +16,10 @@ public:
   static constexpr quint8 kMaskSelected = 0x20;
 
   TTag();
+  // A copy draws from the same shared counter, or from a counter of its own
+  // (starting where the original's stands) when the original had its own.
+  TTag(const TTag &Other);
+  TTag &operator=(const TTag &Other);
 
   // A free id from the counter in use (not added); the counter is left one past it.
   qint64 NextID();

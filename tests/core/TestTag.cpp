@@ -71,6 +71,25 @@ TEST(Tag, NextIdSkipsIdsOfTheSetAndSharedCountersStayAhead) {
   EXPECT_EQ(shared, 102);
 }
 
+TEST(Tag, CopyOutlivesTheOriginalAndKeepsASharedCounter) {
+  auto original = std::make_unique<TTag>();
+  original->Add(5);
+  original->SetMask(5, 0x20);
+  TTag copy(*original);
+  original.reset();
+  EXPECT_EQ(copy.NextID(), 6); // its own counter, not the freed one's
+  EXPECT_EQ(copy.SelCount(), 1);
+  EXPECT_TRUE(copy.IsMask(5, 0x20));
+
+  qint64 shared = 50;
+  TTag a;
+  a.SetNextIDPtr(&shared);
+  TTag b;
+  b = a;
+  b.Add(70);
+  EXPECT_EQ(shared, 71);
+}
+
 TEST(Tag, DeleteMovesOnlyTheLastRowWithFastRemove) {
   TTag fast;
   for (qint64 id : {7, 8, 9})
