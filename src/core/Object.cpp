@@ -1,5 +1,6 @@
 #include "core/Object.h"
 
+#include <chrono>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
@@ -9,10 +10,22 @@
 
 namespace {
 
+// Handles of a run start at its start time in milliseconds times 2^20, so a
+// key kept in a project file from an earlier run (always smaller: earlier
+// clock) or written by another program (small numbers, addresses below 2^48)
+// can never name a live object of this run.
+quint64 FirstHandleOfRun() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  const quint64 clock = ms > 0 ? quint64(ms) & ((quint64(1) << 42) - 1) : 1;
+  return clock << 20;
+}
+
 struct TRegistry {
   std::mutex Lock;
   std::unordered_map<quint64, TObject *> Objects;
-  quint64 Last = 0;
+  quint64 Last = FirstHandleOfRun();
 };
 
 TRegistry &Registry() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -41,4 +42,20 @@ TEST(Object, ClassNameIsTheDynamicClass) {
   std::unique_ptr<TObject> p = std::make_unique<TProbe>();
   EXPECT_TRUE(p->ClassName().endsWith(QStringLiteral("TProbe"))) << p->ClassName().toStdString();
   EXPECT_EQ(TObject().ClassName(), QStringLiteral("TObject"));
+}
+
+TEST(Object, HandlesOfThisRunLieAboveEveryKeyOfEarlierRuns) {
+  // Keys written by an earlier run count from that run's start clock; keys
+  // of other programs are small numbers or addresses. Neither may name a
+  // live object now.
+  const quint64 nowMs = quint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+  TProbe a;
+  const quint64 h = a.Handle();
+  EXPECT_GT(h, quint64(1) << 48);
+  EXPECT_LE(h >> 20, nowMs);               // counted from a start clock not later than now
+  EXPECT_GT(h >> 20, nowMs - 86400000ull); // and from this run, not a fixed base
+  EXPECT_EQ(ObjectByHandle(0x10), nullptr);
+  EXPECT_LT(h, quint64(1) << 63);          // positive as a signed key
 }

@@ -38,8 +38,10 @@ TEST_F(AlphaRenderPick, ReferencesEncodeAndDecodeAgainstTheRegisteredLayers) {
   EXPECT_TRUE(M.DecodeObj(ref, layer, found));
   EXPECT_EQ(layer, j);
   EXPECT_EQ(found, id);
-  EXPECT_TRUE(M.DecodeObj(QStringLiteral("  ") + ref.mid(2, 14) + QStringLiteral("   ") + ref.mid(19), layer, found))
-      << "blanks around either half";
+  // Leading zeros of a half may stand as blanks (layer keys of this run have
+  // none, the small object id has).
+  EXPECT_TRUE(M.DecodeObj(ref.left(16) + QStringLiteral("   ") + ref.mid(19), layer, found))
+      << "blanks in the object half";
   EXPECT_EQ(M.DecodeObjName(ref), QStringLiteral("J1"));
 
   const QString bad[] = {ref.left(31), ref + QLatin1Char('0'), ref.left(10) + QLatin1Char('G') + ref.mid(11),
