@@ -98,8 +98,29 @@ void GetAndPut(benchmark::State &state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
+// Grouping of the filled table by a column of distinct names (column 1) and by
+// one of two materials (column 7), after a share of rows were deleted and
+// added again so that the ids no longer follow the row order.
+void GroupBy(benchmark::State &state) {
+  TMemTable t;
+  Fill(t);
+  std::mt19937 random(7);
+  for (int i = 0; i < Rows / 10; ++i) {
+    t.DelRow(t.GetKey(int(random() % unsigned(t.Count()))), -1, -1, false);
+    for (int col = 0; col < Cols; ++col)
+      t.AddStr(col + 1, PoolValue(i, col));
+  }
+  for (int pos = 0; pos < t.Count(); ++pos)
+    t.Put(1, t.GetKey(pos), QString::number(pos), 0);
+  const QString field = QString::fromUtf8(Definitions[state.range(0) - 1]);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(t.GroupBy(field));
+  state.counters["groups"] = t.GroupCount(-1);
+}
+
 } // namespace
 
+BENCHMARK(GroupBy)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FillByAddStr)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GetAndPut)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

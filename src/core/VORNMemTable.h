@@ -18,6 +18,7 @@
 #include "core/VORNIntList64.h"
 #include "core/VORNTag.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -243,7 +244,9 @@ private:
   void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub);
 
   int GroupIndexOf(const QString &Key) const;
-  int GroupOrNew(const QString &Key);
+  // The first group of that value, appended when there is none; a new
+  // group's id list is sorted when Sorted is set.
+  int GroupOrNew(const QString &Key, bool Sorted = true);
   TGroup &GroupAt(int Group);
   void RegroupRow(qint64 ID, const QString &Val);
 
@@ -268,6 +271,9 @@ private:
   std::vector<TLink> FRefTargets; // where this table's object-reference columns are registered
   int FGrCol = 0;
   std::vector<std::unique_ptr<TGroup>> FGrList;
+  // Group value case-folded -> the groups that may hold it, in order; so that
+  // finding a row's group does not compare its value with every group.
+  QHash<QString, QList<int>> FGrFolded;
   TIntList FIDinGr; // sorted: row id -> group index
   TObject *FParent = nullptr;
 };

@@ -46,11 +46,20 @@ int TMemTable::FindSubStr(int Col, const QString &Search, TIntList &L) {
 }
 
 namespace {
-// Removes from L, walking from its end, every id not in Keep.
+// Removes from L every id not in Keep; the rest keep their order and payloads.
+// The list is built anew: deleting one entry at a time moves the entries after
+// it (and renumbers a hashed list), which makes thinning a long list quadratic.
 void KeepOnly(TIntList &L, const QSet<qint64> &Keep) {
-  for (int i = L.Count() - 1; i >= 0; --i)
-    if (!Keep.contains(L.GetKey(i)))
-      L.Del(i);
+  std::vector<std::pair<qint64, qint64>> kept;
+  kept.reserve(size_t(L.Count()));
+  for (int i = 0; i < L.Count(); ++i)
+    if (Keep.contains(L.GetKey(i)))
+      kept.emplace_back(L.GetKey(i), L.GetTag(i));
+  if (int(kept.size()) == L.Count())
+    return;
+  L.Clear();
+  for (const auto &[key, tag] : kept)
+    L.Add(key, tag);
 }
 } // namespace
 
@@ -81,20 +90,24 @@ int TMemTable::Search(const QList<QPair<int, QString>> &Text, TIntList &L) {
 }
 
 int TMemTable::GroupIndexOf(const QString &Key) const {
-  for (size_t g = 0; g < FGrList.size(); ++g)
-    if (SameText(FGrList[g]->Value, Key))
-      return int(g);
+  const auto candidates = FGrFolded.constFind(Key.toCaseFolded());
+  if (candidates == FGrFolded.cend())
+    return -1;
+  for (int g : *candidates)
+    if (SameText(FGrList[size_t(g)]->Value, Key))
+      return g;
   return -1;
 }
 
-int TMemTable::GroupOrNew(const QString &Key) {
+int TMemTable::GroupOrNew(const QString &Key, bool Sorted) {
   int g = GroupIndexOf(Key);
   if (g < 0) {
     auto group = std::make_unique<TGroup>();
     group->Value = Key;
-    group->IDs.SetSorted(true);
+    group->IDs.SetSorted(Sorted);
     FGrList.push_back(std::move(group));
     g = int(FGrList.size()) - 1;
+    FGrFolded[Key.toCaseFolded()].append(g);
   }
   return g;
 }
@@ -104,34 +117,51 @@ QString TMemTable::GroupBy(const QString &Field) {
       Ungroup();
       FGrCol = ColID(Field);
       if (FGrCol == 0) return QString();
-      for (int pos = 0; pos < Count(); ++pos) {
-        const qint64 id = GetKey(pos);
-        const QString value = Get(FGrCol, id, -1); // the views below point into it
-        const QList<QStringView> lines = Split(value);
-        const int g = GroupOrNew(lines.isEmpty() ? QString() : lines[0].toString());
-        FGrList[size_t(g)]->IDs.Add(id, 0);
-        FIDinGr.Add(id, g);
+      // The id lists are filled unsorted and sorted once at the end: inserting
+      // every id in its sorted place would move the entries after it each time.
+      FIDinGr.SetSorted(false);
+      try {
+        for (int pos = 0; pos < Count(); ++pos) {
+          const qint64 id = GetKey(pos);
+          const QString value = Get(FGrCol, id, -1); // the views below point into it
+          const QList<QStringView> lines = Split(value);
+          const int g = GroupOrNew(lines.isEmpty() ? QString() : lines[0].toString(), false);
+          FGrList[size_t(g)]->IDs.Add(id, 0);
+          FIDinGr.Add(id, g);
+        }
+      } catch (...) {
+        Ungroup(); // a failing getter leaves no half-made grouping behind
+        throw;
       }
+      for (const auto &group : FGrList)
+        group->IDs.SetSorted(true);
+      FIDinGr.SetSorted(true);
       return QString(););
 }
 
 void TMemTable::RegroupRow(qint64 ID, const QString &Val) {
+  const int g = GroupOrNew(BeforeCR(Val).toString());
   const int at = FIDinGr.IndexOf(ID);
   if (at >= 0) {
-    TIntList &ids = FGrList[size_t(FIDinGr.GetTag(at))]->IDs;
+    const int old = int(FIDinGr.GetTag(at));
+    if (old == g)
+      return;
+    TIntList &ids = FGrList[size_t(old)]->IDs;
     const int mine = ids.IndexOf(ID);
     if (mine >= 0)
       ids.Del(mine);
-    FIDinGr.Del(at);
+    FIDinGr.SetTag(at, g);
+  } else {
+    FIDinGr.Add(ID, g);
   }
-  const int g = GroupOrNew(BeforeCR(Val).toString());
   FGrList[size_t(g)]->IDs.Add(ID, 0);
-  FIDinGr.Add(ID, g);
 }
 
 QString TMemTable::Ungroup() {
   FGrList.clear();
+  FGrFolded.clear();
   FIDinGr.Clear();
+  FIDinGr.SetSorted(true);
   FGrCol = 0;
   return QString();
 }

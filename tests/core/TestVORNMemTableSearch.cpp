@@ -48,6 +48,17 @@ TEST_F(TableTest, ConditionsOnSeveralColumnsNarrowTheRows) {
   l.Add(42, 0);
   EXPECT_EQ(t.Search({}, l), 0);
   EXPECT_EQ(l.Count(), 1); // untouched
+
+  // A caller's list keeps its order, its payloads and its hashing.
+  TIntList hashed;
+  hashed.SetKeyHashed(true);
+  for (int pos : {4, 3, 2, 1, 0})
+    hashed.Add(t.GetKey(pos), 100 + pos);
+  EXPECT_EQ(t.FindAnd(5, QStringLiteral("B"), hashed), 4);
+  EXPECT_EQ(Keys(hashed), (std::vector<qint64>{t.GetKey(4), t.GetKey(3), t.GetKey(1), t.GetKey(0)}));
+  EXPECT_EQ(hashed.GetTag(1), 103);
+  EXPECT_TRUE(hashed.KeyHashed());
+  EXPECT_EQ(hashed.IndexOf(t.GetKey(1)), 2);
 }
 
 TEST_F(TableTest, GroupsFollowTheFirstLineAndLaterWrites) {
@@ -84,31 +95,44 @@ TEST_F(TableTest, GroupsFollowTheFirstLineAndLaterWrites) {
   EXPECT_EQ(t.GroupedColumn(), 0);
 }
 
-std::vector<qint64> IndexKeys(const TMemTable &T) { return Keys(T.Index); }
-
-TEST_F(TableTest, SortIndexOrdersPositionsByColumn) {
+TEST_F(TableTest, GroupsListTheirIdsAscendingWhateverTheRowOrder) {
   TMemTable t;
-  AddColumns(t, {"N\r\nType=N", "C", "F\r\nType=FLOAT"});
-  for (const char *v : {"10", "", "9"})
+  AddColumns(t, {"Material"});
+  for (const char *v : {"Сталь", "чугун", "СТАЛЬ", "Чугун", "сталь"})
     t.AddStr(1, QString::fromUtf8(v));
-  for (const char *v : {"b", "B", "a"})
-    t.AddStr(2, QString::fromUtf8(v));
-  t.AddStr(3, QStringLiteral("2.5\r\n-7")); // the first line counts
-  t.AddStr(3, QStringLiteral("-1"));         // the third row has no stored text
+  std::vector<qint64> id;
+  for (int pos = 0; pos < 5; ++pos)
+    id.push_back(t.GetKey(pos));
+  t.DelRow(id[0], -1, -1, false); // the last row moves to the front
+  t.AddStr(1, QStringLiteral("сТАЛЬ"));
+  const qint64 added = t.GetKey(4);
+  ASSERT_EQ(t.GroupBy(QStringLiteral("Material")), QString());
+  ASSERT_EQ(t.GroupCount(-1), 2);
+  EXPECT_EQ(t.GroupName(0), QStringLiteral("сталь")); // the value of the first row met
+  EXPECT_EQ(t.GroupName(1), QStringLiteral("чугун"));
+  std::vector<qint64> steel;
+  for (int i = 0; i < t.GroupCount(0); ++i)
+    steel.push_back(t.GroupID(0, i));
+  EXPECT_EQ(steel, (std::vector<qint64>{id[2], id[4], added}));
 
-  t.CreateIndex(1, false);
-  EXPECT_EQ(IndexKeys(t), (std::vector<qint64>{1, 2, 0}));
-  t.CreateIndex(1, true);
-  EXPECT_EQ(IndexKeys(t), (std::vector<qint64>{0, 2, 1}));
-  t.CreateIndex(2, false);
-  EXPECT_EQ(IndexKeys(t), (std::vector<qint64>{1, 2, 0}));
-  t.CreateIndex(3, false);
-  EXPECT_EQ(IndexKeys(t), (std::vector<qint64>{2, 1, 0}));
+  t.Put(1, id[2], QStringLiteral("ЧУГУН"), 0);
+  t.Put(1, id[2], QStringLiteral("чугун"), 0); // the same group again: nothing moves
+  EXPECT_EQ(t.GroupCount(0), 2);
+  EXPECT_EQ(t.GroupCount(1), 3);
+  EXPECT_EQ(t.GroupID(1, 1), id[2]);
 
-  // A stored text that is no number fails the numeric order; the index stays.
-  t.Put(3, t.GetKey(2), QStringLiteral("NAN"), 0);
-  EXPECT_EQ(FailureOf([&] { t.CreateIndex(3, false); }), QStringLiteral("'NAN' не является числом с плавающей точкой"));
-  EXPECT_EQ(IndexKeys(t), (std::vector<qint64>{2, 1, 0}));
+  // A getter that fails part way leaves the table ungrouped.
+  const qint64 failing = id[3];
+  TMemTable::Getters().Register(QStringLiteral("FailsOnOneRow"), [failing](TMemTable *, const QString &, qint64 ID, int) {
+    if (ID == failing)
+      throw ERvError(QStringLiteral("Нет данных"));
+    return QStringLiteral("v");
+  });
+  t.AddCol(QStringLiteral("Calc\r\nMethod=FailsOnOneRow"));
+  EXPECT_EQ(FailureOf([&] { t.GroupBy(QStringLiteral("Calc")); }), QStringLiteral("Нет данных"));
+  EXPECT_EQ(t.GroupedColumn(), 0);
+  EXPECT_EQ(t.GroupCount(-1), 0);
+  TMemTable::Getters().Unregister(QStringLiteral("FailsOnOneRow"));
 }
 
 } // namespace
