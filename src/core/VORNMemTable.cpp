@@ -597,9 +597,11 @@ int TMemTable::DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) {
       const int p = RowPosOrFail(ID);
       if (StartCol < 0) StartCol = 0;
       if (FinalCol < 0) FinalCol = ColCount() - 1;
+      // Column indexes are 32-bit cells: a table without columns writes its
+      // last index -1 as FFFFFFFF.
       if (CanUndo())
         Journal(QStringLiteral("DelRow\t%1\t%2\t%3\t%4")
-                    .arg(IntToHex16(ID), IntToHex(StartCol, 8), IntToHex(FinalCol, 8),
+                    .arg(IntToHex16(ID), IntToHex(quint32(StartCol), 8), IntToHex(quint32(FinalCol), 8),
                          WithCheckFK ? QStringLiteral("01") : QStringLiteral("00")));
       // Every column moves its values with the ids, whatever the range, so that
       // position i of every column stays the row at position i.

@@ -81,6 +81,20 @@ TEST_F(JournalledTable, PutWritesItsJournalLineThenItsUndoEntry) {
   EXPECT_EQ(t.RowCnt(1), 0);
 }
 
+TEST_F(JournalledTable, RowDeletionJournalsItsColumnRangeThenTheIdSetWord) {
+  TMemTable &t = Layer.Sem;
+  t.Add(0x2A);
+  t.DelRow(0x2A, -1, -1, false); // no columns: the last index is -1
+  AddColumns(t, {"A", "B"});
+  t.Add(0x2B);
+  t.DelRow(0x2B, -1, -1, true);
+  EXPECT_EQ(TableCommands(), QStringList({QStringLiteral("Add\t000000000000002A"),
+                                          QStringLiteral("DelRow\t000000000000002A\t00000000\tFFFFFFFF\t00"),
+                                          QStringLiteral("Del\t000000000000002A"), QStringLiteral("Add\t000000000000002B"),
+                                          QStringLiteral("DelRow\t000000000000002B\t00000000\t00000001\t01"),
+                                          QStringLiteral("Del\t000000000000002B")}));
+}
+
 TEST_F(TableTest, UndoOfARowDeletionRestoresTheRowAndRedoRemovesItAgain) {
   TMemTable t(nullptr, true);
   AddColumns(t, {"A", "B\r\nType=N"});
