@@ -13,6 +13,13 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void NotFound() { throw ERvError(QStringLiteral("Элемент не найден.")); }
 
+// A node added after the last fill has no result yet: it counts as unreached.
+double ResultOf(const std::vector<double> &Res, int Pos) { return size_t(Pos) < Res.size() ? Res[size_t(Pos)] : NaN; }
+
+// Counts of ways back grow fast in meshed networks: they wrap around rather
+// than overflow.
+int WrapAdd(int A, int B) { return int(quint32(A) + quint32(B)); }
+
 } // namespace
 
 TOXU_Graph::TOXU_Graph() = default;
@@ -258,10 +265,10 @@ int TOXU_Graph::Zones_(std::span<int> Zone) {
 // Walks back
 
 int TOXU_Graph::StepBack(int N, int &InPos) const {
-  const double here = Res[size_t(N)];
+  const double here = ResultOf(Res, N);
   const auto &in = Rev[size_t(N)];
   for (size_t i = 0; i < in.size(); ++i)
-    if (Res[size_t(in[i])] < here) {
+    if (ResultOf(Res, in[i]) < here) {
       InPos = int(i);
       return in[i];
     }
@@ -325,14 +332,16 @@ void TOXU_Graph::RevStep(std::span<int> Result) const {
     std::vector<int> next;
     for (const int a : current)
       for (const qint32 s : Rev[size_t(a)])
-        if (Res[size_t(s)] < Res[size_t(a)]) {
+        if (ResultOf(Res, s) < Res[size_t(a)]) {
           next.push_back(s);
-          Result[size_t(s)] += Result[size_t(a)];
+          Result[size_t(s)] = WrapAdd(Result[size_t(s)], Result[size_t(a)]);
         }
+    if (level - 1 == level)
+      break; // results too large to count down level by level
     level -= 1;
     for (size_t i = 0; i < Res.size(); ++i)
       if (Res[i] == level) {
-        Result[i] += 1;
+        Result[i] = WrapAdd(Result[i], 1);
         next.push_back(int(i));
       }
     std::sort(next.begin(), next.end());
@@ -343,7 +352,7 @@ void TOXU_Graph::RevStep(std::span<int> Result) const {
   for (size_t i = 0; i < Result.size(); ++i) {
     const double extra = Res[i] * K / M;
     if (std::isfinite(extra))
-      Result[i] += RoundToInt32(extra);
+      Result[i] = WrapAdd(Result[i], RoundToInt32(extra));
   }
 }
 

@@ -153,6 +153,12 @@ TEST(Graph, TracesBack) {
   EXPECT_EQ(Keys(flat.RevTrace(Nodes, 3).get()), (std::vector<qint64>{3}));
   EXPECT_EQ(flat.RevPath(Nodes, 3)->Count(), 0);
   EXPECT_EQ(Keys(flat.RevTrace(Nodes, 2).get()), (std::vector<qint64>{2, 1}));
+
+  // A node added after the fill has no result yet and counts as unreached.
+  flat.AddRel(Nodes, 7, Nodes, 3, 1, Links, 73);
+  EXPECT_EQ(Keys(flat.RevTrace(Nodes, 3).get()), (std::vector<qint64>{3}));
+  EXPECT_EQ(flat.RevPath(Nodes, 3)->Count(), 0);
+  EXPECT_EQ(flat.RevTrace(Nodes, 7), nullptr);
 }
 
 TEST(Graph, RemoveAllKeepsTheOthers) {
@@ -213,6 +219,14 @@ TEST(Graph, CountsTwoSidedFillAndLevels) {
   EXPECT_EQ(levels, (std::vector<int>{3, 4, 4}));
   std::vector<int> wrong(2);
   EXPECT_EQ(FailureOf([&] { line.RevStep(wrong); }), QStringLiteral("Size mismatch"));
+  // A node added since the fill is left out of the walk.
+  line.AddRel(Nodes, 4, Nodes, 3, 1, 0, 0);
+  line.RevStep(levels);
+  EXPECT_EQ(levels, (std::vector<int>{3, 4, 4}));
+  // A result too large to count down level by level still ends the walk.
+  line.Res = {0, 1, std::numeric_limits<double>::infinity()};
+  line.RevStep(levels);
+  EXPECT_EQ(levels, (std::vector<int>{0, 1, 1}));
 }
 
 TEST(Graph, CopiesShareNothing) {
