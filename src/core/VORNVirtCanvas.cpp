@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,13 @@ void WriteAll(QIODevice &Stream, const void *Data, qint64 Size) {
 template <class T> void Put(uchar *&At, T Value) {
   std::memcpy(At, &Value, sizeof(T));
   At += sizeof(T);
+}
+
+// Rows are worked out in 64 bits: a map point far outside the view comes as
+// a pixel near the ends of the int range, and a pen's reach beyond it must
+// not wrap round to the other end.
+int ClampToInt(qint64 V) {
+  return int(std::clamp<qint64>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -185,7 +193,15 @@ void TLgCanvas::Clear(TColor Color) {
 // Shapes and lines
 
 void TLgCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
-  const QRect box = QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized();
+  // A box wholly outside the image draws nothing; one that reaches into it
+  // is cut to a size the painter can take.
+  const qint64 left = std::min<qint64>(X1, X2), right = std::max<qint64>(X1, X2) - 1;
+  const qint64 top = std::min<qint64>(Y1, Y2), bottom = std::max<qint64>(Y1, Y2) - 1;
+  if (right < 0 || bottom < 0 || left >= W || top >= H)
+    return;
+  constexpr qint64 Reach = 1 << 24; // far beyond any image side
+  const QRect box(QPoint(int(std::max(left, -Reach)), int(std::max(top, -Reach))),
+                  QPoint(int(std::min(right, Reach)), int(std::min(bottom, Reach))));
   Paint(box.top(), box.bottom(), [&](QPainter &p) { p.drawEllipse(box.adjusted(0, 0, -1, -1)); });
 }
 
@@ -214,7 +230,7 @@ static std::pair<int, int> RowsOf(const QPoint *Points, int Count, int PenWidth)
   const auto [lo, hi] = std::minmax_element(Points, Points + Count, [](const QPoint &a, const QPoint &b) {
     return a.y() < b.y();
   });
-  return {lo->y() - PenWidth, hi->y() + PenWidth};
+  return {ClampToInt(qint64(lo->y()) - PenWidth), ClampToInt(qint64(hi->y()) + PenWidth)};
 }
 
 void TLgCanvas::Polyline(const QPoint *Points, int Count) {
@@ -236,7 +252,8 @@ void TLgCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
 void TLgCanvas::LineTo(int X, int Y) {
   const QPoint from = FPenPos, to(X, Y);
   const int w = FPen.width();
-  Paint(std::min(from.y(), Y) - w, std::max(from.y(), Y) + w, [&](QPainter &p) { p.drawLine(from, to); });
+  Paint(ClampToInt(qint64(std::min(from.y(), Y)) - w), ClampToInt(qint64(std::max(from.y(), Y)) + w),
+        [&](QPainter &p) { p.drawLine(from, to); });
   FPenPos = to;
 }
 
@@ -245,17 +262,18 @@ void TLgCanvas::FillCirc(int X, int Y) {
   if (w < 2)
     SetPixel(X, Y, FPen.color());
   else
-    Ellipse(X - w / 2, Y - w / 2, X + w / 2, Y + w / 2);
+    Ellipse(ClampToInt(qint64(X) - w / 2), ClampToInt(qint64(Y) - w / 2), ClampToInt(qint64(X) + w / 2),
+            ClampToInt(qint64(Y) + w / 2));
 }
 
 // ---------------------------------------------------------------------------
 // Animated line
 
-void TLgCanvas::AnimatePixel(int X, int Y, quint32 Value) {
+void TLgCanvas::AnimatePixel(qint64 X, qint64 Y, quint32 Value) {
   if (X < 0 || X >= W || Y < 0 || Y >= H)
     return;
-  TPart &part = *FParts[size_t(StripOf(Y))];
-  std::memcpy(part.Image->scanLine(Y - part.FirstRow) + qsizetype(X) * 4, &Value, 4);
+  TPart &part = *FParts[size_t(StripOf(int(Y)))];
+  std::memcpy(part.Image->scanLine(int(Y) - part.FirstRow) + qsizetype(X) * 4, &Value, 4);
 }
 
 void TLgCanvas::Animate(int X, int Y, float Speed) {
@@ -264,22 +282,23 @@ void TLgCanvas::Animate(int X, int Y, float Speed) {
     return;
   }
   RV_GUARD({
-    int x0 = FPenPos.x(), y0 = FPenPos.y();
-    const int x1 = X, y1 = Y;
+    // 64 bits: the ends may lie anywhere in the int range.
+    qint64 x0 = FPenPos.x(), y0 = FPenPos.y();
+    const qint64 x1 = X, y1 = Y;
     const quint32 rgb = FPen.color().rgb() & 0x00FFFFFFu;
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const qint64 dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx - dy;
+    qint64 err = dx - dy;
     const double ed = dx + dy == 0 ? 1 : std::sqrt(double(dx) * dx + double(dy) * dy);
     const double reach = ed * ((FPen.width() + 1) / 2.0);
     float alpha = 255;
     for (;;) {
       const quint32 value = rgb | (quint32(TruncToInt64(alpha) & 255) << 24);
       AnimatePixel(x0, y0, value);
-      int e2 = err;
-      const int x2start = x0;
+      qint64 e2 = err;
+      const qint64 x2start = x0;
       if (2 * e2 >= -dx) {
-        int y2 = y0;
+        qint64 y2 = y0;
         for (e2 += dy; reach > e2 && (y2 != y1 || dx > dy); e2 += dx) {
           AnimatePixel(x0, y2, value);
           y2 += sy;
@@ -291,7 +310,7 @@ void TLgCanvas::Animate(int X, int Y, float Speed) {
         x0 += sx;
       }
       if (2 * e2 <= dy) {
-        int x2 = x2start;
+        qint64 x2 = x2start;
         for (e2 = dx - e2; reach > e2 && (x2 != x1 || dx < dy); e2 += dy) {
           AnimatePixel(x2, y0, value);
           x2 += sx;
@@ -338,7 +357,7 @@ void TLgCanvas::DrawTextAtRow(int Y, const QRect &Cell, const QString &Text, boo
     const int strip = StripOf(std::clamp(Y, 0, H - 1));
     DrawTextOnStrip(strip, Cell, Text, Clipped);
     const int lastRow = FParts[size_t(strip)]->FirstRow + FParts[size_t(strip)]->Image->height() - 1;
-    if (Cell.top() + TextHeight(Text) > lastRow && strip + 1 < PartCount())
+    if (qint64(Cell.top()) + TextHeight(Text) > lastRow && strip + 1 < PartCount())
       DrawTextOnStrip(strip + 1, Cell, Text, Clipped);
   });
 }
@@ -353,17 +372,17 @@ void TLgCanvas::TextOut32(int X, int Y, const QString &Text, double Angle) {
   const QSize size = TextExtent(Text);
   const double w2 = size.width() / 2.0, h2 = size.height() / 2.0;
   const double s = std::sin(Angle), c = std::cos(Angle);
-  const int reach = TruncToInt32(std::fabs(w2 * s)) + TruncToInt32(std::fabs(h2 * c));
+  const qint64 reach = TruncToInt32(std::fabs(w2 * s)) + TruncToInt32(std::fabs(h2 * c));
   // The turned text's reference point: the top-left corner of the unturned
   // text, about which it turns.
-  const int rx = X - TruncToInt32(w2 * c) - TruncToInt32(h2 * s);
-  const int ry = Y + TruncToInt32(w2 * s) - TruncToInt32(h2 * c);
+  const qint64 rx = qint64(X) - TruncToInt32(w2 * c) - TruncToInt32(h2 * s);
+  const qint64 ry = qint64(Y) + TruncToInt32(w2 * s) - TruncToInt32(h2 * c);
   // Fonts turn in tenths of a degree.
   const double degrees = RoundToInt32(Angle * 1800 / Pi) / 10.0;
   const int ascent = QFontMetrics(FFont).ascent();
-  Paint(Y - reach, Y + reach, [&](QPainter &p) {
+  Paint(ClampToInt(Y - reach), ClampToInt(Y + reach), [&](QPainter &p) {
     p.save();
-    p.translate(rx, ry);
+    p.translate(double(rx), double(ry));
     p.rotate(-degrees);
     if (FBrush.style() != Qt::NoBrush)
       p.fillRect(QRect(QPoint(0, 0), size), FBrush);

@@ -153,5 +153,5 @@ private:
   int StripOf(int Row) const;
   void DrawTextOnStrip(int Index, const QRect &Cell, const QString &Text, bool Clipped);
   void DrawTextAtRow(int Y, const QRect &Cell, const QString &Text, bool Clipped);
-  void AnimatePixel(int X, int Y, quint32 Value);
+  void AnimatePixel(qint64 X, qint64 Y, quint32 Value);
 };

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -261,6 +262,33 @@ TEST(LgCanvas, FillCircAnimateAndTurnedText) {
   EXPECT_GT(up.Box.height(), up.Box.width());
   EXPECT_GT(up.CentreY, 100); // the start is at the bottom
   t.Part(0).save(TestOutDir() + QStringLiteral("/canvas_text_up.png"));
+}
+
+// Map points far outside the view come as pixels at the ends of the int
+// range; shapes reaching into the image from there still draw their visible
+// part, and those wholly outside draw nothing.
+TEST(LgCanvas, FarAwayEnds) {
+  constexpr int Far = std::numeric_limits<int>::min();
+  TLgCanvas c(20, 20, QImage::Format_ARGB32);
+  c.SetPen(QPen(Red, 1));
+  c.SetBrush(QBrush(Red));
+
+  c.Clear(0);
+  c.MoveTo(10, Far);
+  c.LineTo(10, 30);
+  EXPECT_EQ(c.GetPixel(10, 5), Red);
+
+  c.Clear(0);
+  const QPoint down[] = {{5, Far}, {5, 30}};
+  c.Polyline(down, 2);
+  EXPECT_EQ(c.GetPixel(5, 15), Red);
+
+  c.Clear(0);
+  c.SetPen(QPen(Red, 4));
+  c.FillCirc(Far, Far);
+  c.Ellipse(Far, Far, Far + 8, Far + 8);
+  c.TextOut32(Far, Far, QStringLiteral("W"), 1);
+  EXPECT_TRUE(InkOf(c).Box.isNull());
 }
 
 TEST(LgCanvas, SizeCopyAndCallersBitmap) {
