@@ -399,11 +399,17 @@ void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *F
     if (parts[size_t(i)] < parts[size_t(i) - 1] || parts[size_t(i)] > m)
       return;
   if (FLayer && FID && LLayer && LID) {
-    *FLayer = *LLayer = 0;
-    *FID = *LID = 0;
-    // A short block fills what it holds, in order.
-    if (Take(hex, FLayer, 8) && Take(hex, FID, 8) && Take(hex, LLayer, 8))
-      Take(hex, LID, 8);
+    // A short or damaged block fills the values it holds whole, in order.
+    quint64 block[4] = {};
+    for (quint64 &v : block)
+      if (!Take(hex, &v, 8)) {
+        v = 0;
+        break;
+      }
+    *FLayer = block[0];
+    *FID = qint64(block[1]);
+    *LLayer = block[2];
+    *LID = qint64(block[3]);
   }
   ShapeType = type;
   FParts = std::move(parts);

@@ -193,6 +193,18 @@ TEST(Geometry, JoinOrderOfEndTests) {
     for (const TFPoint &p : c.result)
       EXPECT_EQ(a->GetPoint(i++), p) << c.name << " point " << i - 1;
   }
+
+  // A join that would reverse a shape of two parts is refused before either
+  // shape changes.
+  auto single = Shape(3, {P(0, 0), P(1, 0)});
+  auto twoParts = Shape(3, {P(5, 5), P(6, 6)});
+  const TFPoint more[] = {P(7, 7), P(1, 0)};
+  twoParts->AddPart(more, 2); // last to last: the two-part shape would turn
+  EXPECT_EQ(FailureOf([&] { single->Join(*twoParts, 0.5); }), QStringLiteral("Нет реализации TGeometry.Reverce"));
+  EXPECT_EQ(single->PointCnt(), 2);
+  EXPECT_EQ(single->GetPoint(0), P(0, 0));
+  EXPECT_EQ(twoParts->GetPoint(0), P(5, 5));
+  EXPECT_EQ(twoParts->PointCnt(), 4);
 }
 
 TEST(Geometry, ShapefileContentAndStreams) {
@@ -249,6 +261,14 @@ TEST(GeometryTies, EndsFollowTheirMastersAndFreeingEitherSideUnties) {
   EXPECT_EQ(pipe->FirstPoint(), P(-1, -1));
   pipe->FillExtent();
   EXPECT_EQ(pipe->Extent.MinX, -1);
+
+  // A copy takes the tied ends where the masters stand, and no ties.
+  TGeometry copy(3, nullptr, 0);
+  pipe->AssignTo(copy);
+  EXPECT_EQ(copy.GetPoint(0), P(-1, -1));
+  EXPECT_EQ(copy.GetPoint(2), P(10, 0));
+  EXPECT_EQ(copy.GetMaster(true), nullptr);
+  EXPECT_EQ(junctionA->GetSlaveCnt(), 1);
 
   // Freeing a master clears its slaves' ties; the stored point stays.
   junctionA.reset();
@@ -346,6 +366,10 @@ TEST(GeometryMeasures, SegmentCrossings) {
 
   TFPoint hit;
   ASSERT_TRUE(TGeometry::LineCross({P(0, 0), P(4, 0)}, {P(1, -1), P(1, 3)}, &hit));
+  EXPECT_EQ(hit, P(1, 0));
+  // The crossing lies a quarter along the first segment and half along the
+  // second: the point is placed by the first.
+  ASSERT_TRUE(TGeometry::LineCross({P(0, 0), P(4, 0)}, {P(1, -1), P(1, 1)}, &hit));
   EXPECT_EQ(hit, P(1, 0));
 
   TFPoint out;
@@ -582,6 +606,18 @@ TEST(GeometryText, RoundTripOfPartsAndTieBlock) {
   TGeometry plain(1, nullptr, 0);
   plain.ImportFromStr(tied);
   EXPECT_EQ(plain.ExportToStr(), text);
+
+  // A damaged block gives the values before the damage and zeros after it,
+  // never a value half read.
+  QByteArray damaged = tied;
+  damaged[text.size() + 32 + 2] = 'Z'; // in the last master's layer
+  fl = ll = 9;
+  fid = lid = 9;
+  back.ImportFromStr(damaged, &fl, &fid, &ll, &lid);
+  EXPECT_EQ(fl, 0u);
+  EXPECT_EQ(fid, 0);
+  EXPECT_EQ(ll, 0u);
+  EXPECT_EQ(lid, 0);
 }
 
 TEST(GeometryText, DamagedTextLeavesTheShapeUntouched) {
