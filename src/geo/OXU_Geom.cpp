@@ -164,9 +164,9 @@ void TGeometry::CheckPointIndex(int Index) const {
 TFPoint TGeometry::GetEndPoint(int Index) const {
   CheckPointIndex(Index);
   if (Index == 0 && FMasterF)
-    return MasterPoint(FMasterF);
+    return MasterPoint(FMasterF, FPoints[size_t(Index)]);
   if (Index == PointCnt() - 1 && FMasterL)
-    return MasterPoint(FMasterL);
+    return MasterPoint(FMasterL, FPoints[size_t(Index)]);
   return FPoints[size_t(Index)];
 }
 
@@ -213,9 +213,9 @@ void TGeometry::AssignTo(TGeometry &Dest) const {
   Dest.FPoints = FPoints;
   if (!FPoints.empty()) {
     if (FMasterF)
-      Dest.FPoints.front() = MasterPoint(FMasterF);
+      Dest.FPoints.front() = MasterPoint(FMasterF, FPoints.front());
     if (FMasterL && (FPoints.size() > 1 || !FMasterF))
-      Dest.FPoints.back() = MasterPoint(FMasterL);
+      Dest.FPoints.back() = MasterPoint(FMasterL, FPoints.back());
   }
 }
 
@@ -441,7 +441,7 @@ void TGeometry::SetMaster(bool Start, TGeometry *ExtGeom) {
   if (tie)
     throw ERvError(TiedError());
   const TFPoint own = Start ? FPoints.front() : FPoints.back();
-  if (own != MasterPoint(ExtGeom))
+  if (own != ExtGeom->FPoints[0])
     throw ERvError(MovesError());
   tie = ExtGeom;
   ExtGeom->AddSlave(this);
@@ -453,7 +453,8 @@ void TGeometry::RemMaster(bool Start) {
     throw ERvError(NoTieError());
   if (std::find(tie->FSlaves.begin(), tie->FSlaves.end(), this) == tie->FSlaves.end())
     throw ERvError(NoTieError());
-  (Start ? FPoints.front() : FPoints.back()) = MasterPoint(tie);
+  TFPoint &end = Start ? FPoints.front() : FPoints.back();
+  end = MasterPoint(tie, end);
   tie->RemoveSlave(this);
   tie = nullptr;
 }

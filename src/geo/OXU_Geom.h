@@ -199,8 +199,11 @@ private:
 
   void CheckPointIndex(int Index) const;
   TFPoint GetEndPoint(int Index) const;
-  // The current position of a master: its own single point.
-  static TFPoint MasterPoint(const TGeometry *M) { return M->FPoints[0]; }
+  // The current position of a master: its own single point; a master that
+  // has lost its point leaves the tied end at Own, the end's stored point.
+  static TFPoint MasterPoint(const TGeometry *M, const TFPoint &Own) {
+    return M->FPoints.empty() ? Own : M->FPoints[0];
+  }
   void AddSlave(TGeometry *S) { FSlaves.push_back(S); }
   bool RemoveSlave(const TGeometry *S);
   void ReplaceSlave(const TGeometry *Old, TGeometry *New);

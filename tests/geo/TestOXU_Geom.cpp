@@ -270,6 +270,12 @@ TEST(GeometryTies, EndsFollowTheirMastersAndFreeingEitherSideUnties) {
   EXPECT_EQ(copy.GetMaster(true), nullptr);
   EXPECT_EQ(junctionA->GetSlaveCnt(), 1);
 
+  // A master that loses its point leaves the tied end at its stored point.
+  junctionB->SetPoint(0, P(12, 0));
+  EXPECT_EQ(pipe->LastPoint(), P(12, 0));
+  junctionB->ImportFromStr(QByteArray());
+  EXPECT_EQ(pipe->LastPoint(), P(10, 0));
+
   // Freeing a master clears its slaves' ties; the stored point stays.
   junctionA.reset();
   EXPECT_EQ(pipe->MasterFID(), 0);
