@@ -1,13 +1,21 @@
 #include "TestData.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 
 QString TestDataDir() { return QStringLiteral(RIVELO_TEST_DATA); }
 
 QString OracleDataDir() { return QDir::cleanPath(QStringLiteral(RIVELO_ORACLE_DATA)); }
 
 QString TestOutDir() {
-  const QString dir = QStringLiteral(RIVELO_TEST_OUT);
+  // ctest runs every test in a process of its own, many at once: each test
+  // gets a folder of its own so that files of the same name never collide.
+  QString dir = QStringLiteral(RIVELO_TEST_OUT);
+  if (const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    QString name = QString::fromUtf8(t->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(t->name());
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    dir += QLatin1Char('/') + name;
+  }
   QDir().mkpath(dir);
   return dir;
 }

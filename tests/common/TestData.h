@@ -7,5 +7,6 @@ QString TestDataDir();
 // Folder of the real sample files (shared/oracle-data).
 QString OracleDataDir();
 // Folder under the build tree where tests leave images and files for a person
-// to look at; made on first use.
+// to look at, one per running test (build/tests/out/<Suite.Test>); made on
+// first use.
 QString TestOutDir();
