@@ -276,6 +276,46 @@ void TLgCanvas::AnimatePixel(qint64 X, qint64 Y, quint32 Value) {
   std::memcpy(part.Image->scanLine(int(Y) - part.FirstRow) + qsizetype(X) * 4, &Value, 4);
 }
 
+// A line reaching far outside the image is cut to the image widened by the
+// pen, so its steps stay proportional to what is seen; the alpha pattern
+// starts where the whole line would have it at the cut, so panning does not
+// shift the pattern. Answers false when nothing of the line is in sight.
+bool TLgCanvas::ClipAnimated(qint64 &X0, qint64 &Y0, qint64 &X1, qint64 &Y1, float Speed, float &Alpha) const {
+  const double margin = FPen.width() + 2;
+  const double left = -margin, top = -margin, right = W - 1 + margin, bottom = H - 1 + margin;
+  auto inside = [&](qint64 x, qint64 y) { return x >= left && x <= right && y >= top && y <= bottom; };
+  if (inside(X0, Y0) && inside(X1, Y1))
+    return true;
+  // Liang-Barsky on the parameter t of X0 + t (X1 - X0).
+  const double dx = double(X1 - X0), dy = double(Y1 - Y0);
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0)
+      return q >= 0;
+    const double r = q / p;
+    if (p < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  if (!edge(-dx, double(X0) - left) || !edge(dx, right - double(X0)) || !edge(-dy, double(Y0) - top) ||
+      !edge(dy, bottom - double(Y0)))
+    return false;
+  const double steps = std::max(std::fabs(dx), std::fabs(dy)); // one alpha step per step of the longer axis
+  const double skipped = std::floor(t0 * steps);
+  const qint64 ox = X0, oy = Y0;
+  X0 = ox + qint64(std::llround(t0 * dx));
+  Y0 = oy + qint64(std::llround(t0 * dy));
+  X1 = ox + qint64(std::llround(t1 * dx));
+  Y1 = oy + qint64(std::llround(t1 * dy));
+  if (Speed > 0)
+    Alpha = float(255 - std::fmod(skipped * double(Speed), 255.0));
+  else
+    Alpha = float(255 - skipped * double(Speed));
+  return true;
+}
+
 void TLgCanvas::Animate(int X, int Y, float Speed) {
   if (BPP != 4) {
     LineTo(X, Y);
@@ -284,14 +324,18 @@ void TLgCanvas::Animate(int X, int Y, float Speed) {
   RV_GUARD({
     // 64 bits: the ends may lie anywhere in the int range.
     qint64 x0 = FPenPos.x(), y0 = FPenPos.y();
-    const qint64 x1 = X, y1 = Y;
+    qint64 x1 = X, y1 = Y;
+    float alpha = 255;
+    if (!ClipAnimated(x0, y0, x1, y1, Speed, alpha)) {
+      FPenPos = QPoint(X, Y);
+      return;
+    }
     const quint32 rgb = FPen.color().rgb() & 0x00FFFFFFu;
     const qint64 dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     qint64 err = dx - dy;
     const double ed = dx + dy == 0 ? 1 : std::sqrt(double(dx) * dx + double(dy) * dy);
     const double reach = ed * ((FPen.width() + 1) / 2.0);
-    float alpha = 255;
     for (;;) {
       const quint32 value = rgb | (quint32(TruncToInt64(alpha) & 255) << 24);
       AnimatePixel(x0, y0, value);

@@ -154,4 +154,5 @@ private:
   void DrawTextOnStrip(int Index, const QRect &Cell, const QString &Text, bool Clipped);
   void DrawTextAtRow(int Y, const QRect &Cell, const QString &Text, bool Clipped);
   void AnimatePixel(qint64 X, qint64 Y, quint32 Value);
+  bool ClipAnimated(qint64 &X0, qint64 &Y0, qint64 &X1, qint64 &Y1, float Speed, float &Alpha) const;
 };

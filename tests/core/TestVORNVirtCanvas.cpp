@@ -283,6 +283,30 @@ TEST(LgCanvas, FarAwayEnds) {
   c.Polyline(down, 2);
   EXPECT_EQ(c.GetPixel(5, 15), Red);
 
+  // An animated line from far away is cut to the image, and its alpha
+  // pattern keeps the phase the whole line has there: rows 0..19 look as
+  // rows 1000..1019 of the same line drawn whole on a tall image.
+  TLgCanvas tall(20, 1100, QImage::Format_ARGB32);
+  tall.Clear(0);
+  tall.SetPen(QPen(QColor(10, 20, 30), 1));
+  tall.MoveTo(10, 0);
+  tall.Animate(10, 1030, 7);
+  c.Clear(0);
+  c.SetPen(QPen(QColor(10, 20, 30), 1));
+  c.MoveTo(10, -1000);
+  c.Animate(10, 30, 7);
+  for (int y = 0; y < 20; ++y)
+    EXPECT_EQ(c.GetPixel(10, y).alpha(), tall.GetPixel(10, 1000 + y).alpha()) << "row " << y;
+  c.Clear(0);
+  c.MoveTo(10, Far);
+  c.Animate(10, 30, 7);
+  EXPECT_EQ(c.PenPos(), QPoint(10, 30));
+  EXPECT_GT(c.GetPixel(10, 19).alpha(), 0);
+  c.Clear(0);
+  c.MoveTo(Far, Far); // wholly outside: nothing
+  c.Animate(Far + 100, Far, 7);
+  EXPECT_TRUE(InkOf(c).Box.isNull());
+
   c.Clear(0);
   c.SetPen(QPen(Red, 4));
   c.FillCirc(Far, Far);
