@@ -115,7 +115,8 @@ WATER_ENGINE_API void SetTank(int node, double value);
 WATER_ENGINE_API int ENsetnodevalue(int node, int code, float value);
 // The pressure a pump (given by its link index) holds from now on, in place
 // of the one of its input row and pattern; a pump without a row holds it at
-// the junction it feeds.
+// the junction it feeds. The plain link "R..." beside a return-line pump
+// "F..." of the heat text names that pump.
 WATER_ENGINE_API void SetPumpPress(int link, double pressure);
 WATER_ENGINE_API double GetPumpVal(int pump, int item);
 // Removes the simple controls and rule actions on a link (rules left with

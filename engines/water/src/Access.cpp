@@ -236,7 +236,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     if (!junction) return 209;
     if (value < 0.0) return 209;
     node.Preq = value / ucf[U_PRESSURE];
-    if (Net.Opt.DemandModel == TDemandModel::DDA && Net.Opt.Hdsm != 0.0) {
+    if (Net.Opt.DemandModel == TDemandModel::DDA && Net.Opt.Hdsm) {
       NodePreq[i] = node.Preq;
       FPressureDependent = std::any_of(NodePreq.begin(), NodePreq.end(), [](double p) { return p > 0.0; });
     }

@@ -336,7 +336,7 @@ int ENsetnodevalue(int node, int code, float value) {
 }
 
 void SetPumpPress(int link, double pressure) {
-  const bool pump = LinkOk(link) && Engine.Net.LinkPump[link] >= 0;
+  const bool pump = LinkOk(link) && Engine.Net.PumpOfLink(link) >= 0;
   if (int code = StateCode(pump, 216)) {
     Engine.ReportBadCall("SetPumpPress", code);
     return;
@@ -346,7 +346,7 @@ void SetPumpPress(int link, double pressure) {
     return;
   }
   Guard([&] {
-    Engine.SetPumpPressure(Engine.Net.LinkPump[link], pressure);
+    Engine.SetPumpPressure(Engine.Net.PumpOfLink(link), pressure);
     return 0;
   });
 }

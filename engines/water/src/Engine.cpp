@@ -97,7 +97,7 @@ int TEngine::OpenH() {
   NodePreq.assign(njuncs, 0.0);
   for (int i = 0; i < njuncs; i++) {
     if (o.DemandModel == TDemandModel::PDA) NodePreq[i] = o.Preq;
-    else if (o.Hdsm != 0.0) NodePreq[i] = std::max(0.0, Net.Nodes[i].Preq);
+    else if (o.Hdsm) NodePreq[i] = std::max(0.0, Net.Nodes[i].Preq);
   }
   FPressureDependent = std::any_of(NodePreq.begin(), NodePreq.end(), [](double p) { return p > 0.0; });
   InitHolds();

@@ -46,6 +46,11 @@ struct TPumpState {
   double Speed = 1.0;
   bool AtMinSpeed = false;    // held at its least speed (else at its top)
   bool Unable = false;        // cannot move the junction: given up this step
+  bool Stepped = false;       // runs at a step of its speed for the rest of the step
+  // More gain raises the held pressure (a junction the pump feeds); false
+  // where it lowers it (a junction on the pump's inlet side).
+  bool Raises = true;
+  bool Dry = false;           // stopped this step: its inlet pressure is too low
   TPumpEnergy Energy;
 };
 
@@ -167,7 +172,6 @@ private:
   void OpenValveCoeffs(int k, int n1, int n2);
   void EmitterHeadloss(int i, double &hloss, double &hgrad) const;
   bool PressureDependent() const { return FPressureDependent; }
-  double DemandCeiling(int i) const;
   void DemandHeadloss(int i, double &hloss, double &hgrad) const;
   void CurveCoeff(int curve, double q, double &h0, double &r) const;
   double PCVLossCoeff(int k, double setting) const;
@@ -202,10 +206,18 @@ private:
   bool RegulateHolds();
   void GiveUpHold(int group);
   bool HoldStatus();
-  // A closed held pump is needed: the pressure it holds is below target.
+  // How much the pressure a pump holds lacks for its target, counted in
+  // the direction its gain moves it (positive: more gain is needed; ft).
+  double HoldShortfall(int p) const;
+  // A closed held pump is needed: more gain is needed than the dead band.
   bool HoldNeedsHead(int k) const;
   double HoldBand() const;  // dead band of the pressure holds (ft)
   void FinishHolds();
+  // Puts each regulating pump with a curve on the speed step nearest to
+  // the speed it needs; true when one changed.
+  bool StepHolds();
+  // Stops a running pump whose inlet pressure is below the least allowed.
+  void DryRunCheck(int k);
   bool Regulating(int k) const { return FHeld[k] && LinkStatus[k] == ACTIVE; }
   bool Held(int k) const { return FHeld[k]; }
   double PumpHeadAt(int k, double q, double speed) const;
@@ -229,8 +241,6 @@ private:
   int HydWarnings(int iter, double relerr);
   int DisconnectedCount() const;
   long PatternPeriod() const;
-  // Shortest step that a tank or a control may cut (s).
-  long MinStep() const;
   // Multiplier of a pattern at the current time (smoothed when asked).
   double PatternValue(int pat, long period, double frac) const;
   bool IsJunction(int node) const { return node < Net.Njuncs; }

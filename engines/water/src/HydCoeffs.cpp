@@ -229,14 +229,10 @@ void TEngine::EmitterHeadloss(int i, double &hloss, double &hgrad) const {
   if (!Net.Opt.EmitBackflow) AddLowerBarrier(q, hloss, hgrad);
 }
 
-double TEngine::DemandCeiling(int i) const {
-  return FullDemand[i] * (1.0 + Net.Opt.Overdemand / 100.0);
-}
-
 void TEngine::DemandHeadloss(int i, double &hloss, double &hgrad) const {
   // Head loss of delivering demand d of full demand dfull:
-  // (Preq - Pmin) * (d / dfull)^(1/Pexp), with barriers at 0 and at the
-  // ceiling (dfull, or more where an overdemand is allowed).
+  // (Preq - Pmin) * (d / dfull)^(1/Pexp), with barriers at 0 and at dfull
+  // (none above where an overdemand is allowed).
   const double dp = std::max(NodePreq[i] - Net.Opt.Pmin, wconst::MinPDiff);
   const double n = 1.0 / Net.Opt.Pexp;
   const double d = DemandFlow[i], dfull = FullDemand[i];
@@ -244,7 +240,7 @@ void TEngine::DemandHeadloss(int i, double &hloss, double &hgrad) const {
   hgrad = n * dp * std::pow(r, n - 1.0) / dfull;
   hloss = hgrad * d / n;
   AddLowerBarrier(d, hloss, hgrad);
-  AddUpperBarrier(Net.Opt.Overdemand > 0.0 ? d - DemandCeiling(i) : d - dfull, hloss, hgrad);
+  if (!Net.Opt.Overdemand) AddUpperBarrier(d - dfull, hloss, hgrad);
 }
 
 void TEngine::PipeCoeff(int k) {

@@ -24,6 +24,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   if (o.ExtraIter > 0) maxtrials += o.ExtraIter;
   const bool anyHeld = std::find(FHeld.begin(), FHeld.end(), 1) != FHeld.end();
   if (anyHeld) StartHolds();
+  for (TPumpState &ps : FPump) ps.Dry = false;
   iter = 1;
   while (iter <= maxtrials) {
     HeadlossCoeffs();
@@ -56,6 +57,8 @@ int TEngine::HydSolve(int &iter, double &relerr) {
       bool statChange = valveChange;
       if (LinkStatusCheck()) statChange = true;
       if (PSwitch()) statChange = true;
+      // Variable speed pumps then go to their speed steps.
+      if (!statChange && anyHeld && o.MinStepFreq > 0.0 && StepHolds()) statChange = true;
       if (!statChange) break;
       nextcheck = iter + o.CheckFreq;
     } else if (iter <= o.MaxCheck && iter == nextcheck) {
@@ -208,8 +211,8 @@ bool TEngine::PdaConverged() const {
     const double p = NodeHead[i] - Net.Nodes[i].El;
     double q;
     if (p <= o.Pmin) q = 0.0;
-    else if (p >= preq && o.Overdemand <= 0.0) q = FullDemand[i];
-    else q = std::min(FullDemand[i] * std::pow((p - o.Pmin) / dp, o.Pexp), DemandCeiling(i));
+    else if (p >= preq && !o.Overdemand) q = FullDemand[i];
+    else q = FullDemand[i] * std::pow((p - o.Pmin) / dp, o.Pexp);
     if (std::fabs(q - DemandFlow[i]) > qtol) converged = false;
   }
   return converged;

@@ -40,8 +40,9 @@ bool TEngine::LinkStatusCheck() {
     // Temporarily closed links are opened again to be checked afresh; a
     // pressure-holding pump starts regulating again once the pressure it
     // holds has fallen below its target.
-    if (status == XHEAD || status == TEMPCLOSED) {
-      if (!FHeld[k]) LinkStatus[k] = OPEN;
+    const bool pump = link.Type == TLinkType::Pump;
+    if ((status == XHEAD || status == TEMPCLOSED) && !(pump && FPump[Net.LinkPump[k]].Dry)) {
+      if (!FHeld[k] || FPump[Net.LinkPump[k]].Stepped) LinkStatus[k] = OPEN;
       else if (HoldNeedsHead(k)) LinkStatus[k] = ACTIVE;
     }
     if (link.Type == TLinkType::CVPipe) LinkStatus[k] = CvStatus(LinkStatus[k], dh, LinkFlow[k]);
@@ -49,6 +50,7 @@ bool TEngine::LinkStatusCheck() {
       LinkStatus[k] = PumpStatus(k, -dh);
     else if (link.Type == TLinkType::Pump && LinkStatus[k] > OPEN && !FHeld[k] && LinkSetting[k] > 0.0)
       LinkStatus[k] = PumpStatus(k, -dh);
+    if (pump) DryRunCheck(k);
     if (link.Type == TLinkType::FCV && LinkSetting[k] != wconst::Missing)
       LinkStatus[k] = FcvStatus(k, status, NodeHead[n1], NodeHead[n2]);
     if (n1 >= njuncs) TankStatus(k, n1, LinkFlow[k]);

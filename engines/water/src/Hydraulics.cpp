@@ -45,10 +45,6 @@ void TEngine::ResetPumpFlow(int k) {
   if (pump.Ptype == TPumpType::ConstHP) LinkFlow[k] = pump.Q0;
 }
 
-long TEngine::MinStep() const {
-  return long(Net.Opt.MinStepFreq * double(Net.Times.Hstep));
-}
-
 void TEngine::SetLinkStatus(int k, bool open) {
   const TLinkType t = Net.Links[k].Type;
   if (open) {
@@ -90,7 +86,7 @@ void TEngine::Demands() {
   // Share of the pattern period gone by (smoothed patterns only).
   const long t = Htime + Net.Times.Pstart;
   const double frac = t > 0 ? double(t % Net.Times.Pstep) / double(Net.Times.Pstep) : 0.0;
-  const bool hdsm = o.Hdsm != 0.0;
+  const bool hdsm = o.Hdsm;
   Dsystem = 0.0;
   for (int i = 0; i < Net.Njuncs; i++) {
     double sum = 0.0;
@@ -184,7 +180,7 @@ void TEngine::TankTimeStep(long &tstep) {
     if (q > 0.0 && h < tank.Hmax) v = tank.Vmax - TankVolume[i];
     else if (q < 0.0 && h > tank.Hmin) v = tank.Vmin - TankVolume[i];
     else continue;
-    const long t = std::max(RoundSeconds(v / q), MinStep());
+    const long t = RoundSeconds(v / q);
     if (t > 0 && t < tstep) tstep = t;
   }
 }
@@ -209,7 +205,6 @@ void TEngine::ControlTimeStep(long &tstep) {
       const long t1 = ClockOfDay(), t2 = c.Time;
       t = t2 >= t1 ? t2 - t1 : wconst::SecPerDay - t1 + t2;
     }
-    if (t > 0) t = std::max(t, MinStep());
     if (t > 0 && t < tstep) {
       const int k = c.Link;
       if ((Net.Links[k].Type > TLinkType::Pipe && LinkSetting[k] != c.Setting) ||
@@ -326,6 +321,13 @@ int TEngine::HydWarnings(int iter, double relerr) {
   for (std::size_t p = 0; p < Net.Pumps.size(); p++) {
     const TPump &pump = Net.Pumps[p];
     const int k = pump.Link;
+    if (FPump[p].Dry) {
+      const int n = Net.Links[k].N1;
+      Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "» остановлен: давление на входе в узле «" +
+                                        Net.Nodes[n].Id + "» ниже допустимого)"));
+      flag = 4;
+      continue;
+    }
     TStatus s = LinkStatus[k];
     if (s == OPEN || (s > OPEN && !FHeld[k])) {
       if (LinkFlow[k] > PumpSpeed(k) * pump.Qmax) s = XFLOW;
@@ -336,10 +338,10 @@ int TEngine::HydWarnings(int iter, double relerr) {
     if (s == XHEAD || s == XFLOW) {
       Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "»)"));
       flag = 4;
-    } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed) {
+    } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed && !FPump[p].Stepped) {
       // At its top speed the pump does not reach the pressure to hold.
       const int c = FPump[p].HoldNode;
-      if (NodeHead[c] < Net.Nodes[c].El + FPump[p].Target - band) {
+      if (HoldShortfall(int(p)) > band) {
         Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "» не держит давление в узле «" +
                                           Net.Nodes[c].Id + "»)"));
         flag = 4;

@@ -38,17 +38,18 @@ void AdjustData(TNetwork &net) {
   else o.Diffus /= ucf;
   o.Hexp = o.Formula == THeadLoss::HW ? 1.852 : 2.0;
   o.DefPat = net.FindPattern(o.DefPatId);
-  o.Overdemand = std::max(0.0, o.Overdemand);
+  if (o.MinStepFreq > 1.0) o.MinStepFreq /= 100.0;  // given in percent
   o.MinStepFreq = std::min(std::max(0.0, o.MinStepFreq), 1.0);
   o.PrecPress = std::max(0.0, o.PrecPress);
-  if (o.PumpMinInp > 1.0) o.PumpMinInp /= 100.0;
-  o.PumpMinInp = std::min(std::max(0.0, o.PumpMinInp), 1.0);
-  // In the program's own text the emitter rows carry required pressures.
+  o.PumpMinInp = std::max(0.0, o.PumpMinInp);
+  // In the program's own text the emitter rows carry required pressures,
+  // and the emitter exponent is the exponent of the demand's pressure law.
   if (o.HasHdsmRow) {
     for (int i = 0; i < net.Njuncs; i++) {
       net.Nodes[i].Preq = net.Nodes[i].Ke;
       net.Nodes[i].Ke = 0.0;
     }
+    if (o.Hdsm) o.Pexp = 1.0 / o.Qexp;
   }
 }
 
@@ -239,6 +240,7 @@ void ConvertUnits(TNetwork &net) {
   o.Pmin /= ucf[U_PRESSURE];
   o.Preq /= ucf[U_PRESSURE];
   o.PrecPress /= ucf[U_PRESSURE];
+  o.PumpMinInp /= ucf[U_PRESSURE];
   for (TNode &node : net.Nodes) node.Preq /= ucf[U_PRESSURE];
   for (TPressHold &h : net.PressHolds) h.Pressure /= ucf[U_PRESSURE];
   const double ke = std::pow(ucf[U_FLOW], o.Qexp) / ucf[U_PRESSURE];

@@ -56,7 +56,7 @@ private:
   int Errors = 0;
   std::vector<char> DemandsReplaced;
   TRuleParser RuleState;
-  int LastRuleLine = 0;
+  bool Seen[S_COUNT] = {};        // sections present in the text
 
   void Error(const TLine &line, TFail f);
   void Warning(const TLine &line, TFail f);
@@ -156,6 +156,7 @@ int TReader::Read(const char *text, std::size_t size) {
         line.Section = -1;
         Error(line, {299, 0});
       }
+      if (section >= 0) Seen[section] = true;
       if (section == S_END) afterEnd = true;
       continue;
     }
@@ -316,10 +317,17 @@ TFail TReader::Junction(const TLine &l) {
   double el = 0.0, d = 0.0;
   int p = -1;
   if (n > 1 && !GetFloat(l.Tok[1], el)) return {202, 1};
-  if (n > 2 && !GetFloat(l.Tok[2], d)) return {202, 2};
-  if (n > 3) {
-    p = PatternRef(l.Tok[3]);
-    if (p == -2) return {205, 3};
+  int patWord = 3;
+  if (n == 3 && !GetFloat(l.Tok[2], d)) {
+    // An empty demand leaves the pattern in its place.
+    if (PatternRef(l.Tok[2]) == -2) return {202, 2};
+    patWord = 2;
+  } else if (n > 2 && !GetFloat(l.Tok[2], d)) {
+    return {202, 2};
+  }
+  if (n > patWord) {
+    p = PatternRef(l.Tok[patWord]);
+    if (p == -2) return {205, patWord};
   }
   node.El = el;
   node.Comment = l.Comment;
@@ -557,23 +565,30 @@ TFail TReader::Valve(const TLine &l) {
       link.Kc = x;
     }
   }
-  if (n > 6) {
+  // The program's status word closes the row; an empty minor loss leaves it
+  // in the seventh place.
+  int statusWord = 7;
+  if (n == 7 && !GetFloat(l.Tok[6], x) &&
+      (MatchWord(l.Tok[6], "OPEN") || MatchWord(l.Tok[6], "CLOSED") || MatchWord(l.Tok[6], "ACTIVE"))) {
+    statusWord = 6;
+  } else if (n > 6) {
     if (!GetFloat(l.Tok[6], x) || x < 0.0) return {202, 6};
     link.Km = x;
   }
-  if (n > 7) {
-    if (type == TLinkType::PCV && !MatchWord(l.Tok[7], "OPEN") && !MatchWord(l.Tok[7], "CLOSED") &&
-        !MatchWord(l.Tok[7], "ACTIVE")) {
-      int c = Net.FindCurve(l.Tok[7]);
+  if (n > statusWord) {
+    const std::string &sw = l.Tok[statusWord];
+    if (statusWord == 7 && type == TLinkType::PCV && !MatchWord(sw, "OPEN") && !MatchWord(sw, "CLOSED") &&
+        !MatchWord(sw, "ACTIVE")) {
+      int c = Net.FindCurve(sw);
       if (c < 0) return {206, 7};
       valve.Curve = c;
       if (link.Kc > 100.0) link.Kc = 100.0;
-    } else if (MatchWord(l.Tok[7], "OPEN")) {
+    } else if (MatchWord(sw, "OPEN")) {
       ChangeStatus(k, OPEN, 0.0);
-    } else if (MatchWord(l.Tok[7], "CLOSED")) {
+    } else if (MatchWord(sw, "CLOSED")) {
       ChangeStatus(k, CLOSED, 0.0);
-    } else if (!MatchWord(l.Tok[7], "ACTIVE")) {
-      return {213, 7};
+    } else if (!MatchWord(sw, "ACTIVE")) {
+      return {213, statusWord};
     }
   }
   return {};
@@ -606,16 +621,22 @@ TFail TReader::Curve(const TLine &l) {
 
 TFail TReader::Demand(const TLine &l) {
   const int n = int(l.Tok.size());
-  if (n < 2) return {201, -1};
-  double y;
-  if (!GetFloat(l.Tok[1], y)) return {202, 1};
   const int j = FindNode(l.Tok[0]);
   if (j < 0) return {203, 0};
+  // The program writes a row per line of a junction's demand and pattern
+  // cells: an empty demand line leaves the id alone, or the id and the
+  // pattern; such a line asks for nothing.
+  double y = 0.0;
+  int patWord = 2;
+  if (n >= 2 && !GetFloat(l.Tok[1], y)) {
+    if (n != 2 || PatternRef(l.Tok[1]) == -2) return {202, 1};
+    patWord = 1;
+  }
   if (j >= Net.Njuncs) return {};
   int p = -1;
-  if (n >= 3) {
-    p = PatternRef(l.Tok[2]);
-    if (p == -2) return {205, 2};
+  if (n > patWord) {
+    p = PatternRef(l.Tok[patWord]);
+    if (p == -2) return {205, patWord};
   }
   TNode &node = Net.Nodes[j];
   TDemand d;
@@ -671,7 +692,7 @@ TFail TReader::Control(const TLine &l) {
   double time = 0.0, level = 0.0;
   if (c.Type == TControlType::Timer || c.Type == TControlType::TimeOfDay) {
     time = HoursOf(l.Tok[5], n >= 7 ? std::string_view(l.Tok[6]) : std::string_view());
-    if (time < 0.0) return {213, 5};
+    if (time < 0.0 || !(3600.0 * time < 2.0e9)) return {213, 5};
   } else if (!GetFloat(l.Tok[7], level)) {
     return {202, 7};
   }
@@ -785,6 +806,9 @@ TFail TReader::Status(const TLine &l) {
 
 TFail TReader::Energy(const TLine &l) {
   const int n = int(l.Tok.size());
+  // The program writes its global rows also when the value is empty: the
+  // keywords alone keep the default.
+  if (n == 2 && (MatchWord(l.Tok[0], "GLOB") || MatchWord(l.Tok[0], "DEMAN"))) return {};
   if (n < 3) return {201, -1};
   double y;
   if (MatchWord(l.Tok[0], "DEMAN")) {
@@ -927,9 +951,13 @@ TFail TReader::OptionChoice(const TLine &l, bool &matched) {
   const int n = int(l.Tok.size()) - 1;
   const std::string &w = l.Tok[0];
   matched = true;
+  // A yes/no choice: a name of the choice, or its number (0 = no).
   auto yesNo = [&](bool &flag) -> TFail {
     if (n < 1) return {};
-    flag = MatchWord(l.Tok[1], "YES") || MatchWord(l.Tok[1], "TRUE") || l.Tok[1] == "1";
+    const std::string &v = l.Tok[1];
+    double x = 0.0;
+    flag = MatchWord(v, "YES") || MatchWord(v, "TRUE") || v == "Да" || v == "да" || v == "ДА" ||
+           (GetFloat(v, x) && x != 0.0);
     return {};
   };
   if (MatchWord(w, "UNIT")) {
@@ -1025,12 +1053,12 @@ TFail TReader::OptionChoice(const TLine &l, bool &matched) {
   // Words of this program's own; later versions act on them.
   if (MatchWord(w, "SMOOTHPATTERN")) return yesNo(o.SmoothPattern);
   if (MatchWord(w, "ALLOWPUMPREV")) return yesNo(o.AllowPumpRev);
+  if (MatchWord(w, "OVERDEMAND")) return yesNo(o.Overdemand);
   auto number = [&](double &v) -> TFail {
     if (n < 1) return {};
     if (!GetFloat(l.Tok[1], v)) return {202, 1};
     return {};
   };
-  if (MatchWord(w, "OVERDEMAND")) return number(o.Overdemand);
   if (MatchWord(w, "MINSTEPFREQ")) return number(o.MinStepFreq);
   if (MatchWord(w, "PRECPRESS")) return number(o.PrecPress);
   if (MatchWord(w, "PUMPMININP")) return number(o.PumpMinInp);
@@ -1112,24 +1140,30 @@ TFail TReader::Press(const TLine &l) {
   const int n = int(l.Tok.size());
   if (n < 2) return {201, -1};
   const int k = FindLink(l.Tok[0]);
-  if (k < 0 || Net.Links[k].Type != TLinkType::Pump) return {216, 0};
   TPressHold h;
-  h.Pump = Net.LinkPump[k];
+  h.Pump = k >= 0 ? Net.PumpOfLink(k) : -1;
+  if (h.Pump < 0) return {216, 0};
   h.Node = FindNode(l.Tok[1]);
   if (h.Node < 0) return {203, 1};
   if (h.Node >= Net.Njuncs) return {218, 1};
-  if (n > 2) {
-    // The third word is a pressure, or (as the heat export writes it) a pattern.
-    if (!GetFloat(l.Tok[2], h.Pressure)) {
-      h.Pat = PatternRef(l.Tok[2]);
-      if (h.Pat == -2) return {205, 2};
-      h.Pressure = 0.0;
-    }
-  }
+  // Words 3 and 4: the pressure, and a pattern whose multipliers are the
+  // pressures (the pressure is then left aside). The heat text (it has no
+  // [TANKS] section) writes the pattern's own id, without its letter, in
+  // place of the pressure.
   if (n > 3) {
     h.Pat = PatternRef(l.Tok[3]);
     if (h.Pat == -2) return {205, 3};
+  } else if (n > 2) {
+    const std::string &w = l.Tok[2];
+    const int heatPat = Seen[S_TANKS] ? -1 : Net.FindPattern("P" + w);
+    if (heatPat >= 0) {
+      h.Pat = heatPat;
+    } else if (!GetFloat(w, h.Pressure)) {
+      h.Pat = PatternRef(w);
+      if (h.Pat == -2) return {205, 2};
+    }
   }
+  if (h.Pat >= 0) h.Pressure = 0.0;
   TPump &pump = Net.Pumps[h.Pump];
   if (pump.Hold >= 0) {
     Net.PressHolds[pump.Hold] = h;  // a later row of the same pump replaces the earlier one
@@ -1147,9 +1181,8 @@ TFail TReader::End(const TLine &l) {
   Net.Opt.HasHdsmRow = true;
   std::string value = w.substr(5);
   if (value.empty() && l.Tok.size() > 1) value = l.Tok[1];
-  double y = 0.0;
-  if (!value.empty() && !GetFloat(value, y)) return {202, value == w.substr(5) ? 0 : 1};
-  Net.Opt.Hdsm = y;
+  // The program stores the switch as "1" (on) or any other text (off).
+  Net.Opt.Hdsm = value == "1";
   return {};
 }
 

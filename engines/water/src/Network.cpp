@@ -12,6 +12,15 @@ int TNetwork::FindLink(const std::string &id) const { return Lookup(LinkIndex, i
 int TNetwork::FindPattern(const std::string &id) const { return Lookup(PatternIndex, id); }
 int TNetwork::FindCurve(const std::string &id) const { return Lookup(CurveIndex, id); }
 
+int TNetwork::PumpOfLink(int k) const {
+  if (k < 0 || k >= Nlinks()) return -1;
+  if (LinkPump[k] >= 0) return LinkPump[k];
+  const std::string &id = Links[k].Id;
+  if (id.size() < 2 || id[0] != 'R') return -1;
+  const int twin = FindLink("F" + id.substr(1));
+  return twin >= 0 ? LinkPump[twin] : -1;
+}
+
 double TNetwork::PatternFactor(int pat, long period) const {
   if (pat < 0 || Patterns[pat].F.empty()) return 1.0;
   const std::vector<double> &f = Patterns[pat].F;

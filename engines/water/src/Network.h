@@ -174,29 +174,32 @@ struct TOptions {
   // Options of the program's own:
   // SmoothPattern: multipliers are interpolated linearly between the starts
   //   of consecutive pattern periods instead of being held over a period.
-  // Overdemand: percent by which a pressure-dependent demand may exceed its
-  //   base demand where the pressure is above the required one.
-  // MinStepFreq: shortest step that a tank filling or draining or a control
-  //   may cut, as a share of the hydraulic step (0 = any step).
+  // Overdemand: junction demands of the head-dependent model may grow above
+  //   their base demand where the pressure is above the required one (they
+  //   follow the same law as below it); otherwise they stop at the base.
+  // MinStepFreq: a pressure-holding (variable speed) pump changes its speed
+  //   in steps of this share of its nominal speed; it runs at the step
+  //   nearest to the speed the pressure needs (0 = any speed).
   // PrecPress: how far a held pressure may depart from its target before a
   //   pump stopped or at a limit of its speed takes up regulating again, and
   //   before a pump that falls short is reported (ft once converted);
   //   0 = the head tolerance Htol.
   // AllowPumpRev: pumps have no check valve; a pump may carry flow backwards
   //   along its curve extended to negative flows.
-  // PumpMinInp: least relative speed of a pressure-holding pump (values
-  //   above 1 are percent); below it the pump runs at that speed.
+  // PumpMinInp: least pressure at a pump's inlet (dry-run protection, ft
+  //   once converted): a pump drawing from a junction or tank whose pressure
+  //   would fall below it is stopped for the time step; 0 = no protection.
   bool SmoothPattern = false;
-  double Overdemand = 0.0;
+  bool Overdemand = false;
   double MinStepFreq = 0.0;
   double PrecPress = 0.0;
   bool AllowPumpRev = false;
   double PumpMinInp = 0.0;
   // "HDSM=" in [END]: its presence marks the program's own text, whose
-  // [EMITTERS] rows carry the junctions' required pressures; a non-zero
-  // value switches the head-dependent demand model on.
+  // [EMITTERS] rows carry the junctions' required pressures; the value "1"
+  // switches the head-dependent demand model on.
   bool HasHdsmRow = false;
-  double Hdsm = 0.0;
+  bool Hdsm = false;
   bool DefPatGiven = false;     // the default pattern was named in [OPTIONS]
 };
 
@@ -213,8 +216,8 @@ struct TTimes {
 };
 
 // A pump that holds the pressure at a junction ([PRESS] section). The
-// pressure to hold is Pressure, or the pattern's multiplier at the time
-// (times Pressure when that is not 0).
+// pressure to hold is the pattern's multiplier at the time (in the input's
+// pressure units) or, without a pattern, Pressure.
 struct TPressHold {
   int Pump = 0;
   int Node = 0;
@@ -248,6 +251,11 @@ struct TNetwork {
   int FindLink(const std::string &id) const;
   int FindPattern(const std::string &id) const;
   int FindCurve(const std::string &id) const;
+  // The pump of link k: its own, or for a plain link "R..." of the heat
+  // text the pump "F..." beside it (a pump on the return line is written
+  // as "F" + id between return nodes, and "R" + id is the plain pipe on
+  // the supply side that the heat run and the [PRESS] row name); -1 none.
+  int PumpOfLink(int k) const;
   const TTank &TankOf(int node) const { return Tanks[node - Njuncs]; }
   double PatternFactor(int pat, long period) const;
 };

@@ -41,9 +41,8 @@ void TEngine::HoldTargets(long period, double frac) {
     if (ps.HoldPat < 0) {
       ps.Target = ps.HoldPressure;
     } else {
-      // A pattern alone gives the pressures; with a pressure it scales it.
-      const double f = PatternValue(ps.HoldPat, period, frac);
-      ps.Target = ps.HoldPressure != 0.0 ? ps.HoldPressure * f : f / Net.Ucf[U_PRESSURE];
+      // The pattern's multipliers are the pressures to hold.
+      ps.Target = PatternValue(ps.HoldPat, period, frac) / Net.Ucf[U_PRESSURE];
     }
   }
 }
@@ -56,11 +55,13 @@ void TEngine::StartHolds() {
     LinkStatus[k] = ACTIVE;
     FPump[p].AtMinSpeed = false;
     FPump[p].Unable = false;
+    FPump[p].Stepped = false;
   }
 }
 
 double TEngine::PumpHeadAt(int k, double q, double s) const {
   const TPump &pump = Net.Pumps[Net.LinkPump[k]];
+  if (s <= 0.0) return 0.0;  // a pump standing still adds nothing
   q = std::max(q, 0.0);
   switch (pump.Ptype) {
   case TPumpType::ConstHP:
@@ -68,7 +69,6 @@ double TEngine::PumpHeadAt(int k, double q, double s) const {
   case TPumpType::PowerFunc:
     return -s * s * pump.H0 - pump.R * std::pow(s, 2.0 - pump.N) * std::pow(q, pump.N);
   case TPumpType::Custom: {
-    if (s <= 0.0) return 0.0;
     double h0, r;
     CurveCoeff(pump.Hcurve, q / s, h0, r);
     return s * s * h0 + r * s * q;
@@ -76,7 +76,7 @@ double TEngine::PumpHeadAt(int k, double q, double s) const {
   case TPumpType::ConstHead: return s * s * pump.Hfix;
   case TPumpType::NoCurve: break;
   }
-  return s > 0.0 ? wconst::Big : 0.0;
+  return wconst::Big;
 }
 
 double TEngine::SpeedForHead(int k, double q, double gain) const {
@@ -146,6 +146,7 @@ bool TEngine::RegulateHolds() {
       gaveUp = true;
     } else {
       live.push_back(g);
+      for (int p : FHoldPumps[g]) FPump[p].Raises = z[FHoldNodes[g]] > 0.0;
     }
   }
 
@@ -197,7 +198,8 @@ bool TEngine::RegulateHolds() {
 bool TEngine::HoldStatus() {
   // A pump leaves regulating as soon as the gain leaves its range; it takes
   // it up again once the pressure has moved past the target by the dead
-  // band.
+  // band, to the side that asks for less gain at its top speed or for more
+  // when it stands still.
   const TOptions &o = Net.Opt;
   const double band = HoldBand();
   bool change = false;
@@ -207,10 +209,7 @@ bool TEngine::HoldStatus() {
     const double smax = LinkSetting[k];
     if (smax <= 0.0) continue;  // stopped by the caller or a control
     TPumpState &ps = FPump[p];
-    const int c = ps.HoldNode;
-    const double target = Net.Nodes[c].El + ps.Target, h = NodeHead[c];
     const double q = LinkFlow[k];
-    const double smin = std::min(o.PumpMinInp, smax);
     const TStatus status = LinkStatus[k];
     if (status == ACTIVE) {
       if (q < -o.Qtol && !o.AllowPumpRev) {
@@ -219,15 +218,16 @@ bool TEngine::HoldStatus() {
         LinkStatus[k] = OPEN;
         ps.Speed = smax;
         ps.AtMinSpeed = false;
-      } else if (ps.Gain < PumpHeadAt(k, q, smin) - o.Htol) {
-        // The pump cannot lower a pressure: it runs at its least speed
-        // (without a least speed it lets the water through, adding nothing).
+      } else if (ps.Gain < PumpHeadAt(k, q, 0.0) - o.Htol) {
+        // The pump cannot lower a pressure: it stands still and lets the
+        // water through, adding nothing.
         LinkStatus[k] = OPEN;
-        ps.Speed = smin;
+        ps.Speed = 0.0;
         ps.AtMinSpeed = true;
       }
-    } else if (status == OPEN && !ps.Unable) {
-      if (ps.AtMinSpeed ? h < target - band : h > target + band) LinkStatus[k] = ACTIVE;
+    } else if (status == OPEN && !ps.Unable && !ps.Stepped) {
+      const double lack = HoldShortfall(int(p));
+      if (ps.AtMinSpeed ? lack > band : lack < -band) LinkStatus[k] = ACTIVE;
       else if (!ps.AtMinSpeed) ps.Speed = smax;
     }
     if (LinkStatus[k] != status) change = true;
@@ -239,11 +239,46 @@ double TEngine::HoldBand() const {
   return Net.Opt.PrecPress > 0.0 ? Net.Opt.PrecPress : Net.Opt.Htol;
 }
 
-bool TEngine::HoldNeedsHead(int k) const {
-  const TPumpState &ps = FPump[Net.LinkPump[k]];
-  if (LinkSetting[k] <= 0.0 || ps.Unable) return false;
+double TEngine::HoldShortfall(int p) const {
+  const TPumpState &ps = FPump[p];
   const int c = ps.HoldNode;
-  return NodeHead[c] < Net.Nodes[c].El + ps.Target - HoldBand();
+  const double lack = Net.Nodes[c].El + ps.Target - NodeHead[c];
+  return ps.Raises ? lack : -lack;
+}
+
+bool TEngine::HoldNeedsHead(int k) const {
+  const int p = Net.LinkPump[k];
+  if (LinkSetting[k] <= 0.0 || FPump[p].Unable) return false;
+  return HoldShortfall(p) > HoldBand();
+}
+
+bool TEngine::StepHolds() {
+  const double step = Net.Opt.MinStepFreq;
+  bool change = false;
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    const int k = Net.Pumps[p].Link;
+    const TPumpType type = Net.Pumps[p].Ptype;
+    if (!Regulating(k) || type == TPumpType::NoCurve || type == TPumpType::ConstHP) continue;
+    TPumpState &ps = FPump[p];
+    const double s = SpeedForHead(k, LinkFlow[k], ps.Gain);
+    ps.Speed = std::min(std::max(0.0, step * std::round(s / step)), LinkSetting[k]);
+    ps.Stepped = true;
+    ps.AtMinSpeed = false;
+    ps.Gain = 0.0;
+    LinkStatus[k] = OPEN;
+    change = true;
+  }
+  return change;
+}
+
+void TEngine::DryRunCheck(int k) {
+  const TOptions &o = Net.Opt;
+  const int n = Net.Links[k].N1;
+  if (o.PumpMinInp <= 0.0 || LinkStatus[k] <= CLOSED) return;
+  if (n >= Net.Njuncs && Net.TankOf(n).IsReservoir()) return;  // a reservoir never runs dry
+  if (NodeHead[n] - Net.Nodes[n].El >= o.PumpMinInp - o.Htol) return;
+  LinkStatus[k] = TEMPCLOSED;
+  FPump[Net.LinkPump[k]].Dry = true;
 }
 
 void TEngine::FinishHolds() {

@@ -45,7 +45,10 @@ int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) 
   if (ntok != 5 && ntok != 6) return 201;
   TPremise p;
   p.OrWith = orWith;
-  const std::string &obj = tok[1];
+  // The program writes the kind of some objects as their layer's full name
+  // (group, U+0008, layer): the layer's own name tells the kind.
+  std::string obj = tok[1];
+  if (const std::size_t cut = obj.rfind('\b'); cut != std::string::npos) obj.erase(0, cut + 1);
   int var;
   if (MatchWord(obj, "SYST")) {
     p.Object = TRuleObject::System;
@@ -86,8 +89,15 @@ int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) 
   const int m = p.Object == TRuleObject::System ? 3 : 4;
   if (!RelationOf(tok[m], p.RelOp)) return 201;
   if (p.Variable == TRuleVar::Time || p.Variable == TRuleVar::ClockTime) {
-    const double h = HoursOf(tok[4], ntok == 6 ? std::string_view(tok[5]) : std::string_view());
-    if (h < 0.0) return 202;
+    // A time with its unit or AM/PM word as one quoted value ("5:00 AM").
+    std::string_view value = tok[4], units = ntok == 6 ? std::string_view(tok[5]) : std::string_view();
+    if (const std::size_t blank = value.find(' '); ntok == 5 && blank != std::string_view::npos) {
+      units = value.substr(blank + 1);
+      value = value.substr(0, blank);
+      while (!units.empty() && units.front() == ' ') units.remove_prefix(1);
+    }
+    const double h = HoursOf(value, units);
+    if (h < 0.0 || !(h * 3600.0 < 2.0e9)) return 202;
     p.Value = h * 3600.0;
   } else if ((p.Status = ValueWord(tok[ntok - 1])) == TRuleValue::Number) {
     if (!GetFloat(tok[ntok - 1], p.Value)) return 202;

@@ -182,4 +182,50 @@ TEST(WaterEngineHeat, DoubledNetworkConvergesUnderTheHeatRunsChanges) {
   EXPECT_EQ(steps, 25);
 }
 
+// A station with a pump on the supply line (F5) and one on the return line,
+// which the heat text writes as the pump "F6" between return nodes beside
+// the plain pipe "R6" on the supply side. The [PRESS] rows name the first
+// pump's pressure pattern by its id without the letter (so when the text
+// is a heat text, without a [TANKS] section), and the second pump by its
+// plain pipe, as does the heat run when it sets a measured pressure.
+std::string StationPumps(bool tanksSection) {
+  return std::string("[Junctions]\nF2 0 0\nR2 0 0\nF3 0 0\nR3 0 0\n\n[Reservoirs]\nF1 50\n\n") +
+         (tanksSection ? "[Tanks]\n\n" : "") +
+         "[Pipes]\nR5 R2 F1 1 1000 0.5 0 Open\nR6 F1 F3 1 1000 0.5 0 Open\n"
+         "M2 F2 R2 1.0 35 0.5 3\nM3 F3 R3 1.0 35 0.5 3\n\n"
+         "[Pumps]\nF5 F1 F2  Head 9    \nF6 R3 F1  Head 9    \n\n"
+         "[Patterns]\nP9 70\n\n[Curves]\n9 0 60\n9 100 50\n9 200 30\n\n"
+         "[Options]\nUnits  CMH\nHeadloss  D-W\n\n[Backdrop]\n\n[Press]\nF5 F2 9\nR6 R3 35\n\n[End]\nHDSM=\n";
+}
+
+TEST(WaterEngineHeat, PressRowsOfTheHeatText) {
+  for (bool tanks : {false, true}) {
+    TEngineLib lib;
+    ASSERT_EQ(lib.Open(StationPumps(tanks)), 0) << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+    int f2 = 0, r3 = 0, r6 = 0;
+    lib.ENgetnodeindex("F2", &f2);
+    lib.ENgetnodeindex("R3", &r3);
+    lib.ENgetlinkindex("R6", &r6);
+    // The return-line pump holds its return node.
+    EXPECT_EQ(lib.ENGetPumpInt(1, 6), r3);
+    EXPECT_EQ(lib.ENGetPumpInt(0, 7), tanks ? 0 : 1) << tanks;
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    lib.demands();
+    lib.controls();
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
+    EXPECT_NEAR(lib.ENGetNodeValue(r3 - 1, 11), 35.0, 0.01);
+    if (!tanks) EXPECT_NEAR(lib.ENGetNodeValue(f2 - 1, 11), 70.0, 0.01);
+    else EXPECT_DOUBLE_EQ(lib.GetPumpVal(0, 0), 9.0);  // a plain pressure then
+    // A measured pressure for the return-line pump, set through its plain
+    // pipe, holds from the next solve.
+    lib.Messages.clear();
+    lib.SetPumpPress(r6 - 1, 30.0);
+    EXPECT_TRUE(lib.Messages.empty()) << JoinedMessages(lib);
+    ASSERT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
+    EXPECT_NEAR(lib.ENGetNodeValue(r3 - 1, 11), 30.0, 0.01);
+  }
+}
+
 }  // namespace

@@ -168,4 +168,52 @@ TEST(WaterEngineInput, ReadsTheProgramsOwnAdditions) {
   EXPECT_EQ(stat[6], 2);  // the TCV closed by its row's status word
 }
 
+// Values the program's export leaves empty keep their words apart by
+// doubled blanks, which a reader cannot count: each such row must still be
+// read as the export means it. Rule conditions name some object kinds by
+// their layer's full name, and a clock time with its AM/PM word is one
+// quoted value.
+TEST(WaterEngineInput, ReadsRowsWithTheExportsEmptyValues) {
+  const std::string text =
+      "[Junctions]\n1 10 2 \n2 10  P7\n3 10 1 \n\n"
+      "[Reservoirs]\n4 50 \n\n"
+      "[Tanks]\n\n"
+      "[Pipes]\n10 4 1 100 300 120 0 \n11 1 2 100 200 120 0 \n12 2 3 100 200 120 0 Open\n\n"
+      "[Pumps]\n\n"
+      "[Valves]\n30 1 3 100 TCV 5  Closed\n\n"
+      "[Demands]\n1 2 \n1  P7\n1 \n\n"
+      "[Patterns]\nP7 1.5\n\n"
+      "[Rules]\nRULE 40\nIF \"Model\bPipe\" 12 Flow < 100 \nTHEN LINK 30  STATUS IS OPEN\n"
+      "RULE 41\nIF SYSTEM  CLOCKTIME >= \"5:00 PM\" \nTHEN LINK 11  STATUS IS CLOSED\n\n"
+      "[Energy]\nGlobal Efficiency \nGlobal Price \nDemand Charge \n\n"
+      "[Times]\nDuration 1:00:00\nStart ClockTime 18:00:00\n\n"
+      "[Options]\nUnits  LPS\nOverdemand  \nPumpMinInp  0\n\n[End]\nHDSM= \n";
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  // Junction 2 has no demand but the pattern P7; junction 1 the demands
+  // 2, 0 with P7 and 0.
+  EXPECT_EQ(lib.ENGetNodeValue(1, 1), 0.0);
+  EXPECT_EQ(lib.ENGetNodeValue(1, 2), 1.0);
+  ASSERT_EQ(lib.ENDemandCnt(0), 3);
+  double ddsm = 0.0, hdsm = 0.0;
+  ASSERT_EQ(lib.ENGetNodeDemand(0, 1, &ddsm, &hdsm), 0);
+  EXPECT_EQ(ddsm, 0.0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0, tstep = 0;
+  EXPECT_EQ(lib.ENrunH(&t), 0) << JoinedMessages(lib);
+  // The valve row closes the valve with its status word; all 3 L/s of
+  // demand leave the reservoir.
+  EXPECT_EQ(lib.ENGetLinkChar(3, 1), 2);
+  EXPECT_EQ(lib.ENGetLinkChar(1, 1), 3);
+  EXPECT_NEAR(lib.ENGetLinkFlt(0, 5), 3.0, 1e-6);
+  // At the first rule check both rules act: pipe 12 carries less than
+  // 100 L/s, so the valve opens; 18:00 is after 5 PM, so pipe 11 closes.
+  ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  ASSERT_GT(tstep, 0);
+  EXPECT_EQ(lib.ENrunH(&t), 0) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENGetLinkChar(3, 1), 3);
+  EXPECT_EQ(lib.ENGetLinkChar(1, 1), 2);
+}
+
 }  // namespace

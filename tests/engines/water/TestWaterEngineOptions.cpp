@@ -1,8 +1,8 @@
 // The program's own option keys and pump forms, each on a network small
-// enough to know the answer: smoothed patterns, the overdemand of the
-// head-dependent model, the shortest step, the pressure-hold dead band,
-// pumps without check valves, the least speed of a held pump and a pump
-// given by its head alone.
+// enough to know the answer: smoothed patterns, the head-dependent model
+// (its switch, overdemand and exponent), the speed steps of a held pump,
+// the pressure-hold dead band, pumps without check valves, the dry-run
+// protection of pump inlets and a pump given by its head alone.
 
 #include "EngineLib.h"
 
@@ -53,43 +53,39 @@ TEST(WaterEngineOptions, SmoothPatternInterpolatesWithinAPeriod) {
   }
 }
 
-TEST(WaterEngineOptions, OverdemandLetsDemandGrowAbovePressureRequired) {
-  // Junction J needs 10 m and has about 40: without overdemand it takes its
-  // base demand, with 20 % it takes 1.2 times it (the square-root law would
-  // give twice).
-  for (auto [over, expected] : {std::pair{"0", 5.0}, std::pair{"20", 6.0}}) {
-    const std::string text =
-        "[JUNCTIONS]\n J 0 5\n[RESERVOIRS]\n R 40\n[PIPES]\n P R J 100 300 130\n"
-        "[EMITTERS]\n J 10\n[OPTIONS]\n Units LPS\n Overdemand " + std::string(over) + "\n[END]\nHDSM= 1\n";
+TEST(WaterEngineOptions, OverdemandAndTheEmitterExponentShapeHeadDependentDemands) {
+  // Junction J needs 10 m. Above that it takes its base demand, or with
+  // overdemand switched on follows the law further up; below it the demand
+  // falls with the emitter exponent as the law's exponent.
+  struct TCase { const char *Over, *Exponent; double Head; bool Above; double Power; };
+  const TCase cases[] = {{"0", "0.5", 40.0, true, 0.0},  {"1", "0.5", 40.0, true, 0.5},
+                         {"0", "0.5", 6.0, false, 0.5},  {"0", "0.75", 6.0, false, 0.75},
+                         {"1", "0.75", 40.0, true, 0.75}};
+  for (const TCase &c : cases) {
+    const std::string text = "[JUNCTIONS]\n J 0 5\n[RESERVOIRS]\n R " + std::to_string(c.Head) +
+                             "\n[PIPES]\n P R J 100 300 130\n[EMITTERS]\n J 10\n[OPTIONS]\n Units LPS\n"
+                             " Emitter Exponent " + c.Exponent + "\n Overdemand " + c.Over + "\n[END]\nHDSM= 1\n";
     TEngineLib lib;
     ASSERT_LE(FirstStep(lib, text), 100) << JoinedMessages(lib);
-    EXPECT_NEAR(Value(lib, "J", 9), expected, 1e-3) << over;
+    const double p = Value(lib, "J", 11), q = Value(lib, "J", 9);
+    ASSERT_EQ(p > 10.0, c.Above) << p;
+    const double expected = c.Power == 0.0 ? 5.0 : 5.0 * std::pow(p / 10.0, c.Power);
+    EXPECT_NEAR(q, expected, 2e-3) << c.Over << " " << c.Exponent << " at " << p << " m";
   }
 }
 
-TEST(WaterEngineOptions, MinStepFreqKeepsStepsLong) {
-  // A small tank fills some minutes into the first hour; with a shortest
-  // step of half the hydraulic step that step waits for the half hour.
-  for (auto [freq, shortest] : {std::pair{"0", 0}, std::pair{"0.5", 1800}}) {
-    const std::string text =
-        "[JUNCTIONS]\n J 0 1\n[RESERVOIRS]\n R 30\n[TANKS]\n T 0 1 0 3 2 0\n"
-        "[PIPES]\n P R J 100 200 100\n Q J T 100 200 100\n"
-        "[TIMES]\n Duration 3:00\n[OPTIONS]\n Units LPS\n MinStepFreq " + std::string(freq) + "\n[END]\n";
+TEST(WaterEngineOptions, HdsmSwitchIsTheTextOne) {
+  // "HDSM= 1" switches the head-dependent model on; any other text leaves
+  // it off, and the emitter rows still carry required pressures.
+  for (auto [value, on] : {std::pair{"1", true}, std::pair{"0", false}, std::pair{"", false},
+                           std::pair{"Нет", false}}) {
+    const std::string text = "[JUNCTIONS]\n J 0 5\n[RESERVOIRS]\n R 6\n[PIPES]\n P R J 100 300 130\n"
+                             "[EMITTERS]\n J 10\n[OPTIONS]\n Units LPS\n[END]\nHDSM= " + std::string(value) + "\n";
     TEngineLib lib;
-    ASSERT_LE(FirstStep(lib, text), 100);
-    std::vector<int> steps;
-    int tstep = 0;
-    do {
-      lib.ENnextH(&tstep);
-      if (tstep > 0) {
-        steps.push_back(tstep);
-        int t = 0;
-        ASSERT_LE(lib.ENrunH(&t), 100);
-      }
-    } while (tstep > 0);
-    const int least = *std::min_element(steps.begin(), steps.end());
-    if (shortest == 0) EXPECT_LT(least, 1800) << "the tank must fill within a short step";
-    else EXPECT_GE(least, shortest);
+    ASSERT_LE(FirstStep(lib, text), 100) << value << JoinedMessages(lib);
+    if (on) EXPECT_LT(Value(lib, "J", 9), 4.0) << value;
+    else EXPECT_NEAR(Value(lib, "J", 9), 5.0, 1e-9) << value;
+    EXPECT_EQ(Value(lib, "J", 3), 0.0) << "no emitter: " << value;
   }
 }
 
@@ -98,6 +94,18 @@ TEST(WaterEngineOptions, MinStepFreqKeepsStepsLong) {
 std::string HeldPump(const std::string &press, const std::string &options) {
   return "[JUNCTIONS]\n J 0 10\n[RESERVOIRS]\n R 30\n[PUMPS]\n U R J HEAD C\n[CURVES]\n C 10 10\n"
          "[OPTIONS]\n Units LPS\n" + options + "\n[PRESS]\n U J " + press + "\n[END]\n";
+}
+
+TEST(WaterEngineOptions, PressRowPatternGivesThePressures) {
+  // A pattern's multipliers are the pressures to hold, whatever the row's
+  // pressure; without a pattern the row's pressure holds.
+  for (const char *row : {"31", "0 P", "25 P"}) {
+    const std::string text = HeldPump(row, "[PATTERNS]\n P 31");
+    TEngineLib lib;
+    ASSERT_EQ(FirstStep(lib, text), 0) << row << JoinedMessages(lib);
+    EXPECT_NEAR(Value(lib, "J", 11), 31.0, 0.01) << row;
+    EXPECT_DOUBLE_EQ(lib.GetPumpVal(0, 0), 31.0) << row;
+  }
 }
 
 TEST(WaterEngineOptions, PrecPressIsTheToleranceOfAHeldPressure) {
@@ -112,20 +120,66 @@ TEST(WaterEngineOptions, PrecPressIsTheToleranceOfAHeldPressure) {
   }
 }
 
-TEST(WaterEngineOptions, PumpMinInpIsTheLeastSpeedOfAHeldPump) {
-  // 31 m need a speed of about 0.57; a least speed of 0.7 (or 70 %) runs
-  // the pump faster and the pressure comes out higher.
-  struct TCase { const char *Min; bool Limited; };
-  for (const TCase &c : {TCase{"0", false}, TCase{"0.7", true}, TCase{"70", true}}) {
+TEST(WaterEngineOptions, MinStepFreqPutsAHeldPumpOnSpeedSteps) {
+  // 31 m need a speed of about 0.57: in steps of 0.05 (or 5 %) the pump
+  // runs at 0.55 and the pressure comes out a little lower; it is not
+  // reported as falling short.
+  struct TCase { const char *Step; double Speed; };
+  for (const TCase &c : {TCase{"0", 0.0}, TCase{"0.05", 0.55}, TCase{"5", 0.55}, TCase{"0.25", 0.5}}) {
     TEngineLib lib;
-    ASSERT_LE(FirstStep(lib, HeldPump("31", std::string(" PumpMinInp ") + c.Min)), 100);
+    ASSERT_EQ(FirstStep(lib, HeldPump("31", std::string(" MinStepFreq ") + c.Step)), 0) << JoinedMessages(lib);
     const double speed = lib.ENGetLinkFlt(0, 0), press = Value(lib, "J", 11);
-    if (c.Limited) {
-      EXPECT_DOUBLE_EQ(speed, 0.7) << c.Min;
-      EXPECT_GT(press, 31.1) << c.Min;
-    } else {
+    if (c.Speed == 0.0) {
       EXPECT_NEAR(speed, 0.57, 0.01);
       EXPECT_NEAR(press, 31.0, 0.01);
+      EXPECT_EQ(lib.ENGetLinkChar(0, 1), 4);  // regulating
+    } else {
+      EXPECT_NEAR(speed, c.Speed, 1e-12) << c.Step;
+      EXPECT_LT(press, 31.0 - 0.1) << c.Step;
+      EXPECT_EQ(lib.ENGetLinkChar(0, 1), 3) << c.Step;  // open at its step
+    }
+  }
+}
+
+TEST(WaterEngineOptions, PumpMinInpStopsAPumpWhoseInletRunsDry) {
+  // Pump U draws from junction S, fed from reservoir A through a long pipe;
+  // junction J also hangs on reservoir B. Running, U pulls S down; with a
+  // least inlet pressure above what S keeps, U stands for the step
+  // (temporarily closed) and J is fed from B. A pump drawing straight from
+  // a reservoir is never stopped.
+  auto text = [](const std::string &inlet, const std::string &least) {
+    return "[JUNCTIONS]\n S 0 0\n J 0 5\n[RESERVOIRS]\n A 20\n B 25\n[PUMPS]\n U " + inlet +
+           " J HEAD C\n[CURVES]\n C 10 10\n[PIPES]\n P A S 1000 150 100\n Q J B 2000 80 100\n"
+           "[OPTIONS]\n Units LPS\n PumpMinInp " + least + "\n[END]\n";
+  };
+  double running = 0.0;
+  {
+    TEngineLib free;  // one loaded library at a time
+    ASSERT_EQ(FirstStep(free, text("S", "0")), 0) << JoinedMessages(free);
+    running = Value(free, "S", 11);
+    ASSERT_GT(LinkFlow(free, "U"), 5.0);
+  }
+  ASSERT_LT(running, 19.0);
+  ASSERT_GT(running, 5.0);
+  struct TCase { const char *Inlet; double Least; bool Stopped; };
+  for (const TCase &c : {TCase{"S", running - 1.0, false}, TCase{"S", running + 1.0, true},
+                         TCase{"A", 50.0, false}}) {
+    TEngineLib lib;
+    const int code = FirstStep(lib, text(c.Inlet, std::to_string(c.Least)));
+    int u = 0;
+    lib.ENgetlinkindex("U", &u);
+    if (c.Stopped) {
+      EXPECT_EQ(code, 4);
+      EXPECT_EQ(lib.ENGetLinkChar(u - 1, 1), 1);
+      EXPECT_EQ(LinkFlow(lib, "U"), 0.0);
+      EXPECT_NEAR(Value(lib, "S", 11), 20.0, 1e-3);
+      EXPECT_LT(LinkFlow(lib, "Q"), -1.0);  // J is fed from B
+      EXPECT_NE(JoinedMessages(lib).find("«U» остановлен: давление на входе в узле «S»"), std::string::npos)
+          << JoinedMessages(lib);
+    } else {
+      EXPECT_EQ(code, 0) << c.Inlet << " " << JoinedMessages(lib);
+      EXPECT_EQ(lib.ENGetLinkChar(u - 1, 1), 3) << c.Inlet;
+      EXPECT_GT(LinkFlow(lib, "U"), 5.0) << c.Inlet;
     }
   }
 }
