@@ -70,7 +70,9 @@ enum {
   WE_VAR_DURATION = 12     // end of the run, in the same frame as variable 8
 };
 
-WATER_ENGINE_API int ENopen(const char *inpFile, const char *rptFile, const char *outFile);
+// Reads the model from the input file inpFile (a zero-terminated UTF-16
+// path); the report and output files are not written by this library.
+WATER_ENGINE_API int ENopen(const char16_t *inpFile, const char16_t *rptFile, const char16_t *outFile);
 WATER_ENGINE_API int ENopenmem(const char *buffer, int size);
 WATER_ENGINE_API int ENsethtime(int seconds);
 WATER_ENGINE_API int ENsetqtime(int seconds);

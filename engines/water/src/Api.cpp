@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -64,7 +65,7 @@ int StateCode(bool indexOk, int badIndexCode) {
 template <class T, class F>
 int Fill(T *values, int count, int available, F &&f) {
   if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
-  if (!values) return 0;
+  if (!values) return count > 0 ? int(WE_ERR_NULL_POINTER) : 0;
   const int n = std::min(count, available);
   for (int i = 0; i < n; i++) values[i] = T(f(i));
   return 0;
@@ -95,12 +96,14 @@ int DemandCode(int node, int category) {
 
 extern "C" {
 
-int ENopen(const char *inpFile, const char *, const char *) {
+int ENopen(const char16_t *inpFile, const char16_t *, const char16_t *) {
   return Guard([&] {
-    std::ifstream in(inpFile ? inpFile : "", std::ios::binary);
-    if (!in) {
+    const std::filesystem::path path(std::u16string(inpFile ? inpFile : u""));
+    std::ifstream in(path, std::ios::binary);
+    if (!inpFile || !in) {
       Engine.Close();
-      Engine.Write("Ошибка 302: не удается открыть входной файл «" + std::string(inpFile ? inpFile : "") + "»");
+      const std::u8string name = path.u8string();
+      Engine.Write("Ошибка 302: " + ErrorText(302) + " «" + std::string(name.begin(), name.end()) + "»");
       return 302;
     }
     std::ostringstream buf;
@@ -219,7 +222,7 @@ int ENgetlinkindex(const char *id, int *index) {
 }
 
 int ENgetnodeid(int index, char *id) {
-  if (!id) return 0;
+  if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
   if (!NodeOk(index - 1)) return 203;
   std::strncpy(id, Utf8ToCp1251(Engine.Net.Nodes[index - 1].Id).c_str(), 255);
@@ -228,7 +231,7 @@ int ENgetnodeid(int index, char *id) {
 }
 
 int ENgetlinkid(int index, char *id) {
-  if (!id) return 0;
+  if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
   if (!LinkOk(index - 1)) return 204;
   std::strncpy(id, Utf8ToCp1251(Engine.Net.Links[index - 1].Id).c_str(), 255);

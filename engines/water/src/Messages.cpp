@@ -51,7 +51,7 @@ std::string ErrorText(int code) {
   case 271: return "номер элемента вне модели";
   case 272: return "не передан адрес значения";
   case 299: return "неизвестный раздел";
-  case 301: return "не удается открыть входной файл";
+  case 302: return "не удается открыть входной файл";
   default: return "ошибка";
   }
 }

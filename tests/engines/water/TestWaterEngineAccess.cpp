@@ -237,6 +237,10 @@ TEST(WaterEngineAccess, BadCallsGiveCodes) {
     {"ENsetlinkvalue link", [&] { return lib.ENsetlinkvalue(0, 12, 1.0f); }, 204},
     {"EN_setlinkdiam link", [&] { return lib.EN_setlinkdiam(links + 1, 100.0f); }, 204},
     {"ENsetqtime", [&] { return lib.ENsetqtime(60); }, 0},
+    {"ENpress null", [&] { return lib.ENpress(nullptr, nodes, nullptr); }, WE_ERR_NULL_POINTER},
+    {"ENstat null", [&] { return lib.ENstat(nullptr, links, nullptr); }, WE_ERR_NULL_POINTER},
+    {"ENflow none", [&] { return lib.ENflow(nullptr, 0, nullptr); }, 0},
+    {"ENgetlinkid null", [&] { return lib.ENgetlinkid(1, nullptr); }, WE_ERR_NULL_POINTER},
     {"ENSetS within", [&] { return lib.ENSetS(s, 0); }, 0},
   };
   for (const TCase &c : cases) EXPECT_EQ(c.Run(), c.Code) << c.Call;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <cmath>
 #include <sstream>
 
@@ -57,6 +60,24 @@ TEST(WaterEngineApi, ExportsEveryEntryPoint) {
   TEngineLib lib;
   EXPECT_TRUE(lib.Missing().empty()) << lib.Missing().front();
   EXPECT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+}
+
+TEST(WaterEngineApi, OpensAFileByItsUtf16Path) {
+  // The binding passes 16-bit texts; a Cyrillic folder name must work.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Сеть")));
+  const QString path = dir.filePath(QStringLiteral("Сеть/Net1.inp"));
+  ASSERT_TRUE(QFile::copy(OracleDataDir() + "/epanet/small/Net1.inp", path));
+  TEngineLib lib;
+  const std::u16string name = path.toStdU16String(), missing = name + u"x";
+  EXPECT_EQ(lib.ENopen(name.c_str(), nullptr, nullptr), 0) << JoinedMessages(lib);
+  int nj = 0, nt = 0;
+  EXPECT_EQ(lib.ENnodes(&nj, &nt), 0);
+  EXPECT_EQ(nj + nt, 11);
+  EXPECT_EQ(lib.ENopen(missing.c_str(), nullptr, nullptr), 302);
+  EXPECT_NE(JoinedMessages(lib).find("Сеть/Net1.inpx»"), std::string::npos) << JoinedMessages(lib);
+  EXPECT_EQ(lib.ENopen(nullptr, nullptr, nullptr), 302);
+  EXPECT_EQ(lib.ENnodes(&nj, &nt), WE_ERR_NO_MODEL);
 }
 
 TEST(WaterEngineApi, OrdersNodesAndLinksByKind) {

@@ -216,8 +216,11 @@ TEST(WaterEngineHeat, PressRowsOfTheHeatText) {
     int t = 0;
     ASSERT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
     EXPECT_NEAR(lib.ENGetNodeValue(r3 - 1, 11), 35.0, 0.01);
-    if (!tanks) EXPECT_NEAR(lib.ENGetNodeValue(f2 - 1, 11), 70.0, 0.01);
-    else EXPECT_DOUBLE_EQ(lib.GetPumpVal(0, 0), 9.0);  // a plain pressure then
+    if (!tanks) {
+      EXPECT_NEAR(lib.ENGetNodeValue(f2 - 1, 11), 70.0, 0.01);
+    } else {
+      EXPECT_DOUBLE_EQ(lib.GetPumpVal(0, 0), 9.0);  // a plain pressure then
+    }
     // A measured pressure for the return-line pump, set through its plain
     // pipe, holds from the next solve.
     lib.Messages.clear();

@@ -83,8 +83,11 @@ TEST(WaterEngineOptions, HdsmSwitchIsTheTextOne) {
                              "[EMITTERS]\n J 10\n[OPTIONS]\n Units LPS\n[END]\nHDSM= " + std::string(value) + "\n";
     TEngineLib lib;
     ASSERT_LE(FirstStep(lib, text), 100) << value << JoinedMessages(lib);
-    if (on) EXPECT_LT(Value(lib, "J", 9), 4.0) << value;
-    else EXPECT_NEAR(Value(lib, "J", 9), 5.0, 1e-9) << value;
+    if (on) {
+      EXPECT_LT(Value(lib, "J", 9), 4.0) << value;
+    } else {
+      EXPECT_NEAR(Value(lib, "J", 9), 5.0, 1e-9) << value;
+    }
     EXPECT_EQ(Value(lib, "J", 3), 0.0) << "no emitter: " << value;
   }
 }

@@ -166,8 +166,11 @@ TEST_P(TOracle, MatchesReferenceEngine) {
         ASSERT_LT(k, npipes + npumps) << pid;
         const double kw = lib.GetPumpVal(k - npipes, 1), eff = lib.GetPumpVal(k - npipes, 2);
         EXPECT_NEAR(kw, v.Power, std::max(0.01 * v.Power, 0.01)) << "power of " << pid << " at " << t;
-        if (v.Power > 0.0) EXPECT_NEAR(eff / 100.0, v.Efficiency, 0.005) << "efficiency of " << pid << " at " << t;
-        else EXPECT_EQ(kw, 0.0) << pid << " at " << t;
+        if (v.Power > 0.0) {
+          EXPECT_NEAR(eff / 100.0, v.Efficiency, 0.005) << "efficiency of " << pid << " at " << t;
+        } else {
+          EXPECT_EQ(kw, 0.0) << pid << " at " << t;
+        }
         pumpsCompared++;
       }
       compared++;
@@ -178,7 +181,9 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   lib.ENcloseH();
 
   EXPECT_EQ(compared, long(ref.Times.size()));
-  if (npumps > 0) EXPECT_GT(pumpsCompared, 0);
+  if (npumps > 0) {
+    EXPECT_GT(pumpsCompared, 0);
+  }
   if (std::string(c.Folder) == "small") {
     EXPECT_EQ(times, ref.StepTimes);
   }
