@@ -15,9 +15,10 @@ int TNetwork::FindCurve(const std::string &id) const { return Lookup(CurveIndex,
 int TNetwork::PumpOfLink(int k) const {
   if (k < 0 || k >= Nlinks()) return -1;
   if (LinkPump[k] >= 0) return LinkPump[k];
-  const std::string &id = Links[k].Id;
+  std::string id = Links[k].Id;
   if (id.size() < 2 || id[0] != 'R') return -1;
-  const int twin = FindLink("F" + id.substr(1));
+  id[0] = 'F';
+  const int twin = FindLink(id);
   return twin >= 0 ? LinkPump[twin] : -1;
 }
 
