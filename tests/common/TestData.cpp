@@ -1,6 +1,7 @@
 #include "TestData.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 QString TestDataDir() { return QStringLiteral(RIVELO_TEST_DATA); }
@@ -18,4 +19,18 @@ QString TestOutDir() {
   }
   QDir().mkpath(dir);
   return dir;
+}
+
+QString WriteTestFile(const QString &Name, const QByteArray &Bytes) {
+  const QString path = TestOutDir() + QLatin1Char('/') + Name;
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write(Bytes);
+  return path;
+}
+
+QByteArray FileBytes(const QString &Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }

@@ -9,19 +9,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-
-QString WriteFile(const QString &name, const QByteArray &bytes) {
-  const QString path = TestOutDir() + QLatin1Char('/') + name;
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  QFile f(path);
-  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  f.write(bytes);
-  return path;
-}
-
-} // namespace
-
 TEST(AnsiList, LineRulesOverAnOwnedBuffer) {
   const struct {
     QByteArray text;
@@ -69,7 +56,7 @@ TEST(AnsiList, AddBuildsAListLineByLine) {
 }
 
 TEST(AnsiList, RangesOverARealFile) {
-  const QString path = WriteFile(QStringLiteral("ansilist.txt"),
+  const QString path = WriteTestFile(QStringLiteral("ansilist.txt"),
                                  "Version=1\r\n\r\nName=\xD3\xE7\xE5\xEB\r\nname=low\r\nType=C\r\nName=late\r\ntail\n");
   TAnsiList l;
   l.LoadFromFile(path);
@@ -104,7 +91,7 @@ TEST(AnsiList, RangesOverARealFile) {
 }
 
 TEST(AnsiList, ReadOnlyAndEmptyFilesOpen) {
-  const QString path = WriteFile(QStringLiteral("ansilist-ro.txt"), "only\r\n");
+  const QString path = WriteTestFile(QStringLiteral("ansilist-ro.txt"), "only\r\n");
   QFile::setPermissions(path, QFile::ReadOwner);
   TAnsiList l;
   l.LoadFromFile(path);
@@ -115,7 +102,7 @@ TEST(AnsiList, ReadOnlyAndEmptyFilesOpen) {
   l.LoadFromFile(ProgramFilePath());
   EXPECT_GT(l.Count(), 0);
 
-  const QString empty = WriteFile(QStringLiteral("ansilist-empty.txt"), QByteArray());
+  const QString empty = WriteTestFile(QStringLiteral("ansilist-empty.txt"), QByteArray());
   l.LoadFromFile(empty);
   EXPECT_EQ(l.Count(), 0);
   EXPECT_EQ(l.Text(), QByteArray());

@@ -6,18 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-QString WriteFixture(const QString &name, const QByteArray &bytes) {
-  const QString path = TestOutDir() + QLatin1Char('/') + name;
-  QFile f(path);
-  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  f.write(bytes);
-  return path;
-}
-} // namespace
-
 TEST(IniFile, KeepsOrderAndFindsWithoutCase) {
-  const QString path = WriteFixture(QStringLiteral("order.ini"),
+  const QString path = WriteTestFile(QStringLiteral("order.ini"),
                                     "; top comment\r\n[Layer]\r\nMinX = 1.5 \r\nName=\"\xD3\xE7\xE5\xEB\"\r\n"
                                     "[Settings]\r\nzeta=1\r\nalpha=2\r\n");
   TIniFile ini(path);

@@ -19,20 +19,6 @@ protected:
   TSettings &S = *ProgramSettings;
 };
 
-QString OutFile(const QString &Name, const QByteArray &Bytes) {
-  const QString path = TestOutDir() + QLatin1Char('/') + Name;
-  QFile f(path);
-  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  f.write(Bytes);
-  return path;
-}
-
-QByteArray ReadAll(const QString &Path) {
-  QFile f(Path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-
 } // namespace
 
 TEST_F(SettingsTest, OneStoreForTheProgram) { EXPECT_EQ(&TSettings::Instance(), ProgramSettings); }
@@ -94,14 +80,14 @@ TEST_F(SettingsTest, TheFirstOfTwoEqualNamesIsRead) {
 }
 
 TEST_F(SettingsTest, FileRoundTripReplacesOnlyItsSection) {
-  const QString path = OutFile(QStringLiteral("settings.ini"),
+  const QString path = WriteTestFile(QStringLiteral("settings.ini"),
                                "[Layer1]\r\nMinX=1\r\n[Settings]\r\nold=gone\r\n[Layers]\r\nA=B\r\n");
   S.SetBool(QStringLiteral("cbCanUndo"), true);
   S.SetBool(QStringLiteral("cbShowGreet"), false);
   S.SetFloat(QStringLiteral("edZoom"), 1.5);
   S.SetValue(QStringLiteral("edName"), QStringLiteral("Узел=1"));
   S.SaveToFile(path, QStringLiteral("Settings"));
-  EXPECT_EQ(ReadAll(path), QByteArray("[Layer1]\r\nMinX=1\r\n\r\n[Layers]\r\nA=B\r\n\r\n[Settings]\r\n"
+  EXPECT_EQ(FileBytes(path), QByteArray("[Layer1]\r\nMinX=1\r\n\r\n[Layers]\r\nA=B\r\n\r\n[Settings]\r\n"
                                       "cbCanUndo=-1\r\ncbShowGreet=0\r\nedZoom=1.500000000\r\n"
                                       "edName=\xD3\xE7\xE5\xEB=1\r\n"));
   S.Clear();
@@ -116,7 +102,7 @@ TEST_F(SettingsTest, MissingFileOrSectionLeavesTheStoreEmpty) {
   S.Add(QStringLiteral("a=1"));
   EXPECT_NO_THROW(S.LoadFromFile(TestOutDir() + QStringLiteral("/no-such-settings.ini"), QStringLiteral("Settings")));
   EXPECT_EQ(S.Count(), 0);
-  const QString path = OutFile(QStringLiteral("other.ini"), "[Other]\r\na=1\r\n");
+  const QString path = WriteTestFile(QStringLiteral("other.ini"), "[Other]\r\na=1\r\n");
   S.Add(QStringLiteral("a=1"));
   S.LoadFromFile(path, QStringLiteral("Settings"));
   EXPECT_EQ(S.Count(), 0);

@@ -65,10 +65,6 @@ private:
   QString FName;
 };
 
-QByteArray FileBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QString ListText(bool undo) {
   const QString path = TestOutDir() + QStringLiteral("/history-list-") +

@@ -49,10 +49,6 @@ protected:
   }
 };
 
-QByteArray FileBytes(const QString &Path) {
-  QFile f(Path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-}
 
 class ProjectWriter : public TModelFixture {
 protected:
