@@ -48,14 +48,21 @@ QString GroupOf(const QString &LayerName) {
 
 static QString ForwardSlashes(QString Path) { return Path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
+bool IsWindowsAbsolutePath(QStringView Path) {
+  if (Path.size() >= 2 && Path[1] == QLatin1Char(':') && Path[0].unicode() < 128 && Path[0].isLetter())
+    return true; // "D:\...", "D:/..." and the drive-relative "D:..."
+  // "\\server\share\..." (also written "//server/share/...") and "\dir\..." rooted on the current drive.
+  return Path.startsWith(QLatin1Char('\\')) || Path.startsWith(QLatin1String("//"));
+}
+
 QString AbsolutePath(const QString &RelPath, const QString &Path) {
-  if (Path.isEmpty())
+  if (Path.isEmpty() || IsWindowsAbsolutePath(Path))
     return Path;
   return QDir::toNativeSeparators(QDir::cleanPath(QDir(ForwardSlashes(RelPath)).absoluteFilePath(ForwardSlashes(Path))));
 }
 
 QString RelativePath(const QString &RelPath, const QString &Path) {
-  if (Path.isEmpty())
+  if (Path.isEmpty() || IsWindowsAbsolutePath(Path))
     return Path;
   const QString rel = QDir(ForwardSlashes(RelPath)).relativeFilePath(ForwardSlashes(Path));
   if (QDir::isAbsolutePath(rel))
@@ -136,6 +143,7 @@ void TAlphaRender::Clear() {
   FHiddenGroups = 0;
   CurrentLayer = nullptr;
   FNextID = 0;
+  FPendingRefs.clear();
   // No table may refer to another while the layers are freed.
   for (const TListRec &rec : FRenderList)
     if (auto *v = dynamic_cast<VGLayer *>(rec.Layer))

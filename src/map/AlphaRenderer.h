@@ -354,7 +354,18 @@ private:
   // stored as read and untied, when a node is missing or a tie fails.
   bool TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const TIntList &AddrMap, quint64 FLayer, qint64 FID,
                  quint64 LLayer, qint64 LID);
-  void TranslateObjectRefs(VGLayer *Layer, int Col, TIntList &AddrMap);
+  // Translates the object references of one OBJ column from the file's layer
+  // keys (AddrMap) to the live layers' keys.
+  void TranslateObjectRefs(VGLayer *Layer, int Col, const TIntList &AddrMap);
+  // Translates the OBJ columns of every layer read since the last call, once
+  // the blocks their references may point into are read, and marks their
+  // tables translated.
+  void TranslatePendingRefs(const TIntList &AddrMap);
+  // Takes a failed or dropped layer's key out of the address map, so that
+  // links and references to it count as missing.
+  static void ForgetKey(TIntList &AddrMap, qint64 Key, const VGLayer *Layer);
+  // A block whose layer has no group in the model: reported, not loaded.
+  void WarnNoGroup(const VGLayerBase &Layer);
   void FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
   void ResolveModelLinks();
 
@@ -391,4 +402,10 @@ private:
   std::vector<VGLayerBase *> FPendingAdd; // registrations waiting for the redraw's end
   std::vector<VGLayerBase *> FPendingDel; // deletions waiting for the redraw's end
   TLoadWarnings FWarnings;
+  // OBJ columns of the layers read whose references wait for the rest of the file.
+  struct TPendingRefs {
+    quint64 Layer; // the layer's key in this run
+    std::vector<int> Cols;
+  };
+  std::vector<TPendingRefs> FPendingRefs;
 };

@@ -19,7 +19,11 @@ QString GroupOf(const QString &LayerName);
 
 // Paths of FILE columns. Project files hold them relative to the project's
 // folder with backslashes; either separator is read, so that files written
-// on either system open.
+// on either system open. A path in one of the Windows absolute forms (a drive
+// letter, a network share, a path rooted on the current drive) names no file
+// of this system and is kept verbatim both ways, so that a project passed
+// between systems keeps it whatever folder it is saved into.
+bool IsWindowsAbsolutePath(QStringView Path);
 // The cell's path made absolute against RelPath (the project's folder).
 QString AbsolutePath(const QString &RelPath, const QString &Path);
 // The path relative to RelPath (".." steps upward, backslashes); unchanged

@@ -10,9 +10,29 @@ VGKeptBlock::VGKeptBlock(const QString &BlockType, const QStringList &Lines)
     : FBlockType(BlockType), FLines(Lines) {
   const QString first = FLines.isEmpty() ? QString() : FLines.first().section(QLatin1Char('\t'), 0, 0);
   const QString item = first.section(ItemSep, 0, 0);
+  // The block's name without its group: web maps and tile folders are
+  // written under the group of their kind, which is no part of their names.
+  const QString bare = item.mid(item.indexOf(GroupSep) + 1);
+  if (BlockType == QLatin1String("VGLayerWMS") || BlockType == QLatin1String("VGLayerWMTS") ||
+      BlockType == QLatin1String("VGTileLayer")) {
+    // A web map is named by its caption, a tile folder by its path; a tile
+    // server shows only the last part of a name that still holds a group.
+    Name = bare;
+    Caption = BlockType == QLatin1String("VGLayerWMTS") ? bare.mid(bare.indexOf(GroupSep) + 1) : bare;
+    return;
+  }
+  if (BlockType == QLatin1String("VGLayerPic")) {
+    // A picture is named by its file, as opening the file names it.
+    for (const QString &line : FLines)
+      if (line.startsWith(QLatin1String("Filename="))) {
+        Name = line.mid(9);
+        Caption = Name;
+        return;
+      }
+  }
   const int eq = item.indexOf(QLatin1Char('='));
   Name = eq < 0 ? item : item.left(eq);
-  Caption = eq < 0 ? item.mid(item.indexOf(GroupSep) + 1) : item.mid(eq + 1);
+  Caption = eq < 0 ? bare : item.mid(eq + 1);
 }
 
 QStringList VGKeptBlock::BlockLines() const {

@@ -14,8 +14,14 @@
 class VGKeptBlock : public VGLayerBase {
 public:
   // BlockType: the block's Type item; Lines: the block's lines as read, line 1
-  // first. Name and Caption come from the first item of line 1: the full name,
-  // and the text after "=" (or, without "=", after the group) as caption.
+  // first. Name and Caption are those the layer class gives such a layer, so
+  // that finding it, the layer list and its stored settings stay the same
+  // once the class exists: a web map or tile server (line 1 "Satellite",
+  // U+0008, caption) is named by its caption, a tile folder ("Raster",
+  // U+0008, path) by its path, both without the group, and so placed by
+  // their kind; a picture by its "Filename=" line, and so it lands in
+  // "Background"; a legend by the first item of line 1, full name "="
+  // caption.
   VGKeptBlock(const QString &BlockType, const QStringList &Lines);
 
   const QString &BlockType() const { return FBlockType; }

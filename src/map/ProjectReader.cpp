@@ -138,6 +138,7 @@ QString TAlphaRender::ImportTabBase(TAnsiList &Text, const QString &RelPath) {
 }
 
 void TAlphaRender::FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  TranslatePendingRefs(AddrMap);
   if (ModelType == QLatin1String("Heat"))
     CompleteHeatModel(RelPath, AddrMap, FileVersion);
   else if (ModelType == QLatin1String("Water"))
@@ -168,9 +169,10 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
     for (int r = 0; r < Lines.Count() && Lines.GetLength(r) > 0; ++r)
       lines.append(AnsiToString(Lines.GetLine(r)));
     auto layer = std::make_unique<VGKeptBlock>(type, lines);
-    if (!Add(layer.get()))
-      throw ERvError(QStringLiteral("Нет группы для слоя ") + QString(layer->Name).replace(GroupSep, QLatin1Char('#')));
-    (void)layer.release();
+    if (Add(layer.get()))
+      (void)layer.release();
+    else
+      WarnNoGroup(*layer);
   } catch (const std::exception &e) {
     return error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
   }
@@ -229,14 +231,17 @@ QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items
     }
     ReadObjects(Lines, *layer, AddrMap, Error, linkErrors);
 
-    // Object references, now that the rows of this layer are known too.
+    // Object references may name objects of blocks further down the file:
+    // they are translated once the whole file is read (TranslatePendingRefs).
+    TPendingRefs refs{layer->Handle(), {}};
     for (const TStringList &def : columns) {
       const int col = sem->ColID(NamePart(def.Count() ? def[0] : QString()));
       if (col > 0 && ItemValue(def, QStringLiteral("Type"), QString()).toUpper() == QLatin1String("OBJ") &&
           !sem->IsVirtGet(col))
-        TranslateObjectRefs(layer.get(), col, AddrMap);
+        refs.Cols.push_back(col);
     }
-    sem->Translated = true;
+    // Until then the stored keys are the file's, which no live layer answers.
+    sem->Translated = refs.Cols.empty();
     for (int n = 1; n <= int(columns.size()) && n <= sem->ColCnt(false); ++n) {
       const TStringList &def = columns[size_t(n - 1)];
       if (ItemValue(def, QStringLiteral("Type"), QString()).toUpper() == QLatin1String("FILE"))
@@ -266,17 +271,34 @@ QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items
     sem->SetCanUndo(!noUndo);
     if (name == overlay + QStringLiteral("Current object"))
       layer->Animation = QStringLiteral("Blink");
-    if (!Add(layer.get()))
-      throw ERvError(QStringLiteral("Нет группы для слоя ") + QString(name).replace(GroupSep, QLatin1Char('#')));
+    if (!Add(layer.get())) {
+      // A layer of no known group is left out; the rest of the file loads.
+      WarnNoGroup(*layer);
+      ForgetKey(AddrMap, key, layer.get());
+      return QString();
+    }
+    if (!refs.Cols.empty())
+      FPendingRefs.push_back(std::move(refs));
     (void)layer.release();
   } catch (const std::exception &e) {
-    if (layer && key != 0)
-      for (int i = AddrMap.Count() - 1; i >= 0; --i)
-        if (AddrMap.GetKey(i) == key && AddrMap.GetObj(i) == static_cast<TObject *>(layer.get()))
-          AddrMap.Del(i);
+    if (layer)
+      ForgetKey(AddrMap, key, layer.get());
     return Error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
   }
   return linkErrors == 0 ? QString() : Error;
+}
+
+void TAlphaRender::ForgetKey(TIntList &AddrMap, qint64 Key, const VGLayer *Layer) {
+  if (Key == 0)
+    return;
+  for (int i = AddrMap.Count() - 1; i >= 0; --i)
+    if (AddrMap.GetKey(i) == Key && AddrMap.GetObj(i) == static_cast<const TObject *>(Layer))
+      AddrMap.Del(i);
+}
+
+void TAlphaRender::WarnNoGroup(const VGLayerBase &Layer) {
+  FWarnings.Add(QStringLiteral("Слой не загружен: в модели нет ни его группы, ни группы \"Background\""),
+                QString(Layer.Name).replace(GroupSep, QLatin1Char('#')));
 }
 
 void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrMap, QString &Error,
@@ -384,7 +406,30 @@ bool TAlphaRender::TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const T
   return true;
 }
 
-void TAlphaRender::TranslateObjectRefs(VGLayer *Layer, int Col, TIntList &AddrMap) {
+void TAlphaRender::TranslatePendingRefs(const TIntList &AddrMap) {
+  std::vector<TPendingRefs> pending;
+  pending.swap(FPendingRefs);
+  const THistoryOff undoOff;
+  for (const TPendingRefs &p : pending) {
+    VGLayer *layer = LayerByKey(qint64(p.Layer));
+    if (!layer)
+      continue; // gone since its block was read
+    TMemTable *sem = layer->Sem();
+    // Putting the translated keys back is part of reading, not an edit.
+    TMemTable::TChangeEvent onChange = std::exchange(sem->OnChange, nullptr);
+    try {
+      for (int col : p.Cols)
+        TranslateObjectRefs(layer, col, AddrMap);
+    } catch (...) {
+      sem->OnChange = std::move(onChange);
+      throw;
+    }
+    sem->OnChange = std::move(onChange);
+    sem->Translated = true;
+  }
+}
+
+void TAlphaRender::TranslateObjectRefs(VGLayer *Layer, int Col, const TIntList &AddrMap) {
   TMemTable *sem = Layer->Sem();
   const QString bad = QStringLiteral("Некорректная ссылка. Слой \"%1\"").arg(Layer->Caption);
   const QString emptied = QStringLiteral("Ссылка на отсутствующий объект удалена. Слой \"%1\"").arg(Layer->Caption);

@@ -87,6 +87,7 @@ void TAlphaRender::CreateMissingLayer(const QString &Block, const QString &RelPa
   TAnsiList lines;
   lines.SetText(StringToAnsi(Block));
   const QString error = ReadLayerBlock(lines, RelPath, AddrMap);
+  TranslatePendingRefs(AddrMap);
   if (!error.isEmpty())
     FWarnings.Add(error);
 }

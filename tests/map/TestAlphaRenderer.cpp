@@ -79,18 +79,19 @@ TEST_F(AlphaRenderRegistry, NamesCompareWithLatinLettersFoldedOnly) {
   EXPECT_EQ(M.GetLayer(Full("Model", "узлы")), nullptr); // Cyrillic case counts
   EXPECT_EQ(M.GetLayer(QString()), nullptr);
 
+  // A web map is named by its caption alone.
   auto *kept = new VGKeptBlock(QStringLiteral("VGLayerWMS"), {Full("Satellite", "OSM") + Item + "Type=VGLayerWMS"});
   ASSERT_TRUE(M.Add(kept));
-  EXPECT_EQ(M.GetLayer(Full("satellite", "OSM")), nullptr); // not a vector layer
+  EXPECT_EQ(M.GetLayer(QStringLiteral("osm")), nullptr); // not a vector layer
   VGLayerBase *any = j;
-  EXPECT_TRUE(M.GetLayer(Full("satellite", "OSM"), any));
+  EXPECT_TRUE(M.GetLayer(QStringLiteral("osm"), any));
   EXPECT_EQ(any, kept);
-  EXPECT_FALSE(M.GetLayer(Full("Satellite", "none"), any));
+  EXPECT_FALSE(M.GetLayer(Full("Satellite", "OSM"), any));
   EXPECT_EQ(any, kept); // left alone
 
   const std::unique_ptr<TStringList> list = M.GetLayerList();
   ASSERT_EQ(list->Count(), 3);
-  EXPECT_EQ((*list)[0], Full("Satellite", "OSM") + QStringLiteral("=OSM"));
+  EXPECT_EQ((*list)[0], QStringLiteral("OSM=OSM"));
   EXPECT_EQ(list->GetObject(1), j);
   EXPECT_EQ((*list)[2], Full("Model", "Узлы") + QStringLiteral("=Узлы"));
 }

@@ -123,10 +123,11 @@ TEST_F(LayerBlocks, ObjectReferencesAreTranslatedToTheLoadedLayers) {
   const QString toJ1 = QStringLiteral("00000000000000100000000000000001");
   const QString toMissing = QStringLiteral("00000000000000100000000000000063");
   const QString toLater = QStringLiteral("00000000000000300000000000000001");
+  const QString toNowhere = QStringLiteral("00000000000000500000000000000001");
   const QStringList lines =
       Header() << QString() << kJunctions << QStringLiteral("1\tJ1\t") + Hex(TGeometry(TFPoint{0, 0})) << QString()
                << Head(Full("Model", "Label"), QStringLiteral("Метки")) + QStringLiteral("\tObj=Объект") + Item + "Type=OBJ"
-               << QStringLiteral("8\t") + toJ1 + Item + toMissing << QStringLiteral("9\t") + toLater
+               << QStringLiteral("8\t") + toJ1 + Item + toMissing << QStringLiteral("9\t") + toLater + Item + toNowhere
                << QStringLiteral("10\t") + toMissing << QString()
                << Head(Full("Model", "Later"), QStringLiteral("Позже"), {"Addr=0000000000000030"}) + QStringLiteral("\tName=Имя")
                << QStringLiteral("1\tx");
@@ -136,7 +137,9 @@ TEST_F(LayerBlocks, ObjectReferencesAreTranslatedToTheLoadedLayers) {
   TMemTable *s = labels->Sem();
   const QString live = TAlphaRender::EncodeObj(M.GetLayer(Full("Model", "Junction")), 1);
   EXPECT_EQ(s->Get(1, 8, -1), live + QStringLiteral("\r\n\r\n"));
-  EXPECT_EQ(s->Get(1, 9, -1), toLater); // a block further down: kept as written
+  // A block further down the file is read by then; a key the file lacks stays as written.
+  EXPECT_EQ(s->Get(1, 9, -1), TAlphaRender::EncodeObj(M.GetLayer(Full("Model", "Later")), 1) + QStringLiteral("\r\n") +
+                                  toNowhere + QStringLiteral("\r\n"));
   EXPECT_EQ(s->Get(1, 10, -1), QString());
   EXPECT_TRUE(s->Translated);
   EXPECT_EQ(M.Warnings().Lines(),

@@ -119,14 +119,16 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
   EXPECT_EQ(layer, valves);
   EXPECT_EQ(id, 19);
 
-  // The blocks of layer kinds kept as text sit in the groups of their kinds.
+  // The blocks of layer kinds kept as text are named and placed as their
+  // classes name and place them: web maps by caption in "Satellite", a
+  // picture by its file, which puts it in "Background".
   VGLayerBase *wms = nullptr, *tiles = nullptr, *picture = nullptr;
-  EXPECT_TRUE(M.GetLayer(Full("Satellite", "Карта OSM"), wms));
-  EXPECT_TRUE(M.GetLayer(Full("Satellite", "Схема"), tiles));
-  EXPECT_TRUE(M.GetLayer(Full("Raster", "plan.png"), picture));
+  EXPECT_TRUE(M.GetLayer(QStringLiteral("Карта OSM"), wms));
+  EXPECT_TRUE(M.GetLayer(QStringLiteral("Схема"), tiles));
+  EXPECT_TRUE(M.GetLayer(QStringLiteral("plan.png"), picture));
   EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Satellite")), 1), tiles);
-  EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Raster")), 0), picture);
-  EXPECT_EQ(picture->Caption, QStringLiteral("План квартала"));
+  EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Background")), 0), picture);
+  EXPECT_EQ(picture->Caption, QStringLiteral("plan.png"));
   // Names this program does not know are reported once each and kept.
   EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Неизвестное имя метода \"GetWJuncCalcData\"")), 1);
   EXPECT_EQ(M.GetLayer(Full("Model", "CalGrid"))->CustomDrawMethod, QStringLiteral("CustomDrawGrid"));

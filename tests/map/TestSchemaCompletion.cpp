@@ -171,12 +171,11 @@ TEST_F(SchemaCompletion, ErrorsOfBuiltInBlocksAreReported) {
   lines += CalibrBlock();
   ASSERT_EQ(Load(m, lines), QString());
   EXPECT_NE(m.GetLayer(Full("Model", "CalGrid")), nullptr);
-  EXPECT_EQ(m.Warnings().Occurrences(QStringLiteral("Ошибка загрузки слоя Редактор табло калибровок "
-                                                    "(Нет группы для слоя Settings#CalGrid)")),
-            1);
-  EXPECT_EQ(m.Warnings().Occurrences(QStringLiteral("Ошибка загрузки слоя Список выделений "
-                                                    "(Нет группы для слоя Settings#SelList)")),
-            1);
+  // Without "Settings" and "Background" groups the built-in layers have nowhere to go.
+  EXPECT_TRUE(m.Warnings().Lines().contains(QStringLiteral(
+      "Слой не загружен: в модели нет ни его группы, ни группы \"Background\": Settings#CalGrid, Settings#SelList "
+      "(всего: 2)")))
+      << m.Warnings().Lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SchemaCompletion, EditorRowsOnlyWhereTheEditorHasAFieldColumn) {
