@@ -186,11 +186,17 @@ TEST_F(LayerBlocks, KindsAndDefaultsOfLine1) {
 
 TEST_F(LayerBlocks, FilePathsAreRelativeToTheProjectFolder) {
   const QString cwd = QDir::currentPath();
-  const QStringList lines = Header() << QString()
-                                     << Head(Full("Model", "Doc"), QStringLiteral("Документы")) +
-                                            QStringLiteral("\tPath=Файл") + Item + "Type=FILE"
-                                     << QStringLiteral("1\t..\\maps\\plan.png") << QStringLiteral("2\tsame.txt")
-                                     << QStringLiteral("3\t");
+  QStringList lines = Header() << QString()
+                               << Head(Full("Model", "Doc"), QStringLiteral("Документы")) +
+                                      QStringLiteral("\tPath=Файл") + Item + "Type=FILE"
+                               << QStringLiteral("1\t..\\maps\\plan.png") << QStringLiteral("2\tsame.txt")
+                               << QStringLiteral("3\t");
+  // Paths in the Windows absolute forms name no file of this system: kept as written.
+  const QStringList windows = {QStringLiteral("D:\\Архив\\район3.pdf"), QStringLiteral("D:/Архив/район3.pdf"),
+                               QStringLiteral("\\\\server\\share\\паспорт.pdf"), QStringLiteral("//server/share/a.pdf"),
+                               QStringLiteral("\\Архив\\корень.pdf"), QStringLiteral("d:план.pdf")};
+  for (qsizetype i = 0; i < windows.size(); ++i)
+    lines << QStringLiteral("%1\t").arg(10 + i) + windows[i];
   EXPECT_EQ(Load(M, lines, QStringLiteral("/data/projects/city/")), QString());
   EXPECT_EQ(QDir::currentPath(), cwd);
   TMemTable *s = M.GetLayer(Full("Model", "Doc"))->Sem();
@@ -200,6 +206,13 @@ TEST_F(LayerBlocks, FilePathsAreRelativeToTheProjectFolder) {
   const QStringList saved = Save(M, nullptr, QStringLiteral("/data/projects/city/"));
   EXPECT_TRUE(saved.contains(QStringLiteral("1\t..\\maps\\plan.png")));
   EXPECT_TRUE(saved.contains(QStringLiteral("2\tsame.txt")));
+  const QStringList elsewhere = Save(M, nullptr, QStringLiteral("/data/other/"));
+  EXPECT_TRUE(elsewhere.contains(QStringLiteral("2\t..\\projects\\city\\same.txt")));
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    EXPECT_EQ(s->Get(1, 10 + i, -1), windows[i]);
+    for (const QStringList *file : {&saved, &elsewhere})
+      EXPECT_TRUE(file->contains(QStringLiteral("%1\t").arg(10 + i) + windows[i])) << windows[i].toStdString();
+  }
 }
 
 TEST_F(LayerBlocks, MasterTablesOfTheModelLayers) {

@@ -125,7 +125,7 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
   VGLayerBase *wms = nullptr, *tiles = nullptr, *picture = nullptr;
   EXPECT_TRUE(M.GetLayer(QStringLiteral("Карта OSM"), wms));
   EXPECT_TRUE(M.GetLayer(QStringLiteral("Схема"), tiles));
-  EXPECT_TRUE(M.GetLayer(QStringLiteral("plan.png"), picture));
+  ASSERT_TRUE(M.GetLayer(QStringLiteral("plan.png"), picture));
   EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Satellite")), 1), tiles);
   EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Background")), 0), picture);
   EXPECT_EQ(picture->Caption, QStringLiteral("plan.png"));
@@ -238,4 +238,113 @@ TEST_F(ProjectFile, AFailedBlockIsReportedAndTheOthersLoad) {
   // The failed layer's key is gone: the reference to it stays as written and is reported.
   EXPECT_EQ(c->Sem()->Get(1, 3, -1), QStringLiteral("00000000000000B00000000000000002"));
   EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Некорректная ссылка. Слой \"В\"")), 1);
+}
+
+namespace {
+
+// The lines of a project text with its Version line emptied and its layer
+// keys renumbered in the order of their Addr items. Any other difference stays
+// visible: bytes that are not the Windows-1251 text of these lines, each ended
+// by CR LF, add a line that no expected text has.
+QStringList Comparable(const QByteArray &Bytes) {
+  QStringList lines = AnsiToString(Bytes).split(QStringLiteral("\r\n"));
+  lines.removeLast(); // after the last CR LF
+  QStringList out = NormalizeKeys(lines);
+  if (ProjectBytes(lines) != Bytes)
+    out.append(QStringLiteral("<other bytes>"));
+  return out;
+}
+
+} // namespace
+
+// A sewage project in the Windows program's own form (Windows-1251, CR LF,
+// references to blocks before and after their own, ties at either end,
+// multi-line cells, kept blocks, drive and network paths, number texts such as
+// "007", "1e3" and "-0"), loaded and saved into its own folder and into
+// another: what comes back differs only in the Version line, in the layer keys
+// (renumbered consistently) and, in the other folder, in its relative paths.
+TEST_F(ProjectFile, AWindowsProjectComesBackByteForByte) {
+  const QByteArray original = FileBytes(TestDataDir() + QStringLiteral("/map_sewage_windows.darOdizo"));
+  const QString root = TestOutDir() + QStringLiteral("/fidelity/");
+  QDir(root).removeRecursively();
+  const QString project = root + QStringLiteral("project/"), other = root + QStringLiteral("other/copy/");
+  ASSERT_TRUE(QDir().mkpath(project));
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString noRef = QStringLiteral("Некорректная ссылка");
+  const QString lostRef = QStringLiteral("Ссылка на отсутствующий объект удалена");
+  auto expectCleanLoad = [&](TAlphaRender &Model, const QByteArray &Bytes, const QString &Folder) {
+    TAnsiList text;
+    text.SetText(Bytes);
+    EXPECT_EQ(Model.ImportTabBase(text, Folder), QString());
+    for (const QString &w : Model.Warnings().Lines())
+      EXPECT_FALSE(w.startsWith(noRef) || w.startsWith(lostRef)) << w.toStdString();
+  };
+  expectCleanLoad(M, original, project);
+
+  // References to a block further down name the loaded layer.
+  VGLayer *labels = M.GetLayer(Full("Model", "Label"));
+  TMemTable *junctions = M.GetLayer(Full("Model", "Junction"))->Sem();
+  ASSERT_NE(labels, nullptr);
+  EXPECT_EQ(junctions->Get(junctions->ColID(QStringLiteral("Ref")), 1, -1), TAlphaRender::EncodeObj(labels, 31));
+  // Paths in Windows absolute forms are kept as they were written.
+  TMemTable *roads = M.GetLayer(Full("Background", "Дороги"))->Sem();
+  EXPECT_EQ(roads->Get(2, 52, -1), QStringLiteral("\\\\server\\share\\паспорт.pdf"));
+  EXPECT_EQ(roads->Get(2, 51, -1), QStringLiteral("D:/Архив/план 2.pdf"));
+  // Kept blocks are named as their layer classes name them.
+  const std::unique_ptr<TStringList> list = M.GetLayerList();
+  for (const char *line : {"D:\\Карты\\план.jpg=D:\\Карты\\план.jpg", "D:\\Карты\\листы\\=D:\\Карты\\листы\\",
+                           "Схема OSM=Схема OSM", "Спутник=Спутник"})
+    EXPECT_GE(list->IndexOf(QString::fromUtf8(line)), 0) << line;
+
+  M.SaveTabBase(project + QStringLiteral("same.darOdizo"), nullptr);
+  const QByteArray same = FileBytes(project + QStringLiteral("same.darOdizo"));
+  EXPECT_EQ(Comparable(same), Comparable(original));
+
+  // Into another folder only the relative paths change, to name the same files.
+  M.SaveTabBase(other + QStringLiteral("moved.darOdizo"), nullptr);
+  const QByteArray moved = FileBytes(other + QStringLiteral("moved.darOdizo"));
+  QByteArray expected = original;
+  expected.replace(StringToAnsi(QStringLiteral("\tdocs\\район.pdf\t")),
+                   StringToAnsi(QStringLiteral("\t..\\..\\project\\docs\\район.pdf\t")));
+  expected.replace(StringToAnsi(QStringLiteral("\t..\\общие\\схема 1.pdf\t")),
+                   StringToAnsi(QStringLiteral("\t..\\..\\общие\\схема 1.pdf\t")));
+  ASSERT_NE(expected, original);
+  EXPECT_EQ(Comparable(moved), Comparable(expected));
+
+  // The moved copy opens as cleanly and, saved back home, gives the original.
+  TAlphaRender again;
+  expectCleanLoad(again, moved, other);
+  again.SaveTabBase(project + QStringLiteral("back.darOdizo"), nullptr);
+  EXPECT_EQ(Comparable(FileBytes(project + QStringLiteral("back.darOdizo"))), Comparable(original));
+}
+
+// A file without the group "Background": a block of a group the file does not
+// name has nowhere to go. It is left out and listed among the warnings; the
+// load's error text stays empty and the other blocks load.
+TEST_F(ProjectFile, BlocksWithoutAGroupAreLeftOutWithAWarning) {
+  const QString toHouse = QStringLiteral("00000000000000C00000000000000005");
+  QStringList lines = {QStringLiteral("Version=") + ProgramVersionText(), QStringLiteral("Type=Sewage"), QString(),
+                       QStringLiteral("Satellite=Спутники"), QStringLiteral("Model=Модель"), QString()};
+  lines << QString() << Head(Full("Import", "Дома"), QStringLiteral("Дома"), {"Addr=00000000000000C0"}) + "\tName=Имя"
+        << QStringLiteral("5\tдом") << QString()
+        << Full("Raster", "plan.png") + QStringLiteral("=План") + Item + "Type=VGLayerPic"
+        << QStringLiteral("Filename=plan.png") << QString()
+        << Full("Satellite", "OSM") + Item + "Type=VGLayerWMS" << QStringLiteral("URL=http://wms.example") << QString()
+        << Head(Full("Model", "Label"), QStringLiteral("Метки"), {"Addr=00000000000000D0"}) + "\tObj=Объект" + Item +
+               "Type=OBJ"
+        << QStringLiteral("1\t") + toHouse;
+  EXPECT_EQ(Load(M, lines), QString());
+  EXPECT_EQ(M.GetLayer(Full("Import", "Дома")), nullptr);
+  const std::unique_ptr<TStringList> list = M.GetLayerList();
+  EXPECT_EQ(list->Count(), 2); // the web map and the labels
+  EXPECT_EQ(M.Warnings().Lines(),
+            (QStringList{QStringLiteral("Слой не загружен: в модели нет ни его группы, ни группы \"Background\": "
+                                        "Import#Дома, plan.png (всего: 2)"),
+                         QStringLiteral("Некорректная ссылка. Слой \"Метки\": запись 0")}));
+  // The reference to the left-out layer stays as written.
+  TMemTable *labels = M.GetLayer(Full("Model", "Label"))->Sem();
+  EXPECT_EQ(labels->Get(1, 1, -1), toHouse);
+  const QStringList saved = Save(M);
+  EXPECT_FALSE(saved.contains(QStringLiteral("5\tдом")));
+  EXPECT_TRUE(saved.contains(QStringLiteral("1\t") + toHouse));
 }
