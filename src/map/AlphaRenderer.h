@@ -345,6 +345,11 @@ private:
   bool RunAnimation(VGLayer *Layer);
 
   // project file reader
+  // Reads one layer block and registers its layer; answers the block's error
+  // text. A layer whose group the model lacks (and "Background" with it) is
+  // left out with a warning and no error. The block's object references are
+  // translated later, by TranslatePendingRefs, which a caller runs once the
+  // blocks they may point into are read.
   QString ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, TIntList &AddrMap);
   QString ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath, TIntList &AddrMap,
                           QString &Error);
