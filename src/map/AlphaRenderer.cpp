@@ -48,7 +48,7 @@ QString GroupOf(const QString &LayerName) {
 
 static QString ForwardSlashes(QString Path) { return Path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
-bool IsWindowsAbsolutePath(QStringView Path) {
+static bool IsWindowsAbsolutePath(QStringView Path) {
   if (Path.size() >= 2 && Path[1] == QLatin1Char(':') && Path[0].unicode() < 128 && Path[0].isLetter())
     return true; // "D:\...", "D:/..." and the drive-relative "D:..."
   // "\\server\share\..." (also written "//server/share/...") and "\dir\..." rooted on the current drive.

@@ -23,7 +23,6 @@ QString GroupOf(const QString &LayerName);
 // letter, a network share, a path rooted on the current drive) names no file
 // of this system and is kept verbatim both ways, so that a project passed
 // between systems keeps it whatever folder it is saved into.
-bool IsWindowsAbsolutePath(QStringView Path);
 // The cell's path made absolute against RelPath (the project's folder).
 QString AbsolutePath(const QString &RelPath, const QString &Path);
 // The path relative to RelPath (".." steps upward, backslashes); unchanged
