@@ -118,8 +118,41 @@ void GroupBy(benchmark::State &state) {
   state.counters["groups"] = t.GroupCount(-1);
 }
 
+// Checked deletions: 2,000 rows of a table are deleted with the foreign-key
+// check while a linked number column of 200,000 rows refers to other rows of
+// it, so that every check looks through the column and finds nothing. With
+// Arg 1 one cell of the referencing column holds two lines, so that single
+// lines of multi-line texts must be looked at as well.
+void CheckedDeletions(benchmark::State &state) {
+  constexpr int Deleted = 2000;
+  constexpr qint64 FirstReferred = 1000000;
+  constexpr int Referred = 1000;
+  TMemTable master;
+  master.Name = QStringLiteral("Узлы");
+  for (qint64 id = 0; id < Referred; ++id)
+    master.Add(FirstReferred + id);
+  TMemTable detail;
+  detail.Name = QStringLiteral("Трубы");
+  detail.AddCol(QStringLiteral("Node=Узел\r\nType=N"));
+  for (int row = 0; row < Rows; ++row)
+    detail.AddStr(1, QString::number(FirstReferred + row % Referred));
+  if (state.range(0) == 1)
+    detail.Put(1, detail.GetKey(0), QStringLiteral("%1\r\n%2").arg(FirstReferred).arg(FirstReferred + 1), 0);
+  detail.AddPK(1, &master);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (qint64 id = 1; id <= Deleted; ++id)
+      master.Add(id);
+    state.ResumeTiming();
+    for (qint64 id = 1; id <= Deleted; ++id)
+      master.DelRow(id, -1, -1, true);
+  }
+  state.SetItemsProcessed(state.iterations() * Deleted);
+}
+
 } // namespace
 
+BENCHMARK(CheckedDeletions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GroupBy)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FillByAddStr)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GetAndPut)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,7 @@
 #include "core/TextColumn.h"
 
 #include "core/Errors.h"
+#include "core/TextLines.h"
 
 #include <QHashFunctions>
 
@@ -60,7 +61,10 @@ void TTextColumn::Release(uint32_t Cell) {
     FGarbage += LengthOf(Cell) + 2;
 }
 
+bool TTextColumn::BrokenAt(size_t Pos) const { return TextLines::HasBreak(View(int(Pos))); }
+
 void TTextColumn::Set(int Pos, QStringView Text) {
+  FBreakCnt += int(TextLines::HasBreak(Text)) - int(BrokenAt(size_t(Pos)));
   uint32_t &cell = FCells[size_t(Pos)];
   const uint32_t oldLen = LengthOf(cell);
   const size_t len = size_t(Text.size());
@@ -80,12 +84,14 @@ void TTextColumn::Set(int Pos, QStringView Text) {
 }
 
 void TTextColumn::Append(QStringView Text) {
+  FBreakCnt += int(TextLines::HasBreak(Text));
   FCells.push_back(0);
   FCells.back() = Store(Text);
   Changed();
 }
 
 void TTextColumn::Delete(int Pos) {
+  FBreakCnt -= int(BrokenAt(size_t(Pos)));
   Release(FCells[size_t(Pos)]);
   FCells.erase(FCells.begin() + Pos);
   Changed();
@@ -94,6 +100,7 @@ void TTextColumn::Delete(int Pos) {
 
 void TTextColumn::MoveLastTo(int Pos) {
   const size_t last = FCells.size() - 1;
+  FBreakCnt -= int(BrokenAt(size_t(Pos)));
   if (size_t(Pos) != last) {
     Release(FCells[size_t(Pos)]);
     FCells[size_t(Pos)] = FCells[last];
@@ -106,8 +113,10 @@ void TTextColumn::MoveLastTo(int Pos) {
 }
 
 void TTextColumn::Resize(int NewCount) {
-  for (size_t i = size_t(std::max(NewCount, 0)); i < FCells.size(); ++i)
+  for (size_t i = size_t(std::max(NewCount, 0)); i < FCells.size(); ++i) {
+    FBreakCnt -= int(BrokenAt(i));
     Release(FCells[i]);
+  }
   FCells.resize(size_t(std::max(NewCount, 0)), 0);
   Changed();
   CompactIfWasteful();
@@ -119,6 +128,7 @@ void TTextColumn::Clear() {
   FBlocks.clear();
   FUsed = 0;
   FGarbage = 0;
+  FBreakCnt = 0;
   FIndex.clear();
   FIndex.shrink_to_fit();
   Changed();

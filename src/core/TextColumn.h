@@ -21,6 +21,9 @@ public:
   QStringView View(int Pos) const;
   QString Get(int Pos) const { return View(Pos).toString(); }
   bool IsEmptyAt(int Pos) const { return FCells[size_t(Pos)] == 0; }
+  // Number of texts holding a line break (CR or LF): a search for one line
+  // of a multi-line text need not look at the column while it is 0.
+  int BreakCount() const { return FBreakCnt; }
 
   void Set(int Pos, QStringView Text);
   void Append(QStringView Text);
@@ -58,6 +61,7 @@ private:
   std::vector<TBlock> FBlocks;
   size_t FUsed = 0;    // pool units in records
   size_t FGarbage = 0; // pool units no cell refers to
+  int FBreakCnt = 0;    // cells whose text holds a line break
 
   struct TKey {
     size_t Hash;
@@ -73,6 +77,7 @@ private:
   void Release(uint32_t Cell);
   uint32_t LengthOf(uint32_t Cell) const;
   void Changed() { FIndexValid = false; }
+  bool BrokenAt(size_t Pos) const;
   void CompactIfWasteful();
   void BuildIndex() const;
 };

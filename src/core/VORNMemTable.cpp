@@ -898,12 +898,14 @@ void TMemTable::RemoveRelations() {
 
 bool TMemTable::ColumnHolds(int Col, const QString &Line) {
   // Whole values through the value index; single lines of multi-line values
-  // by a scan, needed only when such values were ever written.
+  // by a scan, needed only while the column holds such values.
   const TColumn &c = *FColumns[size_t(Col - 1)];
   if (!c.Values)
     return false;
   if (c.Values->IndexOf(Line) >= 0)
     return true;
+  if (c.Values->BreakCount() == 0)
+    return false;
   for (int i = 0; i < c.Values->Count(); ++i) {
     const QStringView text = c.Values->View(i);
     if (!HasBreak(text))

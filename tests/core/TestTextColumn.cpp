@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 namespace {
 
 // Every operation is mirrored on a plain vector of strings; the pool, its
-// in-place rewrites and its compaction must never show through.
+// in-place rewrites and its compaction must never show through, and the count
+// of texts with a line break always matches the texts.
 TEST(TextColumn, BehavesLikeAVectorOfTextsThroughRewritesAndCompaction) {
   TTextColumn column;
   std::vector<QString> model;
@@ -18,11 +20,13 @@ TEST(TextColumn, BehavesLikeAVectorOfTextsThroughRewritesAndCompaction) {
     QString s;
     for (int i = 0; i < len; ++i)
       s += QChar(char16_t(random() % 3 == 0 ? 0x0410 + random() % 32 : 'a' + random() % 26));
+    if (len > 0 && random() % 5 == 0)
+      s[int(random() % len)] = random() % 2 ? QLatin1Char('\r') : QLatin1Char('\n');
     return s;
   };
   for (int step = 0; step < 200000; ++step) {
     const int n = int(model.size());
-    switch (random() % 6) {
+    switch (random() % 7) {
     case 0:
     case 1: {
       const QString s = text();
@@ -61,15 +65,27 @@ TEST(TextColumn, BehavesLikeAVectorOfTextsThroughRewritesAndCompaction) {
         model.erase(model.begin() + pos);
       }
       break;
+    case 6:
+      if (random() % 50 == 0) { // rarely: cut the tail or pad with empty texts
+        const int to = n > 0 ? int(random() % (n + 10)) : 3;
+        column.Resize(to);
+        model.resize(size_t(to));
+      }
+      break;
     }
     if (step % 5000 == 0) {
       ASSERT_EQ(column.Count(), int(model.size()));
+      ASSERT_EQ(column.BreakCount(), std::count_if(model.begin(), model.end(), [](const QString &T) {
+                  return T.contains(QLatin1Char('\r')) || T.contains(QLatin1Char('\n'));
+                }));
       for (size_t i = 0; i < model.size(); ++i) {
         ASSERT_EQ(column.Get(int(i)), model[i]) << "position " << i << " at step " << step;
         ASSERT_EQ(column.IsEmptyAt(int(i)), model[i].isEmpty());
       }
     }
   }
+  column.Clear();
+  EXPECT_EQ(column.BreakCount(), 0);
 }
 
 TEST(TextColumn, FindsWholeValuesWithoutRegardToCaseLowestFirst) {

@@ -53,6 +53,14 @@ TEST_F(NumberKeys, LinkedColumnsGuardWritesAndDeletions) {
   EXPECT_TRUE(Detail.Put(1, row, QString(), 0));
 
   EXPECT_EQ(Master.CheckFK(3, nullptr), QStringLiteral("Нарушение связи с таблицей Трубы")); // one line of a cell
+  // Once no cell holds two lines, the line is no longer found; a new
+  // multi-line cell is found again.
+  const qint64 third = Detail.GetKey(2);
+  Detail.Put(1, third, QStringLiteral("1"), 0);
+  EXPECT_EQ(Master.CheckFK(3, nullptr), QString());
+  Detail.Put(1, third, QStringLiteral("2\n3"), 0);
+  EXPECT_EQ(Master.CheckFK(3, nullptr), QStringLiteral("Нарушение связи с таблицей Трубы"));
+  Detail.Put(1, third, QStringLiteral("1\r\n3"), 0);
   EXPECT_EQ(Master.CheckFK(1, nullptr), QStringLiteral("Нарушение связи с таблицей Трубы"));
   Master.Add(12);
   Detail.Put(1, row, QStringLiteral("12"), 0);
