@@ -13,6 +13,8 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace TextLines;
 using namespace MemTablePrivate;
@@ -23,6 +25,25 @@ namespace {
 [[noreturn]] void NotInBase(const char *Op) {
   RV_ASSERT_FAIL(QStringLiteral("Вызов TSemantic.") + QLatin1String(Op));
 }
+
+[[noreturn]] void SubOutOfRange(qint64 Sub) {
+  throw ERvError(QStringLiteral("Номер строки ячейки вне допустимых пределов: ") + QString::number(Sub));
+}
+
+// A number cell of a command (a column, a line of a cell) read as hexadecimal.
+// A value outside 0..Max fails with Failure instead of being narrowed to int, so
+// that a damaged line neither wraps round into another column nor pads a cell
+// without end.
+int BoundedHexCell(const QString &Cell, int Max, const std::function<void(qint64)> &Failure) {
+  const qint64 v = HexToInt64(Cell);
+  if (v < 0 || v > Max)
+    Failure(v);
+  return int(v);
+}
+
+// Column numbers beyond the table fail in the operation with its own text.
+constexpr int MaxColumn = std::numeric_limits<int>::max();
+void NoSuchColumn(qint64) { throw ERvError(QStringLiteral("Номер столбца не найден")); }
 } // namespace
 
 int TSemantic::AddCol(const QString &) { NotInBase("AddCol"); }
@@ -441,6 +462,7 @@ bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
       TColumn &c = ColumnOrFail(Col);
       const int pos = RowPosOrFail(ID);
       if (Sub < 0) Sub = 0;
+      if (Sub > MaxSubLines) SubOutOfRange(Sub);
       QString val = Val;
       if (c.Values) {
         if (HasBreak(val)) {
@@ -983,7 +1005,7 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       const QString &word = cells[0];
       if (word == QLatin1String("AddCol")) {
         if (cells.size() == 3)
-          RestoreColumn(UnescapeCell(cells[1]), int(HexToInt64(cells[2])));
+          RestoreColumn(UnescapeCell(cells[1]), BoundedHexCell(cells[2], MaxColumn, NoSuchColumn));
         return QString();
       }
       const qint64 id = HexToInt64(cells[1]);
@@ -991,7 +1013,7 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       if (n == 2 && word == QLatin1String("Del")) {
         DelRow(id, -1, -1, true);
       } else if (n == 2 && word == QLatin1String("DelCol")) {
-        DelCol(int(id));
+        DelCol(BoundedHexCell(cells[1], MaxColumn, NoSuchColumn));
       } else if (n == 3 && word == QLatin1String("New")) {
         if (IndexOf(id) < 0) {
           TIntList::Add(id, 0);
@@ -1003,8 +1025,8 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       } else if (n == 3 && word == QLatin1String("RemMask")) {
         RemMask(id, quint8(StrToInt(cells[2]) & 0xFF));
       } else if ((n == 4 || n == 5) && word == QLatin1String("Put")) {
-        const int col = int(HexToInt64(cells[2]));
-        const int sub = n == 5 ? int(HexToInt64(cells[4])) : 0;
+        const int col = BoundedHexCell(cells[2], MaxColumn, NoSuchColumn);
+        const int sub = n == 5 ? BoundedHexCell(cells[4], MaxSubLines, SubOutOfRange) : 0;
         Put(col, id, UnescapeCell(cells[3]), sub);
       }
       return QString(););

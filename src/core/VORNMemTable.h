@@ -117,7 +117,14 @@ public:
   int RowCnt(int Col) override;
 
   // ---- cells and rows ----
+  // The highest line of a cell that Put writes alone: writing line Sub pads
+  // the cell to Sub lines, so a damaged journal line must not ask for more.
+  static constexpr int MaxSubLines = 65535;
+
   QString Get(int Col, qint64 ID, int DecDig) override;
+  // Sub: the line (1-based) to write, 0 (or less) the whole cell; above
+  // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
+  // the number, before anything changes.
   bool Put(int Col, qint64 ID, const QString &Val, int Sub) override;
   bool AddStr(int Col, const QString &Val);
   int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;

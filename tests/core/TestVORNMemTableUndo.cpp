@@ -163,6 +163,44 @@ TEST_F(TableTest, PerformCarriesOutTheTableWords) {
   EXPECT_FALSE(FailureOf([&] { t.Perform(QStringLiteral("Put\tzz\t00000001\tx")); }).isEmpty());
 }
 
+// Numbers read from a damaged journal line: a line number past the bound would
+// pad the cell to millions of lines, and a column past 32 bits would wrap round
+// into column 1. Each is refused before anything changes.
+TEST_F(TableTest, DamagedCommandCountsAreRefusedBeforeAnythingChanges) {
+  TMemTable t(nullptr, true);
+  AddColumns(t, {"A", "B"});
+  const qint64 id = t.Add(5);
+  t.Put(1, id, QStringLiteral("a"), 0);
+  const QString put = QStringLiteral("Put\t") + IntToHex16(id) + QLatin1Char('\t');
+  const struct {
+    QString Command;
+    QString Failure;
+  } cases[] = {
+      {put + QStringLiteral("00000001\tx\t00400000"), QStringLiteral("Номер строки ячейки вне допустимых пределов: 4194304")},
+      {put + QStringLiteral("00000001\tx\t7FFFFFFF"), QStringLiteral("Номер строки ячейки вне допустимых пределов: 2147483647")},
+      {put + QStringLiteral("00000001\tx\tFFFFFFFFFFFFFFFF"), QStringLiteral("Номер строки ячейки вне допустимых пределов: -1")},
+      {put + QStringLiteral("100000001\tx"), QStringLiteral("Номер столбца не найден")},
+      {put + QStringLiteral("100000001\tx\t00000001"), QStringLiteral("Номер столбца не найден")},
+      {QStringLiteral("DelCol\t100000001"), QStringLiteral("Номер столбца не найден")},
+      {QStringLiteral("AddCol\tC\t100000001"), QStringLiteral("Номер столбца не найден")},
+  };
+  for (const auto &c : cases) {
+    History->Clear();
+    EXPECT_EQ(FailureOf([&] { t.Perform(c.Command); }), c.Failure) << c.Command.toStdString();
+    EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nB=B\r\n"));
+    EXPECT_EQ(t.Get(1, id, -1), QStringLiteral("a"));
+    EXPECT_FALSE(History->CanUndo());
+  }
+
+  // The bound itself is a line that can be written; one more is refused.
+  EXPECT_EQ(FailureOf([&] { t.Put(2, id, QStringLiteral("x"), TMemTable::MaxSubLines + 1); }),
+            QStringLiteral("Номер строки ячейки вне допустимых пределов: 65536"));
+  EXPECT_EQ(t.RowCnt(2), 0);
+  EXPECT_TRUE(t.Put(2, id, QStringLiteral("x"), TMemTable::MaxSubLines));
+  EXPECT_EQ(t.SubCnt(2, id), TMemTable::MaxSubLines);
+  EXPECT_EQ(t.GetSub(2, id, TMemTable::MaxSubLines), QStringLiteral("x"));
+}
+
 TEST_F(JournalledTable, TabsInsideValuesSurviveUndoAndReplay) {
   TMemTable &t = Layer.Sem;
   AddColumns(t, {"A", "B"});
