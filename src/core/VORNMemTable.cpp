@@ -44,6 +44,28 @@ int BoundedHexCell(const QString &Cell, int Max, const std::function<void(qint64
 // Column numbers beyond the table fail in the operation with its own text.
 constexpr int MaxColumn = std::numeric_limits<int>::max();
 void NoSuchColumn(qint64) { throw ERvError(QStringLiteral("Номер столбца не найден")); }
+
+// An object-reference value of a replayed journal line with the layer part of
+// each reference turned from the crashed run's layer handle into the handle of
+// the layer that took its place. A reference whose layer the translation does
+// not hold stays as written, so that its check refuses it as stale.
+QString TranslateRefs(const QString &Val, const TIntList &AddrTranslation) {
+  QString r = Val;
+  qsizetype start = 0;
+  while (start <= r.size()) {
+    qsizetype end = start;
+    while (end < r.size() && r[end] != QLatin1Char('\r') && r[end] != QLatin1Char('\n'))
+      ++end;
+    qint64 layer = 0;
+    if (end - start == ObjRefLength && TryHexToInt64(r.mid(start, 16).trimmed(), layer)) {
+      const int at = AddrTranslation.IndexOf(layer);
+      if (const TObject *live = at >= 0 ? AddrTranslation.GetObj(at) : nullptr)
+        r.replace(start, 16, IntToHex16(qint64(live->Handle())));
+    }
+    start = end + 1;
+  }
+  return r;
+}
 } // namespace
 
 int TSemantic::AddCol(const QString &) { NotInBase("AddCol"); }
@@ -998,7 +1020,6 @@ void TMemTable::GetFKObjList(qint64 ID, const TObject *Layer, TIntList &List) {
 // ---------------------------------------------------------------- undo words
 
 QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
-  Q_UNUSED(AddrTranslation);
   return RV_GUARD(
       const QStringList cells = Command.split(QLatin1Char('\t'));
       if (cells.size() < 2) return QString();
@@ -1027,7 +1048,12 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       } else if ((n == 4 || n == 5) && word == QLatin1String("Put")) {
         const int col = BoundedHexCell(cells[2], MaxColumn, NoSuchColumn);
         const int sub = n == 5 ? BoundedHexCell(cells[4], MaxSubLines, SubOutOfRange) : 0;
-        Put(col, id, UnescapeCell(cells[3]), sub);
+        QString val = UnescapeCell(cells[3]);
+        // A replay hands over the layer handles of the run that wrote the line.
+        if (AddrTranslation && col >= 1 && col <= ColCount() &&
+            FColumns[size_t(col - 1)]->Attr.FldType == QLatin1String("OBJ"))
+          val = TranslateRefs(val, *AddrTranslation);
+        Put(col, id, val, sub);
       }
       return QString(););
 }

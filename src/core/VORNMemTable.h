@@ -166,6 +166,11 @@ public:
 
   // ---- undo and journal ----
   // Carries out one undo entry or journal line of this table; answers "".
+  // AddrTranslation (a journal replay's: recorded layer and table handles as
+  // keys, the live objects of the reloaded project as objects) turns the
+  // layer part of the references written into an "OBJ" column into the live
+  // layer's handle; a layer it does not hold is left as written, and the
+  // write's check then refuses it. Undo and redo pass none.
   QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) override;
 
   // ---- search, grouping, sort index ----

@@ -149,6 +149,42 @@ TEST_F(ObjectReferences, WritesResolveOnlyToLiveLayers) {
   EXPECT_EQ(FailureOf([&] { d.Put(1, row, stale, 0); }), QStringLiteral("Нарушение ссылки между таблицами (Put)"));
 }
 
+// A journal replay: the lines carry the layer handles of the run that wrote
+// them, and the replay's translation names the layers that took their place.
+TEST_F(ObjectReferences, ReplayedWritesTranslateTheLayerPartOfEachReference) {
+  TMemTable &d = Devices.Sem;
+  AddColumns(d, {"Note"});
+  const qint64 row = d.Add(d.NextID());
+  const qint64 crashed = 0x123456789AB; // a handle of an earlier run
+  const qint64 unknown = 0x123456789AC; // one the journal header did not name
+  TIntList translation;
+  translation.AddObj(crashed, &Target);
+  translation.AddObj(crashed + 1, &Target.Sem);
+  auto put = [&](int Col, const QString &Val, const QString &Sub = QString()) {
+    d.Perform(QStringLiteral("Put\t") + IntToHex16(row) + QLatin1Char('\t') + IntToHex(Col, 8) + QLatin1Char('\t') +
+                  Val + (Sub.isEmpty() ? QString() : QLatin1Char('\t') + Sub),
+              &translation);
+  };
+  const QString old7 = IntToHex16(crashed) + IntToHex16(7);
+  const QString old8 = IntToHex16(crashed) + IntToHex16(8);
+
+  put(1, old7);
+  EXPECT_EQ(d.Get(1, row, -1), Ref(7));
+  put(1, old7 + QStringLiteral("\r\n") + old8 + QStringLiteral("\r\nпримечание"));
+  EXPECT_EQ(d.Get(1, row, -1), Ref(7) + QStringLiteral("\r\n") + Ref(8) + QStringLiteral("\r\nпримечание"));
+  put(1, old8, QStringLiteral("00000003"));
+  EXPECT_EQ(d.GetSub(1, row, 3), Ref(8));
+  put(2, old7); // not a reference column: written as it came
+  EXPECT_EQ(d.Get(2, row, -1), old7);
+
+  const QString before = d.Get(1, row, -1);
+  EXPECT_EQ(FailureOf([&] { put(1, IntToHex16(unknown) + IntToHex16(7)); }),
+            QStringLiteral("Нарушение ссылки между таблицами (Put)"));
+  EXPECT_EQ(FailureOf([&] { d.Perform(QStringLiteral("Put\t") + IntToHex16(row) + QStringLiteral("\t00000001\t") + old7); }),
+            QStringLiteral("Нарушение ссылки между таблицами (Put)")); // no translation: the old handle names nothing
+  EXPECT_EQ(d.Get(1, row, -1), before);
+}
+
 TEST_F(ObjectReferences, RegisteredReferencesGuardDeletionsAndListTheirRows) {
   TMemTable &d = Devices.Sem, &s = Sensors.Sem, &t = Target.Sem;
   for (const QString &v : {Ref(7), Ref(8), Ref(7).toLower() + QStringLiteral("\r\nx")})
