@@ -10,6 +10,8 @@
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 
+#include <utility>
+
 namespace {
 
 const QString kNoGeom = QStringLiteral("Попытка получения несуществующей геометрии");
@@ -58,12 +60,7 @@ VGLayer::TSetupDialog &VGLayer::SetupDialog() {
 
 VGLayer::VGLayer(const QString &LayerName, int DefShpType) : DefaultShapeType(DefShpType) {
   SemObj = std::make_unique<TMemTable>(this, false);
-  // An object reference names its layer by handle; a handle of no live layer
-  // answers no table, so a stale reference fails instead of being used.
-  SemObj->GetLayerSem = [](qint64 Layer) -> TMemTable * {
-    VGLayer *l = ObjectByHandleAs<VGLayer>(quint64(Layer));
-    return l ? l->Sem() : nullptr;
-  };
+  SemObj->GetLayerSem = AnyLayerSem;
   const qsizetype eq = LayerName.indexOf(QLatin1Char('='));
   Name = eq < 0 ? LayerName : LayerName.left(eq);
   Caption = eq < 0 ? LayerName : LayerName.mid(eq + 1);
@@ -86,6 +83,13 @@ VGLayer::~VGLayer() {
 }
 
 TObject *VGLayer::JournalSem() { return SemObj.get(); }
+
+TMemTable *VGLayer::AnyLayerSem(qint64 Layer) {
+  // An object reference names its layer by handle; a handle of no live layer
+  // answers no table, so a stale reference fails instead of being used.
+  VGLayer *l = ObjectByHandleAs<VGLayer>(quint64(Layer));
+  return l ? l->Sem() : nullptr;
+}
 
 bool VGLayer::Setup() {
   if (!SetupDialog())
@@ -144,6 +148,17 @@ std::unique_ptr<TGeometry> VGLayer::GetGeom(qint64 ID, bool AllowNil) const {
       const_cast<VGLayer *>(this)->ControlExtent = false;
   }
   return copy;
+}
+
+qint64 VGLayer::NewGeom(TGeometry &G, const qint64 *pID) {
+  const qint64 id = NewGeom(std::as_const(G), pID);
+  G.FillExtent();
+  return id;
+}
+
+void VGLayer::SetGeom(qint64 ID, TGeometry &G) {
+  SetGeom(ID, std::as_const(G));
+  G.FillExtent();
 }
 
 qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
@@ -373,9 +388,9 @@ qint64 VGLayer::MasterFID(qint64 ID) const { return Stored(ID).MasterFID(); }
 
 qint64 VGLayer::MasterLID(qint64 ID) const { return Stored(ID).MasterLID(); }
 
-int VGLayer::GetSlaveList(qint64 ID, TIntList &List, const bool *Start) const {
+int VGLayer::GetSlaveList(qint64 ID, TIntList *List, const bool *Start) const {
   const TGeometry *g = StoredAt(RowOf(ID));
-  return g ? g->GetSlaveList(&List, Start) : 0;
+  return g ? g->GetSlaveList(List, Start) : 0;
 }
 
 void VGLayer::TransferMaster(qint64 SrcID, VGLayer *DstLayer, qint64 DstID) {

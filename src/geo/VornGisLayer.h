@@ -77,10 +77,15 @@ public:
   static TSetupDialog &SetupDialog();
 
   // LayerName "name=caption" gives both parts, otherwise both are LayerName.
+  // The table resolves object references with AnyLayerSem until a map model
+  // that registers the layer narrows that to its own layers.
   VGLayer(const QString &LayerName, int DefShpType);
   ~VGLayer() override;
 
   TMemTable *Sem() const { return SemObj.get(); }
+  // The table of the live vector layer whose handle is Layer; null when the
+  // handle names no live vector layer.
+  static TMemTable *AnyLayerSem(qint64 Layer);
 
   // ---- objects ----
   // A copy of the object's geometry, owned by the caller; null for an id that
@@ -93,10 +98,15 @@ public:
   // free id). Answers the id. Raises "Ошибка типа геометрии" (shape type
   // outside -1..6), "Ошибка смещения геометрии" (first part not at 0),
   // "Попытка добавления существующего ключа".
+  // G stays the caller's; a G the caller may change gets its Extent filled,
+  // a const one (or a temporary) is left as it is: read GetGeom for its extent.
+  qint64 NewGeom(TGeometry &G, const qint64 *pID = nullptr);
   qint64 NewGeom(const TGeometry &G, const qint64 *pID = nullptr);
   // Replaces the geometry of a row by a copy of G (ties of the stored one stay).
   // A single point moves the line ends tied to it. Journalled whatever
   // CanUndo says; a row beyond the geometry array writes neither line.
+  // G's Extent is filled as by NewGeom.
+  void SetGeom(qint64 ID, TGeometry &G);
   void SetGeom(qint64 ID, const TGeometry &G);
   // Deletes the object: answers "" or the reason of a refusal ("No geom", the
   // table's foreign-key text), in which case nothing changed.
@@ -128,8 +138,9 @@ public:
   qint64 MasterFID(qint64 ID) const;
   qint64 MasterLID(qint64 ID) const;
   // Adds (id, layer) of the objects tied to point object ID (Start null: by
-  // either end) not yet in List; answers how many were added.
-  int GetSlaveList(qint64 ID, TIntList &List, const bool *Start) const;
+  // either end) not yet in List; answers how many were added. Without a List
+  // (null) it only counts, one per tied end (a line tied by both ends twice).
+  int GetSlaveList(qint64 ID, TIntList *List, const bool *Start) const;
   // Moves every tie to point SrcID over to point DstID of DstLayer.
   void TransferMaster(qint64 SrcID, VGLayer *DstLayer, qint64 DstID);
   // Moves the end ties of line SrcID over to line DstID of DstLayer.

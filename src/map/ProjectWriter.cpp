@@ -203,7 +203,7 @@ QString TAlphaRender::DistrictGeometry(VGLayer *Layer, qint64 ID, const TGeometr
   if (g->PointCnt() == 1) {
     // A node outside keeps its place when a line tied to it reaches into the district.
     TIntList slaves;
-    Layer->GetSlaveList(ID, slaves, nullptr);
+    Layer->GetSlaveList(ID, &slaves, nullptr);
     for (int i = 0; i < slaves.Count(); ++i) {
       auto *slaveLayer = dynamic_cast<VGLayer *>(slaves.GetObj(i));
       const std::unique_ptr<TGeometry> s = slaveLayer ? slaveLayer->GetGeom(slaves.GetKey(i), true) : nullptr;

@@ -5,6 +5,8 @@
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
 
+#include <cmath>
+
 namespace {
 
 using LayerTest = THistoryFixture;
@@ -71,6 +73,28 @@ TEST_F(LayerTest, NewGeomAddsRowsAndHandsOutCopies) {
   strange->ShapeType = 7;
   EXPECT_EQ(FailureOf([&] { l.NewGeom(*strange); }), QStringLiteral("Ошибка типа геометрии"));
   EXPECT_EQ(l.Sem()->Count(), 3);
+}
+
+// The caller's geometry gets its extent filled by NewGeom and SetGeom, so it
+// may be read after the call without asking the layer for a copy; a const one
+// is left as given.
+TEST_F(LayerTest, NewGeomAndSetGeomFillTheCallersExtent) {
+  VGLayer l(QStringLiteral("L"), 3);
+  auto line = LineShape({{{0, 0}, {3, 4}}});
+  line->Extent = TFExtent::Empty();
+  const qint64 id = l.NewGeom(*line);
+  EXPECT_EQ(line->Extent, (TFExtent{0, 0, 3, 4}));
+  line->SetPoint(1, {-2, 7});
+  l.SetGeom(id, *line);
+  EXPECT_EQ(line->Extent, (TFExtent{-2, 0, 0, 7}));
+  EXPECT_EQ(l.GetGeom(id, false)->Extent, line->Extent);
+
+  auto kept = LineShape({{{1, 1}, {2, 2}}});
+  kept->Extent = TFExtent::Empty();
+  const TGeometry &frozen = *kept;
+  l.SetGeom(id, frozen);
+  EXPECT_TRUE(std::isnan(frozen.Extent.MinX)); // still empty
+  EXPECT_EQ(l.GetGeom(id, false)->Extent, (TFExtent{1, 1, 2, 2}));
 }
 
 TEST_F(LayerTest, RowsWithoutGeometry) {

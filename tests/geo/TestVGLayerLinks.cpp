@@ -99,7 +99,7 @@ TEST_F(LinksTest, UntiedEndStaysWhereItsMasterWas) {
   Junctions->SetGeom(J2, *PointShape(20, 20)); // no longer followed
   EXPECT_EQ(Pipes->LastPoint(P), (TFPoint{12, 3}));
   TIntList slaves;
-  EXPECT_EQ(Junctions->GetSlaveList(J2, slaves, nullptr), 0);
+  EXPECT_EQ(Junctions->GetSlaveList(J2, &slaves, nullptr), 0);
 }
 
 TEST_F(LinksTest, ADeletedPipeComesBackTied) {
@@ -108,7 +108,7 @@ TEST_F(LinksTest, ADeletedPipeComesBackTied) {
     EXPECT_EQ(Pipes->DelGeom(P), QString());
   }
   TIntList slaves;
-  EXPECT_EQ(Junctions->GetSlaveList(J1, slaves, nullptr), 0);
+  EXPECT_EQ(Junctions->GetSlaveList(J1, &slaves, nullptr), 0);
   History->Undo();
   EXPECT_EQ(Pipes->MasterFID(P), J1);
   EXPECT_EQ(Pipes->MasterLID(P), J2);
@@ -122,11 +122,16 @@ TEST_F(LinksTest, SlaveListsCountALoopOnce) {
   Pipes->SetMaster(loop, false, Junctions.get(), J1);
   TIntList all, byFirst, byLast;
   const bool first = true, last = false;
-  EXPECT_EQ(Junctions->GetSlaveList(J1, all, nullptr), 2); // the pipe and the loop
-  EXPECT_EQ(Junctions->GetSlaveList(J1, byFirst, &first), 2);
-  EXPECT_EQ(Junctions->GetSlaveList(J1, byLast, &last), 1);
+  EXPECT_EQ(Junctions->GetSlaveList(J1, &all, nullptr), 2); // the pipe and the loop
+  EXPECT_EQ(Junctions->GetSlaveList(J1, &byFirst, &first), 2);
+  EXPECT_EQ(Junctions->GetSlaveList(J1, &byLast, &last), 1);
   EXPECT_EQ(byLast.GetKey(0), loop);
   EXPECT_EQ(byLast.GetObj(0), Pipes.get());
+  // Without a list the tied ends are only counted, as the geometry counts
+  // them: the loop by both its ends.
+  EXPECT_EQ(Junctions->GetSlaveList(J1, nullptr, nullptr), 3);
+  EXPECT_EQ(Junctions->GetSlaveList(J2, nullptr, nullptr), 1);
+  EXPECT_EQ(all.Count(), 2); // the lists were left alone
 }
 
 // A junction moved into another layer: copy, transfer of the ties, deletion.
