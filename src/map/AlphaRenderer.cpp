@@ -180,6 +180,7 @@ void TAlphaRender::ReleaseLayer(VGLayerBase *Layer) {
     v->OnDel = nullptr;
     v->OnModify = nullptr;
     v->Sem()->OnChange = nullptr;
+    v->Sem()->GetLayerSem = VGLayer::AnyLayerSem;
   }
   if (--Layer->ReferCount <= 0)
     delete Layer;
@@ -287,6 +288,12 @@ void TAlphaRender::BindVectorLayer(VGLayer *Layer) {
   Layer->SimpleDraw = true;
   Layer->OnModify = [this](VGLayer *Sender, const QString &ID) { HandlerChgLayer(Sender, ID); };
   Layer->Sem()->OnChange = [this](TMemTable *Sem, const QString &ID) { HandlerChgSem(Sem, ID); };
+  // References resolve to the layers of this model only: a layer of another
+  // live model (a project read for a comparison) is as foreign as a stale one.
+  Layer->Sem()->GetLayerSem = [this](qint64 Key) -> TMemTable * {
+    VGLayer *l = LayerByKey(Key);
+    return l ? l->Sem() : nullptr;
+  };
 }
 
 void TAlphaRender::ApplyStoredSettings(VGLayerBase *Layer) {

@@ -1,5 +1,6 @@
 // Object references, hit tests and the selection of the map model.
 
+#include "FailureText.h"
 #include "MapTestKit.h"
 
 #include <cmath>
@@ -70,6 +71,43 @@ TEST_F(AlphaRenderPick, ReferencesEncodeAndDecodeAgainstTheRegisteredLayers) {
   ASSERT_TRUE(M.Del(file));
   EXPECT_FALSE(M.DecodeObj(stale, layer, found)); // deleted
   EXPECT_EQ(M.DecodeObjName(stale), QString());
+}
+
+// Two live models, the edited one and a project read for a comparison: a
+// table's object references resolve to the layers of its own model only.
+TEST_F(AlphaRenderPick, TableReferencesResolveOnlyToLayersOfTheirOwnModel) {
+  VGLayer *j = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"), {QStringLiteral("Name")});
+  VGLayer *d = AddLayer(M, Full("Model", "Device"), QStringLiteral("Устройства"),
+                        {QStringLiteral("Ref=Объект\r\nType=OBJ")});
+  TAlphaRender other(TAlphaRender::TRole::Temporary);
+  other.LoadGroups(StandardGroups());
+  VGLayer *foreign = AddLayer(other, Full("Model", "Junction"), QStringLiteral("Узлы"), {QStringLiteral("Name")});
+  VGLayer *foreignDevices = AddLayer(other, Full("Model", "Device"), QStringLiteral("Устройства"),
+                                     {QStringLiteral("Ref=Объект\r\nType=OBJ")});
+  const qint64 mine = AddPoint(j, 0, 0);
+  const qint64 theirs = AddPoint(foreign, 0, 0);
+  ASSERT_EQ(mine, theirs); // the same id in both models: only the layer tells them apart
+  const qint64 dev = AddPoint(d, 1, 1);
+  const qint64 foreignDev = AddPoint(foreignDevices, 1, 1);
+  d->Sem()->Translated = foreignDevices->Sem()->Translated = true;
+
+  EXPECT_EQ(d->Sem()->GetLayerSem(qint64(j->Handle())), j->Sem());
+  EXPECT_EQ(d->Sem()->GetLayerSem(qint64(foreign->Handle())), nullptr);
+  EXPECT_EQ(foreignDevices->Sem()->GetLayerSem(qint64(j->Handle())), nullptr);
+  EXPECT_TRUE(d->Sem()->Put(1, dev, TAlphaRender::EncodeObj(j, mine), 0));
+  EXPECT_EQ(FailureOf([&] { d->Sem()->Put(1, dev, TAlphaRender::EncodeObj(foreign, theirs), 0); }),
+            QStringLiteral("Нарушение ссылки между таблицами (Put)"));
+  EXPECT_TRUE(foreignDevices->Sem()->Put(1, foreignDev, TAlphaRender::EncodeObj(foreign, theirs), 0));
+  EXPECT_EQ(FailureOf([&] { foreignDevices->Sem()->Put(1, foreignDev, TAlphaRender::EncodeObj(j, mine), 0); }),
+            QStringLiteral("Нарушение ссылки между таблицами (Put)"));
+  EXPECT_EQ(d->Sem()->Get(1, dev, -1), TAlphaRender::EncodeObj(j, mine));
+
+  // A layer the model lets go belongs to no model and no longer asks it.
+  VGLayer *kept = AddLayer(M, Full("Background", "Streets"), QStringLiteral("Улицы"));
+  ++kept->ReferCount;
+  ASSERT_TRUE(M.Del(kept));
+  EXPECT_EQ(kept->Sem()->GetLayerSem(qint64(foreign->Handle())), foreign->Sem());
+  delete kept;
 }
 
 TEST_F(AlphaRenderPick, APointWithinReachBeatsANearerLine) {
