@@ -5,7 +5,9 @@
 
 #include "FailureText.h"
 #include "TestData.h"
+#include "core/Numbers.h"
 #include "core/VMisc.h"
+#include "core/VORNIntList64.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,32 @@ class ProjectFile : public TModelFixture {
 protected:
   TAlphaRender M;
 };
+
+// What the map model's journal replay does with a journal left by a run that
+// ended without saving: the header binds each recorded layer and table handle
+// to the reloaded layer of the same full name and to its table; every later
+// line goes, without its first cell and with the line breaks the journal
+// escaped as U+001A given back, to the Perform of the object bound to it.
+void Replay(TAlphaRender &Model, const QStringList &Journal) {
+  TIntList translation;
+  qsizetype i = 0;
+  for (; i < Journal.size() && !Journal[i].isEmpty(); ++i) {
+    const QStringList cells = Journal[i].split(QLatin1Char('\t'));
+    ASSERT_EQ(cells.size(), 3) << Journal[i].toStdString();
+    VGLayer *layer = Model.GetLayer(cells[2]);
+    ASSERT_NE(layer, nullptr) << cells[2].toStdString();
+    translation.AddObj(HexToInt64(cells[0]), layer);
+    translation.AddObj(HexToInt64(cells[1]), layer->Sem());
+  }
+  for (++i; i < Journal.size(); ++i) {
+    const qsizetype tab = Journal[i].indexOf(QLatin1Char('\t'));
+    const int at = translation.IndexOf(HexToInt64(Journal[i].left(tab)));
+    ASSERT_GE(at, 0) << Journal[i].toStdString();
+    auto *target = dynamic_cast<IPerform *>(translation.GetObj(at));
+    ASSERT_NE(target, nullptr);
+    target->Perform(Journal[i].mid(tab + 1).replace(QChar(0x1A), QStringLiteral("\r\n")), &translation);
+  }
+}
 
 } // namespace
 
@@ -347,4 +375,47 @@ TEST_F(ProjectFile, BlocksWithoutAGroupAreLeftOutWithAWarning) {
   const QStringList saved = Save(M);
   EXPECT_FALSE(saved.contains(QStringLiteral("5\tдом")));
   EXPECT_TRUE(saved.contains(QStringLiteral("1\t") + toHouse));
+}
+
+// A write into an object-reference column replayed from the journal onto the
+// reloaded project names the reloaded layer, not the crashed run's one.
+TEST_F(ProjectFile, AReplayedReferenceWriteNamesTheReloadedLayer) {
+  M.LoadGroups(StandardGroups());
+  M.ModelType = QStringLiteral("Sewage");
+  VGLayer *j = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"), {QStringLiteral("Name")});
+  VGLayer *d = AddLayer(M, Full("Model", "Device"), QStringLiteral("Устройства"),
+                        {QStringLiteral("Ref=Объект\r\nType=OBJ")});
+  const qint64 n1 = AddPoint(j, 0, 0);
+  const qint64 n2 = AddPoint(j, 5, 5);
+  const qint64 dev = AddPoint(d, 1, 1);
+  d->Sem()->Put(1, dev, TAlphaRender::EncodeObj(j, n1), 0);
+  const QStringList saved = Save(M);
+
+  const QString path = TestOutDir() + QStringLiteral("/replayed-reference.Log");
+  ASSERT_TRUE(History->SetCmndFile(path));
+  History->AddCmndObj(j);
+  History->AddCmndObj(d);
+  History->EndOfHeader();
+  d->Sem()->SetCanUndo(true);
+  d->Sem()->Translated = true;
+  d->Sem()->Put(1, dev, TAlphaRender::EncodeObj(j, n2) + QStringLiteral("\r\n") + TAlphaRender::EncodeObj(j, n1), 0);
+  const QStringList journal = FileLines(path);
+  ASSERT_TRUE(History->SetCmndFile(QString()));
+
+  TAlphaRender reloaded;
+  ASSERT_EQ(Load(reloaded, saved), QString());
+  VGLayer *rj = reloaded.GetLayer(Full("Model", "Junction"));
+  VGLayer *rd = reloaded.GetLayer(Full("Model", "Device"));
+  ASSERT_NE(rj, nullptr);
+  ASSERT_NE(rd, nullptr);
+  ASSERT_NE(rj->Handle(), j->Handle());
+  ASSERT_TRUE(rd->Sem()->Translated); // references of the reloaded project are checked
+  Replay(reloaded, journal);
+  EXPECT_EQ(rd->Sem()->Get(1, dev, -1),
+            TAlphaRender::EncodeObj(rj, n2) + QStringLiteral("\r\n") + TAlphaRender::EncodeObj(rj, n1));
+  VGLayer *target = nullptr;
+  qint64 id = 0;
+  EXPECT_TRUE(reloaded.DecodeObj(rd->Sem()->GetSub(1, dev, 1), target, id));
+  EXPECT_EQ(target, rj);
+  EXPECT_EQ(id, n2);
 }
