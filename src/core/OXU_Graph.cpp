@@ -48,13 +48,13 @@ int TOXU_Graph::AddNode(qint64 Layer, qint64 ID) {
   return pos;
 }
 
-void TOXU_Graph::Decode(int Pos, qint64 &Layer, qint64 &ID) const {
+void TOXU_Graph::Decode(int Pos, quint64 &Layer, qint64 &ID) const {
   if (Pos < 0 || Pos >= Count()) {
     Layer = 0;
     ID = 0;
     return;
   }
-  Layer = ObjList.GetTag(Pos);
+  Layer = quint64(ObjList.GetTag(Pos));
   ID = ObjList.GetKey(Pos);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // TOXU_Graph: a weighted directed graph over map objects.
 //
-// A node is a (layer, id) pair of 64-bit values (the layer is whatever value
-// the caller gives, given back as it was); its index is its position in the
-// node list, in the order relations first named it. A relation carries a
+// A node is a (layer, id) pair of 64-bit values; its index is its position in
+// the node list, in the order relations first named it. The layer is the
+// layer object's registry handle (TObject::Handle, core/Object.h), 0 for none:
+// a graph never holds a layer's address, so a worker's copy that outlives a
+// layer resolves it to nothing (DecodeAs) instead of to freed memory. The
+// graph itself only compares layers and gives them back as they were. A relation carries a
 // weight and a third object (ExtData, ExtID), usually the link joining the
 // two nodes. Graphs meant to be walked both ways get each relation together
 // with its reverse. Fills leave a result per node in Res (NaN: not reached).
@@ -11,6 +14,7 @@
 // A graph belongs to one thread at a time; workers get their own copy
 // (AssignTo).
 
+#include "core/Object.h"
 #include "core/VORNIntList64.h"
 
 #include <QtGlobal>
@@ -42,8 +46,16 @@ public:
   // Node index, -1 when unknown.
   int GetPos(qint64 Layer, qint64 ID) const;
   int ObjListIndex(qint64 Layer, qint64 ID) const { return GetPos(Layer, ID); }
-  // The node's layer and id; 0 and 0 outside 0 .. Count-1.
-  void Decode(int Pos, qint64 &Layer, qint64 &ID) const;
+  // The node's layer handle and id; 0 and 0 outside 0 .. Count-1.
+  void Decode(int Pos, quint64 &Layer, qint64 &ID) const;
+  // The node's layer resolved through the object registry and narrowed to T
+  // (VGLayer for a model's layers), with the node's id: null when Pos is
+  // outside the nodes (ID 0), the layer is gone or is no T. Thread-safe.
+  template <class T> T *DecodeAs(int Pos, qint64 &ID) const {
+    quint64 layer = 0;
+    Decode(Pos, layer, ID);
+    return ObjectByHandleAs<T>(layer);
+  }
   int Count() const { return ObjList.Count(); }
 
   // Operations naming an unknown node raise "Элемент не найден.".

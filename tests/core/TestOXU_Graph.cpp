@@ -39,12 +39,13 @@ TEST(Graph, NodesRelationsAndUnknownPairs) {
   EXPECT_EQ(g.GetPos(Nodes, 3), 2);
   EXPECT_EQ(g.ObjListIndex(Links, 1), 3);
   EXPECT_EQ(g.GetPos(Nodes, 99), -1);
-  qint64 layer = -1, id = -1;
+  quint64 layer = 1;
+  qint64 id = -1;
   g.Decode(3, layer, id);
-  EXPECT_EQ(layer, Links);
+  EXPECT_EQ(layer, quint64(Links));
   EXPECT_EQ(id, 1);
   g.Decode(4, layer, id);
-  EXPECT_EQ(layer, 0);
+  EXPECT_EQ(layer, 0u);
   EXPECT_EQ(id, 0);
 
   EXPECT_EQ(g.FindRel(Nodes, 1, Nodes, 2), 5);

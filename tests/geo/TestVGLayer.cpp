@@ -2,6 +2,7 @@
 
 #include "TestData.h"
 
+#include "core/OXU_Graph.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
 
@@ -332,4 +333,35 @@ TEST_F(LayerTest, MovingATiedJunctionUndoAndJournalReplay) {
   // The replayed model moves like the original.
   junctions2.SetGeom(j2, *PointShape(30, 0));
   EXPECT_EQ(pipes2.LastPoint(p), (TFPoint{30, 0}));
+}
+
+// A network graph names a node's layer by its handle; the device placement
+// turns a chosen node back into its layer to select the object there.
+TEST_F(LayerTest, GraphNodesResolveToTheirLayers) {
+  auto junctions = std::make_unique<VGLayer>(QStringLiteral("Junction=Узлы"), 1);
+  VGLayer pipes(QStringLiteral("Pipe=Трубы"), 3);
+  const qint64 a = junctions->NewGeom(*PointShape(0, 0));
+  const qint64 b = junctions->NewGeom(*PointShape(1, 0));
+  const auto handle = [](const VGLayer &L) { return qint64(L.Handle()); };
+  TOXU_Graph graph;
+  graph.AddRel(handle(*junctions), a, handle(*junctions), b, 1, handle(pipes), 7);
+  TOXU_Graph copy; // a worker's
+  graph.AssignTo(copy);
+
+  qint64 id = 0;
+  EXPECT_EQ(graph.DecodeAs<VGLayer>(1, id), junctions.get());
+  EXPECT_EQ(id, b);
+  junctions->Sem()->SetMask(id, TTag::kMaskSelected);
+  EXPECT_EQ(junctions->Sem()->SelCount(), 1);
+  quint64 layer = 0;
+  copy.Decode(0, layer, id);
+  EXPECT_EQ(layer, junctions->Handle());
+  EXPECT_EQ(id, a);
+  EXPECT_EQ(graph.DecodeAs<VGLayer>(2, id), nullptr); // past the nodes
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(graph.DecodeAs<TMemTable>(0, id), nullptr); // not a table
+
+  junctions.reset(); // the copy outlives the layer: its nodes name nothing
+  EXPECT_EQ(copy.DecodeAs<VGLayer>(0, id), nullptr);
+  EXPECT_EQ(id, a);
 }
