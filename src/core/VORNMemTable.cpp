@@ -311,7 +311,9 @@ void TMemTable::DelCol(int Col) {
       if (CanUndo()) {
         // Undo re-creates the column at this number before its values are
         // written back, and the journal deletes it too, so that neither the
-        // values nor later journal lines reach the column that moves up.
+        // values nor later journal lines reach the column that moves up. A
+        // calculated column is recorded as well: it has no values, but the
+        // columns after it are renumbered all the same.
         TUndoTransaction transaction(QStringLiteral("Удаление столбца ") + ColCapt(Col));
         if (c.Values) {
           const int n = std::min(c.Values->Count(), Count());

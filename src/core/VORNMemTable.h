@@ -78,6 +78,9 @@ public:
 
   // ParentObj: the owner (a layer for a layer's table); not owned.
   explicit TMemTable(TObject *ParentObj = nullptr, bool CanUndo = false);
+  // Closes the table; a table still referred to by another table's number
+  // column goes all the same (a destructor cannot fail), and that column is
+  // no longer linked.
   ~TMemTable() override;
   TMemTable(const TMemTable &) = delete;
   TMemTable &operator=(const TMemTable &) = delete;
@@ -91,6 +94,9 @@ public:
 
   // ---- columns ----
   int AddCol(const QString &Params) override;
+  // With CanUndo, records its values, the journal word "DelCol" and the undo
+  // entry that re-creates the column at its number, in one transaction; a
+  // calculated column too, since the later columns move up either way.
   void DelCol(int Col) override;
   int ColID(const QString &SectName) override;
   QString ColName(int Col) override;

@@ -79,5 +79,7 @@ void SortIndexStrings(const TStringList &List, qint32 *Index, TLessStrings Less)
 void SortNumericStrings(TStringList &List);
 // Records are doubles.
 bool LessDouble(const void *A, const void *B);
-// Records are QString objects, compared by code units (case-sensitive).
+// Records are QString objects (a text variable of this program, as the
+// element size passed with them says), compared by code units
+// (case-sensitive).
 bool LessText(const void *A, const void *B);

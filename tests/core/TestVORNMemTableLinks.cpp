@@ -102,6 +102,20 @@ TEST_F(NumberKeys, RelationsAreDroppedByUnlinkingAndByTheReferencingTableGoing) 
   EXPECT_EQ(Master.CheckFK(1, nullptr), QString());
 }
 
+// Destroying a table fails nowhere, even while another table still refers to
+// its rows (a destructor cannot report "Нарушение связи между таблицами"): the
+// referencing column is simply no longer linked.
+TEST_F(NumberKeys, ATableStillReferredToIsDestroyedAndItsLinksGo) {
+  auto master = std::make_unique<TMemTable>();
+  for (qint64 id : {1, 2, 3})
+    master->Add(id);
+  ASSERT_TRUE(Detail.AddPK(1, master.get()));
+  EXPECT_EQ(FailureOf([&] { master->ClearData(true); }), QStringLiteral("Нарушение связи между таблицами"));
+  EXPECT_NO_THROW(master.reset());
+  EXPECT_EQ(Detail.PKTable(1), nullptr);
+  EXPECT_TRUE(Detail.Put(1, Detail.GetKey(0), QStringLiteral("99"), 0)); // no longer checked
+}
+
 // Two layers whose tables hold object references to a third.
 class ObjectReferences : public TableTest {
 protected:

@@ -267,6 +267,42 @@ TEST_F(JournalledTable, ColumnDeletionIsUndoneAtItsFormerNumber) {
       EXPECT_EQ(before.Get(col, t.GetKey(i), -1), t.Get(col, t.GetKey(i), -1)) << i << " " << col;
 }
 
+// A calculated column stores nothing, yet its deletion is recorded all the
+// same: the columns after it move up one number, and the journal lines and
+// undo entries written before and after name them by number.
+TEST_F(JournalledTable, DeletingACalculatedColumnIsRecordedSoThatLaterNumbersStayRight) {
+  TMemTable &t = Layer.Sem;
+  const char *calc = "Calc=Расчёт\r\nMethod=NotRegistered";
+  AddColumns(t, {"A", calc, "C"});
+  TMemTable before;
+  AddColumns(before, {"A", calc, "C"});
+  const qint64 id = t.Add(t.NextID());
+  before.Add(id);
+  t.Put(1, id, QStringLiteral("a"), 0);
+  t.Put(3, id, QStringLiteral("c0"), 0); // its undo entry names column 3
+
+  t.DelCol(2);
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Удаление столбца Расчёт"));
+  EXPECT_EQ(TableCommands().filter(QStringLiteral("DelCol")), QStringList{QStringLiteral("DelCol\t00000002")});
+  t.Put(2, id, QStringLiteral("c1"), 0); // C is column 2 now
+
+  // The journal replayed onto the table as it was gives the same table.
+  for (const QString &command : TableCommands())
+    before.Perform(command);
+  EXPECT_EQ(before.ColList(), QStringLiteral("A=A\r\nC=C\r\n"));
+  EXPECT_EQ(before.Get(2, id, -1), QStringLiteral("c1"));
+
+  History->Undo(); // the write after the deletion
+  History->Undo(); // the deletion: the column is back at its number
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nCalc=Расчёт\r\nC=C\r\n"));
+  EXPECT_TRUE(t.IsVirtGet(2));
+  EXPECT_EQ(t.GetMethod(2), QStringLiteral("NotRegistered"));
+  EXPECT_EQ(t.Get(3, id, -1), QStringLiteral("c0"));
+  History->Undo(); // the write before it reaches column C, not the one after it
+  EXPECT_EQ(t.Get(3, id, -1), QString());
+  EXPECT_EQ(t.Get(1, id, -1), QStringLiteral("a"));
+}
+
 TEST_F(TableTest, AddedRowsOfTheIdSetAreUndoneAndRedoneThroughTheTable) {
   TMemTable t(nullptr, true);
   AddColumns(t, {"A"});
