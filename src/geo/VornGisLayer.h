@@ -34,7 +34,8 @@
 //  - layers of one model share their id counter: Sem()->SetNextIDPtr;
 //  - journal replay calls Perform(line, &translation) with the recorded layer
 //    handles (keys) mapped to the reloaded layers (objects), and the table's
-//    own Perform for lines recorded by a table;
+//    own Perform, with the same translation, for lines recorded by a table
+//    (it turns the layer part of written object references);
 //  - redraw: install OnLongTimeOp / LongTime / OnBusy, call Repaint (or
 //    CustomDraw, when bound, with the same arguments) for layers whose
 //    NeedToRepaint is set; SymbolsFont must outlive the layer's drawing;

@@ -105,7 +105,8 @@ public:
   // "Background"); false when neither its group nor "Background" exists, and
   // the layer then stays the caller's. Applies the layer's stored settings
   // ("Settings" U+0008 "LayerSettings"). During a redraw the registration
-  // waits for the redraw's end.
+  // waits for the redraw's end. A vector layer's table resolves object
+  // references to this model's layers only while the layer is registered.
   bool Add(VGLayerBase *Layer);
   // Unregisters and frees a layer of "Background" or a group before it, or of
   // "Result", "Settings" or "Legend". Fires OnBeforeDelLayer first, always.
