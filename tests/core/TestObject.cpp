@@ -47,12 +47,14 @@ TEST(Object, ClassNameIsTheDynamicClass) {
 TEST(Object, HandlesOfThisRunLieAboveEveryKeyOfEarlierRuns) {
   // Keys written by an earlier run count from that run's start clock; keys
   // of other programs are small numbers or addresses. Neither may name a
-  // live object now.
+  // live object now. The clock is read only after the first handle exists:
+  // the registry may take its start clock at that first handle, so an
+  // earlier reading could lie a millisecond before it.
+  TProbe a;
+  const quint64 h = a.Handle();
   const quint64 nowMs = quint64(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count());
-  TProbe a;
-  const quint64 h = a.Handle();
   EXPECT_GT(h, quint64(1) << 48);
   EXPECT_LE(h >> 20, nowMs);               // counted from a start clock not later than now
   EXPECT_GT(h >> 20, nowMs - 86400000ull); // and from this run, not a fixed base
