@@ -17,7 +17,7 @@ int ReadNetworkText(const char *text, std::size_t size, TNetwork &net, const TMe
 
 // Parse state of the [RULES] section (Rules.cpp).
 struct TRuleParser {
-  int State = 0;      // last clause kind read
+  int State = -1;     // last clause kind read (-1: no RULE line yet)
   int Errcode = 0;
 };
 // Parses one line of [RULES]; returns 0 or an error code.

@@ -2,10 +2,13 @@
 // line, nothing crashes; the program's own additions to the format are read.
 
 #include "EngineLib.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -51,6 +54,8 @@ const TBadCase BadCases[] = {
   {"UnknownPattern", " J2  12  5", " J2  12  5  PAT", "Ошибка 205"},
   {"BadOption", " Units  LPS", " Units  XYZ", "Ошибка 213"},
   {"RuleOutOfPlace", "[END]", "[RULES]\nTHEN LINK P1 STATUS IS OPEN\n[END]", "Ошибка 221"},
+  {"RuleStartsWithIf", "[END]", "[RULES]\nIF JUNCTION J1 PRESSURE > 10\nTHEN LINK P1 STATUS IS CLOSED\n[END]",
+   "Ошибка 221: условие правила стоит не на своем месте (строка 17"},
   {"RepeatedJunctionDiffers", " J2  12  5", " J2  12  5\n J2  13  5", "Ошибка 215: повторяющийся идентификатор «J2» (строка 6"},
   {"PressureHeldInReservoir", "[OPTIONS]", "[PUMPS]\n U1 R1 J1 HEAD C1\n[PRESS]\n U1 R1 30\n[OPTIONS]", "Ошибка 218"},
   {"PressureHeldByPipe", "[OPTIONS]", "[PRESS]\n P1 J1 30\n[OPTIONS]", "Ошибка 216"},
@@ -103,6 +108,47 @@ TEST(WaterEngineInput, EmptyAndGarbageTextFail) {
     for (char &ch : junk) ch = char(gen() % 256);
     junk.insert(0, round % 2 ? "[JUNCTIONS]\n" : "[PIPES]\n");
     EXPECT_GT(lib.Open(junk), 0);
+  }
+}
+
+// Blocks of rule lines (tests/data), each in place of a [RULES] section,
+// then random mixtures of their lines: every text is either read or refused
+// with an error code, and a text that is read runs.
+TEST(WaterEngineInput, RuleCorpusNeverCrashes) {
+  std::istringstream in(ReadWholeFile(TestDataDir() + "/engines/water/fuzz/rules.txt"));
+  std::vector<std::string> blocks(1), lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("#")) continue;
+    if (line == "----") {
+      blocks.emplace_back();
+      continue;
+    }
+    blocks.back() += line + "\n";
+    lines.push_back(line);
+  }
+  ASSERT_GT(blocks.size(), 20u);
+  std::mt19937 gen(12);
+  for (int round = 0; round < 300; round++) {
+    std::string rules;
+    if (round < int(blocks.size())) {
+      rules = blocks[round];
+    } else {
+      const int n = 1 + int(gen() % 10);
+      for (int i = 0; i < n; i++) rules += lines[gen() % lines.size()] + "\n";
+    }
+    TEngineLib lib;
+    const int code = lib.Open(Replace(Base, "[END]", "[RULES]\n" + rules + "[END]"));
+    if (code != 0) {
+      EXPECT_GT(code, 100) << rules;
+      EXPECT_NE(JoinedMessages(lib).find("(строка "), std::string::npos) << rules << JoinedMessages(lib);
+      continue;
+    }
+    ASSERT_EQ(lib.ENopenH(), 0) << rules;
+    ASSERT_EQ(lib.ENinitH(0), 0) << rules;
+    int t = 0, tstep = 0;
+    EXPECT_LE(lib.ENrunH(&t), 100) << rules;
+    EXPECT_EQ(lib.ENnextH(&tstep), 0) << rules;
   }
 }
 
