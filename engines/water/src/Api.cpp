@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -48,6 +50,10 @@ T GuardValue(T fail, F &&body) {
 
 int NotSupported(const char *name) { return Engine.ReportUnsupported(name); }
 
+// 0-based index of a 1-based one; -1 for any index below 1 (compared
+// first, so that the subtraction never overflows).
+int ZeroBased(int index) { return index >= 1 ? index - 1 : -1; }
+
 bool NodeOk(int i) { return Engine.Loaded() && i >= 0 && i < Engine.Net.Nnodes(); }
 bool LinkOk(int k) { return Engine.Loaded() && k >= 0 && k < Engine.Net.Nlinks(); }
 bool PumpOk(int p) { return Engine.Loaded() && p >= 0 && p < int(Engine.Net.Pumps.size()); }
@@ -61,10 +67,12 @@ int StateCode(bool indexOk, int badIndexCode) {
   return indexOk ? 0 : badIndexCode;
 }
 
-// Fills values[0..count) from f(i) for the engine's first count elements.
+// Fills values[0..count) from f(i) for the engine's first count elements;
+// there are no results to give before the first ENinitH.
 template <class T, class F>
 int Fill(T *values, int count, int available, F &&f) {
-  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
+  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
+  if (!Engine.HasResults()) return WE_ERR_HYD_NOT_OPEN;
   if (!values) return count > 0 ? int(WE_ERR_NULL_POINTER) : 0;
   const int n = std::min(count, available);
   for (int i = 0; i < n; i++) values[i] = T(f(i));
@@ -73,11 +81,16 @@ int Fill(T *values, int count, int available, F &&f) {
 
 // Checks the arguments of a push-back, then runs it.
 template <class T, class F>
-int Push(const T *values, int count, F &&push) {
+int Push(const T *values, int count, int available, F &&push) {
   if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
   if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
   if (count < 0) return WE_ERR_BAD_INDEX;
   if (count > 0 && !values) return WE_ERR_NULL_POINTER;
+  if constexpr (std::is_floating_point_v<T>) {
+    // A stored state never holds these; taking one would poison the run.
+    for (int i = 0; i < std::min(count, available); i++)
+      if (!std::isfinite(values[i])) return 202;
+  }
   return Guard([&] {
     push(values, count);
     return 0;
@@ -224,8 +237,8 @@ int ENgetlinkindex(const char *id, int *index) {
 int ENgetnodeid(int index, char *id) {
   if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
-  if (!NodeOk(index - 1)) return 203;
-  std::strncpy(id, Utf8ToCp1251(Engine.Net.Nodes[index - 1].Id).c_str(), 255);
+  if (!NodeOk(ZeroBased(index))) return 203;
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.Nodes[ZeroBased(index)].Id).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
@@ -233,16 +246,16 @@ int ENgetnodeid(int index, char *id) {
 int ENgetlinkid(int index, char *id) {
   if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
-  if (!LinkOk(index - 1)) return 204;
-  std::strncpy(id, Utf8ToCp1251(Engine.Net.Links[index - 1].Id).c_str(), 255);
+  if (!LinkOk(ZeroBased(index))) return 204;
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.Links[ZeroBased(index)].Id).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
 
 int ENgetlinknodes(int index, int *fromNode, int *toNode) {
-  if (!LinkOk(index - 1)) return 204;
-  if (fromNode) *fromNode = Engine.Net.Links[index - 1].N1 + 1;
-  if (toNode) *toNode = Engine.Net.Links[index - 1].N2 + 1;
+  if (!LinkOk(ZeroBased(index))) return 204;
+  if (fromNode) *fromNode = Engine.Net.Links[ZeroBased(index)].N1 + 1;
+  if (toNode) *toNode = Engine.Net.Links[ZeroBased(index)].N2 + 1;
   return 0;
 }
 
@@ -466,23 +479,23 @@ int ENSetWriteCB(TWaterEngineWriteCB callback) {
 void SetSaveFlag(int) {}  // results are never written to a file here
 
 int ENSetH(const double *values, int count) {
-  return Push(values, count, [](const double *v, int n) { Engine.PushHeads(v, n); });
+  return Push(values, count, Engine.Net.Nnodes(), [](const double *v, int n) { Engine.PushHeads(v, n); });
 }
 
 int ENSetD(const double *values, int count) {
-  return Push(values, count, [](const double *v, int n) { Engine.PushDemands(v, n); });
+  return Push(values, count, Engine.Net.Nnodes(), [](const double *v, int n) { Engine.PushDemands(v, n); });
 }
 
 int ENSetQ(const double *values, int count) {
-  return Push(values, count, [](const double *v, int n) { Engine.PushFlows(v, n); });
+  return Push(values, count, Engine.Net.Nlinks(), [](const double *v, int n) { Engine.PushFlows(v, n); });
 }
 
 int ENSetS(const unsigned char *values, int count) {
-  return Push(values, count, [](const unsigned char *v, int n) { Engine.PushStatus(v, n); });
+  return Push(values, count, Engine.Net.Nlinks(), [](const unsigned char *v, int n) { Engine.PushStatus(v, n); });
 }
 
 int ENSetK(const double *values, int count) {
-  return Push(values, count, [](const double *v, int n) { Engine.PushSettings(v, n); });
+  return Push(values, count, Engine.Net.Nlinks(), [](const double *v, int n) { Engine.PushSettings(v, n); });
 }
 int ENnodequal(double *, int, void *) { return NotSupported("ENnodequal"); }
 int ENlinkqual(double *, int, void *) { return NotSupported("ENlinkqual"); }
@@ -512,11 +525,11 @@ int ENSetNodeDemand(int node, int category, const double *ddsm, const double *hd
 }
 
 int ENsetlinkvalue(int index, int code, float value) {
-  return Guard([&] { return Engine.SetLinkValue(index - 1, code, double(value)); });
+  return Guard([&] { return Engine.SetLinkValue(ZeroBased(index), code, double(value)); });
 }
 
 int EN_setlinkdiam(int index, float diameter) {
-  return Guard([&] { return Engine.SetLinkValue(index - 1, 0, double(diameter)); });
+  return Guard([&] { return Engine.SetLinkValue(ZeroBased(index), 0, double(diameter)); });
 }
 
 void *GetQPtr(void) {

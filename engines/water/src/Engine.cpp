@@ -139,6 +139,7 @@ int TEngine::OpenH() {
   FHydOpen = true;
   FHydInit = false;
   FHasState = true;
+  FHasResults = false;
   return 0;
 }
 
@@ -179,6 +180,7 @@ int TEngine::InitH(int flag) {
   Iterations = 0;
   RelativeError = 0.0;
   FHydInit = true;
+  FHasResults = true;
   return 0;
 }
 

@@ -79,6 +79,8 @@ public:
   // ---- the caller's access to single elements (Access.cpp); indices are
   // 0-based and checked by the caller, values in the input's units ----
   bool HasState() const { return FHasState; }
+  // The state arrays hold a state: ENinitH ran since ENopenH.
+  bool HasResults() const { return FHasState && FHasResults; }
   void SetDemandOverride(int node, double value);
   void ClearDemandOverride(int node) { DemandOverride[node] = wconst::Missing; }
   void SetTankLevel(int node, double level);
@@ -191,6 +193,9 @@ private:
   // HydSolver.cpp
   int HydSolve(int &iter, double &relerr);
   bool BadValve(int node);
+  // The first node or link whose head, demand or flow is not a finite
+  // number, as a phrase of a message; empty when there is none.
+  std::string NonFiniteElement() const;
   bool PSwitch();
   double NewFlows(double &maxFlowChange);
   bool HasConverged(double relerr, double maxFlowChange);
@@ -254,6 +259,7 @@ private:
   bool FHydOpen = false;
   bool FHydInit = false;
   bool FHasState = false;           // the state arrays are sized (OpenH ran)
+  bool FHasResults = false;         // and InitH has filled them
   bool FPressureDependent = false;  // some junction has a required pressure
   std::vector<TPumpState> FPump;    // one per pump
   std::vector<char> FHeld;          // per link: a pump that holds a pressure

@@ -73,10 +73,27 @@ int TEngine::HydSolve(int &iter, double &relerr) {
     errcode = 110;
   }
   for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
+  // An overflow anywhere leaves NaN or infinity behind, which no
+  // comparison in the loop above catches: such a state is no solution.
+  if (!errcode) {
+    const std::string bad = NonFiniteElement();
+    if (!bad.empty()) {
+      Write(MsgHydWarning(110, ClockOfDay(), "(" + bad + ")"));
+      errcode = 110;
+    }
+  }
   if (anyHeld) FinishHolds();
   RelativeError = relerr;
   Iterations = iter;
   return errcode;
+}
+
+std::string TEngine::NonFiniteElement() const {
+  for (int i = 0; i < Net.Nnodes(); i++)
+    if (!std::isfinite(NodeHead[i]) || !std::isfinite(NodeDemand[i])) return "узел «" + Net.Nodes[i].Id + "»";
+  for (int k = 0; k < Net.Nlinks(); k++)
+    if (!std::isfinite(LinkFlow[k])) return "звено «" + Net.Links[k].Id + "»";
+  return {};
 }
 
 bool TEngine::BadValve(int node) {
@@ -194,7 +211,7 @@ double TEngine::MaxHeadError() {
 
 bool TEngine::HasConverged(double relerr, double maxFlowChange) {
   const TOptions &o = Net.Opt;
-  if (relerr > o.Hacc) return false;
+  if (!(relerr <= o.Hacc)) return false;  // NaN included
   if (o.HeadErrorLimit > 0.0 && MaxHeadError() > o.HeadErrorLimit) return false;
   if (o.FlowChangeLimit > 0.0 && maxFlowChange > o.FlowChangeLimit) return false;
   if (FPressureDependent) return PdaConverged();

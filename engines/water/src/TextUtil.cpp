@@ -33,6 +33,10 @@ bool GetFloat(std::string_view word, double &value) {
   double v = 0.0;
   auto [ptr, ec] = std::from_chars(first, last, v);
   if (ec != std::errc() || ptr != last || !std::isfinite(v)) return false;
+  // No quantity of a water network comes near these magnitudes; taking
+  // them would only carry an overflow into the solution.
+  const double a = std::fabs(v);
+  if (a > MaxInputMagnitude || (a > 0.0 && a < 1.0 / MaxInputMagnitude)) return false;
   value = v;
   return true;
 }

@@ -9,7 +9,12 @@
 // the input's keywords may be written in full or abbreviated to the prefix.
 bool MatchWord(std::string_view word, std::string_view keyword);
 
-// Reads a finite number; a comma is taken as the decimal point.
+// Largest magnitude of a number in the input (and the inverse of the
+// smallest one other than zero).
+constexpr double MaxInputMagnitude = 1.0e12;
+
+// Reads a finite number within MaxInputMagnitude; a comma is taken as the
+// decimal point.
 bool GetFloat(std::string_view word, double &value);
 
 // Splits a line into words on runs of blanks and tabs; a word opening with

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -201,7 +202,12 @@ TEST(WaterEngineAccess, BadCallsGiveCodes) {
   EXPECT_EQ(lib.ENsetdem(0, 1.0, nullptr), WE_ERR_HYD_NOT_OPEN);
   EXPECT_EQ(lib.ENSetQ(v, 4), WE_ERR_HYD_NOT_OPEN);
   EXPECT_EQ(lib.ENGetPumpInt(0, 6), -1);
+  EXPECT_EQ(lib.ENhead(v, 4, nullptr), WE_ERR_HYD_NOT_OPEN);
   ASSERT_EQ(lib.ENopenH(), 0);
+  // Open but not initialised: no state to give yet.
+  EXPECT_EQ(lib.ENhead(v, 4, nullptr), WE_ERR_HYD_NOT_OPEN);
+  EXPECT_EQ(lib.ENflow(v, 4, nullptr), WE_ERR_HYD_NOT_OPEN);
+  EXPECT_EQ(lib.ENstat(s, 4, nullptr), WE_ERR_HYD_NOT_OPEN);
   ASSERT_EQ(lib.ENinitH(0), 0);
   const int nodes = 10, links = 10, pumps = 1;
   const double nan = std::nan("");
@@ -235,6 +241,15 @@ TEST(WaterEngineAccess, BadCallsGiveCodes) {
     {"ENGetNodeDemand null", [&] { return lib.ENGetNodeDemand(0, 0, nullptr, &b); }, WE_ERR_NULL_POINTER},
     {"ENSetNodeDemand null", [&] { return lib.ENSetNodeDemand(0, 0, &a, nullptr); }, WE_ERR_NULL_POINTER},
     {"ENsetlinkvalue link", [&] { return lib.ENsetlinkvalue(0, 12, 1.0f); }, 204},
+    {"ENsetlinkvalue INT_MIN", [&] { return lib.ENsetlinkvalue(INT_MIN, 12, 1.0f); }, 204},
+    {"EN_setlinkdiam INT_MIN", [&] { return lib.EN_setlinkdiam(INT_MIN, 100.0f); }, 204},
+    {"ENgetnodeid INT_MIN", [&] { char id[256]; return lib.ENgetnodeid(INT_MIN, id); }, 203},
+    {"ENgetlinkid INT_MIN", [&] { char id[256]; return lib.ENgetlinkid(INT_MIN, id); }, 204},
+    {"ENgetlinknodes INT_MIN", [&] { return lib.ENgetlinknodes(INT_MIN, nullptr, nullptr); }, 204},
+    {"ENSetH NaN", [&] { double h[2] = {100.0, nan}; return lib.ENSetH(h, 2); }, 202},
+    {"ENSetQ infinite", [&] { double q[1] = {HUGE_VAL}; return lib.ENSetQ(q, 1); }, 202},
+    {"ENSetD NaN", [&] { double d[1] = {nan}; return lib.ENSetD(d, 1); }, 202},
+    {"ENSetK NaN", [&] { double k[1] = {nan}; return lib.ENSetK(k, 1); }, 202},
     {"EN_setlinkdiam link", [&] { return lib.EN_setlinkdiam(links + 1, 100.0f); }, 204},
     {"ENsetqtime", [&] { return lib.ENsetqtime(60); }, 0},
     {"ENpress null", [&] { return lib.ENpress(nullptr, nodes, nullptr); }, WE_ERR_NULL_POINTER},

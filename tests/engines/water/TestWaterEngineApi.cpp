@@ -252,6 +252,19 @@ TEST(WaterEngineApi, IllConditionedNetworkFails) {
   EXPECT_NE(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
 }
 
+TEST(WaterEngineApi, OverflowIsNoSolution) {
+  // A demand the caller sets beyond any head loss formula's range overflows
+  // into NaN heads and flows: the step fails instead of passing as solved.
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(Net1()), 0);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  ASSERT_EQ(lib.ENsetdem(1, 1e300, nullptr), 0);
+  int t = 0;
+  EXPECT_EQ(lib.ENrunH2(&t), 110);
+  EXPECT_NE(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
+}
+
 TEST(WaterEngineApi, QualityEntryPointsSayNotSupported) {
   TEngineLib lib;
   ASSERT_EQ(lib.Open(Net1()), 0);
