@@ -317,6 +317,7 @@ void TEngine::EraseLinkRules(int k) {
 }
 
 void TEngine::PushHeads(const double *v, int n) {
+  ForgetSolvedPumps();
   n = std::min(n, Net.Nnodes());
   for (int i = 0; i < n; i++) {
     NodeHead[i] = v[i] / Net.Ucf[U_HEAD];
@@ -330,11 +331,13 @@ void TEngine::PushDemands(const double *v, int n) {
 }
 
 void TEngine::PushFlows(const double *v, int n) {
+  ForgetSolvedPumps();
   n = std::min(n, Net.Nlinks());
   for (int k = 0; k < n; k++) LinkFlow[k] = v[k] / Net.Ucf[U_FLOW];
 }
 
 void TEngine::PushStatus(const unsigned char *v, int n) {
+  ForgetSolvedPumps();
   n = std::min(n, Net.Nlinks());
   for (int k = 0; k < n; k++)
     if (v[k] <= OVERFLOWING) LinkStatus[k] = TStatus(v[k]);

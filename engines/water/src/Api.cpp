@@ -371,10 +371,10 @@ double GetPumpVal(int pump, int item) {
   if (StateCode(PumpOk(pump), 216)) return NaN;
   return GuardValue(NaN, [&] {
     const TPumpState &ps = Engine.Pumps()[pump];
-    double kw, eff;
-    Engine.LinkEnergy(Engine.Net.Pumps[pump].Link, kw, eff);
+    double kw, eff, target;
+    Engine.SolvedPump(pump, kw, eff, target);
     switch (item) {
-    case 0: return ps.HoldNode >= 0 ? ps.Target * Engine.Net.Ucf[U_PRESSURE] : NaN;
+    case 0: return ps.HoldNode >= 0 ? target * Engine.Net.Ucf[U_PRESSURE] : NaN;
     case 1: return kw;
     case 2: return 100.0 * eff;
     default: return NaN;

@@ -43,6 +43,27 @@ void TEngine::LinkEnergy(int k, double &kw, double &eff) const {
   eff = e;
 }
 
+void TEngine::SolvedPump(int p, double &kw, double &eff, double &target) const {
+  const TPumpState &ps = FPump[p];
+  if (ps.Solved) {
+    kw = ps.SolvedKw;
+    eff = ps.SolvedEff;
+    target = ps.SolvedTarget;
+    return;
+  }
+  LinkEnergy(Net.Pumps[p].Link, kw, eff);
+  target = ps.Target;
+}
+
+void TEngine::KeepSolvedPumps() {
+  for (std::size_t p = 0; p < FPump.size(); p++) {
+    TPumpState &ps = FPump[p];
+    LinkEnergy(Net.Pumps[p].Link, ps.SolvedKw, ps.SolvedEff);
+    ps.SolvedTarget = ps.Target;
+    ps.Solved = true;
+  }
+}
+
 void TEngine::AddEnergy(long hstep) {
   // Length of the step in hours; a run of a single period counts one hour.
   double dt;

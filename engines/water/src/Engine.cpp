@@ -173,6 +173,7 @@ int TEngine::InitH(int flag) {
     ps.Gain = 0.0;
     ps.Speed = 1.0;
     ps.AtMinSpeed = false;
+    ps.Solved = false;
   }
   Emax = 0.0;
   Haltflag = false;
@@ -201,6 +202,7 @@ int TEngine::RunH(bool withDemandsAndControls, int *time) {
   int iter = 0;
   double relerr = 0.0;
   int errcode = HydSolve(iter, relerr);
+  KeepSolvedPumps();
   if (!errcode) {
     if (relerr > Net.Opt.Hacc && Net.Opt.ExtraIter == -1) Haltflag = true;
     errcode = HydWarnings(iter, relerr);

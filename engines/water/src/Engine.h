@@ -52,6 +52,10 @@ struct TPumpState {
   bool Raises = true;
   bool Dry = false;           // stopped this step: its inlet pressure is too low
   TPumpEnergy Energy;
+  // As solved at the last ENrunH: power (kW), efficiency (fraction) and
+  // the pressure held (ft); valid once Solved is set.
+  bool Solved = false;
+  double SolvedKw = 0.0, SolvedEff = 0.0, SolvedTarget = 0.0;
 };
 
 class TEngine {
@@ -108,6 +112,10 @@ public:
   // Relative speed of pump link k as it runs now.
   double PumpSpeed(int k) const;
   const std::vector<TPumpState> &Pumps() const { return FPump; }
+  // Power (kW), efficiency (fraction) and held pressure (ft) of pump p at
+  // the time last solved, whatever has moved since (rule actions and tank
+  // levels of ENnextH); as it runs now before the first solve.
+  void SolvedPump(int p, double &kw, double &eff, double &target) const;
   double Emax = 0.0;                // largest total pump power so far (kW)
 
   // ---- messages ----
@@ -230,6 +238,11 @@ private:
 
   // Energy.cpp
   void AddEnergy(long hstep);
+  void KeepSolvedPumps();
+  // A pushed state replaces the one solved: pumps answer for it.
+  void ForgetSolvedPumps() {
+    for (TPumpState &ps : FPump) ps.Solved = false;
+  }
 
   // Hydraulics.cpp
   void InitLinkFlow(int k, TStatus s, double setting);

@@ -158,9 +158,15 @@ TEST_P(TOracle, MatchesReferenceEngine) {
           EXPECT_EQ(state, l->second.Status) << "status of " << linkIds[k] << " at " << t;
         }
       }
-      // Pump power within 1 % or 0.01 kW (README); efficiency within half
-      // a percentage point.
-      for (auto &[pid, v] : r.Pumps) {
+      compared++;
+      if (::testing::Test::HasFailure()) break;
+    }
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+    // Pump power within 1 % or 0.01 kW (README); efficiency within half
+    // a percentage point. Read after ENnextH, as the program's record
+    // writer does: the values stay those of the time just solved.
+    if (it != ref.Times.end()) {
+      for (auto &[pid, v] : it->second.Pumps) {
         const int k = int(std::find(linkIds.begin(), linkIds.end(), pid) - linkIds.begin());
         ASSERT_GE(k, npipes) << pid;
         ASSERT_LT(k, npipes + npumps) << pid;
@@ -173,10 +179,8 @@ TEST_P(TOracle, MatchesReferenceEngine) {
         }
         pumpsCompared++;
       }
-      compared++;
       if (::testing::Test::HasFailure()) break;
     }
-    ASSERT_EQ(lib.ENnextH(&tstep), 0);
   } while (tstep > 0);
   lib.ENcloseH();
 
