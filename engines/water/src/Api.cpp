@@ -170,7 +170,7 @@ int ENsett(double *values, int count, void *) {
 }
 
 int ENstat(unsigned char *values, int count, void *) {
-  return Fill(values, count, Engine.Net.Nlinks(), [](int k) { return Engine.LinkStatus[k]; });
+  return Fill(values, count, Engine.Net.Nlinks(), [](int k) { return Engine.ReportedStatus(k); });
 }
 
 int ENnodes(int *junctions, int *tanks) {
@@ -431,7 +431,7 @@ unsigned char ENGetLinkChar(int link, int item) {
   if (StateCode(LinkOk(link), 204)) return 255;
   switch (item) {
   case 0: return static_cast<unsigned char>(Engine.Net.Links[link].Type);
-  case 1: return Engine.LinkStatus[link];
+  case 1: return Engine.ReportedStatus(link);
   case 2: return Engine.Net.Links[link].Status;
   default: return 255;
   }
@@ -468,7 +468,7 @@ double ENGetK(int link) {
 
 double ENGetS(int link) {
   if (StateCode(LinkOk(link), 204)) return NaN;
-  return double(Engine.LinkStatus[link]);
+  return double(Engine.ReportedStatus(link));
 }
 
 int ENSetWriteCB(TWaterEngineWriteCB callback) {

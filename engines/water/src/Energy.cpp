@@ -19,7 +19,7 @@ double TEngine::PumpSpeed(int k) const {
 }
 
 void TEngine::LinkEnergy(int k, double &kw, double &eff) const {
-  if (LinkStatus[k] <= CLOSED) {
+  if (ReportedStatus(k) <= CLOSED) {
     kw = 0.0;
     eff = 0.0;
     return;
@@ -41,6 +41,12 @@ void TEngine::LinkEnergy(int k, double &kw, double &eff) const {
   }
   kw = dh * q * Net.Opt.SpGrav * HpPerCfsFt / e * wconst::KWperHP;
   eff = e;
+}
+
+TStatus TEngine::ReportedStatus(int k) const {
+  // A held pump standing still lets the water through but does not run.
+  if (FHeld[k] && LinkStatus[k] == OPEN && FPump[Net.LinkPump[k]].AtMinSpeed) return CLOSED;
+  return LinkStatus[k];
 }
 
 void TEngine::SolvedPump(int p, double &kw, double &eff, double &target) const {
@@ -78,7 +84,7 @@ void TEngine::AddEnergy(long hstep) {
   for (std::size_t p = 0; p < Net.Pumps.size(); p++) {
     const TPump &pump = Net.Pumps[p];
     const int k = pump.Link;
-    if (LinkStatus[k] <= CLOSED) continue;
+    if (ReportedStatus(k) <= CLOSED) continue;
     const double q = std::max(wconst::QZero, std::fabs(LinkFlow[k]));
     double price = pump.Ecost > 0.0 ? pump.Ecost : o.Ecost;
     price *= pump.Epat >= 0 ? Net.PatternFactor(pump.Epat, n) : f0;

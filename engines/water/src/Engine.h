@@ -109,6 +109,9 @@ public:
   // ---- energy (Energy.cpp) ----
   // Power (kW) and efficiency (fraction) of link k as it runs now.
   void LinkEnergy(int k, double &kw, double &eff) const;
+  // State of link k as the caller sees it: a held pump standing still is
+  // closed (it passes water but does not run).
+  TStatus ReportedStatus(int k) const;
   // Relative speed of pump link k as it runs now.
   double PumpSpeed(int k) const;
   const std::vector<TPumpState> &Pumps() const { return FPump; }

@@ -329,7 +329,9 @@ int TEngine::HydWarnings(int iter, double relerr) {
       continue;
     }
     TStatus s = LinkStatus[k];
-    if (s == OPEN || (s > OPEN && !FHeld[k])) {
+    // A held pump standing still passes water at no speed: no flow limit.
+    const bool still = s == OPEN && ReportedStatus(k) <= CLOSED;
+    if (!still && (s == OPEN || (s > OPEN && !FHeld[k]))) {
       if (LinkFlow[k] > PumpSpeed(k) * pump.Qmax) s = XFLOW;
       if (LinkFlow[k] < 0.0 && !o.AllowPumpRev) s = XHEAD;
     }

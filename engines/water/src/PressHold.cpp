@@ -225,6 +225,9 @@ bool TEngine::HoldStatus() {
         ps.Speed = 0.0;
         ps.AtMinSpeed = true;
       }
+    } else if (status == OPEN && ps.AtMinSpeed && q < -o.Qtol && !o.AllowPumpRev) {
+      // Standing still it would pass water backwards: it closes instead.
+      LinkStatus[k] = XHEAD;
     } else if (status == OPEN && !ps.Unable && !ps.Stepped) {
       const double lack = HoldShortfall(int(p));
       if (ps.AtMinSpeed ? lack > band : lack < -band) LinkStatus[k] = ACTIVE;

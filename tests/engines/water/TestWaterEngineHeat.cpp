@@ -188,8 +188,8 @@ TEST(WaterEngineHeat, DoubledNetworkConvergesUnderTheHeatRunsChanges) {
 // pump's pressure pattern by its id without the letter (so when the text
 // is a heat text, without a [TANKS] section), and the second pump by its
 // plain pipe, as does the heat run when it sets a measured pressure.
-std::string StationPumps(bool tanksSection) {
-  return std::string("[Junctions]\nF2 0 0\nR2 0 0\nF3 0 0\nR3 0 0\n\n[Reservoirs]\nF1 50\n\n") +
+std::string StationPumps(bool tanksSection, const char *r3Demand = "0") {
+  return std::string("[Junctions]\nF2 0 0\nR2 0 0\nF3 0 0\nR3 0 ") + r3Demand + "\n\n[Reservoirs]\nF1 50\n\n" +
          (tanksSection ? "[Tanks]\n\n" : "") +
          "[Pipes]\nR5 R2 F1 1 1000 0.5 0 Open\nR6 F1 F3 1 1000 0.5 0 Open\n"
          "M2 F2 R2 1.0 35 0.5 3\nM3 F3 R3 1.0 35 0.5 3\n\n"
@@ -229,6 +229,69 @@ TEST(WaterEngineHeat, PressRowsOfTheHeatText) {
     ASSERT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
     EXPECT_NEAR(lib.ENGetNodeValue(r3 - 1, 11), 30.0, 0.01);
   }
+}
+
+// A held pump that stands still (the pressure it holds is above its target
+// with no gain) lets the water through and is reported stopped: closed, no
+// power, no efficiency, no warning.
+TEST(WaterEngineHeat, StandingStillHeldPumpIsReportedStopped) {
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open("[Junctions]\nJ 0 3\nS2 0 0\n[Reservoirs]\nS 50\n[Pipes]\nP J S2 100 100 0.5\n"
+                     "[Pumps]\nU S S2 Head 9\n[Curves]\n9 0 60\n9 100 50\n9 200 30\n"
+                     "[Options]\nUnits CMH\nHeadloss D-W\n[Press]\nU J 9\n[End]\n"),
+            0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int t = 0, tstep = 0;
+  EXPECT_EQ(lib.ENrunH(&t), 0) << JoinedMessages(lib);
+  double q[2];
+  unsigned char st[2];
+  lib.ENflow(q, 2, nullptr);
+  lib.ENstat(st, 2, nullptr);
+  EXPECT_NEAR(q[1], 3.0, 1e-3);
+  EXPECT_LE(st[1], 2);
+  EXPECT_EQ(lib.ENGetLinkChar(1, 1), st[1]);
+  EXPECT_EQ(lib.GetPumpVal(0, 1), 0.0);
+  EXPECT_EQ(lib.GetPumpVal(0, 2), 0.0);
+  lib.ENnextH(&tstep);
+  EXPECT_EQ(lib.ENGetPumpEnergy(0, 0), 0.0);  // never on line
+}
+
+// The return-line pump of a station: when the station head and the pressure
+// it holds rise in one step so far that it stands still, water drawn off
+// behind it would run back through it. Reversal not being allowed, it closes
+// and all the water comes through the consumer.
+TEST(WaterEngineHeat, HeldReturnLinePumpNeverRunsBackwards) {
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(StationPumps(true, "4")), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  int r6 = 0, f6 = 0, m3 = 0, f1 = 0;
+  lib.ENgetlinkindex("R6", &r6);
+  lib.ENgetlinkindex("F6", &f6);
+  lib.ENgetlinkindex("M3", &m3);
+  lib.ENgetnodeindex("F1", &f1);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int np = 0, npu = 0, nv = 0;
+  lib.ENlinks(&np, &npu, &nv);
+  std::vector<double> flow(np + npu + nv);
+  std::vector<unsigned char> stat(np + npu + nv);
+  const int pump = f6 - 1 - np;
+  int t = 0, tstep = 0;
+  for (auto [station, target] : {std::pair{0.0, 35.0}, std::pair{30.0, 90.0}}) {
+    lib.SetTank(f1 - 1, station);
+    lib.SetPumpPress(r6 - 1, target);
+    lib.demands();
+    lib.controls();
+    EXPECT_EQ(lib.ENrunH(&t), 0) << JoinedMessages(lib);
+    lib.ENflow(flow.data(), int(flow.size()), nullptr);
+    lib.ENstat(stat.data(), int(stat.size()), nullptr);
+    lib.ENnextH(&tstep);
+  }
+  EXPECT_GE(flow[f6 - 1], 0.0);
+  EXPECT_LE(stat[f6 - 1], 2);
+  EXPECT_EQ(lib.GetPumpVal(pump, 1), 0.0);
+  EXPECT_EQ(lib.GetPumpVal(pump, 2), 0.0);
+  EXPECT_NEAR(flow[m3 - 1], 4.0, 1e-3);
 }
 
 }  // namespace
