@@ -1011,7 +1011,12 @@ TFail TReader::OptionChoice(const TLine &l, bool &matched) {
     if (o.Qual == TQualType::Trace) {
       if (n < 2) return {201, -1};
       o.TraceNode = FindNode(l.Tok[2]);
-      if (o.TraceNode < 0) return {212, 2};
+      // Hydraulics do not need the trace: a missing node only leaves the
+      // quality uncomputed.
+      if (o.TraceNode < 0) {
+        o.Qual = TQualType::None;
+        return {2, 2, true};
+      }
     }
     return {};
   }

@@ -70,8 +70,12 @@ std::string MsgInputError(int code, const std::string &word, int line, const std
 std::string MsgTooManyErrors() { return "Дальнейшие ошибки входных данных не выводятся"; }
 
 std::string MsgInputWarning(int kind, const std::string &word, int line, const std::string &section) {
-  std::string msg = kind == 0 ? "Предупреждение: неизвестный параметр «" + word + "» пропущен"
-                              : "Предупреждение: повторная строка узла «" + word + "» пропущена";
+  std::string msg;
+  switch (kind) {
+  case 0: msg = "Предупреждение: неизвестный параметр «" + word + "» пропущен"; break;
+  case 1: msg = "Предупреждение: повторная строка узла «" + word + "» пропущена"; break;
+  default: msg = "Предупреждение: узел трассировки «" + word + "» не найден, качество воды не рассчитывается";
+  }
   msg += " (строка " + std::to_string(line);
   if (!section.empty()) msg += ", раздел " + section;
   return msg + ")";

@@ -12,7 +12,7 @@ std::string MsgInputError(int code, const std::string &word, int line, const std
 std::string MsgTooManyErrors();
 // Input lines passed over: "Предупреждение: неизвестный параметр «X»
 // пропущен (строка 57, раздел [OPTIONS])"; kind 0 an unknown option,
-// 1 a junction row repeated word for word.
+// 1 a junction row repeated word for word, 2 a trace node that does not exist.
 std::string MsgInputWarning(int kind, const std::string &word, int line, const std::string &section);
 // The default demand pattern named in [OPTIONS] is not among the patterns.
 std::string MsgNoDefaultPattern(const std::string &id);

@@ -101,6 +101,15 @@ TEST(WaterEngineInput, RepeatedJunctionRowIsPassedOver) {
   EXPECT_EQ(nj, 2);
 }
 
+TEST(WaterEngineInput, TraceOfAMissingJunctionIsAWarning) {
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(Replace(Base, " Units  LPS", " Units  LPS\n Quality  Trace  J9")), 0) << JoinedMessages(lib);
+  EXPECT_NE(JoinedMessages(lib).find("Предупреждение: узел трассировки «J9» не найден"), std::string::npos)
+      << JoinedMessages(lib);
+  EXPECT_NE(JoinedMessages(lib).find("(строка 16"), std::string::npos) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+}
+
 TEST(WaterEngineInput, EmptyAndGarbageTextFail) {
   TEngineLib lib;
   ASSERT_TRUE(lib.Loaded());
