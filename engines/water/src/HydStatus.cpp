@@ -149,6 +149,9 @@ void TEngine::TankStatus(int k, int n, double q) {
   const int t = n - Net.Njuncs;
   const TTank &tank = Net.Tanks[t];
   if (tank.IsReservoir()) return;
-  if (TankVolume[t] >= tank.Vmax && !tank.CanOverflow && q < 0.0) LinkStatus[k] = TEMPCLOSED;
-  else if (TankVolume[t] <= tank.Vmin && q > 0.0) LinkStatus[k] = TEMPCLOSED;
+  // Full or empty by the tank's level, as the reference engine judges it
+  // (a volume compare differs from it in the last bits and changes which
+  // links a full or empty tank cuts off).
+  if (NodeHead[n] >= tank.Hmax && !tank.CanOverflow && q < 0.0) LinkStatus[k] = TEMPCLOSED;
+  else if (NodeHead[n] <= tank.Hmin && q > 0.0) LinkStatus[k] = TEMPCLOSED;
 }

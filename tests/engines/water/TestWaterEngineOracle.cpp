@@ -78,18 +78,41 @@ TReference LoadReference(const QString &refDir, const QString &name) {
 }
 
 struct TCase {
-  const char *Folder;
+  const char *Folder;  // "small" or "large" of the oracle folder, or "fixture"
   const char *Name;
 };
 
 void PrintTo(const TCase &c, std::ostream *os) { *os << c.Folder << "/" << c.Name; }
 
+// Nodes that links open in the reference join to a tank or reservoir. The
+// head of a node cut off by closed links rests only on the tiny conductance
+// kept on them: it is what the rounding of the factorisation leaves, and
+// two engines agree on it only by chance.
+std::vector<char> FedNodes(const TRefTime &r, const std::vector<std::string> &linkIds,
+                           const std::vector<int> &from, const std::vector<int> &to, int njuncs, int nnodes) {
+  std::vector<char> fed(nnodes, 0);
+  for (int i = njuncs; i < nnodes; i++) fed[i] = 1;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t k = 0; k < linkIds.size(); k++) {
+      if (r.Links.at(linkIds[k]).Status == 0) continue;
+      const int a = from[k] - 1, b = to[k] - 1;
+      if (fed[a] != fed[b]) {
+        fed[a] = fed[b] = 1;
+        grew = true;
+      }
+    }
+  }
+  return fed;
+}
+
 class TOracle : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(TOracle, MatchesReferenceEngine) {
   const TCase c = GetParam();
-  const QString dir = OracleDataDir() + "/epanet";
-  const std::string text = ReadWholeFile(dir + "/" + c.Folder + "/" + c.Name + ".inp");
+  const bool fixture = std::string(c.Folder) == "fixture";
+  const QString dir = fixture ? TestDataDir() + "/engines/water/oracle" : OracleDataDir() + "/epanet";
+  const std::string text = ReadWholeFile(dir + "/" + (fixture ? "" : c.Folder + QString("/")) + c.Name + ".inp");
   ASSERT_FALSE(text.empty());
   const TReference ref = LoadReference(dir + "/ref", c.Name);
   ASSERT_FALSE(ref.Times.empty());
@@ -105,7 +128,12 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   std::vector<std::string> nodeIds(nnodes), linkIds(nlinks);
   char id[256];
   for (int i = 0; i < nnodes; i++) { lib.ENgetnodeid(i + 1, id); nodeIds[i] = id; }
-  for (int k = 0; k < nlinks; k++) { lib.ENgetlinkid(k + 1, id); linkIds[k] = id; }
+  std::vector<int> from(nlinks), to(nlinks);
+  for (int k = 0; k < nlinks; k++) {
+    lib.ENgetlinkid(k + 1, id);
+    linkIds[k] = id;
+    lib.ENgetlinknodes(k + 1, &from[k], &to[k]);
+  }
   const bool si = text.find("LPS") != std::string::npos || text.find("CMH") != std::string::npos;
   const double headTolUnits = si ? 0.01 : 0.033;   // 1 cm or 0.033 ft (README)
   const double pressPerHead = si ? 1.0 : 0.4333;   // psi per ft of water
@@ -137,12 +165,18 @@ TEST_P(TOracle, MatchesReferenceEngine) {
       }
       for (auto &[lid, v] : r.Links) qmax = std::max(qmax, std::fabs(v.Flow));
       const double htol = std::max(headTolUnits, 1e-4 * (hmax - hmin));
+      // The small fixtures of cut-off parts: heads compared where they are
+      // defined by the network.
+      const std::vector<char> fed = fixture ? FedNodes(r, linkIds, from, to, njuncs, nnodes)
+                                            : std::vector<char>(nnodes, 1);
       for (int i = 0; i < nnodes; i++) {
         auto n = r.Nodes.find(nodeIds[i]);
         ASSERT_NE(n, r.Nodes.end()) << nodeIds[i];
-        EXPECT_NEAR(head[i], n->second.Head, htol) << "head of " << nodeIds[i] << " at " << t;
-        EXPECT_NEAR(press[i], n->second.Pressure, htol * pressPerHead)
-            << "pressure of " << nodeIds[i] << " at " << t;
+        if (fed[i]) {
+          EXPECT_NEAR(head[i], n->second.Head, htol) << "head of " << nodeIds[i] << " at " << t;
+          EXPECT_NEAR(press[i], n->second.Pressure, htol * pressPerHead)
+              << "pressure of " << nodeIds[i] << " at " << t;
+        }
         const double dtol = std::max(0.005 * std::fabs(n->second.Demand), 0.001 * dmax);
         EXPECT_NEAR(demand[i], n->second.Demand, dtol) << "demand of " << nodeIds[i] << " at " << t;
       }
@@ -188,7 +222,7 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   if (npumps > 0) {
     EXPECT_GT(pumpsCompared, 0);
   }
-  if (std::string(c.Folder) == "small") {
+  if (std::string(c.Folder) != "large") {
     EXPECT_EQ(times, ref.StepTimes);
   }
 }
@@ -197,7 +231,8 @@ const TCase Cases[] = {
   {"small", "2PRVs"}, {"small", "2Tanks"}, {"small", "5fcvs"}, {"small", "Anytown"},
   {"small", "BWSN_Network_1"}, {"small", "Elhay-ZeroFlow"}, {"small", "NET1cv"}, {"small", "Net1"},
   {"small", "Net2"}, {"small", "Net3"}, {"small", "cheung"}, {"small", "fcv"}, {"small", "modena"},
-  {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"}};
+  {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
+  {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {
