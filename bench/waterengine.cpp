@@ -4,11 +4,23 @@
 // service junctions along the streets). Counters give
 // the time per hydraulic step, the trials per step and the cost per node
 // and trial.
+//
+// The Fresh benchmarks time a whole run in a new process, as a program
+// started for one calculation makes it: the helper bench_waterengine_once
+// loads the engine library, reads the network, solves every time and
+// closes; the benchmark times the process from start to exit and reports
+// its peak resident memory (peak_KiB).
 
 #include "Engine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -125,6 +137,66 @@ void RunNetwork(benchmark::State &state, const std::string &text) {
   state.counters["junctions"] = double(nodes);
 }
 
+// Runs the helper on a network file once; returns its peak memory (KiB),
+// or -1 when it failed.
+long RunOnce(const std::string &path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string once = RIVELO_WATER_ONCE_PATH, engine = RIVELO_WATER_ENGINE_PATH, file = path;
+  char *argv[] = {once.data(), engine.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char out[64] = {};
+  std::size_t got = 0;
+  for (ssize_t r; got < sizeof out - 1 && (r = read(fds[0], out + got, sizeof out - 1 - got)) > 0;) got += std::size_t(r);
+  close(fds[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::strtol(out, nullptr, 10);
+}
+
+void RunFresh(benchmark::State &state, const std::string &path) {
+  long peak = 0;
+  for (auto _ : state) {
+    peak = RunOnce(path);
+    if (peak < 0) {
+      state.SkipWithError("the helper failed");
+      return;
+    }
+  }
+  state.counters["peak_KiB"] = double(peak);
+}
+
+// The generated grid as a file for the helper, written once.
+const std::string &GridFile() {
+  static const std::string path = [] {
+    char name[] = "/tmp/waterengine-grid-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    std::ofstream(name, std::ios::binary) << GridText(224);
+    return std::string(name);
+  }();
+  return path;
+}
+
+std::string OraclePath(const char *relPath) { return std::string(RIVELO_ORACLE_DATA) + "/epanet/" + relPath; }
+
+void BM_FreshLTown(benchmark::State &state) { RunFresh(state, OraclePath("large/L-TOWN.inp")); }
+void BM_FreshCTown(benchmark::State &state) { RunFresh(state, OraclePath("large/CTOWN.inp")); }
+void BM_FreshExnet3(benchmark::State &state) { RunFresh(state, OraclePath("large/exnet-3.inp")); }
+void BM_FreshGrid50k(benchmark::State &state) {
+  RunFresh(state, GridFile());
+  std::remove(GridFile().c_str());
+}
+
 void BM_LTown(benchmark::State &state) { RunNetwork(state, OracleText("large/L-TOWN.inp")); }
 void BM_CTown(benchmark::State &state) { RunNetwork(state, OracleText("large/CTOWN.inp")); }
 void BM_Exnet3(benchmark::State &state) { RunNetwork(state, OracleText("large/exnet-3.inp")); }
@@ -138,4 +210,8 @@ BENCHMARK(BM_CTown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exnet3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StreetGrid50k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FreshLTown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshCTown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshExnet3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshGrid50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();

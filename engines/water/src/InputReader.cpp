@@ -36,6 +36,17 @@ struct TLine {
   bool Skip = false;              // its object could not be registered
 };
 
+// A data line kept between the passes: where it stands in the text and the
+// id it registered. Its words are split again when it is parsed, into one
+// reused line, so that the whole text never lies split in memory.
+struct TLineRef {
+  int No = 0;
+  int Section = -1;
+  std::string_view Text;
+  std::string_view Id;            // first word, inside Text
+  bool Skip = false;
+};
+
 // A parse failure: error code and the word it concerns (-1 = whole line).
 // A warning is reported but leaves the text usable.
 struct TFail {
@@ -52,7 +63,8 @@ public:
 private:
   TNetwork &Net;
   const TMessageSink &Sink;
-  std::vector<TLine> Lines;
+  std::vector<TLineRef> Lines;
+  TLine Work;                     // the line being read, its words reused
   int Errors = 0;
   std::vector<char> DemandsReplaced;
   TRuleParser RuleState;
@@ -61,6 +73,9 @@ private:
   void Error(const TLine &line, TFail f);
   void Warning(const TLine &line, TFail f);
   void Register(TLine &line);
+  void Keep(const TLine &line);  // keeps the line for pass two
+  // Splits a kept line's words into Work.
+  TLine &Split(const TLineRef &ref);
   void CreateObjects();
   TFail Parse(TLine &line);
 
@@ -127,10 +142,14 @@ int TReader::Read(const char *text, std::size_t size) {
   std::size_t pos = 0;
   int no = 0;
   bool any = false;
+  // About one data line per 40 bytes of text.
+  Lines.reserve(size / 40 + 16);
   while (pos < size) {
     std::size_t e = pos;
     while (e < size && text[e] != '\n' && text[e] != '\r') e++;
-    TLine line;
+    TLine &line = Work;
+    line.Section = -1;
+    line.Skip = false;
     line.No = ++no;
     line.Text = std::string_view(text + pos, e - pos);
     if (e < size && text[e] == '\r' && e + 1 < size && text[e + 1] == '\n') e++;
@@ -145,7 +164,7 @@ int TReader::Read(const char *text, std::size_t size) {
     any = true;
     if (afterEnd) {
       line.Section = S_END;
-      Lines.push_back(std::move(line));
+      Keep(line);
       continue;
     }
     if (line.Tok[0][0] == '[') {
@@ -163,7 +182,7 @@ int TReader::Read(const char *text, std::size_t size) {
     if (section < 0) continue;
     line.Section = section;
     Register(line);
-    Lines.push_back(std::move(line));
+    Keep(line);
   }
   if (!any) {
     TLine empty;
@@ -174,13 +193,36 @@ int TReader::Read(const char *text, std::size_t size) {
   CreateObjects();
 
   // Pass two: the data of every line, in the order of the text.
-  for (TLine &line : Lines) {
-    if (line.Skip) continue;
+  for (const TLineRef &ref : Lines) {
+    if (ref.Skip) continue;
+    TLine &line = Split(ref);
     TFail f = Parse(line);
     if (f.Warning) Warning(line, f);
     else if (f.Code > 0) Error(line, f);
   }
   return Errors > 0 ? 200 : 0;
+}
+
+void TReader::Keep(const TLine &line) {
+  TLineRef ref;
+  ref.No = line.No;
+  ref.Section = line.Section;
+  ref.Text = line.Text;
+  ref.Skip = line.Skip;
+  // The first word is the first place its text stands in the line (a quoted
+  // word lies right after its quote).
+  const std::size_t at = line.Text.find(line.Tok[0]);
+  if (at != std::string_view::npos) ref.Id = line.Text.substr(at, line.Tok[0].size());
+  Lines.push_back(ref);
+}
+
+TLine &TReader::Split(const TLineRef &ref) {
+  Work.No = ref.No;
+  Work.Section = ref.Section;
+  Work.Text = ref.Text;
+  Work.Skip = ref.Skip;
+  SplitWords(ref.Text, Work.Tok, Work.Comment);
+  return Work;
 }
 
 void TReader::Register(TLine &line) {
@@ -193,8 +235,11 @@ void TReader::Register(TLine &line) {
       // The heat export writes the orifice junction of a node once per
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
-      const TLine &first = Lines[std::size_t(it->second)];
-      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && first.Tok == line.Tok) Warning(line, {1, 0, true});
+      const TLineRef &first = Lines[std::size_t(it->second)];
+      std::vector<std::string> firstWords;
+      std::string firstComment;
+      SplitWords(first.Text, firstWords, firstComment);
+      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && firstWords == line.Tok) Warning(line, {1, 0, true});
       else Error(line, {215, 0});
       line.Skip = true;
       return;
@@ -231,13 +276,13 @@ void TReader::Register(TLine &line) {
 void TReader::CreateObjects() {
   // Units and head loss formula decide the defaults of pipes and valves, so
   // they are taken before any element, wherever [OPTIONS] stands.
-  for (const TLine &line : Lines)
-    if (line.Section == S_OPTIONS && (MatchWord(line.Tok[0], "UNIT") || MatchWord(line.Tok[0], "HEADL"))) {
+  for (const TLineRef &ref : Lines)
+    if (ref.Section == S_OPTIONS && (MatchWord(ref.Id, "UNIT") || MatchWord(ref.Id, "HEADL"))) {
       bool matched = false;
-      OptionChoice(line, matched);
+      OptionChoice(Split(ref), matched);
     }
   // Lines registered in pass one are numbered by their place in Lines.
-  auto idOf = [&](int lineIndex) -> const std::string & { return Lines[lineIndex].Tok[0]; };
+  auto idOf = [&](int lineIndex) { return std::string(Lines[lineIndex].Id); };
   Net.Njuncs = int(JuncLines.size());
   Net.Nodes.resize(JuncLines.size() + TankLines.size());
   Net.Tanks.resize(TankLines.size());
