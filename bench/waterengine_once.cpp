@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
+#include <memory>
 
 namespace {
 
@@ -61,15 +61,19 @@ int main(int argc, char **argv) {
   auto close = Resolve<decltype(&ENclose)>(lib, "ENclose");
   if (!openmem || !openH || !initH || !runH || !nextH || !closeH || !close) return 2;
 
-  std::string text;
+  // The text as the program hands it over: read whole into memory (a buffer
+  // left unfilled until read, as a file's bytes need no zeroing first).
+  std::unique_ptr<char[]> text;
+  long size = 0;
   if (std::FILE *f = std::fopen(argv[2], "rb")) {
     std::fseek(f, 0, SEEK_END);
-    text.resize(std::size_t(std::max(0L, std::ftell(f))));
+    size = std::max(0L, std::ftell(f));
     std::fseek(f, 0, SEEK_SET);
-    text.resize(std::fread(text.data(), 1, text.size(), f));
+    text.reset(new char[std::size_t(size) + 1]);
+    size = long(std::fread(text.get(), 1, std::size_t(size), f));
     std::fclose(f);
   }
-  if (openmem(text.data(), int(text.size())) || openH() || initH(0)) return 1;
+  if (!text || openmem(text.get(), int(size)) || openH() || initH(0)) return 1;
   int steps = 0, tstep = 0;
   do {
     int t = 0;

@@ -142,8 +142,11 @@ int TReader::Read(const char *text, std::size_t size) {
   std::size_t pos = 0;
   int no = 0;
   bool any = false;
-  // About one data line per 40 bytes of text.
+  // About one data line per 40 bytes of text, and an element row in one of
+  // four: room made once instead of growing step by step.
   Lines.reserve(size / 40 + 16);
+  Net.NodeIndex.reserve(size / 160 + 16);
+  Net.LinkIndex.reserve(size / 160 + 16);
   while (pos < size) {
     std::size_t e = pos;
     while (e < size && text[e] != '\n' && text[e] != '\r') e++;
