@@ -293,6 +293,7 @@ private:
   mutable std::vector<int> FWorkStack;
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
+  std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)
   std::vector<const TAction *> FActionList;
   std::vector<int> FActionRule;
 };

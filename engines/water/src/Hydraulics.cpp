@@ -87,6 +87,10 @@ void TEngine::Demands() {
   const long t = Htime + Net.Times.Pstart;
   const double frac = t > 0 ? double(t % Net.Times.Pstep) / double(Net.Times.Pstep) : 0.0;
   const bool hdsm = o.Hdsm;
+  // Each pattern's multiplier once for the step, not once per demand.
+  FPatternNow.resize(Net.Patterns.size());
+  for (std::size_t j = 0; j < Net.Patterns.size(); j++) FPatternNow[j] = PatternValue(int(j), p, frac);
+  const double noPattern = PatternValue(-1, p, frac);
   Dsystem = 0.0;
   for (int i = 0; i < Net.Njuncs; i++) {
     double sum = 0.0;
@@ -96,7 +100,8 @@ void TEngine::Demands() {
     } else {
       for (const TDemand &d : Net.Nodes[i].Demands) {
         const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
-        const double dj = (hdsm ? d.BaseHdsm : d.Base) * PatternValue(pat, p, frac) * o.Dmult;
+        const double f = pat >= 0 ? FPatternNow[std::size_t(pat)] : noPattern;
+        const double dj = (hdsm ? d.BaseHdsm : d.Base) * f * o.Dmult;
         if (dj > 0.0) Dsystem += dj;
         sum += dj;
       }
