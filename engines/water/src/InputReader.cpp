@@ -378,7 +378,6 @@ TFail TReader::Junction(const TLine &l) {
     if (p == -2) return {205, patWord};
   }
   node.El = el;
-  node.Comment = l.Comment;
   node.Demands.clear();
   TDemand dem;
   dem.Base = d;
@@ -421,7 +420,6 @@ TFail TReader::Tank(const TLine &l) {
     }
   }
   node.El = el;
-  node.Comment = l.Comment;
   tank.H0 = initlevel;
   tank.Hmin = minlevel;
   tank.Hmax = maxlevel;
@@ -457,7 +455,6 @@ TFail TReader::Pipe(const TLine &l) {
   if (TFail f = LinkEnds(l, link); f.Code) return f;
   link.Type = TLinkType::Pipe;
   link.Status = OPEN;
-  link.Comment = l.Comment;
   link.Len = Net.Opt.SiUnits ? 100.0 : 330.0;
   link.Diam = Net.Opt.SiUnits ? 254.0 : 10.0;
   switch (Net.Opt.Formula) {
@@ -511,7 +508,6 @@ TFail TReader::Pump(const TLine &l) {
   link.Kc = 1.0;
   link.Km = 0.0;
   link.Status = OPEN;
-  link.Comment = l.Comment;
   pump.Ptype = TPumpType::NoCurve;
   // A number ahead of the keywords is the pump's head value as the program
   // stores it; the keyword pairs follow it.
@@ -598,7 +594,6 @@ TFail TReader::Valve(const TLine &l) {
   link.Kc = 0.0;
   link.Km = 0.0;
   link.Status = ACTIVE;
-  link.Comment = l.Comment;
   double x;
   if (!GetFloat(l.Tok[3], x) || x <= 0.0) return {202, 3};
   link.Diam = x;
@@ -691,7 +686,6 @@ TFail TReader::Demand(const TLine &l) {
   d.Base = y;
   d.BaseHdsm = y;
   d.Pat = p;
-  d.Name = l.Comment;
   // The first [DEMANDS] row of a junction replaces the demand of its own row.
   if (!DemandsReplaced[j] && !node.Demands.empty()) node.Demands[0] = d;
   else node.Demands.push_back(d);

@@ -17,7 +17,6 @@ struct TDemand {
   double Base = 0.0;      // cfs
   double BaseHdsm = 0.0;  // cfs
   int Pat = -1;           // pattern index, -1 = default pattern
-  std::string Name;
 };
 
 struct TNode {
@@ -27,7 +26,6 @@ struct TNode {
   double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
   double C0 = 0.0;   // initial quality
   std::vector<TDemand> Demands;
-  std::string Comment;
 };
 
 struct TTank {
@@ -56,7 +54,6 @@ struct TLink {
   double R = 0.0;          // flow resistance
   TStatus Status = OPEN;   // initial status
   double HeadValue = wconst::Missing;  // pump head value written ahead of the keywords
-  std::string Comment;
 };
 
 struct TPump {
