@@ -73,7 +73,9 @@ int main(int argc, char **argv) {
     size = long(std::fread(text.get(), 1, std::size_t(size), f));
     std::fclose(f);
   }
-  if (!text || openmem(text.get(), int(size)) || openH() || initH(0)) return 1;
+  if (!text || openmem(text.get(), int(size))) return 1;
+  text.reset();  // the engine keeps nothing of it
+  if (openH() || initH(0)) return 1;
   int steps = 0, tstep = 0;
   do {
     int t = 0;

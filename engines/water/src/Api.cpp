@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -46,6 +44,52 @@ T GuardValue(T fail, F &&body) {
     return 0;
   });
   return result;
+}
+
+// A UTF-16 file name in UTF-8 (unpaired surrogates become U+FFFD).
+std::string Utf16ToUtf8(const char16_t *name) {
+  std::string out;
+  for (const char16_t *p = name; *p; p++) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+      p++;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The bytes of a file (C streams: the library carries no C++ streams);
+// the name as Windows takes it, in UTF-8 elsewhere.
+bool ReadWholeFile(const char16_t *name, std::string &text) {
+#ifdef _WIN32
+  std::FILE *f = _wfopen(reinterpret_cast<const wchar_t *>(name), L"rb");
+#else
+  std::FILE *f = std::fopen(Utf16ToUtf8(name).c_str(), "rb");
+#endif
+  if (!f) return false;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 int NotSupported(const char *name) { return Engine.ReportUnsupported(name); }
@@ -111,17 +155,12 @@ extern "C" {
 
 int ENopen(const char16_t *inpFile, const char16_t *, const char16_t *) {
   return Guard([&] {
-    const std::filesystem::path path(std::u16string(inpFile ? inpFile : u""));
-    std::ifstream in(path, std::ios::binary);
-    if (!inpFile || !in) {
+    std::string text;
+    if (!inpFile || !ReadWholeFile(inpFile, text)) {
       Engine.Close();
-      const std::u8string name = path.u8string();
-      Engine.Write("Ошибка 302: " + ErrorText(302) + " «" + std::string(name.begin(), name.end()) + "»");
+      Engine.Write("Ошибка 302: " + ErrorText(302) + " «" + Utf16ToUtf8(inpFile ? inpFile : u"") + "»");
       return 302;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    const std::string text = buf.str();
     return Engine.OpenText(text.data(), text.size());
   });
 }

@@ -47,6 +47,16 @@ struct TLineRef {
   bool Skip = false;
 };
 
+// Sections whose rows the calculation reads (the others, drawing and report
+// layout among them, are passed over unsplit).
+bool HasData(int section) {
+  switch (section) {
+  case S_TITLE: case S_ROUGHNESS: case S_REPORT: case S_COORDS: case S_VERTICES:
+  case S_LABELS: case S_BACKDROP: case S_TAGS: case S_LEAKAGE: return false;
+  default: return true;
+  }
+}
+
 // A parse failure: error code and the word it concerns (-1 = whole line).
 // A warning is reported but leaves the text usable.
 struct TFail {
@@ -142,9 +152,9 @@ int TReader::Read(const char *text, std::size_t size) {
   std::size_t pos = 0;
   int no = 0;
   bool any = false;
-  // About one data line per 40 bytes of text, and an element row in one of
-  // four: room made once instead of growing step by step.
-  Lines.reserve(size / 40 + 16);
+  // Room for about one data line per 64 bytes of text, and an element row
+  // in one of four, made once instead of growing step by step.
+  Lines.reserve(size / 64 + 16);
   Net.NodeIndex.reserve(size / 160 + 16);
   Net.LinkIndex.reserve(size / 160 + 16);
   while (pos < size) {
@@ -161,6 +171,14 @@ int TReader::Read(const char *text, std::size_t size) {
       line.Section = section;
       Error(line, {201, -1});
       continue;
+    }
+    if (section >= 0 && !HasData(section) && !afterEnd) {
+      // Rows passed over need no splitting; only a section header matters.
+      const std::size_t first = line.Text.find_first_not_of(" \t");
+      if (first == std::string_view::npos || line.Text[first] != '[') {
+        if (first != std::string_view::npos) any = true;
+        continue;
+      }
     }
     SplitWords(line.Text, line.Tok, line.Comment);
     if (line.Tok.empty()) continue;
@@ -182,7 +200,7 @@ int TReader::Read(const char *text, std::size_t size) {
       if (section == S_END) afterEnd = true;
       continue;
     }
-    if (section < 0) continue;
+    if (section < 0 || !HasData(section)) continue;
     line.Section = section;
     Register(line);
     Keep(line);
