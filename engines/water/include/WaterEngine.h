@@ -67,7 +67,8 @@ enum {
   WE_VAR_HYD_STEP = 1,     // hydraulic time step
   WE_VAR_REPORT_STEP = 5,  // report time step
   WE_VAR_HYD_TIME = 8,     // current hydraulic time
-  WE_VAR_DURATION = 12     // end of the run, in the same frame as variable 8
+  WE_VAR_DURATION = 12,    // end of the run, in the same frame as variable 8
+  WE_VAR_TRIALS = 100      // trials of the time last solved (read only, a count)
 };
 
 // Reads the model from the input file inpFile (a zero-terminated UTF-16

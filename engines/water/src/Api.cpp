@@ -345,6 +345,7 @@ int GetIntVar(int variable) {
   case WE_VAR_REPORT_STEP: return int(t.Rstep);
   case WE_VAR_HYD_TIME: return int(Engine.Htime);
   case WE_VAR_DURATION: return int(t.Dur);
+  case WE_VAR_TRIALS: return Engine.Iterations;
   default: NotSupported("GetIntVar"); return 0;
   }
 }

@@ -3,7 +3,7 @@
 // states and pump power and efficiency are compared with the reference
 // engine's results at every listed time, within the folder README's
 // tolerances. For the small networks the sequence of hydraulic times must be
-// the same too.
+// the same too, and for every network the total of trials.
 
 #include "EngineLib.h"
 #include "TestData.h"
@@ -142,13 +142,14 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   std::vector<double> head(nnodes), press(nnodes), demand(nnodes), flow(nlinks);
   std::vector<unsigned char> stat(nlinks);
   std::vector<long> times;
-  long compared = 0, pumpsCompared = 0;
+  long compared = 0, pumpsCompared = 0, trials = 0;
   int tstep = 0;
   do {
     int t = 0;
     const int code = lib.ENrunH(&t);
     ASSERT_LE(code, 100) << "t=" << t << " " << (lib.Messages.empty() ? "" : lib.Messages.back());
     times.push_back(t);
+    trials += lib.GetIntVar(WE_VAR_TRIALS);
     auto it = ref.Times.find(t);
     if (it != ref.Times.end()) {
       lib.ENhead(head.data(), nnodes, nullptr);
@@ -219,6 +220,8 @@ TEST_P(TOracle, MatchesReferenceEngine) {
   lib.ENcloseH();
 
   EXPECT_EQ(compared, long(ref.Times.size()));
+  // The same status decisions in the same order take the same trials.
+  EXPECT_EQ(trials, ref.TotalIterations);
   if (npumps > 0) {
     EXPECT_GT(pumpsCompared, 0);
   }
