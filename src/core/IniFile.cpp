@@ -6,7 +6,6 @@
 #include "core/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -29,8 +28,14 @@ TIniFile::TIniFile(const QString &FileName) : FFileName(FileName) {
   TSection *current = nullptr;
   for (int i = 0; i < lines.Count(); ++i) {
     const QString line = lines[i].trimmed();
-    if (line.isEmpty())
+    // Blank lines before the first section stay where they were; the others
+    // are the writer's own spacing.
+    if (line.isEmpty() && (current || !FLeading.isEmpty()))
       continue;
+    if (line.isEmpty()) {
+      ++FLeadingBlanks;
+      continue;
+    }
     if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
       const int at = SectionIndex(name);
@@ -170,9 +175,11 @@ void TIniFile::UpdateFile() const {
     for (const TEntry &e : entries)
       lines.Add(e.Key.isEmpty() ? e.Raw : e.Key + QLatin1Char('=') + e.Value);
   };
+  for (int i = 0; i < FLeadingBlanks; ++i)
+    lines.Add(QString());
   addEntries(FLeading);
   for (int i = 0; i < FSections.size(); ++i) {
-    if (lines.Count() > 0)
+    if (lines.Count() > 0 && !lines[lines.Count() - 1].isEmpty())
       lines.Add(QString());
     lines.Add(QLatin1Char('[') + FSections[i].Name + QLatin1Char(']'));
     addEntries(FSections[i].Entries);

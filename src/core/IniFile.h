@@ -58,6 +58,7 @@ private:
   const TEntry *FindEntry(const QString &Section, const QString &Key) const;
 
   QString FFileName;
+  int FLeadingBlanks = 0; // blank lines at the very start of the file
   QList<TEntry> FLeading; // comment lines before the first section
   QList<TSection> FSections;
 };

@@ -1,11 +1,11 @@
 #include "core/StringList.h"
 
 #include "core/Errors.h"
+#include "core/SaveFile.h"
 #include "core/TextCodec.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 TStringList::TStringList(const TStringList &Other)
     : TObject(Other), FItems(Other.FItems), FSorted(Other.FSorted), FCaseSensitive(Other.FCaseSensitive),
@@ -273,6 +273,13 @@ void TStringList::SaveToStream(QIODevice &Stream) const {
       throw ERvError(QStringLiteral("Ошибка записи: %1").arg(Stream.errorString()));
     block.clear();
   };
+  // Text whose bytes begin like a byte-order mark is written whole, in the
+  // form that reads back as it was written.
+  if (!FItems.empty() && BeginsLikeBom(StringToAnsi(FItems.front().S.left(3)))) {
+    block = EncodeText(Text());
+    flush();
+    return;
+  }
   for (const TItem &item : FItems) {
     block += StringToAnsi(item.S);
     block += "\r\n";
@@ -290,12 +297,7 @@ void TStringList::LoadFromFile(const QString &FileName) {
 }
 
 void TStringList::SaveToFile(const QString &FileName) const {
-  QSaveFile f(FileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw ERvError(QStringLiteral("Не удается создать файл %1").arg(FileName));
-  SaveToStream(f);
-  if (!f.commit())
-    throw ERvError(QStringLiteral("Ошибка записи файла %1").arg(FileName));
+  SaveFileWhole(FileName, [this](QIODevice &Stream) { SaveToStream(Stream); });
 }
 
 void TStringList::SetSorted(bool Value) {

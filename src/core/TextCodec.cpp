@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -75,23 +76,87 @@ QByteArray StringToAnsi(const QString &S) {
   return out;
 }
 
+namespace {
+
+// The encoding whose byte-order mark Data begins with, and the mark's length.
+TTextEncoding LeadingMark(const QByteArray &Data, int &Len) {
+  if (Data.startsWith("\xEF\xBB\xBF")) {
+    Len = 3;
+    return TTextEncoding::Utf8;
+  }
+  if (Data.startsWith("\xFF\xFE")) {
+    Len = 2;
+    return TTextEncoding::Utf16LE;
+  }
+  if (Data.startsWith("\xFE\xFF")) {
+    Len = 2;
+    return TTextEncoding::Utf16BE;
+  }
+  Len = 0;
+  return TTextEncoding::Ansi;
+}
+
+QStringDecoder::Encoding DecoderOf(TTextEncoding E) {
+  switch (E) {
+  case TTextEncoding::Utf16LE:
+    return QStringDecoder::Utf16LE;
+  case TTextEncoding::Utf16BE:
+    return QStringDecoder::Utf16BE;
+  default:
+    return QStringDecoder::Utf8;
+  }
+}
+
+// Control characters that no text of ours holds; the journal's line-break
+// mark U+001A is text.
+bool IsStrayControl(QChar C) {
+  const char16_t u = C.unicode();
+  return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != 0x1A;
+}
+
+// Whether Body is a whole, sound text in E: it decodes without a fault; a
+// 16-bit text also holds no stray control character and breaks its lines
+// with 16-bit units, so the 8-bit line break CR LF never stands in it as two
+// bytes (almost any even run of bytes decodes as UTF-16).
+bool SoundIn(TTextEncoding E, const QByteArray &Body) {
+  const bool wide = E != TTextEncoding::Utf8;
+  if (wide && (Body.size() % 2 != 0 || Body.contains("\r\n")))
+    return false;
+  QStringDecoder decoder(DecoderOf(E));
+  const QString text = decoder.decode(Body);
+  if (decoder.hasError())
+    return false;
+  return !wide || std::none_of(text.cbegin(), text.cend(), IsStrayControl);
+}
+
+} // namespace
+
 TTextEncoding DetectBom(const QByteArray &Data, int *BomLen) {
-  auto at = [&](int i) { return static_cast<unsigned char>(Data.at(i)); };
-  TTextEncoding e = TTextEncoding::Ansi;
   int len = 0;
-  if (Data.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-    e = TTextEncoding::Utf8;
-    len = 3;
-  } else if (Data.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-    e = TTextEncoding::Utf16LE;
-    len = 2;
-  } else if (Data.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-    e = TTextEncoding::Utf16BE;
-    len = 2;
+  TTextEncoding e = LeadingMark(Data, len);
+  // Windows-1251 text may begin with the same bytes ("яю", "юя", "п»ї"):
+  // the mark counts only when the whole text is sound in its encoding.
+  if (e != TTextEncoding::Ansi && !SoundIn(e, Data.mid(len))) {
+    e = TTextEncoding::Ansi;
+    len = 0;
   }
   if (BomLen)
     *BomLen = len;
   return e;
+}
+
+bool BeginsLikeBom(const QByteArray &Data) {
+  int len = 0;
+  return LeadingMark(Data, len) != TTextEncoding::Ansi;
+}
+
+QByteArray EncodeText(const QString &Text) {
+  const QByteArray ansi = StringToAnsi(Text);
+  if (!BeginsLikeBom(ansi) || DetectBom(ansi) == TTextEncoding::Ansi)
+    return ansi;
+  // These 8-bit bytes would read back as another encoding: the text goes out
+  // as UTF-8 with its mark, holding what the 8-bit file would have held.
+  return QByteArray("\xEF\xBB\xBF") + AnsiToString(ansi).toUtf8();
 }
 
 QString DecodeText(const QByteArray &Data) {

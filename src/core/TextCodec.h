@@ -17,7 +17,15 @@ char CharToAnsi(QChar C);
 enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // The encoding that a byte-order mark at the start of Data names (Ansi when
-// there is none); BomLen receives the mark's length in bytes.
+// there is none); BomLen receives the mark's length in bytes. Leading bytes
+// count as a mark only when the whole rest is sound text in that encoding, so
+// Windows-1251 text beginning with "яю", "юя" or "п»ї" stays Windows-1251.
 TTextEncoding DetectBom(const QByteArray &Data, int *BomLen = nullptr);
 // Text of a file's bytes: by its byte-order mark when it has one, else Windows-1251.
 QString DecodeText(const QByteArray &Data);
+// Whether Data begins with the bytes of a byte-order mark (sound or not).
+bool BeginsLikeBom(const QByteArray &Data);
+// The bytes of a text file we write: Windows-1251, unless those bytes would
+// read back as another encoding; then UTF-8 with its mark, holding the same
+// characters. DecodeText(EncodeText(T)) is always AnsiToString(StringToAnsi(T)).
+QByteArray EncodeText(const QString &Text);

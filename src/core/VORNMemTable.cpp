@@ -641,6 +641,13 @@ int TMemTable::DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) {
           throw ERvError(violation);
       }
       const int p = RowPosOrFail(ID);
+      IRowOwner *owner = dynamic_cast<IRowOwner *>(FParent);
+      if (owner && !owner->FollowsRowsOf(this)) owner = nullptr;
+      if (owner) {
+        const QString refused = owner->RowLeaving(ID, p);
+        if (!refused.isEmpty())
+          throw ERvError(refused);
+      }
       if (StartCol < 0) StartCol = 0;
       if (FinalCol < 0) FinalCol = ColCount() - 1;
       // Column indexes are 32-bit cells: a table without columns writes its
@@ -673,6 +680,7 @@ int TMemTable::DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) {
         }
       }
       Del(ID);
+      if (owner) owner->RowLeft(p, FastRemove() ? Count() : -1);
       return p;);
 }
 

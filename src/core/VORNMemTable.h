@@ -33,6 +33,24 @@ class TStringList;
 class TTextColumn;
 class TMemTable;
 
+// The owner of a table that keeps something of its own per row position (a
+// layer keeps its geometries so). Whoever removes a row, the table asks the
+// owner first and tells it afterwards, so that the two stay in step through
+// every table command, undo and journal replay.
+class IRowOwner {
+public:
+  virtual ~IRowOwner() = default;
+  // Whether Table is the one whose rows this owner follows (a copy of the
+  // table names the same owner but is not followed).
+  virtual bool FollowsRowsOf(const TMemTable *Table) const = 0;
+  // "" lets the row at Pos go; any other text refuses the removal with it.
+  virtual QString RowLeaving(qint64 ID, int Pos) = 0;
+  // The row at Pos is gone. Moved: the former position of the row that took
+  // its place (fast removal; Moved == Pos when the last row itself went), or
+  // -1 when every later row moved down by one.
+  virtual void RowLeft(int Pos, int Moved) = 0;
+};
+
 // The abstract table between the id set and the attribute table. Called on
 // this base, every operation fails with "Вызов TSemantic." and its name.
 class TSemantic : public TTag {
@@ -76,7 +94,8 @@ public:
   static TMethodTable<TGetVirtData> &Getters();
   static TMethodTable<TPutVirtData> &Putters();
 
-  // ParentObj: the owner (a layer for a layer's table); not owned.
+  // ParentObj: the owner (a layer for a layer's table); not owned. An owner
+  // that is an IRowOwner hears of every row removal.
   explicit TMemTable(TObject *ParentObj = nullptr, bool CanUndo = false);
   // Closes the table; a table still referred to by another table's number
   // column goes all the same (a destructor cannot fail), and that column is
@@ -86,6 +105,8 @@ public:
   TMemTable &operator=(const TMemTable &) = delete;
 
   TObject *Parent() const { return FParent; }
+  // For an owner that goes while the table lives on (null: none).
+  void SetParent(TObject *ParentObj) { FParent = ParentObj; }
 
   // ---- whole table ----
   void Close();

@@ -18,6 +18,9 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
+bool IsFinitePoint(const TFPoint &P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+[[noreturn]] void NotFinite() { throw ERvError(QStringLiteral("Координата геометрии не является конечным числом")); }
+
 const QString &AccessError() {
   static const QString s = QStringLiteral("Ошибка обращения с геометрией");
   return s;
@@ -398,6 +401,8 @@ void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *F
   for (int i = 1; i < n; ++i)
     if (parts[size_t(i)] < parts[size_t(i) - 1] || parts[size_t(i)] > m)
       return;
+  if (!std::all_of(points.begin(), points.end(), IsFinitePoint))
+    NotFinite();
   if (FLayer && FID && LLayer && LID) {
     // A short or damaged block fills the values it holds whole, in order.
     quint64 block[4] = {};
@@ -541,6 +546,11 @@ TFExtent TGeometry::ComputeExtent() const {
 void TGeometry::FillExtent() { Extent = ComputeExtent(); }
 
 bool TGeometry::CheckExtent() const { return ComputeExtent() == Extent; }
+
+void TGeometry::CheckFinite() const {
+  if (!std::all_of(FPoints.begin(), FPoints.end(), IsFinitePoint))
+    NotFinite();
+}
 
 // ---------------------------------------------------------------------------
 // Predicates and measures

@@ -152,13 +152,18 @@ public:
 
   void FillExtent();
   bool CheckExtent() const;
+  // Raises "Координата геометрии не является конечным числом" when a point
+  // of its own has a NaN or infinite coordinate: such a shape has no extent.
+  void CheckFinite() const;
 
   // Hexadecimal geometry text; empty for a shape without points. The tie
   // block names each master by its layer's registry handle and its id.
   QByteArray ExportToStr() const;
   // Reads a geometry text. The empty text gives a shape without parts and
   // points; a text too short for what its counts announce, or with part
-  // starts outside its points, leaves the geometry untouched. When all four
+  // starts outside its points, leaves the geometry untouched; a point with a
+  // coordinate that is not a finite number raises CheckFinite's failure and
+  // leaves it untouched too. When all four
   // pointers are given they receive the tie block (zeros without one); making
   // the ties is the caller's business.
   void ImportFromStr(const QByteArray &Data, quint64 *FLayer = nullptr, qint64 *FID = nullptr,

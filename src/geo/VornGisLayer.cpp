@@ -20,9 +20,12 @@ const QChar kTab(QLatin1Char('\t'));
 QString Hex(qint64 V) { return IntToHex16(V); }
 QString LayerRef(const VGLayer *L) { return Hex(L ? qint64(L->Handle()) : 0); }
 
+// What every geometry entering the layer must be: its parts start at point 0
+// and its coordinates are numbers (a NaN never passes the extent check).
 void CheckShape(const TGeometry &G) {
   if (G.PartCnt() > 0 && G.GetPart(0) != 0)
     throw ERvError(QStringLiteral("Ошибка смещения геометрии"));
+  G.CheckFinite();
 }
 
 // Switches a table's own undo recording off for a scope.
@@ -78,8 +81,10 @@ VGLayer::~VGLayer() {
     // Another table still refers to these rows; the layer goes all the same.
   }
   IndexG = {};
-  if (PreservMode != 0)
-    (void)SemObj.release(); // another holder owns the table from now on
+  if (PreservMode != 0) {
+    SemObj->SetParent(nullptr); // the table must not reach this layer any more
+    (void)SemObj.release();     // another holder owns the table from now on
+  }
 }
 
 TObject *VGLayer::JournalSem() { return SemObj.get(); }
@@ -257,7 +262,7 @@ QString VGLayer::DelGeom(qint64 ID) {
     if (IndexG[0])
       IndexRemove(g->Extent, pos);
   }
-  const int lastRow = SemObj->Count() - 1;
+  QString text;
   {
     // Undo gets the untying and the row's values; the journal only the word below.
     TJournalOff off;
@@ -265,37 +270,54 @@ QString VGLayer::DelGeom(qint64 ID) {
       RemoveMaster(ID, true);
     if (g && g->GetMaster(false))
       RemoveMaster(ID, false);
-    SemObj->DelRow(ID, -1, -1, false);
+    text = g ? QString::fromLatin1(g->ExportToStr()) : QString();
+    // The geometry goes with the row (RowLeft); g is gone afterwards.
+    FRemovingObject = true;
+    try {
+      SemObj->DelRow(ID, -1, -1, false);
+    } catch (...) {
+      FRemovingObject = false;
+      throw;
+    }
+    FRemovingObject = false;
   }
   if (CanUndo()) {
     Journal(QStringLiteral("DelGeom") + kTab + Hex(ID));
-    PushUndo(QStringLiteral("NewGeom") + kTab + Hex(ID) + kTab + (g ? QString::fromLatin1(g->ExportToStr()) : QString()));
-  }
-  if (size_t(pos) < Geom.size()) {
-    if (SemObj->FastRemove()) {
-      // The table moved its last row into the freed position; the geometry
-      // of that row (none when it lies beyond the array) follows it.
-      if (pos == lastRow || size_t(lastRow) >= Geom.size()) {
-        Geom[size_t(pos)].reset();
-        if (size_t(pos) + 1 == Geom.size())
-          Geom.pop_back();
-      } else {
-        Geom[size_t(pos)] = std::move(Geom[size_t(lastRow)]);
-        Geom.erase(Geom.begin() + lastRow);
-        if (IndexG[0] && Geom[size_t(pos)])
-          IndexRetag(Geom[size_t(pos)]->Extent, lastRow, pos);
-      }
-    } else {
-      Geom.erase(Geom.begin() + pos);
-      if (IndexG[0])
-        for (auto &list : IndexG)
-          list->DecTagAbove(pos);
-    }
+    PushUndo(QStringLiteral("NewGeom") + kTab + Hex(ID) + kTab + text);
   }
   NeedToRepaint = true;
   if (OnDel)
     OnDel(this);
   return QString();
+}
+
+QString VGLayer::RowLeaving(qint64 ID, int Pos) {
+  if (FRemovingObject || !StoredAt(Pos))
+    return QString();
+  return QStringLiteral("Объект %1 слоя \"%2\" имеет геометрию и удаляется только вместе с ней").arg(ID).arg(Caption);
+}
+
+void VGLayer::RowLeft(int Pos, int Moved) {
+  const size_t pos = size_t(Pos);
+  if (pos >= Geom.size())
+    return; // neither the row nor the one that took its place had a geometry
+  NeedToRepaint = true;
+  if (Moved < 0) {
+    Geom.erase(Geom.begin() + Pos);
+    if (IndexG[0])
+      for (auto &list : IndexG)
+        list->DecTagAbove(Pos);
+  } else if (Moved == Pos || size_t(Moved) >= Geom.size()) {
+    // The row that took this place lies beyond the array: it has no geometry.
+    Geom[pos].reset();
+    if (pos + 1 == Geom.size())
+      Geom.pop_back();
+  } else {
+    Geom[pos] = std::move(Geom[size_t(Moved)]);
+    Geom.erase(Geom.begin() + Moved);
+    if (IndexG[0] && Geom[pos])
+      IndexRetag(Geom[pos]->Extent, Moved, Pos);
+  }
 }
 
 bool VGLayer::Clear(int Mode) {

@@ -50,6 +50,7 @@
 #include "core/Gradient.h"
 #include "core/IdSearch.h"
 #include "core/StringList.h"
+#include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VORNGisLayerBase.h"
 
@@ -65,7 +66,7 @@ class THashedStringList;
 class TIntList;
 class TMemTable;
 
-class VGLayer : public VGLayerBase, public IPerform, public IJournalLayer {
+class VGLayer : public VGLayerBase, public IPerform, public IJournalLayer, public IRowOwner {
 public:
   using TModifyEvent = std::function<void(VGLayer *Sender, const QString &ID)>;
   using TLayerEvent = std::function<void(VGLayer *Sender)>;
@@ -151,6 +152,13 @@ public:
   // Sets Projection, recorded (word "SetProjection") so that undoing a
   // reprojection gives the layer its former code back.
   void SetProjection(qint32 Code);
+
+  // ---- rows removed through the table ----
+  // A row with a stored geometry leaves only through DelGeom; any other row
+  // may go through the table, and the geometries follow the rows that move.
+  bool FollowsRowsOf(const TMemTable *Table) const override { return Table == SemObj.get(); }
+  QString RowLeaving(qint64 ID, int Pos) override;
+  void RowLeft(int Pos, int Moved) override;
 
   // ---- journal and undo ----
   // Carries out one journal or undo line of this layer. AddrTranslation
@@ -300,4 +308,5 @@ private:
   void DrawTriangleSign(const TGeometry &G, double X);
 
   QString HgtField;
+  bool FRemovingObject = false; // DelGeom is removing the row with its geometry
 };

@@ -334,12 +334,17 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
     TGeometry geom(0, nullptr, 0);
     quint64 fLayer = 0, lLayer = 0;
     qint64 fID = 0, lID = 0;
-    geom.ImportFromStr(QByteArray(next, end - next), &fLayer, &fID, &lLayer, &lID);
+    QString damage;
+    try {
+      geom.ImportFromStr(QByteArray(next, end - next), &fLayer, &fID, &lLayer, &lID);
+    } catch (const ERvError &e) {
+      damage = QStringLiteral(": ") + e.Message();
+    }
     // The writer writes no text for a shape without points: a text that gives
     // none is damaged, and the object goes on with an empty shape.
     if (geom.PointCnt() == 0)
       FWarnings.Add(QStringLiteral("Не прочитана геометрия объекта. Слой \"%1\"").arg(Layer.Caption),
-                    QStringLiteral("объект %1").arg(id));
+                    QStringLiteral("объект %1").arg(id) + damage);
     if (fLayer == 0 && lLayer == 0) {
       Layer.SetGeom(id, geom);
       continue;

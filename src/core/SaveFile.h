@@ -1,0 +1,17 @@
+#pragma once
+// Saving a file whole. The content goes into a temporary file beside the
+// target, which replaces the target only when every byte reached the disk;
+// then the folder itself is flushed, so that the new name survives a power
+// cut. Every file the program writes as a whole goes through here.
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// Write fills the stream; a failure inside it replaces nothing. Raises
+// ERvError "Не удается создать файл <name>: <cause>" or "Ошибка записи файла
+// <name>: <cause>", the cause being the system's own text (a full disk says
+// so); the old file then stays as it was.
+void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write);
