@@ -6,19 +6,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace FuzzKit {
 
 void Start() {
-  static std::unique_ptr<QGuiApplication> app;
+  // Made once and never freed: the process ends without tearing Qt down.
+  static QGuiApplication *app = nullptr;
   if (app)
     return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "fuzz";
   static char *argv[] = {name, nullptr};
-  app = std::make_unique<QGuiApplication>(argc, argv);
+  app = new QGuiApplication(argc, argv);
 }
 
 const QString &ScratchDir() {

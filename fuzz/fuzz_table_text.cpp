@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     f.write(reinterpret_cast<const char *>(Data), qint64(Size));
   }
   TMemTable first;
-  if (!first.LoadTable(path))
+  // A table without columns has no header to write.
+  if (!first.LoadTable(path) || first.ColCnt(false) == 0)
     return 0;
   const QString again = FuzzKit::ScratchDir() + QStringLiteral("/again.txt");
   try {

@@ -37,6 +37,9 @@ bool TMemTable::SaveToList(TStringList &List) {
         for (int i = 0; i < cell.size(); ++i)
           if (i != eq && cell[i] == QLatin1Char('='))
             cell[i] = QLatin1Char(' ');
+        // A TAB of a name or caption is written the way the reader turns back
+        // into one, so that the header keeps its cells.
+        cell.replace(QLatin1Char('\t'), Backspace);
         header.append(cell);
       }
       List.Add(header.join(QLatin1Char('\t')));

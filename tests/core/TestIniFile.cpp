@@ -45,3 +45,40 @@ TEST(IniFile, MissingFileIsEmptyAndDeleteKeyRemovesOneKey) {
   EXPECT_FALSE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("a")));
   EXPECT_TRUE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("b")));
 }
+
+// Found by fuzzing the ini reader: a file beginning with blank lines and a
+// key "яю..." loaded well, but its save dropped the blank lines, so the file
+// began with FF FE and read back as UTF-16. Blank lines at the start stay, and
+// the saved file reads back as it was written.
+TEST(IniFile, LeadingBlankLinesStayAndByteOrderMarkLookalikesReadBack) {
+  const QByteArray cases[] = {
+      "\r\n\xFF\xFE=1\r\n[\xD0\xE0\xE7\xE4\xE5\xEB]\r\nk=v\r\n",      // blank, "яю=1", [Раздел]
+      "\xFF\xFE=1\r\n\r\n[\xD0\xE0\xE7\xE4\xE5\xEB]\r\nk=v\r\n",      // "яю=1" first of all
+      "\xFE\xFF\xEA\xEB\xFE\xF7=2\r\n\r\n[S]\r\nk=v\r\n",              // "юяключ=2"
+      "\xEF\xBB\xBFkey=3\r\n\r\n[S]\r\nk=v\r\n",                       // "п»їkey=3": sound UTF-8
+      "\r\n\r\n[S]\r\nk=v\r\n",                                        // only blank lines before
+  };
+  for (const QByteArray &bytes : cases) {
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    const QString path = WriteTestFile(QStringLiteral("bom-like.ini"), bytes);
+    const TIniFile first(path);
+    EXPECT_EQ(first.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()) +
+                  first.ReadString(QStringLiteral("Раздел"), QStringLiteral("k"), QString()),
+              QStringLiteral("v"));
+    first.UpdateFile();
+    const QByteArray saved = FileBytes(path);
+    const TIniFile second(path);
+    TStringList a, b;
+    first.ReadSectionValues(QStringLiteral("S"), a);
+    second.ReadSectionValues(QStringLiteral("S"), b);
+    EXPECT_EQ(b.Text(), a.Text());
+    EXPECT_EQ(second.ReadString(QStringLiteral("Раздел"), QStringLiteral("k"), QString()),
+              first.ReadString(QStringLiteral("Раздел"), QStringLiteral("k"), QString()));
+    second.UpdateFile();
+    EXPECT_EQ(FileBytes(path), saved); // a second save changes nothing
+  }
+  // The bytes of the first case come back as they were.
+  const QString path = WriteTestFile(QStringLiteral("bom-like.ini"), cases[0]);
+  TIniFile(path).UpdateFile();
+  EXPECT_EQ(FileBytes(path), QByteArray("\r\n\xFF\xFE=1\r\n\r\n[\xD0\xE0\xE7\xE4\xE5\xEB]\r\nk=v\r\n"));
+}

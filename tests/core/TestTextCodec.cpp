@@ -34,3 +34,50 @@ TEST(TextCodec, ByteOrderMarkChoosesTheDecoding) {
   EXPECT_EQ(DecodeText(QByteArray("\xFE\xFF\x04\x16", 4)), QStringLiteral("Ж"));
   EXPECT_EQ(DecodeText(QByteArray("\xC6")), QStringLiteral("Ж"));
 }
+
+// Windows-1251 text may begin with the bytes of a byte-order mark ("яю" FF FE,
+// "юя" FE FF, "п»ї" EF BB BF); the mark counts only when the whole rest is
+// sound text in its encoding.
+TEST(TextCodec, LeadingBytesAreAMarkOnlyForSoundText) {
+  const QString utf16Text = QStringLiteral("[Раздел]\r\nk=v\r\n");
+  QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+  for (QChar c : utf16Text) {
+    utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+  }
+  const struct {
+    QByteArray Bytes;
+    TTextEncoding Encoding;
+  } cases[] = {
+      {StringToAnsi(QStringLiteral("яю=1\r\n[S]\r\n")), TTextEncoding::Ansi},  // 8-bit line breaks
+      {StringToAnsi(QStringLiteral("юяключ=2\r\n")), TTextEncoding::Ansi},
+      {StringToAnsi(QStringLiteral("яю=12")), TTextEncoding::Ansi},            // odd length
+      {StringToAnsi(QStringLiteral("п»їВид\r\n")), TTextEncoding::Ansi},       // not UTF-8
+      {QByteArray("\xFF\xFE\x00\x00", 4), TTextEncoding::Ansi},                 // a NUL is no text
+      {utf16le, TTextEncoding::Utf16LE},
+      {utf16be, TTextEncoding::Utf16BE},
+      {QByteArray("\xEF\xBB\xBF") + utf16Text.toUtf8(), TTextEncoding::Utf8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Bytes.toHex().toStdString());
+    EXPECT_EQ(DetectBom(c.Bytes), c.Encoding);
+    if (c.Encoding == TTextEncoding::Ansi)
+      EXPECT_EQ(DecodeText(c.Bytes), AnsiToString(c.Bytes));
+    else
+      EXPECT_EQ(DecodeText(c.Bytes), utf16Text);
+  }
+}
+
+// What we write reads back as written: 8-bit bytes, unless they would read as
+// another encoding; then UTF-8 with its mark.
+TEST(TextCodec, WrittenTextReadsBackAsWritten) {
+  const QString texts[] = {QStringLiteral("Узел\r\n"), QStringLiteral("яю=1\r\n"), QStringLiteral("п»їkey=1\r\n"),
+                           QStringLiteral("юя"), QStringLiteral("п»ї\u4E2D\r\n")};
+  for (const QString &t : texts) {
+    SCOPED_TRACE(t.toStdString());
+    EXPECT_EQ(DecodeText(EncodeText(t)), AnsiToString(StringToAnsi(t)));
+  }
+  EXPECT_EQ(EncodeText(QStringLiteral("яю=1\r\n")), StringToAnsi(QStringLiteral("яю=1\r\n")));
+  EXPECT_EQ(EncodeText(QStringLiteral("п»їkey=1\r\n")),
+            QByteArray("\xEF\xBB\xBF") + QStringLiteral("п»їkey=1\r\n").toUtf8());
+}

@@ -102,6 +102,27 @@ TEST_F(TableText, FilesAreWindows1251AndReadByTheirByteOrderMark) {
   EXPECT_EQ(Table.Count(), 0);
 }
 
+// Found by fuzzing the table loader: a first column named "яю..." (the bytes
+// FF FE) loaded as one garbage UTF-16 column with no rows, and a TAB in a
+// caption (read from U+0008) was written raw and split the header. A file we
+// write reads back as written.
+TEST_F(TableTest, HeadersThatLookLikeAByteOrderMarkOrHoldATabRoundTrip) {
+  const QString cases[] = {QStringLiteral("яюВид=Тип"), QStringLiteral("юяВид=Тип"), QStringLiteral("п»їВид=Тип"),
+                           QStringLiteral("Вид=Т") + QChar(0x08) + QStringLiteral("ип")};
+  for (const QString &header : cases) {
+    SCOPED_TRACE(header.toStdString());
+    const QByteArray bytes = StringToAnsi(header + QStringLiteral("\tN=N\r\nнасос\t1\r\nклапан\t2\r\n"));
+    const QString path = WriteTestFile(QStringLiteral("bom-like.txt"), bytes);
+    TMemTable t;
+    ASSERT_TRUE(t.LoadTable(path));
+    EXPECT_EQ(t.ColCnt(false), 2);
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_EQ(t.Get(1, t.GetKey(1), -1), QStringLiteral("клапан"));
+    t.SaveToFile(path);
+    EXPECT_EQ(FileBytes(path), bytes);
+  }
+}
+
 TEST_F(TableTest, ReadingMatchesColumnsAndMakesMissingOnes) {
   TMemTable t;
   AddColumns(t, {"B=Бэ"});

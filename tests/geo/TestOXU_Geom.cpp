@@ -653,3 +653,26 @@ TEST(GeometryText, DamagedTextLeavesTheShapeUntouched) {
     EXPECT_EQ(target.GetPoint(0), P(4, 4)) << text.constData();
   }
 }
+
+// Found by fuzzing the geometry text: a point with a NaN coordinate was read,
+// and its extent never passed the check again.
+TEST(GeometryText, NonFiniteCoordinateIsRefusedAndLeavesTheShapeUntouched) {
+  const QByteArray head = "01000000"   // shape type 1
+                          "01000000"   // one part
+                          "01000000";  // one point
+  const QByteArray y = "0000000000000000";
+  const QByteArray xs[] = {"000000000000F87F",  // NaN
+                           "000000000000F07F",  // +infinity
+                           "000000000000F0FF"}; // -infinity
+  for (const QByteArray &x : xs) {
+    TGeometry target(P(4, 4));
+    EXPECT_EQ(FailureOf([&] { target.ImportFromStr(head + x + y); }),
+              QStringLiteral("Координата геометрии не является конечным числом"))
+        << x.constData();
+    EXPECT_EQ(target.PointCnt(), 1);
+    EXPECT_EQ(target.GetPoint(0), P(4, 4));
+  }
+  TGeometry fine(0, nullptr, 0);
+  fine.ImportFromStr(head + "0000000000002440" + y); // 10.0
+  EXPECT_EQ(fine.GetPoint(0), P(10, 0));
+}

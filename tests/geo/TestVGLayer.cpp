@@ -7,6 +7,7 @@
 #include "core/UndoTransaction.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -170,6 +171,99 @@ TEST_F(LayerTest, DelGeomKeepsRowsGeometryAndIndexTogether) {
     l.FastMode();
     EXPECT_EQ(Found(l, TFExtent{-1, -1, 100, 1}).size(), 3u);
   }
+}
+
+// Found by fuzzing the command replay: a row added through the table, an
+// object deleted, then two undos gave the row back without its shape and left
+// the shape past the last row, still in the extent.
+TEST_F(LayerTest, TableRowsAndGeometriesStayInStepThroughUndoAndRedo) {
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast removal" : "ordered removal");
+    History->Clear();
+    TProbeLayer l(QStringLiteral("L"), 1);
+    l.SetCanUndo(true);
+    l.Sem()->SetCanUndo(true);
+    l.Sem()->SetFastRemove(fast);
+    const qint64 a = l.NewGeom(*PointShape(0, 0));
+    const qint64 b = l.NewGeom(*PointShape(10, 0));
+    l.Sem()->Add(50); // a row without a shape, recorded by the table
+    {
+      TUndoTransaction t(QStringLiteral("Удаление"));
+      ASSERT_EQ(l.DelGeom(a), QString());
+    }
+    History->Undo(); // the deletion
+    History->Undo(); // the added row
+    EXPECT_EQ(l.Sem()->Count(), 2);
+    EXPECT_LE(l.Geom.size(), 2u);
+    EXPECT_EQ(PointsOf(l, a), (std::vector<TFPoint>{TFPoint{0, 0}}));
+    EXPECT_EQ(PointsOf(l, b), (std::vector<TFPoint>{TFPoint{10, 0}}));
+    EXPECT_EQ(l.Extent(), (TFExtent{0, 0, 10, 0}));
+
+    History->Redo(); // the row again
+    History->Redo(); // the deletion again
+    EXPECT_EQ(l.Sem()->IndexOf(a), -1);
+    EXPECT_GE(l.Sem()->IndexOf(50), 0);
+    EXPECT_EQ(l.GetGeom(50, true), nullptr);
+    EXPECT_EQ(PointsOf(l, b), (std::vector<TFPoint>{TFPoint{10, 0}}));
+    EXPECT_EQ(l.Extent(), (TFExtent{10, 0, 10, 0}));
+  }
+}
+
+// The journal form of the same mix-up: "Del" sent to a layer's table. A row
+// with a shape leaves only with it (DelGeom); a row without one may go, and
+// the shape of the row that takes its place moves with that row.
+TEST_F(LayerTest, TableDeletesOnlyRowsWithoutShapeAndShapesFollowTheRows) {
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast removal" : "ordered removal");
+    TProbeLayer l(QStringLiteral("L"), 1);
+    l.Sem()->SetFastRemove(fast);
+    const qint64 a = l.NewGeom(*PointShape(0, 0));
+    const qint64 b = l.NewGeom(*PointShape(10, 0));
+    EXPECT_EQ(FailureOf([&] { l.Sem()->Perform(QStringLiteral("Del\t") + IntToHex16(a)); }),
+              QStringLiteral("Объект %1 слоя \"L\" имеет геометрию и удаляется только вместе с ней").arg(a));
+    EXPECT_EQ(l.Sem()->Count(), 2);
+    EXPECT_EQ(PointsOf(l, b), (std::vector<TFPoint>{TFPoint{10, 0}}));
+
+    // Rows: 7 (no shape), b, c; the table removes 7.
+    l.Sem()->Add(7);
+    ASSERT_EQ(l.DelGeom(a), QString());
+    const qint64 c = l.NewGeom(*PointShape(20, 5));
+    EXPECT_EQ(Found(l, TFExtent{-1, -1, 30, 10}).size(), 2u); // builds the index
+    l.Sem()->Perform(QStringLiteral("Del\t") + IntToHex16(7));
+    EXPECT_EQ(l.Sem()->Count(), 2);
+    EXPECT_EQ(l.Geom.size(), 2u);
+    for (int row = 0; row < 2; ++row)
+      EXPECT_EQ(l.Geom[size_t(row)]->ID(), l.Sem()->GetKey(row));
+    EXPECT_EQ(PointsOf(l, b), (std::vector<TFPoint>{TFPoint{10, 0}}));
+    EXPECT_EQ(PointsOf(l, c), (std::vector<TFPoint>{TFPoint{20, 5}}));
+    EXPECT_EQ(Found(l, TFExtent{19, 4, 21, 6}), std::vector<qint64>{c});
+    EXPECT_EQ(l.Extent(), (TFExtent{10, 0, 20, 5}));
+  }
+}
+
+// A NaN coordinate never passes the extent check, so every GetGeom of such an
+// object asked "Ошибка EXTENT": no door lets one in.
+TEST_F(LayerTest, NonFiniteCoordinatesNeverEnterTheLayer) {
+  TNullPrompt prompt;
+  SetPrompt(&prompt);
+  auto l = UndoLayer(QStringLiteral("L"), 1);
+  const qint64 id = l->NewGeom(*PointShape(1, 1));
+  const double inf = std::numeric_limits<double>::infinity();
+  const QString refused = QStringLiteral("Координата геометрии не является конечным числом");
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    TGeometry g(TFPoint{0, bad});
+    EXPECT_EQ(FailureOf([&] { l->NewGeom(g); }), refused);
+    EXPECT_EQ(FailureOf([&] { l->SetGeom(id, g); }), refused);
+    const QString text = QString::fromLatin1(g.ExportToStr());
+    EXPECT_EQ(FailureOf([&] { l->Perform(QStringLiteral("NewGeom\t") + IntToHex16(99) + QLatin1Char('\t') + text); }),
+              refused);
+    EXPECT_EQ(FailureOf([&] { l->Perform(QStringLiteral("SetGeom\t") + IntToHex16(id) + QLatin1Char('\t') + text); }),
+              refused);
+  }
+  EXPECT_EQ(l->Sem()->Count(), 1);
+  EXPECT_EQ(PointsOf(*l, id), (std::vector<TFPoint>{TFPoint{1, 1}}));
+  EXPECT_TRUE(prompt.Questions.isEmpty());
+  SetPrompt(nullptr);
 }
 
 TEST_F(LayerTest, DelGeomRefusesAReferencedObjectAndUntiesTheRest) {
