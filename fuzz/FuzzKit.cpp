@@ -1,7 +1,7 @@
 #include "FuzzKit.h"
 
 #include <QGuiApplication>
-#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -25,6 +25,19 @@ const QString &ScratchDir() {
   static QTemporaryDir dir;
   static const QString path = dir.path();
   return path;
+}
+
+QString WriteScratch(const QString &Name, const QByteArray &Bytes) {
+  const QString path = ScratchDir() + QLatin1Char('/') + Name;
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    f.write(Bytes);
+  return path;
+}
+
+QByteArray FileBytes(const QString &Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void Check(bool Ok, const char *What) {

@@ -15,6 +15,10 @@ namespace FuzzKit {
 void Start();
 // A folder of this process for files the harness writes.
 const QString &ScratchDir();
+// Writes Bytes as the file Name in ScratchDir() and answers its path.
+QString WriteScratch(const QString &Name, const QByteArray &Bytes);
+// The bytes of a file (empty when it cannot be read).
+QByteArray FileBytes(const QString &Path);
 // Aborts with What when Ok is false.
 void Check(bool Ok, const char *What);
 // The input as bytes.

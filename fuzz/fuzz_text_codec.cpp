@@ -9,7 +9,6 @@
 #include "core/TextCodec.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace {
 
@@ -34,12 +33,6 @@ QStringList Content(const TIniFile &Ini) {
       out.append(values[j]);
   }
   return out;
-}
-
-QByteArray FileBytes(const QString &Path) {
-  QFile f(Path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
 }
 
 } // namespace
@@ -67,21 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   // all Windows-1251 (else after the first save, which keeps what the code
   // page holds); a second save writes the same bytes.
   const bool exact = AnsiToString(StringToAnsi(text)) == text;
-  const QString path = FuzzKit::ScratchDir() + QStringLiteral("/fuzz.ini");
-  {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
-  }
+  const QString path = FuzzKit::WriteScratch(QStringLiteral("fuzz.ini"), bytes);
   try {
     const TIniFile first(path);
     first.UpdateFile();
     const TIniFile second(path);
     if (exact)
       FuzzKit::Check(Content(second) == Content(first), "ini read back after a save");
-    const QByteArray once = FileBytes(path);
+    const QByteArray once = FuzzKit::FileBytes(path);
     second.UpdateFile();
-    FuzzKit::Check(FileBytes(path) == once || !exact, "ini saved twice the same");
+    FuzzKit::Check(FuzzKit::FileBytes(path) == once || !exact, "ini saved twice the same");
     const TIniFile third(path);
     FuzzKit::Check(Content(third) == Content(second), "ini read back after a second save");
   } catch (const ERvError &) {

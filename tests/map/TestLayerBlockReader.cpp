@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <limits>
+
 using namespace MapTest;
 
 namespace {
@@ -89,6 +91,25 @@ TEST_F(LayerBlocks, DamagedShapesAreReportedAndTheObjectsKept) {
   EXPECT_EQ(w->GetGeom(3, false)->PointCnt(), 0);
   EXPECT_EQ(M.Warnings().Lines(), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
                                                              "объект 2, объект 3 (всего: 2)")});
+}
+
+// Found by fuzzing the project reader: a shape with a NaN coordinate was
+// read, and every GetGeom of it asked "Ошибка EXTENT". It is reported with
+// its reason and the object kept with an empty shape.
+TEST_F(LayerBlocks, ShapesWithNonFiniteCoordinatesAreRefused) {
+  const QStringList lines = Header() << QString()
+                                     << Head(Full("Model", "Well"), QStringLiteral("Колодцы")) + QStringLiteral("\tName=Имя")
+                                     << QStringLiteral("1\ta\t") + Hex(TGeometry(TFPoint{1, 2}))
+                                     << QStringLiteral("2\tb\t") +
+                                            Hex(TGeometry(TFPoint{std::numeric_limits<double>::quiet_NaN(), 4}));
+  EXPECT_EQ(Load(M, lines), QString());
+  VGLayer *w = M.GetLayer(Full("Model", "Well"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Sem()->Count(), 2);
+  EXPECT_EQ(w->GetGeom(2, false)->PointCnt(), 0);
+  EXPECT_EQ(M.Warnings().Lines(), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
+                                                             "объект 2: Координата геометрии не является конечным "
+                                                             "числом")});
 }
 
 TEST_F(LayerBlocks, TiesAreMadeToNodesOfEarlierBlocks) {
