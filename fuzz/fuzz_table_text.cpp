@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/StringList.h"
+#include "core/TextCodec.h"
 #include "core/VORNMemTable.h"
 
 
@@ -35,10 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   }
   TMemTable second;
   FuzzKit::Check(second.LoadTable(again), "saved table loads");
-  FuzzKit::Check(second.ColCnt(false) == first.ColCnt(false), "same columns after a save");
-  FuzzKit::Check(second.Count() == first.Count(), "same rows after a save");
-  for (int c = 1; c <= first.ColCnt(false); ++c)
-    FuzzKit::Check(second.ColName(c) == first.ColName(c), "same column names after a save");
+  // The file is 8-bit: a text the code page cannot hold comes back with "?"
+  // (and names may then coincide); such a table is only checked to settle.
+  const QString text = DecodeText(FuzzKit::Bytes(Data, Size));
+  if (AnsiToString(StringToAnsi(text)) == text) {
+    FuzzKit::Check(second.ColCnt(false) == first.ColCnt(false), "same columns after a save");
+    FuzzKit::Check(second.Count() == first.Count(), "same rows after a save");
+    for (int c = 1; c <= first.ColCnt(false); ++c)
+      FuzzKit::Check(second.ColName(c) == first.ColName(c), "same column names after a save");
+  }
   // A caption read from "name=caption" is trimmed of control characters that
   // a caption taken from a bare name keeps; from the first save on the text
   // is settled.
