@@ -45,12 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     for (int c = 1; c <= first.ColCnt(false); ++c)
       FuzzKit::Check(second.ColName(c) == first.ColName(c), "same column names after a save");
   }
-  // A caption read from "name=caption" is trimmed of control characters that
-  // a caption taken from a bare name keeps; from the first save on the text
-  // is settled.
-  second.SaveToFile(again);
-  TMemTable third;
-  FuzzKit::Check(third.LoadTable(again), "saved table loads again");
-  FuzzKit::Check(Saved(third) == Saved(second), "same text after a second save");
+  // The header's own rules change a first text once or twice ("=" in a
+  // caption becomes a blank, a caption read from "name=caption" is trimmed, a
+  // blank caption gives way to the name); after that the text is settled.
+  QString last = Saved(second);
+  bool settled = false;
+  for (int round = 0; round < 3 && !settled; ++round) {
+    TMemTable next;
+    second.SaveToFile(again);
+    FuzzKit::Check(next.LoadTable(again), "saved table loads again");
+    const QString now = Saved(next);
+    settled = now == last;
+    last = now;
+    second.Close();
+    second.LoadTable(again);
+  }
+  FuzzKit::Check(settled, "table text settles after a few saves");
   return 0;
 }
