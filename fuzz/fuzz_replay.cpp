@@ -83,18 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     if (c.isEmpty())
       continue;
     const QString rest = c.mid(1);
-    // How far a write may reach below a cell's last line is the table's own
-    // bound, tested with the table; here the order of rows and geometries is
-    // what is explored.
-    const QStringList cells = rest.split(QLatin1Char('\t'));
-    if (cells.size() == 5 && cells[4].toLongLong(nullptr, 16) > 4096)
-      continue;
     try {
       switch (c[0].unicode()) {
       case 'P': points->Perform(rest, &translation); break;
-      case 'p': points->Sem()->Perform(rest); break;
+      case 'p': points->Sem()->Perform(rest, &translation); break;
       case 'L': lines->Perform(rest, &translation); break;
-      case 'l': lines->Sem()->Perform(rest); break;
+      case 'l': lines->Sem()->Perform(rest, &translation); break;
       case 'U': History->Undo(); break;
       case 'R': History->Redo(); break;
       default: break;
