@@ -64,6 +64,8 @@ int TSubTree::StoredPos(int Pos) const {
   return Pos;
 }
 
+int TSubTree::DisplayCount() const { return FSortIndex ? FSortIndex->Count() : Count(); }
+
 const TSubTree::TPosition &TSubTree::At(int Pos) const { return Child[size_t(StoredPos(Pos))]; }
 TSubTree::TPosition &TSubTree::At(int Pos) { return Child[size_t(StoredPos(Pos))]; }
 

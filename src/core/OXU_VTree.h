@@ -43,6 +43,8 @@ public:
   // Number of ancestors (a root is 0).
   int Level() const;
   int Count() const { return int(Child.size()); }
+  // Number of positions in display order: the sort index's count when one is set.
+  int DisplayCount() const;
   // Grows or shrinks the positions; negative or unchanged counts do nothing.
   // Positions cut off lose their child nodes.
   void SetCount(int NewCount);

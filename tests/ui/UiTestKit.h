@@ -1,0 +1,25 @@
+#pragma once
+// Helpers of the widget tests: a prompt that records what the dialogs say,
+// and the picture of a widget left under the build folder for a person.
+
+#include "core/Prompt.h"
+
+#include "TestData.h"
+
+#include <QWidget>
+
+// Installs a recording prompt for the test's life and restores the null one after.
+class TPromptRecorder : public TNullPrompt {
+public:
+  TPromptRecorder() { SetPrompt(this); }
+  ~TPromptRecorder() override { SetPrompt(nullptr); }
+  TPromptRecorder(const TPromptRecorder &) = delete;
+  TPromptRecorder &operator=(const TPromptRecorder &) = delete;
+};
+
+// Saves what W shows as Name.png in the test's output folder; answers the path.
+inline QString SaveGrab(QWidget &W, const QString &Name) {
+  const QString Path = TestOutDir() + QLatin1Char('/') + Name + QStringLiteral(".png");
+  W.grab().save(Path);
+  return Path;
+}
