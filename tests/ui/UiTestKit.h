@@ -8,6 +8,11 @@
 
 #include <QWidget>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+
 // Installs a recording prompt for the test's life and restores the null one after.
 class TPromptRecorder : public TNullPrompt {
 public:
