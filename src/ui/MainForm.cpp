@@ -1,5 +1,7 @@
 #include "ui/MainForm.h"
 
+#include "ui/OXU_LayerSetup.h"
+
 QString BuildSuffix() {
   return sizeof(void *) == 8 ? QStringLiteral(" (x64)") : QStringLiteral(" (x32)");
 }
@@ -8,4 +10,5 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   OrigCaption = QStringLiteral("Ривело") + BuildSuffix();
   setWindowTitle(OrigCaption);
   resize(1024, 768);
+  InstallLayerSetup();
 }
