@@ -32,6 +32,7 @@
 #include "core/MethodTable.h"
 #include "core/Object.h"
 #include "core/StringList.h"
+#include "geo/LayerSource.h"
 #include "geo/OXU_Geom.h"
 #include "map/LoadWarnings.h"
 
@@ -54,7 +55,7 @@ class VGKeptBlock;
 class VGLayer;
 class VGLayerBase;
 
-class TAlphaRender : public TObject {
+class TAlphaRender : public TObject, public ILayerSource {
 public:
   using TModelEvent = std::function<void(TAlphaRender *Sender)>;
   using TEvent = std::function<void()>;
@@ -119,7 +120,7 @@ public:
   // null when none or Name is empty.
   VGLayer *GetLayer(const QString &Name) const;
   // The same over layers of every kind; Reference is left alone when none.
-  bool GetLayer(const QString &Name, VGLayerBase *&Reference) const;
+  bool GetLayer(const QString &Name, VGLayerBase *&Reference) const override;
   // One line per layer in render order: name "=" caption, the layer attached.
   std::unique_ptr<TStringList> GetLayerList() const;
   // Sets the groups of an empty model from the group lines of a project file:

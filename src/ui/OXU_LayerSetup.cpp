@@ -5,6 +5,7 @@
 #include "core/StringList.h"
 #include "core/VORNMemTable.h"
 #include "core/WidthList.h"
+#include "geo/LegendLayer.h"
 #include "geo/VornGisLayer.h"
 #include "ui/ColorBox.h"
 #include "ui/Form.h"
@@ -387,4 +388,8 @@ bool SetupVectorLayer(VGLayer &Layer) {
   return true;
 }
 
-void InstallLayerSetup() { VGLayer::SetupDialog() = [](VGLayer &Layer) { return SetupVectorLayer(Layer); }; }
+void InstallLayerSetup() {
+  VGLayer::SetupDialog() = [](VGLayer &Layer) { return SetupVectorLayer(Layer); };
+  TVGLegend::GradientEditor() = [](TGradient &G, TMemTable *Sem, int Col) { EditGradient(G, Sem, Col); };
+  TVGLegend::WidthListEditor() = [](TStringList &Widths) { EditWidthList(Widths); };
+}

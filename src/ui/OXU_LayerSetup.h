@@ -85,5 +85,6 @@ private:
 
 // Shows the dialog for Layer; the layer is redrawn whatever button closed it.
 bool SetupVectorLayer(VGLayer &Layer);
-// Makes SetupVectorLayer the dialog of VGLayer::Setup.
+// Makes SetupVectorLayer the dialog of VGLayer::Setup, and the colour-scale
+// and width-table dialogs the editors of the on-map legends.
 void InstallLayerSetup();

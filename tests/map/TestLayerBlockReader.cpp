@@ -3,6 +3,8 @@
 
 #include "MapTestKit.h"
 
+#include "geo/OXU_ColorLegend.h"
+
 #include "FailureText.h"
 #include "map/KeptLayerBlock.h"
 
@@ -177,8 +179,8 @@ TEST_F(LayerBlocks, KindsAndDefaultsOfLine1) {
                                             {"Edit=" + Full("Edit", "Tab"), "NOGEOM", "OnErase=ReinitDevs", "Draw=Nothing"})
                                     << QString()
                                     << Head(Full("Legend", "CModel") + Sep + "Tab", QStringLiteral("Легенда"),
-                                            {"Addr=0000000000000040", "Type=TVGColorLegend"})
-                                    << QStringLiteral("1\tignored");
+                                            {"Addr=0000000000000040", "Type=TVGColorLegend", "Projection=0", "Edit=",
+                                             "OnErase="});
   EXPECT_EQ(Load(M, lines), QString());
   VGLayer *shp = M.GetLayer(Full("Model", "Shp"));
   ASSERT_NE(shp, nullptr);
@@ -193,16 +195,16 @@ TEST_F(LayerBlocks, KindsAndDefaultsOfLine1) {
   EXPECT_FALSE(tab->CustomDraw);
   VGLayerBase *legend = nullptr;
   ASSERT_TRUE(M.GetLayer(Full("Legend", "CModel") + Sep + "Tab", legend));
-  EXPECT_NE(dynamic_cast<VGKeptBlock *>(legend), nullptr);
+  EXPECT_NE(dynamic_cast<TVGColorLegend *>(legend), nullptr);
   EXPECT_EQ(legend->Caption, QStringLiteral("Легенда"));
-  // Kept as read, with its own key.
+  // Written back as read, with its own key.
   const QStringList saved = Save(M);
   const qsizetype at = saved.indexOf(QRegularExpression(QStringLiteral("^Legend\x08.*")));
   ASSERT_GE(at, 0);
   EXPECT_EQ(saved[at], Head(Full("Legend", "CModel") + Sep + "Tab", QStringLiteral("Легенда"),
                             {"Addr=" + QStringLiteral("%1").arg(legend->Handle(), 16, 16, QLatin1Char('0')).toUpper(),
-                             "Type=TVGColorLegend"}));
-  EXPECT_EQ(saved[at + 1], QStringLiteral("1\tignored"));
+                             "Type=TVGColorLegend", "Projection=0", "Edit=", "OnErase="}));
+  EXPECT_EQ(saved.value(at + 1), QString()); // no object lines
 }
 
 TEST_F(LayerBlocks, FilePathsAreRelativeToTheProjectFolder) {

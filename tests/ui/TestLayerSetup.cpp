@@ -2,6 +2,7 @@
 
 #include "core/Gradient.h"
 #include "core/VORNMemTable.h"
+#include "geo/LegendLayer.h"
 #include "geo/VornGisLayer.h"
 #include "ui/EditLists.h"
 #include "ui/WidthSetup.h"
@@ -108,5 +109,9 @@ TEST(LayerSetup, InstalledAsTheLayerDialog) {
   });
   EXPECT_TRUE(Layer.Setup());
   EXPECT_TRUE(Layer.NeedToRepaint);
+  EXPECT_TRUE(bool(TVGLegend::GradientEditor()));
+  EXPECT_TRUE(bool(TVGLegend::WidthListEditor()));
   VGLayer::SetupDialog() = nullptr;
+  TVGLegend::GradientEditor() = nullptr;
+  TVGLegend::WidthListEditor() = nullptr;
 }
