@@ -186,9 +186,7 @@ void TEditSemForm::FitGrid() {
   RefreshCells();
   DataGrid->setEnabled(M > 0);
   if (Columns.size() >= 2 && M > 0 && Columns[1].LULayer) {
-    const QString V = Columns[1].Data->Get(CurRow);
-    if (!V.isEmpty())
-      ShowObjectData(Columns[1].LULayer, StrToInt64(V));
+    ShowObjectOfCell(Columns[1].Data->Get(CurRow));
   } else {
     ShowColumnChart();
   }
@@ -234,9 +232,7 @@ bool TEditSemForm::DataGridSelectCell(int Col, int Row) {
   if (Columns.size() >= 2 && Columns[1].LULayer) {
     if (Columns[1].Data->Count() < Row + 1)
       return Stop();
-    const QString V = Columns[1].Data->Get(Row);
-    if (!V.isEmpty())
-      ShowObjectData(Columns[1].LULayer, StrToInt64(V));
+    ShowObjectOfCell(Columns[1].Data->Get(Row));
   }
   if (Col < 0 || Col >= int(Columns.size()))
     return Stop();
@@ -360,6 +356,13 @@ void TEditSemForm::ShowObjectData(VGLayer *Layer, qint64 ID) {
       Points = ObjectDataPoints(Sem->Get(Col, ID, -1));
   }
   ShowChartPoints(Points);
+}
+
+void TEditSemForm::ShowObjectOfCell(const QString &Value) {
+  // A cell that holds no id (a typed text) shows no object.
+  qint64 ID = 0;
+  if (TryStrToInt64(Value, ID))
+    ShowObjectData(Columns[1].LULayer, ID);
 }
 
 void TEditSemForm::AddButtonClick() {

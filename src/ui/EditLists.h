@@ -92,6 +92,8 @@ private:
   bool IsMapLayerColumn(const TColumn &C) const;
   void ShowColumnChart();
   void ShowObjectData(VGLayer *Layer, qint64 ID);
+  // ShowObjectData for the second column's layer and the id in Value.
+  void ShowObjectOfCell(const QString &Value);
   void ShowChartPoints(const QList<QPointF> &Points);
   void HideEditors();
   void PlaceEditor();

@@ -1,6 +1,8 @@
 #include "ui/EditLists.h"
 
 #include "core/StringList.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
 
 #include "UiTestKit.h"
 
@@ -172,4 +174,55 @@ TEST(GridEditor, TimeMaskLookupAndAnswer) {
   A.PrevData = nullptr;
   Kind.Put(0, QStringLiteral("b"));
   EXPECT_TRUE(ColumnsChanged({A, B}));
+}
+
+TEST(GridEditor, MapLayerColumns) {
+  TPromptRecorder Said;
+  VGLayer Nodes(QStringLiteral("Nodes=Узлы"), 1);
+  Nodes.Sem()->AddCol(QStringLiteral("Name=Имя"));
+  const qint64 A = Nodes.NewGeom(TGeometry(TFPoint{1, 2}));
+  const qint64 B = Nodes.NewGeom(TGeometry(TFPoint{3, 4}));
+  Nodes.Sem()->Put(1, A, QStringLiteral("Узел А"), 0);
+  Nodes.Sem()->Put(1, B, QStringLiteral("Узел Б"), 0);
+  TStringList Ids = Lines({QString::number(A)});
+  TStringList Free = Lines({QStringLiteral("как есть")});
+  TEditSemForm F;
+  TEditSemForm::TColumn ById;
+  ById.Data = &Ids;
+  ById.LULayer = &Nodes;
+  ById.DataType = QStringLiteral("N");
+  TEditSemForm::TColumn Typed = ById;
+  Typed.Data = &Free;
+  Typed.DataType = QStringLiteral("C");
+  F.SetColumns({ById, Typed});
+  F.FormActivate();
+  // An id column shows the object's name and stores the id behind it.
+  ASSERT_TRUE(F.DataGridSelectCell(0, 0));
+  EXPECT_EQ(F.MEdit->text(), QStringLiteral("Узел А"));
+  ASSERT_NE(F.Button, nullptr);
+  F.GetMapObj = [&](VGLayer *&Layer, qint64 &ID) {
+    Layer = &Nodes;
+    ID = B;
+    return true;
+  };
+  F.PickButtonClick();
+  EXPECT_EQ(F.MEdit->text(), QStringLiteral("Узел Б"));
+  ASSERT_TRUE(F.AcceptEdit());
+  EXPECT_EQ(Ids[0], QString::number(B));
+  // A layer column of another form keeps what was typed: its hint holds no id.
+  ASSERT_TRUE(F.DataGridSelectCell(1, 0));
+  EXPECT_EQ(F.Button, nullptr);
+  F.MEdit->setText(QStringLiteral("новое"));
+  ASSERT_TRUE(F.AcceptEdit());
+  EXPECT_EQ(Free[0], QStringLiteral("новое"));
+  // An object of another layer is refused.
+  VGLayer Other(QStringLiteral("Other=Другие"), 1);
+  ASSERT_TRUE(F.DataGridSelectCell(0, 0));
+  F.GetMapObj = [&](VGLayer *&Layer, qint64 &ID) {
+    Layer = &Other;
+    ID = 1;
+    return true;
+  };
+  F.PickButtonClick();
+  EXPECT_EQ(Said.Messages, QStringList{QStringLiteral("Ожидался объект из слоя Узлы")});
 }
