@@ -34,7 +34,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *) override {
-    F->PaintBoxPaint();
+    F->DrawBitmap();
     QPainter P(this);
     P.drawImage(0, 0, F->FBitmap);
   }
@@ -332,6 +332,13 @@ void TfrmVTreeView::UpdateScrollBar() {
 void TfrmVTreeView::PaintBoxPaint() {
   if (!Root)
     return;
+  DrawBitmap();
+  FPaintBox->update();
+}
+
+void TfrmVTreeView::DrawBitmap() {
+  if (!Root)
+    return;
   LayoutParts();
   const QSize Size(std::max(1, FPaintBox->width()), std::max(1, FPaintBox->height()));
   if (FBitmap.size() != Size)
@@ -365,8 +372,6 @@ void TfrmVTreeView::PaintBoxPaint() {
     P.restore();
   }
   FCanvas = nullptr;
-  P.end();
-  FPaintBox->update();
 }
 
 void TfrmVTreeView::PaintRow(QPainter &P, int Line, int ScreenRow) {

@@ -131,6 +131,9 @@ private:
   class TPaintBox;
 
   void LayoutParts();
+  // The rows into the image, without asking the screen for a paint (the
+  // paint box's own paint event calls it).
+  void DrawBitmap();
   void AddRows(TSubTree *Node);
   // Hides the editor (its value stored through OnEditExit) and keeps it to be
   // freed at the next replacement; false when it must not be left empty.
