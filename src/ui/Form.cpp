@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -65,6 +66,11 @@ public:
     }
     if (auto *M = qobject_cast<QMenu *>(O)) {
       M->setTitle(T(M->title()));
+      return true;
+    }
+    if (auto *Bar = qobject_cast<QStatusBar *>(O)) {
+      if (!Bar->currentMessage().isEmpty())
+        Bar->showMessage(T(Bar->currentMessage()));
       return true;
     }
     if (auto *L = qobject_cast<QLabel *>(O)) {

@@ -6,7 +6,7 @@
 // a frame (a widget of the program's own class inside a window), or the
 // object name of a file dialog (its title and name filters translated);
 // anything else uses "no.name". Then every object below is visited: actions
-// (text and tooltip), menus (title), labels, buttons, group boxes, tab titles,
+// (text and tooltip), menus (title), status bar messages, labels, buttons, group boxes, tab titles,
 // combo, list and tree items, header titles; a frame is walked as a form of
 // its own, a file dialog likewise; any other widget has its tooltip
 // translated. An object whose name holds "_" keeps its texts (its children

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -50,6 +51,9 @@ struct TfmSample : TfmGradSetup {
     auto *Act = new QAction(QStringLiteral("Готово"), this);
     Act->setObjectName(QStringLiteral("actSample"));
     Act->setToolTip(QStringLiteral("Готово"));
+    auto *Bar = new QStatusBar(this);
+    Bar->setObjectName(QStringLiteral("sbSample"));
+    Bar->showMessage(QStringLiteral("Готово"));
     auto *Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("edSample"));
     Edit->setToolTip(QStringLiteral("Готово"));
@@ -90,6 +94,7 @@ TEST(FormTranslation, WalkSkipsNamesWithUnderscore) {
   EXPECT_EQ(Act(F)->text(), QStringLiteral("Done"));
   EXPECT_EQ(Act(F)->toolTip(), QStringLiteral("Done"));
   EXPECT_EQ(Edit(F)->toolTip(), QStringLiteral("Done"));
+  EXPECT_EQ(F.findChild<QStatusBar *>(QStringLiteral("sbSample"))->currentMessage(), QStringLiteral("Done"));
   // The dialog's own texts went through the same section.
   EXPECT_EQ(F.btnEqInt->text(), QStringLiteral("Equal step"));
   EXPECT_EQ(F.ColorList->horizontalHeaderItem(0)->text(), QStringLiteral("Value"));
