@@ -57,10 +57,8 @@ TfmGradSetup::TfmGradSetup(QWidget *Parent) : QDialog(Parent) {
     Rebuild();
   });
 
-  auto *Label = new QLabel(QStringLiteral("Дискретность:"), this);
-  Label->setObjectName(QStringLiteral("lblDiscrete"));
-  Label->setGeometry(8, 0, 90, 21);
-  Label->setProperty("PanelRow", 0);
+  lblDiscrete = new QLabel(QStringLiteral("Дискретность:"), this);
+  lblDiscrete->setObjectName(QStringLiteral("lblDiscrete"));
   edDiscrete = new QLineEdit(QStringLiteral("0"), this);
   edDiscrete->setObjectName(QStringLiteral("edDiscrete"));
   connect(edDiscrete, &QLineEdit::textChanged, this, [this] {
@@ -104,9 +102,7 @@ void TfmGradSetup::LayoutParts() {
   const int Top = H - kPanelHeight;
   imgScale->setGeometry(0, 0, kPreviewWidth, std::max(1, Top));
   ColorList->setGeometry(kPreviewWidth, 0, std::max(0, W - kPreviewWidth), std::max(0, Top));
-  for (QObject *O : children())
-    if (auto *L = qobject_cast<QLabel *>(O); L && L != imgScale)
-      L->move(8, Top + 10);
+  lblDiscrete->setGeometry(8, Top + 10, 90, 17);
   edDiscrete->setGeometry(100, Top + 8, 60, 21);
   cbPreset->setGeometry(8, Top + 34, W - 16, 21);
   cbAbsValues->setGeometry(8, Top + 58, W - 16, 17);

@@ -49,6 +49,7 @@ public:
 
   QLabel *imgScale = nullptr;
   QTableWidget *ColorList = nullptr;
+  QLabel *lblDiscrete = nullptr;
   QLineEdit *edDiscrete = nullptr;
   QComboBox *cbPreset = nullptr;
   QCheckBox *cbAbsValues = nullptr;
