@@ -1,0 +1,23 @@
+#include "calc/CalcLog.h"
+
+#include <QMutexLocker>
+
+void TCalcLog::Add(const QString &Line) {
+  QMutexLocker lock(&FLock);
+  FLines.append(Line);
+}
+
+void TCalcLog::Clear() {
+  QMutexLocker lock(&FLock);
+  FLines.clear();
+}
+
+int TCalcLog::Count() const {
+  QMutexLocker lock(&FLock);
+  return int(FLines.size());
+}
+
+QStringList TCalcLog::Lines() const {
+  QMutexLocker lock(&FLock);
+  return FLines;
+}

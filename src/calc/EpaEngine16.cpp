@@ -1,0 +1,353 @@
+// Water engine binding: loading, stepping and element operations.
+
+#include "calc/EpaEngine16.h"
+
+#include "calc/CalcLog.h"
+#include "calc/EpaEngine16Private.h"
+#include "core/Errors.h"
+#include "core/TextCodec.h"
+#include "core/VORNIntList64.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+thread_local TEpaEngine16 *CallingBinding = nullptr;
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+// Copies Source into the new file Dest, failing when Dest already exists:
+// the private folder is ours alone, so a file already there is not ours.
+bool CopyExclusive(const QString &Source, const QString &Dest) {
+  QFile in(Source);
+  if (!in.open(QIODevice::ReadOnly))
+    return false;
+  QFile out(Dest);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    return false;
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+      out.close();
+      out.remove();
+      return false;
+    }
+  }
+  if (!out.flush()) {
+    out.close();
+    out.remove();
+    return false;
+  }
+  out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return true;
+}
+
+QString DefaultCopyBase() {
+  QString base;
+  // Without a session runtime folder Qt would invent one under /tmp; the
+  // user's cache folder is the better home then.
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty())
+    base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (base.isEmpty())
+    base = QDir::tempPath();
+  QDir().mkpath(base);
+  return base;
+}
+
+template <class T> T At(const std::vector<T> &A, int I, T Outside) {
+  return I >= 0 && I < int(A.size()) ? A[std::size_t(I)] : Outside;
+}
+} // namespace
+
+void WaterEngineMessage(const char *Text) {
+  TEpaEngine16 *b = CallingBinding;
+  if (b && b->FLog && Text)
+    b->FLog->Add(AnsiToString(QByteArray(Text)));
+}
+
+
+QString TEpaEngine16::DefaultLibPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(RIVELO_WATER_ENGINE_FILE));
+}
+
+TEpaEngine16::TEpaEngine16(bool MultyThread, const QString &LibPath, const QString &CopyBase) {
+  try {
+    Load(MultyThread, LibPath.isEmpty() ? DefaultLibPath() : LibPath, CopyBase);
+  } catch (...) {
+    Unload();
+    throw;
+  }
+}
+
+TEpaEngine16::~TEpaEngine16() { Unload(); }
+
+void TEpaEngine16::Load(bool MultyThread, const QString &LibPath, const QString &CopyBase) {
+  QString path = QFileInfo(LibPath).absoluteFilePath();
+  if (MultyThread) {
+    const QString base = CopyBase.isEmpty() ? DefaultCopyBase() : CopyBase;
+    FCopyDir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("E64-XXXXXX")));
+    const QString copy = FCopyDir->isValid() ? FCopyDir->filePath(QFileInfo(path).fileName()) : QString();
+    if (copy.isEmpty() || !CopyExclusive(path, copy))
+      throw ERvError(QStringLiteral("DLL not found: ") + path);
+    TmpFName = copy;
+    path = copy;
+  }
+  DLLHandle = std::make_unique<QLibrary>(path);
+  // Resolve every symbol now, so a broken library fails here and not mid-run.
+  DLLHandle->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+  if (!DLLHandle->load())
+    throw ERvError(DLLHandle->errorString() + QLatin1Char(' ') + path);
+  EN = std::make_unique<TEntries>();
+#define RV_RESOLVE(name)                                                                           \
+  EN->name = reinterpret_cast<decltype(EN->name)>(DLLHandle->resolve(#name));                      \
+  if (!EN->name)                                                                                   \
+    throw ERvError(QStringLiteral("Не найдена процедура DLL (") + QStringLiteral(#name) + QLatin1Char(')'));
+  RV_WATER_ENTRY_POINTS(RV_RESOLVE)
+#undef RV_RESOLVE
+  GetQPtr = EN->GetQPtr;
+  ENratecoeffs = EN->ratecoeffs;
+  ResizeResults();
+}
+
+void TEpaEngine16::Unload() {
+  Demand.clear(); Press.clear(); Head.clear(); NodeQual.clear();
+  Flow.clear(); LinkQual.clear(); Sett.clear(); Powr.clear(); Effic.clear(); Stat.clear();
+  if (EN && EN->ENSetWriteCB)
+    EN->ENSetWriteCB(nullptr);
+  EN.reset();
+  GetQPtr = nullptr;
+  ENratecoeffs = nullptr;
+  if (DLLHandle) {
+    if (DLLHandle->isLoaded())
+      DLLHandle->unload();
+    DLLHandle.reset();
+  }
+  if (!TmpFName.isEmpty())
+    QFile::remove(TmpFName);
+  TmpFName.clear();
+  FCopyDir.reset(); // removes the private folder
+}
+
+void TEpaEngine16::ResizeResults() {
+  Demand.assign(std::size_t(FNodeCnt), 0.0);
+  Press.assign(std::size_t(FNodeCnt), 0.0);
+  Head.assign(std::size_t(FNodeCnt), 0.0);
+  NodeQual.assign(std::size_t(FNodeCnt), kNaN);
+  Flow.assign(std::size_t(FLinkCnt), 0.0);
+  Sett.assign(std::size_t(FLinkCnt), 0.0);
+  Stat.assign(std::size_t(FLinkCnt), 0);
+  LinkQual.assign(std::size_t(FLinkCnt), kNaN);
+  Powr.assign(std::size_t(FLinkCnt), kNaN);
+  Effic.assign(std::size_t(FLinkCnt), kNaN);
+  ClearSCADA();
+}
+
+// ---- model and stepping ----
+
+int TEpaEngine16::OpenM(const QByteArray &Text) { return CALL(ENopenmem, Text.constData(), int(Text.size())); }
+
+int TEpaEngine16::OpenF(const QString &F1, const QString &F2, const QString &F3) {
+  return CALL(ENopen, reinterpret_cast<const char16_t *>(F1.utf16()), reinterpret_cast<const char16_t *>(F2.utf16()),
+              reinterpret_cast<const char16_t *>(F3.utf16()));
+}
+
+int TEpaEngine16::OpenH() {
+  const int code = CALL(ENopenH);
+  if (code == 0) {
+    CALL(ENnodes, &FJuncCnt, &FTankCnt);
+    CALL(ENlinks, &FPipeCnt, &FPumpCnt, &FValvCnt);
+    FNodeCnt = FJuncCnt + FTankCnt;
+    FLinkCnt = FPipeCnt + FPumpCnt + FValvCnt;
+    ResizeResults();
+  }
+  return code;
+}
+
+int TEpaEngine16::InitH(quint8 SaveFlag) { return CALL(ENinitH, SaveFlag); }
+int TEpaEngine16::InitQ(int SaveFlag) { return CALL(ENinitQ, SaveFlag); }
+int TEpaEngine16::SetHtime(int Moment) { return CALL(ENsethtime, Moment); }
+int TEpaEngine16::SetQtime(int Moment) { return CALL(ENsetqtime, Moment); }
+
+int TEpaEngine16::RunH(bool bSkipControl) {
+  int now = 0;
+  const int code = bSkipControl ? CALL(ENrunH2, &now) : CALL(ENrunH, &now);
+  const std::size_t nodes = std::size_t(FNodeCnt), links = std::size_t(FLinkCnt);
+  Demand.resize(nodes); Press.resize(nodes); Head.resize(nodes);
+  Flow.resize(links); Sett.resize(links); Stat.resize(links);
+  CALL(ENpress, Press.data(), FNodeCnt, nullptr);
+  CALL(ENhead, Head.data(), FNodeCnt, nullptr);
+  CALL(ENdemand, Demand.data(), FNodeCnt, nullptr);
+  CALL(ENflow, Flow.data(), FLinkCnt, nullptr);
+  CALL(ENsett, Sett.data(), FLinkCnt, nullptr);
+  CALL(ENstat, Stat.data(), FLinkCnt, nullptr);
+  NodeQual.assign(nodes, kNaN);
+  LinkQual.assign(links, kNaN);
+  Powr.assign(links, kNaN);
+  Effic.assign(links, kNaN);
+  return code;
+}
+
+int TEpaEngine16::NextH(int &tstep) { return CALL(ENnextH, &tstep); }
+int TEpaEngine16::NextQ(int &Tstep) { return CALL(ENnextQ, &Tstep); }
+int TEpaEngine16::StepQ(int &Tleft) { return CALL(ENstepQ, &Tleft); }
+int TEpaEngine16::CloseH() { return CALL(ENcloseH); }
+int TEpaEngine16::Close() { return CALL(ENclose); }
+int TEpaEngine16::OpenQ() { return CALL(ENopenQ); }
+int TEpaEngine16::CloseQ() { return CALL(ENcloseQ); }
+void TEpaEngine16::demands() { CALL(demands); }
+int TEpaEngine16::controls() { return CALL(controls); }
+int TEpaEngine16::SetQualType(int QualCode, int TraceNode) { return CALL(ENSetQualType, QualCode, TraceNode); }
+
+// ---- names and indices ----
+
+int TEpaEngine16::NodeIndex(const QString &Name) {
+  int index = 0;
+  CALL(ENgetnodeindex, StringToAnsi(Name).constData(), &index);
+  return index - 1;
+}
+
+int TEpaEngine16::LinkIndex(const QString &Name) {
+  int index = 0;
+  CALL(ENgetlinkindex, StringToAnsi(Name).constData(), &index);
+  return index - 1;
+}
+
+QByteArray TEpaEngine16::NodeName(int Obj) {
+  char id[256] = {};
+  CALL(ENgetnodeid, Obj + 1, id);
+  return QByteArray(id, int(qstrnlen(id, sizeof id)));
+}
+
+QByteArray TEpaEngine16::LinkName(int Obj) {
+  char id[256] = {};
+  CALL(ENgetlinkid, Obj + 1, id);
+  return QByteArray(id, int(qstrnlen(id, sizeof id)));
+}
+
+void TEpaEngine16::LinkNodes(int Pipe, int &S, int &F) {
+  S = F = 0;
+  CALL(ENgetlinknodes, Pipe + 1, &S, &F);
+  S -= 1;
+  F -= 1;
+}
+
+int TEpaEngine16::GetIntVar(int Variable) { return CALL(GetIntVar, Variable); }
+void TEpaEngine16::SetIntVar(int Variable, int Value) { CALL(SetIntVar, Variable, Value); }
+
+// ---- element operations ----
+
+int TEpaEngine16::SetDem(int Obj, double Val, void *Data) { return CALL(ENsetdem, Obj, Val, Data); }
+int TEpaEngine16::RestDem(int Obj, void *Data) { return CALL(ENrestdem, Obj, Data); }
+int TEpaEngine16::SetLink(int Obj, int Status, double Val) { return CALL(ENsetlinkset, Obj, Status, Val); }
+void TEpaEngine16::SetTank(int ModelObj, double Value) { CALL(SetTank, ModelObj, Value); }
+
+void TEpaEngine16::SetPumpPress(int Pump, double Press) {
+  CALL(SetPumpPress, Pump, Press);
+  if (Pump >= 0 && Pump < int(LinkSCADA.size()))
+    LinkSCADA[std::size_t(Pump)] = float(Press);
+}
+
+double TEpaEngine16::GetPumpPress(int Pump) { return CALL(GetPumpVal, Pump, 0); }
+double TEpaEngine16::GetPumpPower(int Pump) { return CALL(GetPumpVal, Pump, 1); }
+double TEpaEngine16::GetPumpEffic(int Pump) { return CALL(GetPumpVal, Pump, 2); }
+
+int TEpaEngine16::GetPumpInt(int Pump, int Index) {
+  const int v = CALL(ENGetPumpInt, Pump, Index);
+  return Index == 0 ? v - 1 : v;
+}
+
+quint8 TEpaEngine16::GetLinkChar(int Link, int Index) { return CALL(ENGetLinkChar, Link, Index); }
+int TEpaEngine16::SetLinkChar(int Link, int Index, quint8 Val) { return CALL(ENSetLinkChar, Link, Index, Val); }
+double TEpaEngine16::GetLinkFlt(int Link, int Index) { return CALL(ENGetLinkFlt, Link, Index); }
+int TEpaEngine16::DemandCnt(int Node) { return CALL(ENDemandCnt, Node); }
+
+int TEpaEngine16::GetNodeDemand(int Node, int Cat, double &DDSM, double &HDSM) {
+  return CALL(ENGetNodeDemand, Node, Cat, &DDSM, &HDSM);
+}
+
+int TEpaEngine16::SetNodeDemand(int Node, int Cat, double DDSM, double HDSM) {
+  return CALL(ENSetNodeDemand, Node, Cat, &DDSM, &HDSM);
+}
+
+int TEpaEngine16::SetLinkValue(int Link, int Code, double Value) {
+  const int code = CALL(ENsetlinkvalue, Link + 1, Code, float(Value));
+  if (Link >= 0 && Link < int(LinkSCADA.size()))
+    LinkSCADA[std::size_t(Link)] = float(Value);
+  return code;
+}
+
+void TEpaEngine16::SetLinkDiam(int Link, float Diam) { CALL(EN_setlinkdiam, Link + 1, Diam); }
+
+int TEpaEngine16::SetWriteCallback(TCalcLog *Log) {
+  FLog = Log;
+  CALL(ENSetWriteCB, Log ? &WaterEngineMessage : nullptr);
+  return 0;
+}
+
+void TEpaEngine16::SetLayerObj(int Index, quint64 Layer) {
+  CALL(SetLayerObj, Index, reinterpret_cast<void *>(static_cast<quintptr>(Layer)));
+}
+
+void TEpaEngine16::ClearSCADA() {
+  LinkSCADA.assign(std::size_t(FLinkCnt) + 1, kNaNf);
+  NodeDemAdopt.assign(std::size_t(FNodeCnt) + 1, 1.0f);
+}
+
+void TEpaEngine16::EraseLinkRules(int Link) { CALL(EraseLinkRules, Link); }
+double TEpaEngine16::GetPumpEnergy(int Pump, int EnergyIndex) { return CALL(ENGetPumpEnergy, Pump, EnergyIndex); }
+double TEpaEngine16::GetNodeValue(int Node, int Index) { return CALL(ENGetNodeValue, Node, Index); }
+void TEpaEngine16::SetPumpInt(int Pump, int Index, int Value) { CALL(ENSetPumpInt, Pump, Index, Value); }
+double TEpaEngine16::SetLinkFlt(int Link, int Index, double Val) { return CALL(ENSetLinkFlt, Link, Index, Val); }
+void TEpaEngine16::SetSaveHFlag(int Flag) { CALL(SetSaveFlag, Flag); }
+double TEpaEngine16::GetK(int Obj) { return CALL(ENGetK, Obj); }
+
+double TEpaEngine16::PressDiff(const std::vector<std::pair<int, double>> &PressList) const {
+  if (PressList.empty())
+    return -1;
+  double sum = 0;
+  for (const auto &[node, value] : PressList) {
+    const double d = value - GetP(node);
+    sum += d * d;
+  }
+  return std::sqrt(sum / double(PressList.size()));
+}
+
+double TEpaEngine16::TotalEnergy(const TIntList *PumpList) {
+  int tstep = 0;
+  NextH(tstep);
+  double sum = 0;
+  if (PumpList) {
+    for (int i = 0; i < PumpList->Count(); ++i)
+      sum += GetPumpEnergy(int(PumpList->GetKey(i)), 3);
+  } else {
+    for (int p = 0; p < FPumpCnt; ++p)
+      sum += GetPumpEnergy(p, 3);
+  }
+  return sum;
+}
+
+// ---- indexed reads ----
+
+double TEpaEngine16::GetD(int I) const { return At(Demand, I, kNaN); }
+double TEpaEngine16::GetP(int I) const { return At(Press, I, kNaN); }
+double TEpaEngine16::GetH(int I) const { return At(Head, I, kNaN); }
+double TEpaEngine16::GetF(int I) const { return At(Flow, I, kNaN); }
+quint8 TEpaEngine16::GetSt(int I) const { return At<quint8>(Stat, I, 0); }
+double TEpaEngine16::GetS(int I) const { return At(Sett, I, kNaN); }
+double TEpaEngine16::GetNQ(int I) const { return At(NodeQual, I, kNaN); }
+
+void TEpaEngine16::SetNQ(int I, double Value) {
+  if (I >= 0 && I < int(NodeQual.size()))
+    NodeQual[std::size_t(I)] = Value;
+}

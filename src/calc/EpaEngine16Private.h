@@ -1,0 +1,29 @@
+#pragma once
+// Inside the water engine binding: the resolved entry points and the scope
+// that names the calling binding for the library's messages.
+
+#include "calc/EpaEngine16.h"
+
+// The binding whose thread is calling the library right now. The library's
+// message hook carries no user data, so the one hook finds its log here.
+extern thread_local TEpaEngine16 *CallingBinding;
+
+struct TEpaEngine16::TEntries {
+#define RV_FIELD(name) decltype(&::name) name = nullptr;
+  RV_WATER_ENTRY_POINTS(RV_FIELD)
+#undef RV_FIELD
+};
+
+// Marks a binding as the caller of the library for the scope, so that the
+// library's messages during the call reach its log.
+class TEpaEngine16::TCallScope {
+public:
+  explicit TCallScope(TEpaEngine16 *B) : FPrev(CallingBinding) { CallingBinding = B; }
+  ~TCallScope() { CallingBinding = FPrev; }
+
+private:
+  TEpaEngine16 *FPrev;
+};
+
+// Calls an entry point with this binding marked as the caller.
+#define CALL(name, ...) (TCallScope(this), EN->name(__VA_ARGS__))
