@@ -1,0 +1,126 @@
+#pragma once
+// TDataManager: the measured values of the model's devices.
+//
+// The devices are the rows of the device table ("Model" U+0008 "Device"). A
+// device's values come from a measurement database named by a data-link
+// file, or are typed into its row (a manual device). Each device keeps a
+// cache file of 16-byte records (moment, raw value; little-endian doubles,
+// ascending moments) named by the project's file stem, ".SCADA" and its id.
+// The store answers the statistics the runs, the main window and the frames
+// ask for, and keeps the runs' adaptation slots per device.
+//
+// Threads: the user-interface thread sets the store up and closes it; a
+// calculation thread reads it at the same time as the polling thread appends
+// to the caches. Each device's lock guards its cache file and its first and
+// last moments; no operation holds two device locks at once. The scaling
+// fields and the adaptation slots are not locked: one run at a time uses the
+// slots, scaling edits come from the user-interface thread.
+//
+// A device number (DevNo) is the device's row position in the table; an
+// operation given one out of range fails with "Устройство за границами списка".
+
+#include "calc/DataLink.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFloatList;
+class TIntList;
+class TMemTable;
+
+struct TDevState {
+  // Name of the operation holding Lock; for diagnosis only.
+  QString LastLock;
+  // Made before anything of the record can fail, so every record has one.
+  std::unique_ptr<QMutex> Lock = std::make_unique<QMutex>();
+  int Con = -1;
+  qint64 ID = 0;
+  double FirstMoment;
+  double LastMoment;
+  float Mult = 1, Delta = 0;
+  float LimitMin, LimitMax;
+  int SubDev = -1;
+  QString DemandStr, FlowStr;
+  float DemFact = 1, FlowFact = 1;
+  TDevState();
+};
+
+class TDataManager {
+public:
+  TDataManager() = default;
+  ~TDataManager();
+  TDataManager(const TDataManager &) = delete;
+  TDataManager &operator=(const TDataManager &) = delete;
+
+  // Sets the store up on a device table (not owned). AFileMask: the
+  // temporary folder followed by the project key. Answers an error text,
+  // empty on success. A table lacking one of the 13 columns gives no device.
+  QString Init(TMemTable *MemTable, const QString &AFileMask);
+  // Forgets the devices and the data links.
+  void Close();
+
+  int Count() const { return int(Dev.size()); }
+  // Number of the device with this object id; -1 when none.
+  int DevID(qint64 ID) const;
+  const TDevState &Device(int DevNo) const;
+  // The data links, one per distinct file name; a device's Con indexes it.
+  const std::vector<TDataLink> &Links() const { return ConList; }
+  QString CacheFileName(int DevNo) const;
+
+  void SetMult(int DevNo, float Val);
+  void SetOfs(int DevNo, float Val);
+  void SetDevMin(int DevNo, float Val);
+  void SetDevMax(int DevNo, float Val);
+
+  // Every demand slot empty, both factors 1; flow slots keep their text.
+  void ClearAdoptation();
+  QString GetDemAdopt(int DevNo) const;
+  void SetDemAdopt(int DevNo, const QString &Val);
+  QString GetFlowAdopt(int DevNo) const;
+  void SetFlowAdopt(int DevNo, const QString &Val);
+  float GetDemFactor(int DevNo) const;
+  // The factors are kept within 0.01 to 100.
+  void SetDemFactor(int DevNo, float Val);
+  float GetFlowFactor(int DevNo) const;
+  void SetFlowFactor(int DevNo, float Val);
+
+  // ---- queries (moments in days; NaN for a missing result) ----
+  // First / last cached moment; DevNo -1: over all devices.
+  double GetMinMoment(int DevNo);
+  double GetMaxMoment(int DevNo);
+  // (moment, scaled value) pairs of the interval, valid values only.
+  void GetMeasures(int DevNo, double MinMoment, double MaxMoment, TFloatList &Values);
+  double GetAVG(int DevNo, double MinMoment, double MaxMoment);
+  double Interpolate(int DevNo, double Moment);
+  double GetBefore(int DevNo, double Moment);
+  double GetNearest(int DevNo, double Moment, double Interval);
+  double GetAVGZone(const TIntList &AddList, const TIntList &SubList, double MinMoment, double MaxMoment);
+  // Devices with values in the period (with ZeroExclude: a value that is not
+  // 0): key = the device's id, tag = its number. The caller owns the list.
+  std::unique_ptr<TIntList> GetActualDevIDList(double Start, double Finish, bool ZeroExclude);
+
+  // Folder against which relative data-link names are resolved.
+  QString ProjectDir;
+  // Told once per set-up (with an empty text); may be unset.
+  std::function<void(const QString &)> Callback;
+  int CommandTimeout = 3600;
+
+private:
+  TDevState &Checked(int DevNo);
+  const TDevState &Checked(int DevNo) const;
+  int GetConnection(QString &UDL);
+  void GetInterval(int DevNo, bool MendTornTail);
+  void WriteManualCache(int DevNo, const QString &TimeCell, const QString &ValueCell);
+  double AvgChain(int DevNo, double MinMoment, double MaxMoment, std::vector<int> &Chain);
+  double InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain);
+  double PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval);
+
+  TMemTable *Table = nullptr;
+  QString FileMask;
+  std::vector<TDataLink> ConList;
+  std::vector<TDevState> Dev;
+};

@@ -1,0 +1,302 @@
+// Measured-data store: the statistics answered from the cache files.
+
+#include "calc/OXU_DataManager.h"
+#include "calc/OXU_DataManagerPrivate.h"
+
+#include "core/Errors.h"
+#include "core/VORNFloatList.h"
+#include "core/VORNIntList64.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double Scaled(const TDevState &D, double Raw) { return Raw * double(D.Mult) + double(D.Delta); }
+
+bool Valid(const TDevState &D, double V) {
+  return !(!std::isnan(D.LimitMin) && V < D.LimitMin) && !(!std::isnan(D.LimitMax) && V > D.LimitMax);
+}
+
+// Holds a device's lock, naming the holder, for a scope.
+class TDevLock {
+public:
+  TDevLock(TDevState &D, const QString &Name) : FD(D), FLock(D.Lock.get()) { FD.LastLock = Name; }
+  ~TDevLock() { FD.LastLock.clear(); }
+
+private:
+  TDevState &FD;
+  QMutexLocker<QMutex> FLock;
+};
+} // namespace
+
+// ---- the cache reader ----
+
+bool TCacheReader::Open(const QString &FileName) {
+  FFile.setFileName(FileName);
+  if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return false;
+  FCount = FFile.size() / RecSize;
+  FBufStart = -1;
+  return true;
+}
+
+const char *TCacheReader::Record(qint64 I) {
+  if (I < 0 || I >= FCount)
+    throw ERvError(QStringLiteral("Запись вне файла данных"));
+  const qint64 at = I * RecSize;
+  if (FBufStart < 0 || at < FBufStart || at + RecSize > FBufStart + FBuf.size()) {
+    FBufStart = at - at % BufSize;
+    if (!FFile.seek(FBufStart))
+      throw ERvError(FFile.errorString());
+    FBuf = FFile.read(BufSize);
+    if (at + RecSize > FBufStart + FBuf.size())
+      throw ERvError(QStringLiteral("Файл данных короче своих записей: ") + FFile.fileName());
+  }
+  return FBuf.constData() + (at - FBufStart);
+}
+
+double TCacheReader::ReadMoment(qint64 I) { return qFromLittleEndian<double>(Record(I)); }
+double TCacheReader::ReadValue(qint64 I) { return qFromLittleEndian<double>(Record(I) + 8); }
+
+void TCacheReader::ReadBlock(qint64 From, qint64 To, std::vector<std::pair<double, double>> &Out) {
+  if (From < 0 || To >= FCount || To < From)
+    throw ERvError(QStringLiteral("Запись вне файла данных"));
+  if (!FFile.seek(From * RecSize))
+    throw ERvError(FFile.errorString());
+  const qint64 want = (To - From + 1) * RecSize;
+  const QByteArray block = FFile.read(want);
+  if (block.size() != want)
+    throw ERvError(QStringLiteral("Файл данных короче своих записей: ") + FFile.fileName());
+  for (const char *p = block.constData(); p < block.constData() + want; p += RecSize)
+    Out.emplace_back(qFromLittleEndian<double>(p), qFromLittleEndian<double>(p + 8));
+}
+
+qint64 TCacheReader::SeekFirst(double X) {
+  if (FCount == 0 || X > ReadMoment(FCount - 1))
+    return -1;
+  if (X <= ReadMoment(0))
+    return 0;
+  qint64 lo = 0, hi = FCount - 1;
+  while (lo < hi) {
+    const qint64 mid = (lo + hi) / 2;
+    if (X > ReadMoment(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+qint64 TCacheReader::SeekLast(double X) {
+  if (FCount == 0)
+    return -1;
+  if (X <= ReadMoment(0))
+    return 0;
+  if (X >= ReadMoment(FCount - 1))
+    return FCount - 1;
+  qint64 lo = 0, hi = FCount - 1;
+  while (lo < hi) {
+    const qint64 mid = (lo + hi) / 2;
+    if (mid == lo)
+      break;
+    if (X > ReadMoment(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// ---- queries ----
+
+double TDataManager::GetMinMoment(int DevNo) {
+  if (DevNo == -1) {
+    double r = kNaN;
+    for (int i = 0; i < Count(); ++i) {
+      const double m = GetMinMoment(i);
+      if (!std::isnan(m) && (std::isnan(r) || m < r))
+        r = m;
+    }
+    return r;
+  }
+  TDevState &d = Checked(DevNo);
+  TDevLock lock(d, QStringLiteral("GetMinMoment"));
+  return d.FirstMoment;
+}
+
+double TDataManager::GetMaxMoment(int DevNo) {
+  if (DevNo == -1) {
+    double r = kNaN;
+    for (int i = 0; i < Count(); ++i) {
+      const double m = GetMaxMoment(i);
+      if (!std::isnan(m) && (std::isnan(r) || m > r))
+        r = m;
+    }
+    return r;
+  }
+  TDevState &d = Checked(DevNo);
+  TDevLock lock(d, QStringLiteral("GetMaxMoment"));
+  return d.LastMoment;
+}
+
+void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TFloatList &Values) {
+  TDevState &d = Checked(DevNo);
+  Values.Clear();
+  const QString name = CacheFileName(DevNo);
+  if (MinMoment > MaxMoment || !QFileInfo::exists(name))
+    return;
+  std::vector<std::pair<double, double>> recs;
+  RV_GUARD({
+    TDevLock lock(d, QStringLiteral("GetMeasures"));
+    TCacheReader r;
+    if (!r.Open(name))
+      return;
+    const qint64 first = r.SeekFirst(MinMoment), last = r.SeekLast(MaxMoment);
+    if (first >= 0 && last >= first)
+      r.ReadBlock(first, last, recs);
+  });
+  for (const auto &[moment, raw] : recs) {
+    const double v = Scaled(d, raw);
+    if (Valid(d, v))
+      Values.Add(moment, v);
+  }
+}
+
+double TDataManager::GetAVG(int DevNo, double MinMoment, double MaxMoment) {
+  std::vector<int> chain;
+  return AvgChain(DevNo, MinMoment, MaxMoment, chain);
+}
+
+double TDataManager::AvgChain(int DevNo, double MinMoment, double MaxMoment, std::vector<int> &Chain) {
+  // A paired device that leads back into the chain has no defined sum.
+  if (std::find(Chain.begin(), Chain.end(), DevNo) != Chain.end())
+    return kNaN;
+  Chain.push_back(DevNo);
+  TFloatList values;
+  GetMeasures(DevNo, MinMoment, MaxMoment, values);
+  if (values.Count() == 0)
+    return kNaN;
+  double sum = 0;
+  for (int i = 0; i < values.Count(); ++i)
+    sum += values.GetFlt(i);
+  double avg = sum / values.Count();
+  const int sub = Checked(DevNo).SubDev;
+  if (sub >= 0)
+    avg += AvgChain(sub, MinMoment, MaxMoment, Chain);
+  return avg;
+}
+
+double TDataManager::Interpolate(int DevNo, double Moment) {
+  std::vector<int> chain;
+  return InterpolateChain(DevNo, Moment, chain);
+}
+
+double TDataManager::InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain) {
+  if (std::find(Chain.begin(), Chain.end(), DevNo) != Chain.end())
+    return kNaN;
+  Chain.push_back(DevNo);
+  TDevState &d = Checked(DevNo);
+  const QString name = CacheFileName(DevNo);
+  if (!QFileInfo::exists(name))
+    return kNaN;
+  double y = kNaN;
+  RV_GUARD({
+    TDevLock lock(d, QString());
+    TCacheReader r;
+    if (!r.Open(name) || r.Count() == 0)
+      return;
+    if (r.Count() == 1) {
+      y = r.ReadValue(0);
+      return;
+    }
+    const qint64 a = std::max<qint64>(r.SeekLast(Moment) - 1, 0);
+    const double t0 = r.ReadMoment(a), y0 = r.ReadValue(a), t1 = r.ReadMoment(a + 1), y1 = r.ReadValue(a + 1);
+    // Two records of one moment: the later one holds.
+    y = t1 == t0 ? y1 : y0 + (y1 - y0) / (t1 - t0) * (Moment - t0);
+  });
+  if (std::isnan(y))
+    return kNaN;
+  double v = Scaled(d, y);
+  if (d.SubDev >= 0)
+    v += InterpolateChain(d.SubDev, Moment, Chain);
+  return v;
+}
+
+double TDataManager::PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval) {
+  TDevState &d = Checked(DevNo);
+  const QString name = CacheFileName(DevNo);
+  if (!QFileInfo::exists(name))
+    return kNaN;
+  double t = kNaN, raw = kNaN;
+  RV_GUARD({
+    TDevLock lock(d, QLatin1String(LockName));
+    TCacheReader r;
+    if (!r.Open(name) || r.Count() == 0)
+      return;
+    qint64 k;
+    if (!Nearest) {
+      k = r.SeekLast(Moment);
+    } else if (d.FirstMoment >= Moment) {
+      k = 0;
+    } else if (Moment >= d.LastMoment) {
+      k = r.Count() - 1;
+    } else {
+      const qint64 b = std::max<qint64>(r.SeekLast(Moment) - 1, 0);
+      const double t0 = r.ReadMoment(b), t1 = r.ReadMoment(b + 1);
+      k = t1 - Moment > Moment - t0 ? b : b + 1;
+    }
+    t = r.ReadMoment(k);
+    raw = r.ReadValue(k);
+  });
+  if (std::isnan(t) || (Nearest && !std::isnan(Interval) && std::fabs(t - Moment) > Interval))
+    return kNaN;
+  const double v = Scaled(d, raw);
+  return Valid(d, v) ? v : kNaN;
+}
+
+double TDataManager::GetBefore(int DevNo, double Moment) { return PointQuery(DevNo, Moment, "GetBefore", false, kNaN); }
+
+double TDataManager::GetNearest(int DevNo, double Moment, double Interval) {
+  return PointQuery(DevNo, Moment, "GetNearest", true, Interval);
+}
+
+double TDataManager::GetAVGZone(const TIntList &AddList, const TIntList &SubList, double MinMoment, double MaxMoment) {
+  double sum = 0;
+  for (int i = 0; i < AddList.Count(); ++i) {
+    const double a = GetAVG(int(AddList.GetKey(i)), MinMoment, MaxMoment);
+    if (std::isnan(a))
+      return kNaN;
+    sum += a;
+  }
+  for (int i = 0; i < SubList.Count(); ++i) {
+    const double a = GetAVG(int(SubList.GetKey(i)), MinMoment, MaxMoment);
+    if (std::isnan(a))
+      return kNaN;
+    sum -= a;
+  }
+  return sum;
+}
+
+std::unique_ptr<TIntList> TDataManager::GetActualDevIDList(double Start, double Finish, bool ZeroExclude) {
+  auto list = std::make_unique<TIntList>();
+  TFloatList values;
+  for (int i = 0; i < Count(); ++i) {
+    GetMeasures(i, Start, Finish, values);
+    bool listed = values.Count() > 0;
+    if (listed && ZeroExclude) {
+      listed = false;
+      for (int k = 0; k < values.Count() && !listed; ++k)
+        listed = values.GetFlt(k) != 0; // NaN counts as not 0
+    }
+    if (listed)
+      list->Add(Dev[std::size_t(i)].ID, i);
+  }
+  return list;
+}

@@ -1,0 +1,253 @@
+#include "calc/WaterCalc.h"
+
+#include "calc/OXU_DataManager.h"
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VMisc.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+const QChar Sep(0x08);
+QString ModelLayer(const char *Name) { return QStringLiteral("Model") + Sep + QLatin1String(Name); }
+
+// A device row's field, cut before its first "=".
+QString FieldOf(TMemTable &Devices, int Col, qint64 ID) {
+  return Col ? NamePart(Devices.Get(Col, ID, -1)) : QString();
+}
+
+QString StepTimeText(int T) {
+  return QString::number(T / 3600) + QLatin1Char(':') + QStringLiteral("%1").arg((T % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+TWaterCalc::TWaterCalc(double Moment, const QString &LibPath)
+    : Engine(std::make_unique<TEpaEngine16>(true, LibPath)), StartMoment(Moment) {}
+
+TWaterCalc::~TWaterCalc() {
+  // The thread must be over before the binding goes.
+  if (isRunning()) {
+    StopReq = true;
+    wait();
+  }
+}
+
+QString TWaterCalc::EncodeObj(const TObject *Layer, qint64 ID) { return TAlphaRender::EncodeObj(Layer, ID); }
+
+void TWaterCalc::Init(TDataManager *DM, TAlphaRender *Render) {
+  LinkDev.clear();
+  ANode.clear();
+  if (!Render || !Render->GetLayer(ModelLayer("Device")) || !Render->GetLayer(ModelLayer("Junction")))
+    return;
+  DataManager = DM;
+  if (DM)
+    DM->ClearAdoptation();
+  BindJunctions(*Render);
+  if (DM)
+    BindLinks(*Render);
+}
+
+void TWaterCalc::BindJunctions(TAlphaRender &Render) {
+  TMemTable &junctions = *Render.GetLayer(ModelLayer("Junction"))->Sem();
+  TMemTable &devices = *Render.GetLayer(ModelLayer("Device"))->Sem();
+  const int autoCol = junctions.ColID(QStringLiteral("AutoDemand"));
+  const int refCol = devices.ColID(QStringLiteral("Ref"));
+  const int fieldCol = devices.ColID(QStringLiteral("Field"));
+  ANode.resize(std::size_t(junctions.Count()));
+  for (int r = 0; r < junctions.Count(); ++r) {
+    TNodeRec &node = ANode[std::size_t(r)];
+    const QString cell = autoCol ? junctions.Get(autoCol, junctions.GetKey(r), -1).trimmed() : QString();
+    if (cell.isEmpty())
+      continue;
+    const qint64 id = StrToInt64(cell); // raises the Russian message for a bad cell
+    node.AdoptDemand = DataManager ? DataManager->DevID(id) : -1;
+    // The engine lists the junctions first and in table order.
+    const int cats = std::max(0, Engine->DemandCnt(r));
+    node.Demands.resize(std::size_t(cats));
+    for (int c = 0; c < cats; ++c)
+      Engine->GetNodeDemand(r, c, node.Demands[std::size_t(c)].BaseDDM, node.Demands[std::size_t(c)].BaseHDM);
+    const int dev = node.AdoptDemand;
+    if (dev < 0 || dev >= devices.Count() || !DataManager->GetDemAdopt(dev).isEmpty())
+      continue;
+    const qint64 devID = devices.GetKey(dev);
+    VGLayer *layer = nullptr;
+    qint64 objID = 0;
+    if (!refCol || !Render.DecodeObj(devices.Get(refCol, devID, -1), layer, objID))
+      continue;
+    const QString field = FieldOf(devices, fieldCol, devID);
+    const QString name = QString::number(objID);
+    DataManager->SetDemAdopt(dev, field == QLatin1String("ResFlow")
+                                      ? QStringLiteral("L") + QString::number(Engine->LinkIndex(name)) + '=' + field
+                                      : QStringLiteral("N") + QString::number(Engine->NodeIndex(name)) + '=' + field);
+  }
+}
+
+void TWaterCalc::BindLinks(TAlphaRender &Render) {
+  TMemTable &devices = *Render.GetLayer(ModelLayer("Device"))->Sem();
+  const int refCol = devices.ColID(QStringLiteral("Ref"));
+  const int fieldCol = devices.ColID(QStringLiteral("Field"));
+  const double finish = StartMoment + Engine->GetIntVar(WE_VAR_DURATION) / 86400.0;
+  const std::unique_ptr<TIntList> listed = DataManager->GetActualDevIDList(StartMoment, finish, true);
+  // (reference, field, device number) of the devices with values in the
+  // period, from the last listed to the first.
+  struct TLine {
+    QString Ref, Field;
+    int Dev;
+  };
+  std::vector<TLine> lines;
+  for (int i = listed->Count() - 1; i >= 0; --i) {
+    const int dev = int(listed->GetTag(i));
+    if (dev < 0 || dev >= devices.Count())
+      continue;
+    const qint64 devID = devices.GetKey(dev);
+    lines.push_back({refCol ? devices.Get(refCol, devID, -1) : QString(), FieldOf(devices, fieldCol, devID), dev});
+  }
+  for (const char *kind : {"Pump", "Valve"}) {
+    VGLayer *layer = Render.GetLayer(ModelLayer(kind));
+    if (!layer)
+      continue;
+    TMemTable &rows = *layer->Sem();
+    for (int r = 0; r < rows.Count() && !lines.empty(); ++r) {
+      const qint64 id = rows.GetKey(r);
+      const QString key = EncodeObj(layer, id);
+      for (auto it = lines.begin(); it != lines.end();) {
+        if (it->Ref.compare(key, Qt::CaseInsensitive) != 0) {
+          ++it;
+          continue;
+        }
+        const QString line = QString::number(Engine->LinkIndex(QString::number(id))) + '=' + it->Field;
+        if (!LinkDev.contains(line))
+          LinkDev.insert(line, it->Dev);
+        it = lines.erase(it);
+      }
+    }
+  }
+}
+
+float TWaterCalc::DeviceValue(int DevNo, int H) const {
+  if (!DataManager)
+    return std::numeric_limits<float>::quiet_NaN();
+  return float(DataManager->GetBefore(DevNo, std::floor(StartMoment) + H / 86400.0));
+}
+
+void TWaterCalc::ApplyMeasured(int H) {
+  TEpaEngine16 &e = *Engine;
+  e.ClearSCADA();
+  for (int i = 0; i < e.PumpCnt(); ++i) {
+    const int l = e.PipeCnt() + i;
+    const auto it = LinkDev.constFind(QString::number(l) + QStringLiteral("=StabPress"));
+    if (it == LinkDev.constEnd())
+      continue;
+    const float v = DeviceValue(it.value(), H);
+    if (!std::isnan(v))
+      e.SetPumpPress(l, v);
+  }
+  for (int i = 0; i < e.ValvCnt(); ++i) {
+    const int l = e.PipeCnt() + e.PumpCnt() + i;
+    const auto it = LinkDev.constFind(QString::number(l) + QStringLiteral("=Setting"));
+    if (it == LinkDev.constEnd())
+      continue;
+    const float v = DeviceValue(it.value(), H);
+    if (std::isnan(v))
+      continue;
+    Log(QStringLiteral("Set valve setting: ") + FloatToFixed(v, 2));
+    e.SetLinkValue(l, 12, v);
+  }
+  if (DataManager && H != FFirstHtime)
+    AdaptDemands(H);
+}
+
+void TWaterCalc::AdaptDemands(int H) {
+  TDataManager &dm = *DataManager;
+  std::vector<bool> flagged(std::size_t(dm.Count()), false);
+  bool any = false;
+  for (int d = 0; d < dm.Count(); ++d) {
+    const QString slot = dm.GetDemAdopt(d);
+    const int eq = slot.indexOf(QLatin1Char('='));
+    if (eq < 0)
+      continue;
+    const QString head = slot.left(eq), field = slot.mid(eq + 1);
+    double c = std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const int k = head.mid(1).toInt(&ok);
+    if (!head.startsWith(QLatin1Char('N')) && ok && k >= 0 && field == QLatin1String("ResFlow"))
+      c = Engine->GetF(k); // the flow of the previous step
+    const double m = DeviceValue(d, H);
+    // A measured 0 gives no relative difference to judge by, and a negative
+    // one never passes the test: neither adapts.
+    if (std::isnan(c) || std::isnan(m) || m == 0 || std::fabs(m - c) / m < 0.01)
+      continue;
+    flagged[std::size_t(d)] = true;
+    any = true;
+    dm.SetDemFactor(d, float(dm.GetDemFactor(d) + (m - c) * 0.01));
+  }
+  if (!any)
+    return;
+  for (int j = 0; j < int(ANode.size()); ++j) {
+    const TNodeRec &node = ANode[std::size_t(j)];
+    if (node.AdoptDemand < 0 || !flagged[std::size_t(node.AdoptDemand)])
+      continue;
+    const float f = dm.GetDemFactor(node.AdoptDemand);
+    if (std::isnan(f))
+      continue;
+    for (int c = 0; c < int(node.Demands.size()); ++c)
+      Engine->SetNodeDemand(j, c, node.Demands[std::size_t(c)].BaseDDM * f, node.Demands[std::size_t(c)].BaseHDM * f);
+    if (j < int(Engine->NodeDemAdopt.size()))
+      Engine->NodeDemAdopt[std::size_t(j)] = f;
+  }
+}
+
+void TWaterCalc::Finish() {
+  Engine->CloseH();
+  ReportEnd();
+  Engine->Close();
+}
+
+void TWaterCalc::Execute() {
+  TEpaEngine16 &e = *Engine;
+  RunDataCount = 0;
+  Code = 0;
+  try {
+    if (e.InitH(0) != 0)
+      return Finish();
+    const int R = e.Rstep(), H = e.Hstep();
+    if (R <= 0) {
+      Log(QStringLiteral("Шаг отчета равен нулю: расчет остановлен"));
+      return Finish();
+    }
+    if (!FileStream)
+      throw ERvError(QStringLiteral("Нет файла расчета"));
+    FFirstHtime = e.Htime();
+    int t = 0, tstep = 0, code = 0;
+    do {
+      Minutes = StepTimeText(t);
+      // Steps are cut at report times, so the step that starts on one is
+      // the state to record.
+      const int own = e.Htime();
+      ApplyMeasured(own);
+      e.demands();
+      e.controls();
+      code = e.RunH(true);
+      tstep = 0;
+      if (code <= 100)
+        code = e.NextH(tstep);
+      if (own % R == 0) {
+        e.HydraulToStream(*FileStream, nullptr, t, tstep != 0 ? tstep : H, false);
+        ReportProgress();
+      }
+      t += tstep;
+      if (StopReq)
+        return Finish();
+    } while (tstep != 0 && code <= 100);
+    Finish();
+  } catch (const std::exception &ex) {
+    // The text goes to the log before the end is reported.
+    Log(FailureText(ex));
+    Finish();
+  }
+}
