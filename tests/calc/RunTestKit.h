@@ -1,0 +1,48 @@
+#pragma once
+// Running a water calculation in a test: the run's thread hands its progress
+// and its end to this thread, which keeps handling events until the run is over.
+
+#include "calc/WaterCalc.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace CalcTest {
+
+// The header a test writes before the records, as the main window would.
+inline const QByteArray TestHeader("RIVELO-TEST-HEADER");
+
+struct TRunLog {
+  int Ends = 0;
+  QString EndText;
+  std::vector<int> Counts; // RunDataCount of each progress call
+};
+
+// Attaches a buffer holding the test header, the two handlers, and starts
+// the run; answers when its thread has ended.
+inline void RunToEnd(TWaterCalc &Run, TRunLog &Log) {
+  auto stream = std::make_unique<QBuffer>();
+  stream->open(QIODevice::ReadWrite);
+  stream->write(TestHeader);
+  Run.RunDataStartPos = stream->pos();
+  Run.FileStream = std::move(stream);
+  Run.ExtUpdate = [&Log](int, const QString &, int Count) { Log.Counts.push_back(Count); };
+  Run.ExtFinish = [&Log](const QString &Text) {
+    ++Log.Ends;
+    Log.EndText = Text;
+  };
+  Run.start();
+  while (!Run.isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Run.wait();
+}
+
+// The records the run wrote, after the test header.
+inline QByteArray Records(TWaterCalc &Run) {
+  auto *b = static_cast<QBuffer *>(Run.FileStream.get());
+  return b->data().mid(Run.RunDataStartPos);
+}
+
+} // namespace CalcTest
