@@ -46,6 +46,10 @@ struct TDevState {
   int SubDev = -1;
   QString DemandStr, FlowStr;
   float DemFact = 1, FlowFact = 1;
+  // The last 32768-byte window read from the cache file and the byte offset
+  // it starts at (-1 for none); under Lock.
+  QByteArray CacheWindow;
+  qint64 CacheWindowStart = -1;
   TDevState();
 };
 

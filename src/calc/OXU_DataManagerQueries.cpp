@@ -39,27 +39,59 @@ private:
 // ---- the cache reader ----
 
 bool TCacheReader::Open(const QString &FileName) {
-  FFile.setFileName(FileName);
-  if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  const QFileInfo info(FileName);
+  if (!info.exists())
     return false;
-  FCount = FFile.size() / RecSize;
-  FBufStart = -1;
+  FFile.setFileName(FileName);
+  FCount = info.size() / RecSize;
   return true;
+}
+
+QFile &TCacheReader::File() {
+  if (!FFile.isOpen() && !FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw ERvError(FFile.errorString());
+  return FFile;
 }
 
 const char *TCacheReader::Record(qint64 I) {
   if (I < 0 || I >= FCount)
     throw ERvError(QStringLiteral("Запись вне файла данных"));
   const qint64 at = I * RecSize;
-  if (FBufStart < 0 || at < FBufStart || at + RecSize > FBufStart + FBuf.size()) {
-    FBufStart = at - at % BufSize;
-    if (!FFile.seek(FBufStart))
-      throw ERvError(FFile.errorString());
-    FBuf = FFile.read(BufSize);
-    if (at + RecSize > FBufStart + FBuf.size())
-      throw ERvError(QStringLiteral("Файл данных короче своих записей: ") + FFile.fileName());
+  const QByteArray &buf = FDev ? FDev->CacheWindow : FOwnBuf;
+  const qint64 start = FDev ? FDev->CacheWindowStart : FOwnStart;
+  if (start >= 0 && at >= start && at + RecSize <= start + buf.size())
+    return buf.constData() + (at - start);
+  if (!File().seek(at) || FFile.read(FOne, RecSize) != RecSize)
+    throw ERvError(QStringLiteral("Файл данных короче своих записей: ") + FFile.fileName());
+  return FOne;
+}
+
+void TCacheReader::Window(qint64 From, qint64 To) {
+  const qint64 at = From * RecSize;
+  QByteArray &buf = FDev ? FDev->CacheWindow : FOwnBuf;
+  qint64 &start = FDev ? FDev->CacheWindowStart : FOwnStart;
+  if ((To - From + 1) * RecSize > BufSize || (start >= 0 && at >= start && (To + 1) * RecSize <= start + buf.size()))
+    return;
+  if (!File().seek(at))
+    throw ERvError(FFile.errorString());
+  start = -1;
+  buf = FFile.read(BufSize);
+  if ((To + 1) * RecSize > at + buf.size())
+    throw ERvError(QStringLiteral("Файл данных короче своих записей: ") + FFile.fileName());
+  start = at;
+}
+
+void TCacheReader::Bracket(double X, qint64 &Lo, qint64 &Hi) {
+  const QByteArray &buf = FDev ? FDev->CacheWindow : FOwnBuf;
+  const qint64 start = FDev ? FDev->CacheWindowStart : FOwnStart;
+  const qint64 n = buf.size() / RecSize;
+  if (start < 0 || n < 2)
+    return;
+  const qint64 a = std::max(start / RecSize, Lo), b = std::min(start / RecSize + n - 1, Hi);
+  if (a < b && ReadMoment(a) < X && X <= ReadMoment(b)) {
+    Lo = a;
+    Hi = b;
   }
-  return FBuf.constData() + (at - FBufStart);
 }
 
 double TCacheReader::ReadMoment(qint64 I) { return qFromLittleEndian<double>(Record(I)); }
@@ -68,7 +100,7 @@ double TCacheReader::ReadValue(qint64 I) { return qFromLittleEndian<double>(Reco
 void TCacheReader::ReadBlock(qint64 From, qint64 To, std::vector<std::pair<double, double>> &Out) {
   if (From < 0 || To >= FCount || To < From)
     throw ERvError(QStringLiteral("Запись вне файла данных"));
-  if (!FFile.seek(From * RecSize))
+  if (!File().seek(From * RecSize))
     throw ERvError(FFile.errorString());
   const qint64 want = (To - From + 1) * RecSize;
   const QByteArray block = FFile.read(want);
@@ -84,7 +116,9 @@ qint64 TCacheReader::SeekFirst(double X) {
   if (X <= ReadMoment(0))
     return 0;
   qint64 lo = 0, hi = FCount - 1;
+  Bracket(X, lo, hi);
   while (lo < hi) {
+    Window(lo, hi);
     const qint64 mid = (lo + hi) / 2;
     if (X > ReadMoment(mid))
       lo = mid + 1;
@@ -102,7 +136,9 @@ qint64 TCacheReader::SeekLast(double X) {
   if (X >= ReadMoment(FCount - 1))
     return FCount - 1;
   qint64 lo = 0, hi = FCount - 1;
+  Bracket(X, lo, hi);
   while (lo < hi) {
+    Window(lo, hi);
     const qint64 mid = (lo + hi) / 2;
     if (mid == lo)
       break;
@@ -155,7 +191,7 @@ void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TF
   std::vector<std::pair<double, double>> recs;
   RV_GUARD({
     TDevLock lock(d, QStringLiteral("GetMeasures"));
-    TCacheReader r;
+    TCacheReader r(&d);
     if (!r.Open(name))
       return;
     const qint64 first = r.SeekFirst(MinMoment), last = r.SeekLast(MaxMoment);
@@ -209,7 +245,7 @@ double TDataManager::InterpolateChain(int DevNo, double Moment, std::vector<int>
   double y = kNaN;
   RV_GUARD({
     TDevLock lock(d, QString());
-    TCacheReader r;
+    TCacheReader r(&d);
     if (!r.Open(name) || r.Count() == 0)
       return;
     if (r.Count() == 1) {
@@ -237,7 +273,7 @@ double TDataManager::PointQuery(int DevNo, double Moment, const char *LockName, 
   double t = kNaN, raw = kNaN;
   RV_GUARD({
     TDevLock lock(d, QLatin1String(LockName));
-    TCacheReader r;
+    TCacheReader r(&d);
     if (!r.Open(name) || r.Count() == 0)
       return;
     qint64 k;
