@@ -50,6 +50,10 @@ struct TDevState {
   // it starts at (-1 for none); under Lock.
   QByteArray CacheWindow;
   qint64 CacheWindowStart = -1;
+  // The first and the last record of the cache file as last read (32 bytes),
+  // and the record count the last one was read at (-1 for none); under Lock.
+  QByteArray CacheEdges;
+  qint64 CacheEdgeCount = -1;
   TDevState();
 };
 

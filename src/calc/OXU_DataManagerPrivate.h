@@ -7,6 +7,8 @@
 // window, which the device keeps (under its lock) for the next query: the
 // records of a cache never change once written, so a later query whose
 // moment the window brackets starts its halving there and reads nothing.
+// The device keeps its first and last record the same way; the last one
+// holds while the record count is the one it was read at.
 // The file is opened only when a read is needed and closed with the reader.
 
 #include <QByteArray>
@@ -43,6 +45,7 @@ public:
 
 private:
   const char *Record(qint64 I);
+  const char *ReadRecord(qint64 I);
   // Loads the window starting at record From when the records From..To fit.
   void Window(qint64 From, qint64 To);
   // Narrows lo..hi (moment(lo) < X <= moment(hi)) to the window when it

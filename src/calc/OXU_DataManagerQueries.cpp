@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,23 @@ QFile &TCacheReader::File() {
 const char *TCacheReader::Record(qint64 I) {
   if (I < 0 || I >= FCount)
     throw ERvError(QStringLiteral("Запись вне файла данных"));
+  if (!FDev || (I != 0 && I != FCount - 1))
+    return ReadRecord(I);
+  QByteArray &edges = FDev->CacheEdges;
+  if (edges.size() != 2 * RecSize) {
+    edges = QByteArray(ReadRecord(0), RecSize) + QByteArray(RecSize, '\0');
+    FDev->CacheEdgeCount = -1;
+  }
+  if (I == 0)
+    return edges.constData();
+  if (FDev->CacheEdgeCount != FCount) {
+    std::memcpy(edges.data() + RecSize, ReadRecord(I), RecSize);
+    FDev->CacheEdgeCount = FCount;
+  }
+  return edges.constData() + RecSize;
+}
+
+const char *TCacheReader::ReadRecord(qint64 I) {
   const qint64 at = I * RecSize;
   const QByteArray &buf = FDev ? FDev->CacheWindow : FOwnBuf;
   const qint64 start = FDev ? FDev->CacheWindowStart : FOwnStart;
@@ -186,7 +204,7 @@ void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TF
   TDevState &d = Checked(DevNo);
   Values.Clear();
   const QString name = CacheFileName(DevNo);
-  if (MinMoment > MaxMoment || !QFileInfo::exists(name))
+  if (MinMoment > MaxMoment)
     return;
   std::vector<std::pair<double, double>> recs;
   RV_GUARD({
@@ -239,9 +257,8 @@ double TDataManager::InterpolateChain(int DevNo, double Moment, std::vector<int>
     return kNaN;
   Chain.push_back(DevNo);
   TDevState &d = Checked(DevNo);
+  // A missing cache file answers NaN: the reader does not open.
   const QString name = CacheFileName(DevNo);
-  if (!QFileInfo::exists(name))
-    return kNaN;
   double y = kNaN;
   RV_GUARD({
     TDevLock lock(d, QString());
@@ -267,9 +284,8 @@ double TDataManager::InterpolateChain(int DevNo, double Moment, std::vector<int>
 
 double TDataManager::PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval) {
   TDevState &d = Checked(DevNo);
+  // A missing cache file answers NaN: the reader does not open.
   const QString name = CacheFileName(DevNo);
-  if (!QFileInfo::exists(name))
-    return kNaN;
   double t = kNaN, raw = kNaN;
   RV_GUARD({
     TDevLock lock(d, QLatin1String(LockName));
