@@ -155,18 +155,18 @@ void TEpaEngine16::ResizeResults() {
 
 // ---- model and stepping ----
 
-int TEpaEngine16::OpenM(const QByteArray &Text) { return CALL(ENopenmem, Text.constData(), int(Text.size())); }
+int TEpaEngine16::OpenM(const QByteArray &Text) { return Call(&TEntries::ENopenmem, Text.constData(), int(Text.size())); }
 
 int TEpaEngine16::OpenF(const QString &F1, const QString &F2, const QString &F3) {
-  return CALL(ENopen, reinterpret_cast<const char16_t *>(F1.utf16()), reinterpret_cast<const char16_t *>(F2.utf16()),
+  return Call(&TEntries::ENopen, reinterpret_cast<const char16_t *>(F1.utf16()), reinterpret_cast<const char16_t *>(F2.utf16()),
               reinterpret_cast<const char16_t *>(F3.utf16()));
 }
 
 int TEpaEngine16::OpenH() {
-  const int code = CALL(ENopenH);
+  const int code = Call(&TEntries::ENopenH);
   if (code == 0) {
-    CALL(ENnodes, &FJuncCnt, &FTankCnt);
-    CALL(ENlinks, &FPipeCnt, &FPumpCnt, &FValvCnt);
+    Call(&TEntries::ENnodes, &FJuncCnt, &FTankCnt);
+    Call(&TEntries::ENlinks, &FPipeCnt, &FPumpCnt, &FValvCnt);
     FNodeCnt = FJuncCnt + FTankCnt;
     FLinkCnt = FPipeCnt + FPumpCnt + FValvCnt;
     ResizeResults();
@@ -174,23 +174,23 @@ int TEpaEngine16::OpenH() {
   return code;
 }
 
-int TEpaEngine16::InitH(quint8 SaveFlag) { return CALL(ENinitH, SaveFlag); }
-int TEpaEngine16::InitQ(int SaveFlag) { return CALL(ENinitQ, SaveFlag); }
-int TEpaEngine16::SetHtime(int Moment) { return CALL(ENsethtime, Moment); }
-int TEpaEngine16::SetQtime(int Moment) { return CALL(ENsetqtime, Moment); }
+int TEpaEngine16::InitH(quint8 SaveFlag) { return Call(&TEntries::ENinitH, SaveFlag); }
+int TEpaEngine16::InitQ(int SaveFlag) { return Call(&TEntries::ENinitQ, SaveFlag); }
+int TEpaEngine16::SetHtime(int Moment) { return Call(&TEntries::ENsethtime, Moment); }
+int TEpaEngine16::SetQtime(int Moment) { return Call(&TEntries::ENsetqtime, Moment); }
 
 int TEpaEngine16::RunH(bool bSkipControl) {
   int now = 0;
-  const int code = bSkipControl ? CALL(ENrunH2, &now) : CALL(ENrunH, &now);
+  const int code = bSkipControl ? Call(&TEntries::ENrunH2, &now) : Call(&TEntries::ENrunH, &now);
   const std::size_t nodes = std::size_t(FNodeCnt), links = std::size_t(FLinkCnt);
   Demand.resize(nodes); Press.resize(nodes); Head.resize(nodes);
   Flow.resize(links); Sett.resize(links); Stat.resize(links);
-  CALL(ENpress, Press.data(), FNodeCnt, nullptr);
-  CALL(ENhead, Head.data(), FNodeCnt, nullptr);
-  CALL(ENdemand, Demand.data(), FNodeCnt, nullptr);
-  CALL(ENflow, Flow.data(), FLinkCnt, nullptr);
-  CALL(ENsett, Sett.data(), FLinkCnt, nullptr);
-  CALL(ENstat, Stat.data(), FLinkCnt, nullptr);
+  Call(&TEntries::ENpress, Press.data(), FNodeCnt, nullptr);
+  Call(&TEntries::ENhead, Head.data(), FNodeCnt, nullptr);
+  Call(&TEntries::ENdemand, Demand.data(), FNodeCnt, nullptr);
+  Call(&TEntries::ENflow, Flow.data(), FLinkCnt, nullptr);
+  Call(&TEntries::ENsett, Sett.data(), FLinkCnt, nullptr);
+  Call(&TEntries::ENstat, Stat.data(), FLinkCnt, nullptr);
   NodeQual.assign(nodes, kNaN);
   LinkQual.assign(links, kNaN);
   Powr.assign(links, kNaN);
@@ -198,105 +198,105 @@ int TEpaEngine16::RunH(bool bSkipControl) {
   return code;
 }
 
-int TEpaEngine16::NextH(int &tstep) { return CALL(ENnextH, &tstep); }
-int TEpaEngine16::NextQ(int &Tstep) { return CALL(ENnextQ, &Tstep); }
-int TEpaEngine16::StepQ(int &Tleft) { return CALL(ENstepQ, &Tleft); }
-int TEpaEngine16::CloseH() { return CALL(ENcloseH); }
-int TEpaEngine16::Close() { return CALL(ENclose); }
-int TEpaEngine16::OpenQ() { return CALL(ENopenQ); }
-int TEpaEngine16::CloseQ() { return CALL(ENcloseQ); }
-void TEpaEngine16::demands() { CALL(demands); }
-int TEpaEngine16::controls() { return CALL(controls); }
-int TEpaEngine16::SetQualType(int QualCode, int TraceNode) { return CALL(ENSetQualType, QualCode, TraceNode); }
+int TEpaEngine16::NextH(int &tstep) { return Call(&TEntries::ENnextH, &tstep); }
+int TEpaEngine16::NextQ(int &Tstep) { return Call(&TEntries::ENnextQ, &Tstep); }
+int TEpaEngine16::StepQ(int &Tleft) { return Call(&TEntries::ENstepQ, &Tleft); }
+int TEpaEngine16::CloseH() { return Call(&TEntries::ENcloseH); }
+int TEpaEngine16::Close() { return Call(&TEntries::ENclose); }
+int TEpaEngine16::OpenQ() { return Call(&TEntries::ENopenQ); }
+int TEpaEngine16::CloseQ() { return Call(&TEntries::ENcloseQ); }
+void TEpaEngine16::demands() { Call(&TEntries::demands); }
+int TEpaEngine16::controls() { return Call(&TEntries::controls); }
+int TEpaEngine16::SetQualType(int QualCode, int TraceNode) { return Call(&TEntries::ENSetQualType, QualCode, TraceNode); }
 
 // ---- names and indices ----
 
 int TEpaEngine16::NodeIndex(const QString &Name) {
   int index = 0;
-  CALL(ENgetnodeindex, StringToAnsi(Name).constData(), &index);
+  Call(&TEntries::ENgetnodeindex, StringToAnsi(Name).constData(), &index);
   return index - 1;
 }
 
 int TEpaEngine16::LinkIndex(const QString &Name) {
   int index = 0;
-  CALL(ENgetlinkindex, StringToAnsi(Name).constData(), &index);
+  Call(&TEntries::ENgetlinkindex, StringToAnsi(Name).constData(), &index);
   return index - 1;
 }
 
 QByteArray TEpaEngine16::NodeName(int Obj) {
   char id[256] = {};
-  CALL(ENgetnodeid, Obj + 1, id);
+  Call(&TEntries::ENgetnodeid, Obj + 1, id);
   return QByteArray(id, int(qstrnlen(id, sizeof id)));
 }
 
 QByteArray TEpaEngine16::LinkName(int Obj) {
   char id[256] = {};
-  CALL(ENgetlinkid, Obj + 1, id);
+  Call(&TEntries::ENgetlinkid, Obj + 1, id);
   return QByteArray(id, int(qstrnlen(id, sizeof id)));
 }
 
 void TEpaEngine16::LinkNodes(int Pipe, int &S, int &F) {
   S = F = 0;
-  CALL(ENgetlinknodes, Pipe + 1, &S, &F);
+  Call(&TEntries::ENgetlinknodes, Pipe + 1, &S, &F);
   S -= 1;
   F -= 1;
 }
 
-int TEpaEngine16::GetIntVar(int Variable) { return CALL(GetIntVar, Variable); }
-void TEpaEngine16::SetIntVar(int Variable, int Value) { CALL(SetIntVar, Variable, Value); }
+int TEpaEngine16::GetIntVar(int Variable) { return Call(&TEntries::GetIntVar, Variable); }
+void TEpaEngine16::SetIntVar(int Variable, int Value) { Call(&TEntries::SetIntVar, Variable, Value); }
 
 // ---- element operations ----
 
-int TEpaEngine16::SetDem(int Obj, double Val, void *Data) { return CALL(ENsetdem, Obj, Val, Data); }
-int TEpaEngine16::RestDem(int Obj, void *Data) { return CALL(ENrestdem, Obj, Data); }
-int TEpaEngine16::SetLink(int Obj, int Status, double Val) { return CALL(ENsetlinkset, Obj, Status, Val); }
-void TEpaEngine16::SetTank(int ModelObj, double Value) { CALL(SetTank, ModelObj, Value); }
+int TEpaEngine16::SetDem(int Obj, double Val, void *Data) { return Call(&TEntries::ENsetdem, Obj, Val, Data); }
+int TEpaEngine16::RestDem(int Obj, void *Data) { return Call(&TEntries::ENrestdem, Obj, Data); }
+int TEpaEngine16::SetLink(int Obj, int Status, double Val) { return Call(&TEntries::ENsetlinkset, Obj, Status, Val); }
+void TEpaEngine16::SetTank(int ModelObj, double Value) { Call(&TEntries::SetTank, ModelObj, Value); }
 
 void TEpaEngine16::SetPumpPress(int Pump, double Press) {
-  CALL(SetPumpPress, Pump, Press);
+  Call(&TEntries::SetPumpPress, Pump, Press);
   if (Pump >= 0 && Pump < int(LinkSCADA.size()))
     LinkSCADA[std::size_t(Pump)] = float(Press);
 }
 
-double TEpaEngine16::GetPumpPress(int Pump) { return CALL(GetPumpVal, Pump, 0); }
-double TEpaEngine16::GetPumpPower(int Pump) { return CALL(GetPumpVal, Pump, 1); }
-double TEpaEngine16::GetPumpEffic(int Pump) { return CALL(GetPumpVal, Pump, 2); }
+double TEpaEngine16::GetPumpPress(int Pump) { return Call(&TEntries::GetPumpVal, Pump, 0); }
+double TEpaEngine16::GetPumpPower(int Pump) { return Call(&TEntries::GetPumpVal, Pump, 1); }
+double TEpaEngine16::GetPumpEffic(int Pump) { return Call(&TEntries::GetPumpVal, Pump, 2); }
 
 int TEpaEngine16::GetPumpInt(int Pump, int Index) {
-  const int v = CALL(ENGetPumpInt, Pump, Index);
+  const int v = Call(&TEntries::ENGetPumpInt, Pump, Index);
   return Index == 0 ? v - 1 : v;
 }
 
-quint8 TEpaEngine16::GetLinkChar(int Link, int Index) { return CALL(ENGetLinkChar, Link, Index); }
-int TEpaEngine16::SetLinkChar(int Link, int Index, quint8 Val) { return CALL(ENSetLinkChar, Link, Index, Val); }
-double TEpaEngine16::GetLinkFlt(int Link, int Index) { return CALL(ENGetLinkFlt, Link, Index); }
-int TEpaEngine16::DemandCnt(int Node) { return CALL(ENDemandCnt, Node); }
+quint8 TEpaEngine16::GetLinkChar(int Link, int Index) { return Call(&TEntries::ENGetLinkChar, Link, Index); }
+int TEpaEngine16::SetLinkChar(int Link, int Index, quint8 Val) { return Call(&TEntries::ENSetLinkChar, Link, Index, Val); }
+double TEpaEngine16::GetLinkFlt(int Link, int Index) { return Call(&TEntries::ENGetLinkFlt, Link, Index); }
+int TEpaEngine16::DemandCnt(int Node) { return Call(&TEntries::ENDemandCnt, Node); }
 
 int TEpaEngine16::GetNodeDemand(int Node, int Cat, double &DDSM, double &HDSM) {
-  return CALL(ENGetNodeDemand, Node, Cat, &DDSM, &HDSM);
+  return Call(&TEntries::ENGetNodeDemand, Node, Cat, &DDSM, &HDSM);
 }
 
 int TEpaEngine16::SetNodeDemand(int Node, int Cat, double DDSM, double HDSM) {
-  return CALL(ENSetNodeDemand, Node, Cat, &DDSM, &HDSM);
+  return Call(&TEntries::ENSetNodeDemand, Node, Cat, &DDSM, &HDSM);
 }
 
 int TEpaEngine16::SetLinkValue(int Link, int Code, double Value) {
-  const int code = CALL(ENsetlinkvalue, Link + 1, Code, float(Value));
+  const int code = Call(&TEntries::ENsetlinkvalue, Link + 1, Code, float(Value));
   if (Link >= 0 && Link < int(LinkSCADA.size()))
     LinkSCADA[std::size_t(Link)] = float(Value);
   return code;
 }
 
-void TEpaEngine16::SetLinkDiam(int Link, float Diam) { CALL(EN_setlinkdiam, Link + 1, Diam); }
+void TEpaEngine16::SetLinkDiam(int Link, float Diam) { Call(&TEntries::EN_setlinkdiam, Link + 1, Diam); }
 
 int TEpaEngine16::SetWriteCallback(TCalcLog *Log) {
   FLog = Log;
-  CALL(ENSetWriteCB, Log ? &WaterEngineMessage : nullptr);
+  Call(&TEntries::ENSetWriteCB, Log ? &WaterEngineMessage : nullptr);
   return 0;
 }
 
 void TEpaEngine16::SetLayerObj(int Index, quint64 Layer) {
-  CALL(SetLayerObj, Index, reinterpret_cast<void *>(static_cast<quintptr>(Layer)));
+  Call(&TEntries::SetLayerObj, Index, reinterpret_cast<void *>(static_cast<quintptr>(Layer)));
 }
 
 void TEpaEngine16::ClearSCADA() {
@@ -304,13 +304,13 @@ void TEpaEngine16::ClearSCADA() {
   NodeDemAdopt.assign(std::size_t(FNodeCnt) + 1, 1.0f);
 }
 
-void TEpaEngine16::EraseLinkRules(int Link) { CALL(EraseLinkRules, Link); }
-double TEpaEngine16::GetPumpEnergy(int Pump, int EnergyIndex) { return CALL(ENGetPumpEnergy, Pump, EnergyIndex); }
-double TEpaEngine16::GetNodeValue(int Node, int Index) { return CALL(ENGetNodeValue, Node, Index); }
-void TEpaEngine16::SetPumpInt(int Pump, int Index, int Value) { CALL(ENSetPumpInt, Pump, Index, Value); }
-double TEpaEngine16::SetLinkFlt(int Link, int Index, double Val) { return CALL(ENSetLinkFlt, Link, Index, Val); }
-void TEpaEngine16::SetSaveHFlag(int Flag) { CALL(SetSaveFlag, Flag); }
-double TEpaEngine16::GetK(int Obj) { return CALL(ENGetK, Obj); }
+void TEpaEngine16::EraseLinkRules(int Link) { Call(&TEntries::EraseLinkRules, Link); }
+double TEpaEngine16::GetPumpEnergy(int Pump, int EnergyIndex) { return Call(&TEntries::ENGetPumpEnergy, Pump, EnergyIndex); }
+double TEpaEngine16::GetNodeValue(int Node, int Index) { return Call(&TEntries::ENGetNodeValue, Node, Index); }
+void TEpaEngine16::SetPumpInt(int Pump, int Index, int Value) { Call(&TEntries::ENSetPumpInt, Pump, Index, Value); }
+double TEpaEngine16::SetLinkFlt(int Link, int Index, double Val) { return Call(&TEntries::ENSetLinkFlt, Link, Index, Val); }
+void TEpaEngine16::SetSaveHFlag(int Flag) { Call(&TEntries::SetSaveFlag, Flag); }
+double TEpaEngine16::GetK(int Obj) { return Call(&TEntries::ENGetK, Obj); }
 
 double TEpaEngine16::PressDiff(const std::vector<std::pair<int, double>> &PressList) const {
   if (PressList.empty())

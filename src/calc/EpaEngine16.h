@@ -224,6 +224,9 @@ private:
   struct TEntries;
   class TCallScope;
 
+  // Calls an entry point with this binding marked as the caller, so that
+  // the library's messages during the call reach its log.
+  template <class F, class... A> auto Call(F TEntries::*Entry, A &&...Args);
   void Load(bool MultyThread, const QString &LibPath, const QString &CopyBase);
   void Unload();
   void ResizeResults();

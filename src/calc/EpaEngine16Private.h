@@ -4,6 +4,8 @@
 
 #include "calc/EpaEngine16.h"
 
+#include <utility>
+
 // The binding whose thread is calling the library right now. The library's
 // message hook carries no user data, so the one hook finds its log here.
 extern thread_local TEpaEngine16 *CallingBinding;
@@ -25,5 +27,7 @@ private:
   TEpaEngine16 *FPrev;
 };
 
-// Calls an entry point with this binding marked as the caller.
-#define CALL(name, ...) (TCallScope(this), EN->name(__VA_ARGS__))
+template <class F, class... A> auto TEpaEngine16::Call(F TEntries::*Entry, A &&...Args) {
+  TCallScope scope(this);
+  return (EN.get()->*Entry)(std::forward<A>(Args)...);
+}

@@ -149,16 +149,16 @@ bool TEpaEngine16::ReadHydraul(QIODevice &Stream, bool PreservQual) {
   }
   // The flows are always pushed: a chemical pass needs this step's flows
   // even while it keeps its own qualities.
-  CALL(ENsethtime, time + step);
-  CALL(ENsetqtime, time);
-  CALL(ENSetH, Head.data(), nodes);
-  CALL(ENSetD, Demand.data(), nodes);
-  CALL(ENSetQ, Flow.data(), links);
-  CALL(ENSetS, Stat.data(), links);
-  CALL(ENSetK, Sett.data(), links);
+  Call(&TEntries::ENsethtime, time + step);
+  Call(&TEntries::ENsetqtime, time);
+  Call(&TEntries::ENSetH, Head.data(), nodes);
+  Call(&TEntries::ENSetD, Demand.data(), nodes);
+  Call(&TEntries::ENSetQ, Flow.data(), links);
+  Call(&TEntries::ENSetS, Stat.data(), links);
+  Call(&TEntries::ENSetK, Sett.data(), links);
   if (time == 0)
-    CALL(initsegs);
+    Call(&TEntries::initsegs);
   else
-    CALL(reorientsegs);
+    Call(&TEntries::reorientsegs);
   return true;
 }

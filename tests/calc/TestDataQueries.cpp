@@ -71,6 +71,7 @@ const TQuery Queries[] = {
   {"NearestBeforeFirst", [](TQueries &Q) { return Q.DM.GetNearest(0, 9.0, NaN); }, 3},
   {"MinMomentOverAll", [](TQueries &Q) { return Q.DM.GetMinMoment(-1); }, 9.5},
   {"MaxMomentOverAll", [](TQueries &Q) { return Q.DM.GetMaxMoment(-1); }, 11.5},
+  {"MinMomentNoDevice", [](TQueries &) { return TDataManager().GetMinMoment(-1); }, NaN},
   {"MinMomentEmpty", [](TQueries &Q) { return Q.DM.GetMinMoment(1); }, NaN},
   {"LimitMaxBefore", [](TQueries &Q) { Q.DM.SetDevMax(0, 6); return Q.DM.GetBefore(0, 11.2); }, NaN},
   {"LimitMaxInterpolateKeeps", [](TQueries &Q) { Q.DM.SetDevMax(0, 6); return Q.DM.Interpolate(0, 12.0); }, 25},
