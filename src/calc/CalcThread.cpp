@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <exception>
+
 TCalcThread::TCalcThread() { FBenchmark.start(); }
 
 TCalcThread::~TCalcThread() {
@@ -27,10 +29,25 @@ void TCalcThread::SetFreeOnTerminate(bool Value) {
 
 void TCalcThread::OnMainThread(const std::function<void()> &Call) {
   QCoreApplication *app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread())
+  if (!app || QThread::currentThread() == app->thread()) {
     Call();
-  else
-    QMetaObject::invokeMethod(app, Call, Qt::BlockingQueuedConnection);
+    return;
+  }
+  // A handler's failure must not cross the event loop: it comes back to
+  // the worker, which logs it and ends the run.
+  std::exception_ptr failure;
+  QMetaObject::invokeMethod(
+      app,
+      [&] {
+        try {
+          Call();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void TCalcThread::ReportProgress() {
