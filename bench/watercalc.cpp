@@ -183,6 +183,7 @@ void BM_EngineOnlyLTownWeek(benchmark::State &State) {
     e.CloseH();
     e.Close();
   }
+  lib.unload(); // only the reference this benchmark added
   EngineNsPerStep = double(ns) / double(steps);
   State.counters["us_per_step"] = EngineNsPerStep / 1000.0;
 }

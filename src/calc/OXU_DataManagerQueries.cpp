@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <cmath>
 #include <limits>
 
@@ -40,11 +42,13 @@ private:
 // ---- the cache reader ----
 
 bool TCacheReader::Open(const QString &FileName) {
-  const QFileInfo info(FileName);
-  if (!info.exists())
+  // One look at the file answers both whether it exists and its size.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(std::filesystem::path(FileName.toStdU16String()), ec);
+  if (ec)
     return false;
   FFile.setFileName(FileName);
-  FCount = info.size() / RecSize;
+  FCount = qint64(size) / RecSize;
   return true;
 }
 
