@@ -7,7 +7,6 @@
 #include "core/VORNFloatList.h"
 #include "core/VORNIntList64.h"
 
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
 
