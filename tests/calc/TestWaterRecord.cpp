@@ -3,6 +3,8 @@
 
 #include "CalcTestKit.h"
 
+#include "core/StringList.h"
+
 #include <QBuffer>
 #include <QtEndian>
 
@@ -73,6 +75,21 @@ TEST(WaterRecord, SizeHeaderAndPipeFields) {
     EXPECT_TRUE(std::isnan(q));
   for (double q : e->LinkQual)
     EXPECT_TRUE(std::isnan(q));
+}
+
+TEST(WaterRecord, FlowOverrideByLinkName) {
+  auto e = OpenBinding(TankNet);
+  EXPECT_EQ(e->InitH(0), 0);
+  EXPECT_LE(e->RunH(true), 100);
+  TStringList lines;
+  lines.Add(QStringLiteral("P2=1.5"));
+  lines.Add(QStringLiteral("Nothing=3"));
+  lines.Add(QStringLiteral("P1=x"));
+  QBuffer b;
+  b.open(QIODevice::ReadWrite);
+  e->HydraulToStream(b, &lines, 0, 3600, false);
+  EXPECT_EQ(LinkAt(b.data(), *e, 1)[L::WL_Flow], 1.5f);
+  EXPECT_FLOAT_EQ(LinkAt(b.data(), *e, 0)[L::WL_Flow], float(e->GetF(0)));
 }
 
 TEST(WaterRecord, PumpFields) {
