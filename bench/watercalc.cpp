@@ -158,7 +158,9 @@ void BM_EngineOnlyLTownWeek(benchmark::State &State) {
   const QByteArray text = LTownText();
   TEpaEngine16 e(true, QStringLiteral(RIVELO_WATER_ENGINE_PATH));
   QLibrary lib(e.TmpFName);
-  lib.load(); // the binding's own copy, already loaded: the same handle
+  // The binding's own copy, already loaded: the same handle. It is left
+  // loaded here; the binding unloads it.
+  lib.load();
   auto runH2 = reinterpret_cast<int (*)(int *)>(lib.resolve("ENrunH2"));
   auto nextH = reinterpret_cast<int (*)(int *)>(lib.resolve("ENnextH"));
   qint64 steps = 0, ns = 0;
@@ -183,7 +185,6 @@ void BM_EngineOnlyLTownWeek(benchmark::State &State) {
     e.CloseH();
     e.Close();
   }
-  lib.unload(); // only the reference this benchmark added
   EngineNsPerStep = double(ns) / double(steps);
   State.counters["us_per_step"] = EngineNsPerStep / 1000.0;
 }

@@ -43,7 +43,7 @@ private:
 bool TCacheReader::Open(const QString &FileName) {
   // One look at the file answers both whether it exists and its size.
   std::error_code ec;
-  const auto size = std::filesystem::file_size(std::filesystem::path(FileName.toStdU16String()), ec);
+  const auto size = std::filesystem::file_size(std::filesystem::path(QFile::encodeName(FileName).toStdString()), ec);
   if (ec)
     return false;
   FFile.setFileName(FileName);
