@@ -53,14 +53,23 @@ struct THydLinkRec {
 static_assert(sizeof(THydLinkRec) == 32);
 
 // Node and link of a heat record (their writer belongs to the heat run).
-enum class TEnumHNodeFld { HN_0, HN_1, HN_2, HN_3, HN_4, HN_5, HN_6, HN_7, HN_8, HN_9, HN_10, HN_11 };
+enum class TEnumHNodeFld {
+  HN_Demand, HN_Head, HN_RHead, HN_Temp, HN_RTemp, HN_Power, HN_Indoor, HN_RDemand, HN_RSett, HN_Flow,
+  HN_DemFact, HN_FlowFact
+};
 struct THeatNodeRec {
   float V[12];
+  float &operator[](TEnumHNodeFld F) { return V[int(F)]; }
+  float operator[](TEnumHNodeFld F) const { return V[int(F)]; }
 };
 static_assert(sizeof(THeatNodeRec) == 48);
-enum class TEnumHLinkFld { HL_0, HL_1, HL_2, HL_3, HL_4, HL_5, HL_6, HL_7, HL_8, HL_9 };
+enum class TEnumHLinkFld {
+  HL_Flow, HL_RFlow, HL_Stat, HL_Sett, HL_Power, HL_Effic, HL_Temp, HL_RTemp, HL_HeatLoss, HL_RHeatLoss
+};
 struct THeatLinkRec {
   float V[10];
+  float &operator[](TEnumHLinkFld F) { return V[int(F)]; }
+  float operator[](TEnumHLinkFld F) const { return V[int(F)]; }
 };
 static_assert(sizeof(THeatLinkRec) == 40);
 
