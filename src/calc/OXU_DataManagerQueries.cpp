@@ -48,6 +48,14 @@ bool TCacheReader::Open(const QString &FileName) {
     return false;
   FFile.setFileName(FileName);
   FCount = qint64(size) / RecSize;
+  // A cache only grows; one that shrank was made anew, and what the device
+  // kept of it no longer holds.
+  if (FDev && (FCount < FDev->CacheEdgeCount || FDev->CacheWindowStart + FDev->CacheWindow.size() > FCount * RecSize)) {
+    FDev->CacheWindow.clear();
+    FDev->CacheWindowStart = -1;
+    FDev->CacheEdges.clear();
+    FDev->CacheEdgeCount = -1;
+  }
   return true;
 }
 

@@ -148,6 +148,12 @@ TEST_F(TQueries, DevicesWithData) {
   EXPECT_EQ(FailureOf([&] { DM.GetBefore(4, 1); }), QStringLiteral("Устройство за границами списка"));
 }
 
+TEST_F(TQueries, CacheMadeAnewIsReadAnew) {
+  EXPECT_EQ(DM.GetBefore(0, 10.75), 5);
+  WriteCache(DM.CacheFileName(0), {{10.0, 0}, {10.5, 1}});
+  EXPECT_EQ(DM.GetBefore(0, 10.75), 3);
+}
+
 TEST_F(TQueries, EqualMomentsTakeTheLaterValue) {
   WriteCache(DM.CacheFileName(0), {{10.0, 1}, {10.0, 3}});
   EXPECT_EQ(DM.Interpolate(0, 10.0), 7);
