@@ -4,7 +4,7 @@
 
 #include "calc/WaterCalc.h"
 
-#include <QBuffer>
+#include <QTemporaryFile>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -20,12 +20,18 @@ struct TRunLog {
   std::vector<int> Counts; // RunDataCount of each progress call
 };
 
-// Attaches a buffer holding the test header, the two handlers, and starts
-// the run; answers when its thread has ended.
+// A results file holding the test header, removed with the run.
+inline std::unique_ptr<QIODevice> ResultsFile() {
+  auto file = std::make_unique<QTemporaryFile>();
+  EXPECT_TRUE(file->open());
+  file->write(TestHeader);
+  return file;
+}
+
+// Attaches a results file, the two handlers, and starts the run; answers
+// when its thread has ended.
 inline void RunToEnd(TWaterCalc &Run, TRunLog &Log) {
-  auto stream = std::make_unique<QBuffer>();
-  stream->open(QIODevice::ReadWrite);
-  stream->write(TestHeader);
+  std::unique_ptr<QIODevice> stream = ResultsFile();
   Run.RunDataStartPos = stream->pos();
   Run.FileStream = std::move(stream);
   Run.ExtUpdate = [&Log](int, const QString &, int Count) { Log.Counts.push_back(Count); };
@@ -41,8 +47,9 @@ inline void RunToEnd(TWaterCalc &Run, TRunLog &Log) {
 
 // The records the run wrote, after the test header.
 inline QByteArray Records(TWaterCalc &Run) {
-  auto *b = static_cast<QBuffer *>(Run.FileStream.get());
-  return b->data().mid(Run.RunDataStartPos);
+  QIODevice &f = *Run.FileStream;
+  f.seek(Run.RunDataStartPos);
+  return f.readAll();
 }
 
 } // namespace CalcTest

@@ -202,9 +202,8 @@ TEST_F(TWaterRun, StopGivesOneEnd) {
   auto run = Prepared();
   TRunLog ends;
   run->ExtUpdate = nullptr;
-  auto stream = std::make_unique<QBuffer>();
-  stream->open(QIODevice::ReadWrite);
-  run->FileStream = std::move(stream);
+  run->FileStream = ResultsFile();
+  run->RunDataStartPos = run->FileStream->pos();
   int updates = 0;
   TWaterCalc *r = run.get();
   run->ExtUpdate = [&](int, const QString &, int) {
