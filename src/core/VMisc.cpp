@@ -1,4 +1,5 @@
 #include "core/VMisc.h"
+#include "core/ProjectSeparators.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -317,16 +318,16 @@ QString EscapeLineBreaks(const QString &S) {
   out.reserve(S.size());
   for (const QChar c : S) {
     if (c == QLatin1Char('\r'))
-      out += QChar(0x1A);
+      out += ItemSep;
     else if (c != QLatin1Char('\n'))
       out += c;
   }
-  if (out.endsWith(QChar(0x1A)))
+  if (out.endsWith(ItemSep))
     out.chop(1);
   return out;
 }
 
-QString UnescapeLineBreaks(const QString &S) { return QString(S).replace(QChar(0x1A), QLatin1Char('\r')); }
+QString UnescapeLineBreaks(const QString &S) { return QString(S).replace(ItemSep, QLatin1Char('\r')); }
 
 int SplitFileField(const QString &Line, TStringList &List, int Index) {
   if (Index > Line.size() || Index < 1)
@@ -335,7 +336,7 @@ int SplitFileField(const QString &Line, TStringList &List, int Index) {
   if (end < 0)
     end = Line.size();
   const qsizetype len = end - (Index - 1);
-  List.SetText(Line.mid(Index - 1, len).replace(QChar(0x1A), QLatin1Char('\n')));
+  List.SetText(Line.mid(Index - 1, len).replace(ItemSep, QLatin1Char('\n')));
   return static_cast<int>(Index + len + 1);
 }
 

@@ -21,22 +21,6 @@ class QIODevice;
 class QString;
 class TStringList;
 
-// Field descriptor of a dBASE III file, 32 bytes as stored.
-#pragma pack(push, 1)
-struct TDBFField {
-  char Name[11];          // zero-padded
-  char FieldType;         // 'C', 'N', 'D', 'L', ...
-  quint32 Displacement;   // offset of the field in the record
-  quint8 Width;
-  quint8 Decimals;
-  quint8 Reserved1[2];
-  quint8 WorkAreaID;
-  quint8 Reserved2[10];
-  quint8 IndexFlag;
-};
-#pragma pack(pop)
-static_assert(sizeof(TDBFField) == 32);
-
 class TFloatList : public TObject {
 public:
 #pragma pack(push, 1)

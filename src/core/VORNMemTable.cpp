@@ -1,4 +1,5 @@
 #include "core/VORNMemTable.h"
+#include "core/ProjectSeparators.h"
 
 #include "core/Errors.h"
 #include "core/TextLines.h"
@@ -1070,7 +1071,7 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
 
 void TMemTable::RestoreColumn(QString Definition, int Col) {
   // A journal may hand the definition over with its line breaks escaped.
-  Definition.replace(QChar(0x1A), QLatin1Char('\n'));
+  Definition.replace(ItemSep, QLatin1Char('\n'));
   const int at = std::clamp(Col, 1, ColCount() + 1);
   const int made = InsertColumn(at, Definition);
   if (made < 0)

@@ -2,7 +2,9 @@
 // tables and rows, the word splitter, and the dBASE III export.
 
 #include "core/VORNMemTable.h"
+#include "core/ProjectSeparators.h"
 
+#include "core/DbfCodec.h"
 #include "core/Errors.h"
 #include "core/MemTablePrivate.h"
 #include "core/Progress.h"
@@ -14,17 +16,11 @@
 
 #include <QDate>
 #include <QIODevice>
-#include <QtEndian>
 
 #include <cstring>
 
 using namespace TextLines;
 using namespace MemTablePrivate;
-
-namespace {
-constexpr QChar Sub1A = QChar(0x1A);
-constexpr QChar Backspace = QChar(0x08);
-} // namespace
 
 // ---------------------------------------------------------------- table text
 
@@ -94,8 +90,8 @@ void TMemTable::LoadFromList(const TStringList &List, int Start, int Cnt) {
       QString rest = List[Start];
       do {
         QString cell = NextCell(rest);
-        cell.replace(Sub1A, QLatin1Char('\n'));
-        cell.replace(Backspace, QLatin1Char('\t'));
+        cell.replace(ItemSep, QLatin1Char('\n'));
+        cell.replace(GroupSep, QLatin1Char('\t'));
         columns.push_back(std::abs(AddCol(cell)));
       } while (!rest.isEmpty());
 
@@ -111,7 +107,7 @@ void TMemTable::LoadFromList(const TStringList &List, int Start, int Cnt) {
           const int col = columns[j];
           while (RowCnt(col) < r0 + k - 1)
             AddStr(col, QString());
-          cell.replace(Sub1A, QLatin1Char('\n'));
+          cell.replace(ItemSep, QLatin1Char('\n'));
           AddStr(col, cell);
         }
       });
@@ -214,7 +210,7 @@ void TMemTable::ExportRow(qint64 ID, TStringList &ResList) {
       const int pos = RowPosOrFail(ID);
       for (const auto &c : FColumns) {
         QString text = CellOrEmpty(*c, pos);
-        text.replace(QLatin1String("\r\n"), QString(Sub1A));
+        text.replace(QLatin1String("\r\n"), QString(ItemSep));
         ResList.Add(LineName(c->Line) + QLatin1Char('=') + text);
       });
 }
@@ -276,11 +272,9 @@ void TMemTable::TrimColValues(int Col) {
 
 namespace {
 
-struct TDbfField {
-  QByteArray Name; // up to 11 bytes
-  char Type = 'C';
-  int Width = 0;
-  int Decimal = 0;
+// A column as written: its descriptor, and whether its texts are stored.
+struct TDbfColumn {
+  TDBFField Field;
   bool Stored = true;
 };
 
@@ -290,26 +284,10 @@ void WriteAll(QIODevice &Stream, const char *Data, qint64 Len) {
 }
 
 void WriteHeader(QIODevice &Stream, const QDate &Date, quint32 Records, int Fields, int RecordLength) {
-  char h[32] = {};
-  h[0] = 3;
-  h[1] = char((Date.year() - 1900) & 0xFF);
-  h[2] = char(Date.month());
-  h[3] = char(Date.day());
-  qToLittleEndian<quint32>(Records, h + 4);
-  qToLittleEndian<quint16>(quint16(32 * (Fields + 1) + 1), h + 8);
-  qToLittleEndian<quint16>(quint16(RecordLength), h + 10);
   if (!Stream.seek(0))
     throw ERvError(QStringLiteral("Ошибка записи: %1").arg(Stream.errorString()));
-  WriteAll(Stream, h, sizeof h);
-}
-
-void WriteDescriptor(QIODevice &Stream, const TDbfField &F) {
-  char d[32] = {};
-  std::memcpy(d, F.Name.constData(), size_t(std::min<qsizetype>(F.Name.size(), 11)));
-  d[11] = F.Type;
-  d[16] = char(F.Width);
-  d[17] = char(F.Decimal);
-  WriteAll(Stream, d, sizeof d);
+  const QByteArray h = Dbf::HeaderBytes(Date, Records, Fields, RecordLength);
+  WriteAll(Stream, h.constData(), h.size());
 }
 
 } // namespace
@@ -322,39 +300,33 @@ void TMemTable::SaveToDBF(QIODevice &Stream) {
 void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream) {
   const QDate today = QDate::currentDate();
   const quint32 rows = quint32(Count());
-  std::vector<TDbfField> fields;
+  std::vector<TDbfColumn> fields;
   for (int col = 1; col <= ColCount(); ++col) {
-    TDbfField f;
-    f.Name = StringToAnsi(ColName(col).toUpper()).left(11);
     const QString type = GetType(col);
     const QChar letter = type.isEmpty() ? QLatin1Char('-') : type[0].toUpper();
     const int longest = MaxLength(col);
+    char t = 'C';
+    int width = std::min(longest, 254);
+    int decimal = 0;
     switch (CharToAnsi(letter)) {
-    case 'C': f.Type = 'C'; f.Width = std::min(longest, 254); break;
-    case 'N': f.Type = 'N'; f.Width = std::min(longest, 18); f.Decimal = MaxDec(col) & 0xFF; break;
-    case 'F': f.Type = 'F'; f.Width = 20; f.Decimal = 5; break;
-    case 'D': f.Type = 'D'; f.Width = 8; break;
-    case 'L': f.Type = 'L'; f.Width = 1; f.Decimal = 1; break;
-    default: f.Type = 'C'; f.Width = std::min(longest, 254); break;
+    case 'N': t = 'N'; width = std::min(longest, 18); decimal = MaxDec(col) & 0xFF; break;
+    case 'F': t = 'F'; width = 20; decimal = 5; break;
+    case 'D': t = 'D'; width = 8; break;
+    case 'L': t = 'L'; width = 1; decimal = 1; break;
+    default: break; // 'C' and every other letter: text
     }
-    f.Stored = !IsVirtGet(col);
-    fields.push_back(f);
+    fields.push_back({Dbf::MakeField(StringToAnsi(ColName(col).toUpper()), t, width, decimal), !IsVirtGet(col)});
   }
-  if (fields.empty()) {
-    TDbfField dummy;
-    dummy.Name = "_DUMMY";
-    dummy.Width = 1;
-    dummy.Stored = false;
-    fields.push_back(dummy);
-  }
+  if (fields.empty())
+    fields.push_back({Dbf::MakeField("_DUMMY", 'C', 1, 0), false});
   int recordLength = 1;
-  for (const TDbfField &f : fields)
-    recordLength += f.Width;
+  for (const TDbfColumn &f : fields)
+    recordLength += f.Field.Width;
 
   WriteHeader(Stream, today, rows, int(fields.size()), recordLength);
-  for (const TDbfField &f : fields)
-    WriteDescriptor(Stream, f);
-  WriteAll(Stream, "\x0D", 1);
+  for (const TDbfColumn &f : fields)
+    WriteAll(Stream, reinterpret_cast<const char *>(&f.Field), sizeof f.Field);
+  WriteAll(Stream, &Dbf::Terminator, 1);
 
   QByteArray record;
   for (int pos = 0; pos < int(rows); ++pos) {
@@ -362,12 +334,12 @@ void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream) {
     record.fill(' ', recordLength);
     int at = 1;
     for (size_t i = 0; i < fields.size(); ++i) {
-      const TDbfField &f = fields[i];
-      if (f.Stored) {
+      const int width = fields[i].Field.Width;
+      if (fields[i].Stored) {
         const QByteArray bytes = StringToAnsi(CellOrEmpty(*FColumns[i], pos));
-        std::memcpy(record.data() + at, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.Width)));
+        std::memcpy(record.data() + at, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), width)));
       }
-      at += f.Width;
+      at += width;
     }
     WriteAll(Stream, record.constData(), record.size());
   }

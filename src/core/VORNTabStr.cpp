@@ -1,4 +1,5 @@
 #include "core/VORNTabStr.h"
+#include "core/ProjectSeparators.h"
 
 #include "core/Errors.h"
 #include "core/VMisc.h"
@@ -18,5 +19,5 @@ QString VWTabStr::StrCell(const QString &Str, int Cell) {
 }
 
 QString VWTabStr::TextCell(const QString &Str, int Cell) {
-  return ReplaceAll(StrCell(Str, Cell), QString(QChar(0x1A)), QStringLiteral("\n"));
+  return ReplaceAll(StrCell(Str, Cell), QString(ItemSep), QStringLiteral("\n"));
 }

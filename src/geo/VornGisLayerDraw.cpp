@@ -14,6 +14,7 @@
 // draw as they would in a metric layer; pixel sizes are never divided.
 
 #include "geo/VornGisLayer.h"
+#include "core/ProjectSeparators.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -498,7 +499,7 @@ void VGLayer::DrawLabel(const TGeometry &G, const QString &Text, bool Simple) {
   QString lines = Text;
   lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   for (QString line : lines.split(QLatin1Char('\n'))) {
-    const QStringList sub = line.replace(QChar(0x1A), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    const QStringList sub = line.replace(ItemSep, QLatin1Char('\n')).split(QLatin1Char('\n'));
     // A plain line is written on a clear background; a line with directives
     // keeps the canvas brush (the object's fill) unless told otherwise.
     bool opaque = sub.size() > 1 && savedBrush.style() != Qt::NoBrush;

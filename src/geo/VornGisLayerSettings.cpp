@@ -1,6 +1,7 @@
 // Vector layer: the drawing settings as name=value lines.
 
 #include "geo/VornGisLayer.h"
+#include "core/ProjectSeparators.h"
 
 #include "core/IniFile.h"
 #include "core/Numbers.h"
@@ -15,11 +16,11 @@ QString BoolText(bool V) { return V ? QStringLiteral("-1") : QStringLiteral("0")
 
 // The width table travels as one value: its lines joined by ";".
 QString WidthTableText(const TStringList &L) {
-  return EscapeLineBreaks(L.Text()).replace(QChar(0x1A), QLatin1Char(';'));
+  return EscapeLineBreaks(L.Text()).replace(ItemSep, QLatin1Char(';'));
 }
 
 void SetWidthTable(TStringList &L, QString Value) {
-  L.SetText(UnescapeLineBreaks(Value.replace(QLatin1Char(';'), QChar(0x1A))));
+  L.SetText(UnescapeLineBreaks(Value.replace(QLatin1Char(';'), ItemSep)));
 }
 
 } // namespace

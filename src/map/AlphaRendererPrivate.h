@@ -1,14 +1,16 @@
 #pragma once
 // Helpers shared by the map model's source files.
 
+#include "core/ProjectSeparators.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
 
 namespace MapModel {
 
-inline constexpr QChar GroupSep = QChar(0x08); // between group and name in full layer names
-inline constexpr QChar ItemSep = QChar(0x1A);  // between the items of a project file field
+using ::GroupSep;
+using ::ItemSep;
 
 // Layer names compare with only the Latin letters a..z folded to capitals.
 bool SameLayerName(QStringView A, QStringView B);

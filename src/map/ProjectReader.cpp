@@ -14,8 +14,7 @@
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
-#include "geo/OXU_ColorLegend.h"
-#include "geo/OXU_DrawLegend.h"
+#include "geo/LayerKinds.h"
 #include "geo/VornGisLayer.h"
 
 #include <cstring>
@@ -26,24 +25,6 @@ using namespace MapModel;
 namespace {
 
 const QString kReadError = QStringLiteral("Ошибка загрузки слоя ");
-
-// Block kinds whose layer classes this program keeps as text.
-bool IsKeptKind(const QString &Type) {
-  static const char *const kinds[] = {"VGLayerPic", "VGLayerWMS", "VGLayerWMTS", "VGTileLayer"};
-  for (const char *k : kinds)
-    if (Type == QLatin1String(k))
-      return true;
-  return false;
-}
-
-// A vector layer of the block's class: the legends are vector layers of their own classes.
-std::unique_ptr<VGLayer> MakeVectorLayer(const QString &Type, const QString &LayerName) {
-  if (Type == QLatin1String("TVGColorLegend"))
-    return std::make_unique<TVGColorLegend>(LayerName);
-  if (Type == QLatin1String("TVGDrawLegend"))
-    return std::make_unique<TVGDrawLegend>(LayerName);
-  return std::make_unique<VGLayer>(LayerName, -1);
-}
 
 // The value of an item of line 1, or Default when the item is absent.
 QString ItemValue(const TStringList &Items, const QString &Name, const QString &Default) {
@@ -172,7 +153,7 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
   TStringList items;
   SplitFileField(line0, items, 1);
   const QString type = ItemValue(items, QStringLiteral("Type"), QStringLiteral("VGLayer"));
-  if (!IsKeptKind(type))
+  if (LayerKinds().BlockOf(type) == TLayerBlock::Vector)
     return ReadVectorBlock(Lines, items, RelPath, AddrMap, error);
   try {
     QStringList lines;
@@ -197,7 +178,7 @@ QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items
   int linkErrors = 0;
   try {
     const int projection = StrToInt(ItemValue(Items, QStringLiteral("Projection"), QStringLiteral("-1")));
-    layer = MakeVectorLayer(ItemValue(Items, QStringLiteral("Type"), QString()), Items[0]);
+    layer = LayerKinds().CreateForBlock(ItemValue(Items, QStringLiteral("Type"), QString()), Items[0]);
     // Recording is switched on once the layer is filled: reading records nothing.
     layer->Visible = false;
     layer->Projection = projection == -1 ? Projection : projection;
