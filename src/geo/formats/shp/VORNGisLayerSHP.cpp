@@ -121,6 +121,19 @@ QString FreeColumnName(TMemTable &Sem, const QString &Name) {
   return renamed;
 }
 
+// The 100 header bytes (zeros where the stream is shorter); leaves the stream after them.
+QByteArray Header(QIODevice &S) {
+  QByteArray h(kHeaderBytes, '\0');
+  if (S.seek(0))
+    S.read(h.data(), kHeaderBytes);
+  return h;
+}
+
+bool ShapeTypeSupported(QIODevice &S) {
+  const qint32 type = qFromLittleEndian<qint32>(Header(S).constData() + 32);
+  return type == 1 || type == 3 || type == 5;
+}
+
 void WriteAll(QIODevice &S, const char *Data, qint64 Len) {
   if (S.write(Data, Len) != Len)
     throw ERvError(QStringLiteral("Ошибка записи: %1").arg(S.errorString()));
@@ -186,6 +199,9 @@ void WriteShapes(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx, TTake Take, boo
 QString VGLayerSHP::Open(const QString &FName) {
   QFile shp(FName);
   OpenOrFail(shp, QIODevice::ReadOnly);
+  // A file of another shape type needs no attribute file to be refused.
+  if (!ShapeTypeSupported(shp))
+    return OpenStream(shp, shp, FName);
   QFile dbf(SiblingFile(FName, QStringLiteral(".dbf")));
   OpenOrFail(dbf, QIODevice::ReadOnly);
   return OpenStream(shp, dbf, FName);
@@ -195,42 +211,36 @@ QString VGLayerSHP::OpenStream(QIODevice &Stream, QIODevice &Semantic, const QSt
   LastErr.Clear();
   Clear(0);
   const QString file = FileName.isEmpty() ? QStringLiteral("SHP") : FileName;
-  char h[kHeaderBytes];
-  if (!Stream.seek(0) || Stream.read(h, sizeof h) != qint64(sizeof h))
+  if (Stream.size() < kHeaderBytes)
     throw ERvError(QStringLiteral("Файл %1 повреждён: нет заголовка").arg(file));
-  const qint32 type = qFromLittleEndian<qint32>(h + 32);
-  if (type != 1 && type != 3 && type != 5)
+  if (!ShapeTypeSupported(Stream))
     return QStringLiteral("Unsupported shape type");
   const std::vector<bool> made = ReadShapes(Stream, file);
-  DefaultShapeType = type;
+  DefaultShapeType = qFromLittleEndian<qint32>(Header(Stream).constData() + 32);
   ReadAttributes(Semantic, FileName.isEmpty() ? QStringLiteral("DBF") : SiblingFile(FileName, QStringLiteral(".dbf")),
                  made);
-  DefaultShapeType = type;
+  DefaultShapeType = qFromLittleEndian<qint32>(Header(Stream).constData() + 32);
   return QString();
 }
 
 std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileName) {
-  char h[kHeaderBytes];
-  Stream.seek(0);
-  Stream.read(h, sizeof h);
-  // The records end at the header's file length; bytes after it are noted.
+  const QByteArray header = Header(Stream);
+  const char *h = header.constData();
+  // The records end at the header's file length, or earlier at the end of the
+  // stream; bytes that make no whole record are noted and left.
   const qint64 declared = 2 * qint64(qFromBigEndian<qint32>(h + 24));
-  qint64 end = Stream.size();
-  if (declared >= kHeaderBytes && declared < end) {
-    LastErr.Add(QStringLiteral("Файл %1: %2 байт после последней записи не прочитаны")
-                    .arg(FileName)
-                    .arg(end - declared));
-    end = declared;
-  }
+  const qint64 size = Stream.size();
+  const qint64 end = declared >= kHeaderBytes ? std::min(declared, size) : size;
   std::vector<bool> made;
   std::vector<TFPoint> scratch;
   QByteArray content;
   FastMode();
-  for (qint64 at = kHeaderBytes; at < end;) {
+  qint64 at = kHeaderBytes;
+  for (; end - at >= kRecordHeaderBytes;) {
     const qint64 record = qint64(made.size()) + 1;
     char rh[kRecordHeaderBytes];
-    if (end - at < kRecordHeaderBytes || Stream.read(rh, sizeof rh) != qint64(sizeof rh))
-      throw ERvError(DamagedRecord(FileName, record, QStringLiteral("заголовок записи обрезан")));
+    if (Stream.read(rh, sizeof rh) != qint64(sizeof rh))
+      throw ERvError(DamagedRecord(FileName, record, QStringLiteral("заголовок записи не прочитан")));
     const qint64 length = 2 * qint64(qFromBigEndian<qint32>(rh + 4));
     at += kRecordHeaderBytes;
     if (length < 4 || length > end - at)
@@ -245,6 +255,8 @@ std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileN
       NewGeom(*g);
     made.push_back(bool(g));
   }
+  if (at < size)
+    LastErr.Add(QStringLiteral("Файл %1: %2 байт после последней целой записи не прочитаны").arg(FileName).arg(size - at));
   return made;
 }
 

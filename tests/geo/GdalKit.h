@@ -1,0 +1,41 @@
+#pragma once
+// The reference reader for the file-layer tests: GDAL's ogrinfo and ogr2ogr,
+// run as programs. A missing program fails the test (never skips it), since
+// the comparison is the point of these tests.
+
+#include "geo/OXU_Geom.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+class VGLayer;
+
+struct TOgrFeature {
+  std::map<QString, QByteArray> Values; // field name -> value bytes as printed
+  std::map<QString, QString> Types;     // field name -> OGR type ("String", "Real", ...)
+  QString GeomKind;                     // "POINT", "LINESTRING", ... ("" without geometry)
+  std::vector<std::vector<TFPoint>> Rings; // innermost coordinate lists, X and Y only
+};
+
+// The features of every layer of Path as `ogrinfo -ro -al` prints them, with
+// Options before the file name (e.g. "--config", "SHAPE_ENCODING", "").
+std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options = {});
+// Runs ogr2ogr with Arguments; answers its exit code (-1 when it did not run).
+int Ogr2Ogr(const QStringList &Arguments, QByteArray *Errors = nullptr);
+
+// Coordinates agree when their difference is within 1e-9 of the larger
+// magnitude (ogrinfo prints 15 significant digits).
+bool SameCoordinate(double A, double B);
+// The parts of G as point lists.
+std::vector<std::vector<TFPoint>> PartsOf(const TGeometry &G);
+// Compares the parts of G with Rings in any order (GDAL regroups polygon
+// rings); answers a description of the first difference, "" when equal.
+QString CompareRings(const std::vector<std::vector<TFPoint>> &Ours, std::vector<std::vector<TFPoint>> Theirs);
+// Compares the objects of Layer (row order) with Features: count, every
+// attribute by field name (numbers by value, texts as Windows-1251 bytes) and
+// every coordinate. Answers the differences, one per line ("" when none).
+QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features);
