@@ -6,6 +6,7 @@
 
 // Registration routines of the format folders.
 void RegisterShpLayerKind(TLayerKinds &Kinds);
+void RegisterMifLayerKind(TLayerKinds &Kinds);
 
 void TLayerKinds::Register(const QString &ClassName, TLayerBlock Block, TFactory Factory, TFactory BlockFactory) {
   TKind kind{ClassName, Block, std::move(Factory), std::move(BlockFactory)};
@@ -66,6 +67,7 @@ TLayerKinds &LayerKinds() {
     for (const char *kept : {"VGLayerPic", "VGLayerWMS", "VGLayerWMTS", "VGTileLayer"})
       k.Register(QLatin1String(kept), TLayerBlock::Kept, nullptr);
     RegisterShpLayerKind(k);
+    RegisterMifLayerKind(k);
     return k;
   }();
   return kinds;

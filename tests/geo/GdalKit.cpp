@@ -66,9 +66,11 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
                                         QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression geom(QStringLiteral("^  ([A-Z]+)( Z| M| ZM)? (\\(|EMPTY)"));
   std::vector<TOgrFeature> features;
+  QByteArray *open = nullptr; // a value that may go on over the next lines
   for (const QByteArray &line : out.split('\n')) {
     if (line.startsWith("OGRFeature(")) {
       features.emplace_back();
+      open = nullptr;
       continue;
     }
     if (features.empty())
@@ -78,10 +80,16 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
     if (const QRegularExpressionMatch m = geom.match(text); m.hasMatch()) {
       features.back().GeomKind = m.captured(1);
       features.back().Rings = WktRings(line);
+      open = nullptr;
     } else if (const QRegularExpressionMatch f = field.match(text); f.hasMatch()) {
-      const QString name = AnsiToString(f.captured(1).toLatin1());
+      const QString name = f.captured(1);
       features.back().Values[name] = f.captured(3).toLatin1();
       features.back().Types[name] = f.captured(2);
+      open = &features.back().Values[name];
+    } else if (text.startsWith(QLatin1String("  Style = "))) {
+      open = nullptr;
+    } else if (open) {
+      *open += '\n' + line;
     }
   }
   return features;
@@ -129,37 +137,54 @@ QString CompareRings(const std::vector<std::vector<TFPoint>> &Ours, std::vector<
   return QString();
 }
 
-QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features) {
+// A field name as printed, in the text of the table.
+QString FieldName(const QString &Printed, TOgrText Text) {
+  return Text == TOgrText::Utf8 ? QString::fromUtf8(Printed.toLatin1()) : AnsiToString(Printed.toLatin1());
+}
+
+QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &F, TOgrText Text) {
   QStringList diff;
   TMemTable &sem = *Layer.Sem();
-  if (sem.Count() != int(Features.size()))
-    return QStringLiteral("%1 objects against %2 features").arg(sem.Count()).arg(Features.size());
-  for (int row = 0; row < sem.Count(); ++row) {
-    const TOgrFeature &f = Features[size_t(row)];
-    const qint64 id = sem.GetKey(row);
-    for (const auto &[name, value] : f.Values) {
-      const int col = sem.ColID(name);
-      if (col <= 0) {
-        diff << QStringLiteral("row %1: no column %2").arg(row).arg(name);
-        continue;
-      }
-      const QString ours = sem.Get(col, id, -1);
-      const bool null = value == "(null)";
-      bool same = false;
-      if (IsNumericOgrType(f.Types.at(name))) {
-        double a = 0, b = 0;
-        same = (null && ours.isEmpty()) ||
-               (TryStrToFloat(ours, a) && TryStrToFloat(QString::fromLatin1(value), b) && SameCoordinate(a, b));
-      } else {
-        same = (null && ours.isEmpty()) || StringToAnsi(ours) == value.trimmed();
-      }
-      if (!same)
-        diff << QStringLiteral("row %1, %2: \"%3\" against \"%4\"").arg(row).arg(name, ours, AnsiToString(value));
+  const qint64 id = sem.GetKey(Row);
+  for (const auto &[printed, value] : F.Values) {
+    const QString name = FieldName(printed, Text);
+    const int col = sem.ColID(name);
+    if (col <= 0) {
+      diff << QStringLiteral("row %1: no column %2").arg(Row).arg(name);
+      continue;
     }
-    const std::unique_ptr<TGeometry> g = Layer.GetGeom(id, true);
-    const QString rings = CompareRings(g ? PartsOf(*g) : std::vector<std::vector<TFPoint>>{}, f.Rings);
-    if (!rings.isEmpty())
-      diff << QStringLiteral("row %1: %2").arg(row).arg(rings);
+    const QString ours = sem.Get(col, id, -1);
+    const QString type = F.Types.at(printed);
+    const bool null = value == "(null)";
+    bool same = false;
+    if (null) {
+      same = ours.isEmpty();
+    } else if (IsNumericOgrType(type)) {
+      double a = 0, b = 0;
+      same = TryStrToFloat(ours, a) && TryStrToFloat(QString::fromLatin1(value), b) && SameCoordinate(a, b);
+    } else if (type.startsWith(QLatin1String("Date")) || type == QLatin1String("Time")) {
+      // GDAL prints dates and times with separators; the file holds the digits.
+      same = ours.startsWith(QString::fromLatin1(value).remove(QRegularExpression(QStringLiteral("[^0-9]")))) && !ours.isEmpty();
+    } else {
+      const QString theirs = Text == TOgrText::Utf8 ? QString::fromUtf8(value) : AnsiToString(value);
+      same = QString(ours).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed() == theirs.trimmed();
+    }
+    if (!same)
+      diff << QStringLiteral("row %1, %2: \"%3\" against \"%4\"").arg(Row).arg(name, ours, QString::fromLatin1(value));
   }
+  const std::unique_ptr<TGeometry> g = Layer.GetGeom(id, true);
+  const QString rings = CompareRings(g ? PartsOf(*g) : std::vector<std::vector<TFPoint>>{}, F.Rings);
+  if (!rings.isEmpty())
+    diff << QStringLiteral("row %1: %2").arg(Row).arg(rings);
+  return diff.join(QLatin1Char('\n'));
+}
+
+QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features, TOgrText Text) {
+  if (Layer.Sem()->Count() != int(Features.size()))
+    return QStringLiteral("%1 objects against %2 features").arg(Layer.Sem()->Count()).arg(Features.size());
+  QStringList diff;
+  for (int row = 0; row < Layer.Sem()->Count(); ++row)
+    if (const QString d = CompareObject(Layer, row, Features[size_t(row)], Text); !d.isEmpty())
+      diff << d;
   return diff.join(QLatin1Char('\n'));
 }

@@ -35,7 +35,13 @@ std::vector<std::vector<TFPoint>> PartsOf(const TGeometry &G);
 // Compares the parts of G with Rings in any order (GDAL regroups polygon
 // rings); answers a description of the first difference, "" when equal.
 QString CompareRings(const std::vector<std::vector<TFPoint>> &Ours, std::vector<std::vector<TFPoint>> Theirs);
+// How ogrinfo printed the texts: the file's own bytes (dBASE read with
+// SHAPE_ENCODING "", compared as Windows-1251) or recoded to UTF-8 (MIF).
+enum class TOgrText { FileBytes, Utf8 };
 // Compares the objects of Layer (row order) with Features: count, every
-// attribute by field name (numbers by value, texts as Windows-1251 bytes) and
-// every coordinate. Answers the differences, one per line ("" when none).
-QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features);
+// attribute by field name (numbers by value, dates by their digits, texts
+// trimmed, line breaks as LF) and every coordinate. Answers the differences,
+// one per line ("" when none).
+QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features, TOgrText Text = TOgrText::FileBytes);
+// The same for one object and one feature.
+QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &Feature, TOgrText Text);

@@ -9,6 +9,7 @@
 #include "core/VORNMemTable.h"
 #include "core/VORNTag.h"
 #include "geo/LayerKinds.h"
+#include "geo/formats/FormatFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,18 +32,6 @@ constexpr int kPolyFixedBytes = 44; // type, box, part count, point count
 
 QString DamagedRecord(const QString &File, qint64 Record, const QString &What) {
   return QStringLiteral("Файл %1 повреждён: запись %2: %3").arg(File).arg(Record).arg(What);
-}
-
-// The file beside FName with another extension (".dbf", ".shx").
-QString SiblingFile(const QString &FName, const QString &Ext) {
-  const QFileInfo fi(FName);
-  const QString base = fi.suffix().isEmpty() ? FName : FName.left(FName.size() - fi.suffix().size() - 1);
-  return base + Ext;
-}
-
-void OpenOrFail(QFile &F, QIODevice::OpenMode Mode) {
-  if (!F.open(Mode))
-    throw ERvError(QStringLiteral("Не удалось открыть файл %1: %2").arg(F.fileName(), F.errorString()));
 }
 
 // The geometry of one record's content (type included); null for a null shape.
