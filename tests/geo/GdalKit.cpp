@@ -62,7 +62,7 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
   const QByteArray out = Run(QStringLiteral("ogrinfo"), Options + QStringList{"-ro", "-al", Path}, code, nullptr);
   // GDAL reports damage it reads past with a failing exit code; what it opened is still printed.
   EXPECT_TRUE(out.contains("INFO: Open of")) << "ogrinfo could not open " << Path.toStdString();
-  static const QRegularExpression field(QStringLiteral("^  (\\S.*?) \\(([A-Za-z0-9]+)\\) = (.*)$"),
+  static const QRegularExpression field(QStringLiteral("^  (\\S.*?) \\(([A-Za-z0-9]+(?:\\([A-Za-z0-9]+\\))?)\\) = (.*)$"),
                                         QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression geom(QStringLiteral("^  ([A-Z]+)( Z| M| ZM)? (\\(|EMPTY)"));
   std::vector<TOgrFeature> features;
@@ -70,6 +70,7 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
   for (const QByteArray &line : out.split('\n')) {
     if (line.startsWith("OGRFeature(")) {
       features.emplace_back();
+      features.back().Layer = QString::fromUtf8(line.mid(11, line.indexOf(')') - 11));
       open = nullptr;
       continue;
     }

@@ -15,6 +15,7 @@
 class VGLayer;
 
 struct TOgrFeature {
+  QString Layer;                         // the layer printed in "OGRFeature(layer):n"
   std::map<QString, QByteArray> Values; // field name -> value bytes as printed
   std::map<QString, QString> Types;     // field name -> OGR type ("String", "Real", ...)
   QString GeomKind;                     // "POINT", "LINESTRING", ... ("" without geometry)
