@@ -189,8 +189,11 @@ QString VGLayerSHP::Open(const QString &FName) {
   QFile shp(FName);
   OpenOrFail(shp, QIODevice::ReadOnly);
   // A file of another shape type needs no attribute file to be refused.
-  if (!ShapeTypeSupported(shp))
-    return OpenStream(shp, shp, FName);
+  if (!ShapeTypeSupported(shp)) {
+    LastErr.Clear();
+    Clear(0);
+    return QStringLiteral("Unsupported shape type");
+  }
   QFile dbf(SiblingFile(FName, QStringLiteral(".dbf")));
   OpenOrFail(dbf, QIODevice::ReadOnly);
   return OpenStream(shp, dbf, FName);
@@ -204,11 +207,12 @@ QString VGLayerSHP::OpenStream(QIODevice &Stream, QIODevice &Semantic, const QSt
     throw ERvError(QStringLiteral("Файл %1 повреждён: нет заголовка").arg(file));
   if (!ShapeTypeSupported(Stream))
     return QStringLiteral("Unsupported shape type");
+  const qint32 type = qFromLittleEndian<qint32>(Header(Stream).constData() + 32);
   const std::vector<bool> made = ReadShapes(Stream, file);
-  DefaultShapeType = qFromLittleEndian<qint32>(Header(Stream).constData() + 32);
   ReadAttributes(Semantic, FileName.isEmpty() ? QStringLiteral("DBF") : SiblingFile(FileName, QStringLiteral(".dbf")),
                  made);
-  DefaultShapeType = qFromLittleEndian<qint32>(Header(Stream).constData() + 32);
+  // Each object added set the type to its own; the layer's is the file's.
+  DefaultShapeType = type;
   return QString();
 }
 
