@@ -35,7 +35,7 @@ bool TMemTable::SaveToList(TStringList &List) {
             cell[i] = QLatin1Char(' ');
         // A TAB of a name or caption is written the way the reader turns back
         // into one, so that the header keeps its cells.
-        cell.replace(QLatin1Char('\t'), Backspace);
+        cell.replace(QLatin1Char('\t'), GroupSep);
         header.append(cell);
       }
       List.Add(header.join(QLatin1Char('\t')));
