@@ -2,6 +2,7 @@
 // for, and the layers the format folders make.
 
 #include "geo/LayerKinds.h"
+#include "geo/OXU_ColorLegend.h"
 #include "geo/formats/shp/VORNGisLayerSHP.h"
 
 #include <gtest/gtest.h>
@@ -29,4 +30,19 @@ TEST(LayerKinds, FactoriesMakeTheirClasses) {
   EXPECT_EQ(plain->Caption, QStringLiteral("Трубы"));
   EXPECT_EQ(LayerKinds().Create(QStringLiteral("VGLayerWMS")), nullptr); // kept as text, not made
   EXPECT_EQ(LayerKinds().Create(QStringLiteral("Unheard")), nullptr);
+}
+
+TEST(LayerKinds, ProjectBlocksMakeTheirLayers) {
+  const struct {
+    const char *Type;
+    const char *Class;
+  } cases[] = {{"VGLayer", "VGLayer"},        {"VGLayerSHP", "VGLayer"}, {"VGLayerMIF", "VGLayer"},
+               {"Unheard", "VGLayer"},        {"", "VGLayer"},           {"TVGColorLegend", "TVGColorLegend"},
+               {"TVGDrawLegend", "TVGDrawLegend"}};
+  for (const auto &c : cases) {
+    const std::unique_ptr<VGLayer> l = LayerKinds().CreateForBlock(QLatin1String(c.Type), QStringLiteral("G\x08N=Cap"));
+    ASSERT_NE(l, nullptr) << c.Type;
+    EXPECT_EQ(l->ClassName(), QLatin1String(c.Class)) << c.Type;
+    EXPECT_EQ(l->Caption, QStringLiteral("Cap")) << c.Type;
+  }
 }

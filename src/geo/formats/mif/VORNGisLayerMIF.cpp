@@ -420,7 +420,8 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
 }
 
 void RegisterMifLayerKind(TLayerKinds &Kinds) {
-  // A project writes the layer as "VGLayer"; the name is kept for the open command.
-  Kinds.Register(QStringLiteral("VGLayerMIF"), TLayerBlock::Vector,
-                 [](const QString &Name) { return std::make_unique<VGLayerMIF>(Name); });
+  // A project writes the layer as "VGLayer"; the name serves the open command.
+  Kinds.Register(
+      QStringLiteral("VGLayerMIF"), TLayerBlock::Vector, [](const QString &Name) { return std::make_unique<VGLayerMIF>(Name); },
+      [](const QString &Name) { return std::make_unique<VGLayer>(Name, -1); });
 }

@@ -327,7 +327,9 @@ void SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx) {
 }
 
 void RegisterShpLayerKind(TLayerKinds &Kinds) {
-  // A project keeps the layer as a vector block under this name.
-  Kinds.Register(QStringLiteral("VGLayerSHP"), TLayerBlock::Vector,
-                 [](const QString &Name) { return std::make_unique<VGLayerSHP>(Name); });
+  // Once read the layer is an ordinary vector layer, and a project's block of
+  // this name loads as one.
+  Kinds.Register(
+      QStringLiteral("VGLayerSHP"), TLayerBlock::Vector, [](const QString &Name) { return std::make_unique<VGLayerSHP>(Name); },
+      [](const QString &Name) { return std::make_unique<VGLayer>(Name, -1); });
 }
