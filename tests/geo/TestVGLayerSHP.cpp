@@ -340,3 +340,15 @@ TEST_F(ShpWriter, GdalReadsTheWrittenFilesBack) {
   ASSERT_EQ(again.Open(path), QString());
   EXPECT_EQ(CompareWithOgr(again, ogr), QString());
 }
+
+TEST(ShpWriterSave, SavedLayerReadsBackAsTheSample) {
+  VGLayerSHP layer;
+  ASSERT_EQ(layer.Open(ShpSample(QStringLiteral("poly.shp"))), QString());
+  const QString path = TestOutDir() + QStringLiteral("/poly.shp");
+  ASSERT_EQ(layer.Save(path), QString());
+  EXPECT_FALSE(QFile::exists(TestOutDir() + QStringLiteral("/poly.shx"))); // no index
+  VGLayerSHP again;
+  ASSERT_EQ(again.Open(path), QString());
+  EXPECT_EQ(CompareWithOgr(again, OgrInfo(ShpSample(QStringLiteral("poly.shp")), {"--config", "SHAPE_ENCODING", ""})),
+            QString());
+}
