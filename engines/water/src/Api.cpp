@@ -149,6 +149,32 @@ int DemandCode(int node, int category) {
   return 0;
 }
 
+// Runs a quality entry point; a refused call is reported once per entry
+// point with its code.
+template <class F>
+int QualCall(const char *name, F &&body) {
+  const int code = Guard(body);
+  if (code > 100) Engine.ReportBadCall(name, code);
+  return code;
+}
+
+int ClampToInt(long v) {
+  return int(std::clamp<long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Fills values[0..count) with quality values once a quality run is ready.
+template <class F>
+int QualityFill(const char *name, double *values, int count, int available, F &&f) {
+  return QualCall(name, [&] {
+    if (!Engine.Loaded()) return int(WE_ERR_NO_MODEL);
+    if (!Engine.Quality.IsReady()) return 105;
+    if (!values) return count > 0 ? int(WE_ERR_NULL_POINTER) : 0;
+    const int n = std::min(count, available);
+    for (int i = 0; i < n; i++) values[i] = f(i);
+    return 0;
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -178,7 +204,7 @@ int ENsethtime(int seconds) {
 }
 
 int ENsetqtime(int seconds) {
-  Engine.Qtime = seconds;
+  Engine.Quality.Qtime = seconds;
   return 0;
 }
 
@@ -309,18 +335,43 @@ int ENsetlinkset(int link, int status, double value) {
   });
 }
 
-int ENopenQ(void) { return NotSupported("ENopenQ"); }
-int ENinitQ(int) { return NotSupported("ENinitQ"); }
-int ENrunQ(int *) { return NotSupported("ENrunQ"); }
+int ENopenQ(void) { return QualCall("ENopenQ", [] { return Engine.Quality.Open(); }); }
+int ENinitQ(int) { return QualCall("ENinitQ", [] { return Engine.Quality.Init(); }); }
+
+int ENrunQ(int *time) {
+  if (time) *time = 0;
+  return QualCall("ENrunQ", [&] {
+    long t = 0;
+    const int code = Engine.Quality.Run(&t);
+    if (time) *time = ClampToInt(t);
+    return code;
+  });
+}
+
 int ENnextQ(int *tstep) {
   if (tstep) *tstep = 0;
-  return NotSupported("ENnextQ");
+  return QualCall("ENnextQ", [&] {
+    long step = 0;
+    const int code = Engine.Quality.Next(&step);
+    if (tstep) *tstep = ClampToInt(step);
+    return code;
+  });
 }
+
 int ENstepQ(int *tleft) {
   if (tleft) *tleft = 0;
-  return NotSupported("ENstepQ");
+  return QualCall("ENstepQ", [&] {
+    long left = 0;
+    const int code = Engine.Quality.Step(&left);
+    if (tleft) *tleft = ClampToInt(left);
+    return code;
+  });
 }
-int ENcloseQ(void) { return NotSupported("ENcloseQ"); }
+
+int ENcloseQ(void) {
+  Engine.Quality.Close();
+  return Engine.Loaded() ? 0 : int(WE_ERR_NO_MODEL);
+}
 
 void demands(void) {
   Guard([] {
@@ -537,14 +588,22 @@ int ENSetS(const unsigned char *values, int count) {
 int ENSetK(const double *values, int count) {
   return Push(values, count, Engine.Net.Nlinks(), [](const double *v, int n) { Engine.PushSettings(v, n); });
 }
-int ENnodequal(double *, int, void *) { return NotSupported("ENnodequal"); }
-int ENlinkqual(double *, int, void *) { return NotSupported("ENlinkqual"); }
-int initsegs(void) { return NotSupported("initsegs"); }
-int reorientsegs(void) { return NotSupported("reorientsegs"); }
+int ENnodequal(double *values, int count, void *) {
+  return QualityFill("ENnodequal", values, count, Engine.Net.Nnodes(), [](int i) { return Engine.Quality.NodeQual(i); });
+}
+
+int ENlinkqual(double *values, int count, void *) {
+  return QualityFill("ENlinkqual", values, count, Engine.Net.Nlinks(), [](int k) { return Engine.Quality.LinkQual(k); });
+}
+
+int initsegs(void) { return QualCall("initsegs", [] { return Engine.Quality.InitSegs(); }); }
+int reorientsegs(void) { return QualCall("reorientsegs", [] { return Engine.Quality.ReorientSegs(); }); }
 
 void SetLayerObj(int, void *) {}  // the program's layers are of no use here
 
-int ENSetQualType(int, int) { return NotSupported("ENSetQualType"); }
+int ENSetQualType(int qualCode, int traceNode) {
+  return QualCall("ENSetQualType", [&] { return Engine.Quality.SetType(qualCode, traceNode); });
+}
 int ENGetNodeDemand(int node, int category, double *ddsm, double *hdsm) {
   if (int code = DemandCode(node, category)) return code;
   if (!ddsm || !hdsm) return WE_ERR_NULL_POINTER;
@@ -577,6 +636,8 @@ void *GetQPtr(void) {
   return nullptr;
 }
 
-void ratecoeffs(void) { NotSupported("ratecoeffs"); }
+void ratecoeffs(void) {
+  QualCall("ratecoeffs", [] { return Engine.Quality.RateCoeffs(); });
+}
 
 }  // extern "C"

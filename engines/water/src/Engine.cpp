@@ -46,6 +46,7 @@ int TEngine::OpenText(const char *text, std::size_t size) {
 }
 
 void TEngine::Close() {
+  Quality.Close();
   CloseH();
   Net = TNetwork();
   FLoaded = false;

@@ -13,9 +13,11 @@
 //                      and the push-back of stored states
 //   Rules.cpp        - rule-based controls
 //   Messages.cpp     - texts handed to the caller's message callback
+//   Qual*.cpp        - water quality (TQualSolver, QualSolver.h)
 
 #include "../include/WaterEngine.h"
 #include "Network.h"
+#include "QualSolver.h"
 #include "SparseSolver.h"
 
 #include <set>
@@ -131,6 +133,8 @@ public:
   int ReportBadCall(const char *entryPoint, int code);
 
   TNetwork Net;
+  // The water quality model over this engine's hydraulic state.
+  TQualSolver Quality{*this};
 
   // ---- hydraulic state (internal units) ----
   std::vector<double> NodeHead;     // ft
@@ -153,7 +157,6 @@ public:
   // 0 = the junction's demand does not depend on pressure.
   std::vector<double> NodePreq;
   long Htime = 0;                   // current hydraulic time (engine clock, s)
-  long Qtime = 0;                   // quality time set by the caller (s)
   long Hstart = 0;                  // hydraulic time at which the run starts (s)
   long Rtime = 0;                   // next report time (s)
   double Dsystem = 0.0;             // total system demand (cfs)

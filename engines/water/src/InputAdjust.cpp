@@ -37,6 +37,27 @@ void AdjustData(TNetwork &net) {
   else if (o.Diffus > 1.0e-4) o.Diffus *= wconst::Diffus;
   else o.Diffus /= ucf;
   o.Hexp = o.Formula == THeadLoss::HW ? 1.852 : 2.0;
+  // Pipes without their own reaction coefficients take the global ones; a
+  // roughness correlation factor ties the wall coefficient to the
+  // roughness as written in the input.
+  for (TLink &link : net.Links) {
+    if (link.Type > TLinkType::Pipe) {
+      link.Kb = link.Kw = 0.0;  // pumps and valves hold no water that reacts
+      continue;
+    }
+    if (link.Kb == wconst::Missing) link.Kb = o.Kbulk;
+    if (link.Kw != wconst::Missing) continue;
+    if (o.Rfactor == 0.0) link.Kw = o.Kwall;
+    else if (link.Kc > 0.0 && link.Diam > 0.0) {
+      if (o.Formula == THeadLoss::HW) link.Kw = o.Rfactor / link.Kc;
+      else if (o.Formula == THeadLoss::DW) link.Kw = o.Rfactor / std::fabs(std::log(link.Kc / link.Diam));
+      else link.Kw = o.Rfactor * link.Kc;
+    } else {
+      link.Kw = 0.0;
+    }
+  }
+  for (TTank &tank : net.Tanks)
+    if (tank.Kb == wconst::Missing) tank.Kb = o.Kbulk;
   o.DefPat = net.FindPattern(o.DefPatId);
   if (o.MinStepFreq > 1.0) o.MinStepFreq /= 100.0;  // given in percent
   o.MinStepFreq = std::min(std::max(0.0, o.MinStepFreq), 1.0);
@@ -257,7 +278,10 @@ void ConvertUnits(TNetwork &net) {
     tank.V0 /= ucf[U_VOLUME];
     tank.Vmin /= ucf[U_VOLUME];
     tank.Vmax /= ucf[U_VOLUME];
+    tank.Kb /= double(wconst::SecPerDay);
   }
+  o.Kbulk /= double(wconst::SecPerDay);
+  o.Kwall /= double(wconst::SecPerDay);
   o.FlowChangeLimit /= ucf[U_FLOW];
   o.HeadErrorLimit /= ucf[U_HEAD];
   for (int k = 0; k < net.Nlinks(); k++) {
@@ -267,6 +291,8 @@ void ConvertUnits(TNetwork &net) {
       link.Diam /= ucf[U_DIAM];
       link.Len /= ucf[U_LENGTH];
       link.Km = 0.02517 * link.Km / std::pow(link.Diam, 4);
+      link.Kb /= double(wconst::SecPerDay);
+      link.Kw /= double(wconst::SecPerDay);
     } else if (link.Type == TLinkType::Pump) {
       TPump &pump = net.Pumps[net.LinkPump[k]];
       if (pump.Ptype == TPumpType::ConstHP) {

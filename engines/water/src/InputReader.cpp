@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -801,14 +802,22 @@ TFail TReader::Quality(const TLine &l) {
 TFail TReader::Source(const TLine &l) {
   const int n = int(l.Tok.size());
   if (n < 2) return {201, -1};
-  if (FindNode(l.Tok[0]) < 0) return {203, 0};
+  const int j = FindNode(l.Tok[0]);
+  if (j < 0) return {203, 0};
+  TSource src;
   int i = 2;
-  if (!MatchWord(l.Tok[1], "CONCEN") && !MatchWord(l.Tok[1], "MASS") &&
-      !MatchWord(l.Tok[1], "SETPOINT") && !MatchWord(l.Tok[1], "FLOWPACED"))
-    i = 1;
-  double c0;
-  if (i >= n || !GetFloat(l.Tok[i], c0)) return {i == 1 ? 213 : 202, i};
-  if (n > i + 1 && l.Tok[i + 1] != "*" && PatternRef(l.Tok[i + 1]) == -2) return {205, i + 1};
+  if (MatchWord(l.Tok[1], "CONCEN")) src.Type = TSourceType::Concen;
+  else if (MatchWord(l.Tok[1], "MASS")) src.Type = TSourceType::Mass;
+  else if (MatchWord(l.Tok[1], "SETPOINT")) src.Type = TSourceType::Setpoint;
+  else if (MatchWord(l.Tok[1], "FLOWPACED")) src.Type = TSourceType::FlowPaced;
+  else i = 1;
+  if (i >= n || !GetFloat(l.Tok[i], src.C0)) return {i == 1 ? 213 : 202, i};
+  if (n > i + 1 && l.Tok[i + 1] != "*") {
+    src.Pat = PatternRef(l.Tok[i + 1]);
+    if (src.Pat == -2) return {205, i + 1};
+  }
+  Net.Nodes[j].HasSource = true;
+  Net.Nodes[j].Source = src;
   return {};
 }
 
@@ -916,26 +925,69 @@ TFail TReader::Energy(const TLine &l) {
   return {201, -1};
 }
 
+namespace {
+
+// Whether an element id lies in the range of a [REACTIONS] row: numbers
+// compared as numbers when both ends are positive numbers, else as text.
+bool InIdRange(const std::string &id, const std::string &lo, const std::string &hi) {
+  const long n1 = std::atol(lo.c_str()), n2 = std::atol(hi.c_str());
+  if (n1 > 0 && n2 > 0) {
+    const long v = std::atol(id.c_str());
+    return v >= n1 && v <= n2;
+  }
+  return lo <= id && hi >= id;
+}
+
+}  // namespace
+
 TFail TReader::Reaction(const TLine &l) {
   const int n = int(l.Tok.size());
   if (n < 3) return {};
   double y;
   if (!GetFloat(l.Tok[n - 1], y)) return {202, n - 1};
+  TOptions &o = Net.Opt;
   const std::string &w = l.Tok[0];
   if (MatchWord(w, "ORDER")) {
     if (MatchWord(l.Tok[1], "WALL")) {
       if (y != 0.0 && y != 1.0) return {213, n - 1};
-    } else if (!MatchWord(l.Tok[1], "BULK") && !MatchWord(l.Tok[1], "TANK")) {
+      o.WallOrder = y;
+    } else if (MatchWord(l.Tok[1], "BULK")) {
+      o.BulkOrder = y;
+    } else if (MatchWord(l.Tok[1], "TANK")) {
+      o.TankOrder = y;
+    } else {
       return {213, 1};
     }
     return {};
   }
-  if (MatchWord(w, "ROUG") || MatchWord(w, "LIMIT")) return {};
+  if (MatchWord(w, "ROUG")) { o.Rfactor = y; return {}; }
+  if (MatchWord(w, "LIMIT")) { o.Climit = y; return {}; }
   if (MatchWord(w, "GLOB")) {
-    if (!MatchWord(l.Tok[1], "BULK") && !MatchWord(l.Tok[1], "WALL")) return {213, 1};
+    if (MatchWord(l.Tok[1], "BULK")) o.Kbulk = y;
+    else if (MatchWord(l.Tok[1], "WALL")) o.Kwall = y;
+    else return {213, 1};
     return {};
   }
-  if (!MatchWord(w, "BULK") && !MatchWord(w, "WALL") && !MatchWord(w, "TANK")) return {213, 0};
+  const bool bulk = MatchWord(w, "BULK"), wall = MatchWord(w, "WALL");
+  if (MatchWord(w, "TANK")) {
+    if (n == 3) {
+      const int j = FindNode(l.Tok[1]);
+      if (j >= Net.Njuncs) Net.Tanks[j - Net.Njuncs].Kb = y;
+      return {};
+    }
+    for (int j = Net.Njuncs; j < Net.Nnodes(); j++)
+      if (InIdRange(Net.Nodes[j].Id, l.Tok[1], l.Tok[2])) Net.Tanks[j - Net.Njuncs].Kb = y;
+    return {};
+  }
+  if (!bulk && !wall) return {213, 0};
+  auto set = [&](TLink &link) { (bulk ? link.Kb : link.Kw) = y; };
+  if (n == 3) {
+    const int k = FindLink(l.Tok[1]);
+    if (k >= 0) set(Net.Links[k]);
+    return {};
+  }
+  for (TLink &link : Net.Links)
+    if (InIdRange(link.Id, l.Tok[1], l.Tok[2])) set(link);
   return {};
 }
 
@@ -945,11 +997,19 @@ TFail TReader::Mixing(const TLine &l) {
   if (j < 0) return {203, 0};
   if (j < Net.Njuncs) return {};
   const std::string &m = l.Tok[1];
-  const bool mix2 = MatchWord(m, "2COMP");
-  if (!MatchWord(m, "MIXED") && !mix2 && !MatchWord(m, "FIFO") && !MatchWord(m, "LIFO"))
-    return {213, 1};
-  double v;
-  if (mix2 && l.Tok.size() == 3 && !GetFloat(l.Tok[2], v)) return {202, 2};
+  TMixModel model;
+  if (MatchWord(m, "MIXED")) model = TMixModel::Mixed;
+  else if (MatchWord(m, "2COMP")) model = TMixModel::TwoComp;
+  else if (MatchWord(m, "FIFO")) model = TMixModel::Fifo;
+  else if (MatchWord(m, "LIFO")) model = TMixModel::Lifo;
+  else return {213, 1};
+  double v = 1.0;
+  if (model == TMixModel::TwoComp && l.Tok.size() == 3 && !GetFloat(l.Tok[2], v)) return {202, 2};
+  if (v == 0.0) v = 1.0;
+  TTank &tank = Net.Tanks[j - Net.Njuncs];
+  if (tank.IsReservoir()) return {};
+  tank.Mix = model;
+  tank.V1frac = v;
   return {};
 }
 
@@ -1153,6 +1213,7 @@ TFail TReader::OptionValue(const TLine &l) {
   if (MatchWord(w, "TOLER") || MatchWord(w, "DIFF")) {
     if (y < 0.0) return {213, nvalue};
     if (MatchWord(w, "DIFF")) o.Diffus = y;
+    else o.Ctol = y;
     return {};
   }
   if (MatchWord(w, "DAMPLIMIT")) { o.DampLimit = y; return {}; }

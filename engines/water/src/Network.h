@@ -19,12 +19,25 @@ struct TDemand {
   int Pat = -1;           // pattern index, -1 = default pattern
 };
 
+// A quality source of a node ([SOURCES]).
+enum class TSourceType : std::uint8_t { Concen, Mass, Setpoint, FlowPaced };
+struct TSource {
+  TSourceType Type = TSourceType::Concen;
+  double C0 = 0.0;   // strength as given: concentration (mg/L) or mass per minute
+  int Pat = -1;      // pattern of the strength, -1 = none
+};
+
+// How a tank mixes the water it holds ([MIXING]).
+enum class TMixModel : std::uint8_t { Mixed, TwoComp, Fifo, Lifo };
+
 struct TNode {
   std::string Id;
   double El = 0.0;   // elevation (ft)
   double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
   double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
-  double C0 = 0.0;   // initial quality
+  double C0 = 0.0;   // initial quality as given (mg/L, hours or percent)
+  bool HasSource = false;
+  TSource Source;
   std::vector<TDemand> Demands;
 };
 
@@ -40,6 +53,9 @@ struct TTank {
   int Vcurve = -1;         // volume curve, -1 = cylindrical
   int Pat = -1;            // head pattern of a reservoir
   bool CanOverflow = false;
+  double Kb = wconst::Missing;     // bulk reaction coefficient (1/s once converted)
+  TMixModel Mix = TMixModel::Mixed;
+  double V1frac = 1.0;             // mixing zone share of the volume (two compartments)
   bool IsReservoir() const { return A == 0.0; }
 };
 
@@ -54,6 +70,10 @@ struct TLink {
   double R = 0.0;          // flow resistance
   TStatus Status = OPEN;   // initial status
   double HeadValue = wconst::Missing;  // pump head value written ahead of the keywords
+  // Reaction coefficients of a pipe: bulk (1/s) and wall (ft/s or
+  // mass/ft2/s once converted); Missing = the global ones.
+  double Kb = wconst::Missing;
+  double Kw = wconst::Missing;
 };
 
 struct TPump {
@@ -168,6 +188,16 @@ struct TOptions {
   double Dcost = 0.0;
   TQualType Qual = TQualType::None;
   int TraceNode = -1;
+  // Reactions ([REACTIONS]): orders, global coefficients (per day as
+  // given, per second once converted), the limiting concentration and the
+  // roughness correlation factor; the quality tolerance (Missing = 0.01).
+  // Concentrations stay in the units given: the quality type they refer
+  // to may still change before a quality run.
+  double BulkOrder = 1.0, WallOrder = 1.0, TankOrder = 1.0;
+  double Kbulk = 0.0, Kwall = 0.0;
+  double Climit = 0.0;
+  double Rfactor = 0.0;
+  double Ctol = wconst::Missing;
   // Options of the program's own:
   // SmoothPattern: multipliers are interpolated linearly between the starts
   //   of consecutive pattern periods instead of being held over a period.

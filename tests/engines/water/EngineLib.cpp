@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sstream>
+
 namespace {
 // Messages of the library currently being called. The tests call one
 // library at a time, so one receiver is enough.
@@ -79,4 +81,24 @@ std::string JoinedMessages(const TEngineLib &lib) {
   std::string all;
   for (const std::string &m : lib.Messages) all += Cp1251ToUtf8(m) + "\n";
   return all;
+}
+
+std::vector<std::string> CsvRows(const QString &path) {
+  std::vector<std::string> rows;
+  std::istringstream in(ReadWholeFile(path));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) rows.push_back(line);
+  }
+  return rows;
+}
+
+std::vector<std::string> Fields(const std::string &row) {
+  std::vector<std::string> f;
+  std::istringstream in(row);
+  std::string s;
+  while (std::getline(in, s, ',')) f.push_back(s);
+  return f;
 }

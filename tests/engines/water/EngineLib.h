@@ -57,6 +57,11 @@ private:
 // Text of a file in the oracle folder (empty when missing).
 std::string ReadWholeFile(const QString &path);
 
+// Data rows of a CSV file of the oracle folder (the header line dropped)
+// and the comma-separated fields of one row.
+std::vector<std::string> CsvRows(const QString &path);
+std::vector<std::string> Fields(const std::string &row);
+
 // The library's 8-bit messages in UTF-8 (Windows-1251 Cyrillic letters).
 std::string Cp1251ToUtf8(const std::string &text);
 

@@ -1,0 +1,237 @@
+// Reactions of the water in pipes and tanks over a quality step (bulk
+// reactions of order n with a limiting concentration, wall reactions of
+// order 0 or 1 limited by mass transfer to the wall; water age grows by the
+// step), and the four ways a tank mixes what flows into it.
+
+#include "QualSolver.h"
+#include "Engine.h"
+
+#include <cmath>
+
+namespace {
+
+double Sign(double x) { return x < 0.0 ? -1.0 : 1.0; }
+
+}  // namespace
+
+bool TQualSolver::ReactiveSubstance() const {
+  if (FType == TQualType::Trace || FType == TQualType::None) return false;
+  if (FType == TQualType::Age) return true;
+  for (const TLink &l : E.Net.Links)
+    if (l.Type <= TLinkType::Pipe && (l.Kb != 0.0 || l.Kw != 0.0)) return true;
+  for (const TTank &t : E.Net.Tanks)
+    if (t.Kb != 0.0) return true;
+  return false;
+}
+
+double TQualSolver::PipeRate(int k) const {
+  // Wall rate coefficient of a first order reaction (1/s), or the mass
+  // transfer coefficient (ft/s) that limits a zero order one.
+  const TLink &l = E.Net.Links[std::size_t(k)];
+  const double d = l.Diam;
+  const double ucfElev = E.Net.Ucf[U_ELEV];
+  const double wallOrder = E.Net.Opt.WallOrder;
+  if (FSc == 0.0) return wallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / d) / ucfElev;
+  const double a = wconst::Pi * d * d / 4.0;
+  const double u = std::fabs(LinkFlowNow(k)) / a;
+  const double re = u * d / E.Net.Opt.Viscos;
+  double sh;  // Sherwood number
+  if (re < 1.0) {
+    sh = 2.0;
+  } else if (re >= 2300.0) {
+    sh = 0.0149 * std::pow(re, 0.88) * std::pow(FSc, 0.333);
+  } else {
+    const double y = d / l.Len * re * FSc;
+    sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::pow(y, 0.667));
+  }
+  const double kf = sh * E.Net.Opt.Diffus / d;
+  if (wallOrder == 0.0) return kf;
+  const double kw = l.Kw / ucfElev;
+  return (4.0 / d) * kw * kf / (kf + std::fabs(kw));
+}
+
+void TQualSolver::ReactPipes(long dt) {
+  const int nlinks = E.Net.Nlinks();
+  for (int k = 0; k < nlinks; k++) {
+    if (E.Net.Links[std::size_t(k)].Type != TLinkType::Pipe) continue;
+    for (TSeg &s : FSegs[std::size_t(k)]) s.C = PipeReact(k, s.C, dt);
+  }
+}
+
+void TQualSolver::ReactTanks(long dt) {
+  const int nlinks = E.Net.Nlinks();
+  for (int t = 0; t < E.Net.Ntanks(); t++) {
+    const TTank &tank = E.Net.Tanks[std::size_t(t)];
+    if (tank.IsReservoir()) continue;
+    for (TSeg &s : FSegs[std::size_t(nlinks + t)]) s.C = TankReact(s.C, tank.Kb, dt);
+  }
+}
+
+double TQualSolver::PipeReact(int k, double c, long dt) const {
+  if (FType == TQualType::Age) return std::max(0.0, c + double(dt) / 3600.0);
+  const TLink &l = E.Net.Links[std::size_t(k)];
+  const double rbulk = BulkRate(c, l.Kb, E.Net.Opt.BulkOrder) * FBucf;
+  const double rwall = WallRate(c, l.Diam, l.Kw, FRc[std::size_t(k)]);
+  return std::max(0.0, c + (rbulk + rwall) * double(dt));
+}
+
+double TQualSolver::TankReact(double c, double kb, long dt) const {
+  const double dc = FType == TQualType::Age ? double(dt) / 3600.0
+                                            : BulkRate(c, kb, E.Net.Opt.TankOrder) * FTucf * double(dt);
+  return std::max(0.0, c + dc);
+}
+
+double TQualSolver::BulkRate(double c, double kb, double order) const {
+  if (order == 0.0) {
+    c = 1.0;
+  } else if (order < 0.0) {
+    // Michaelis-Menten kinetics.
+    double c1 = FClimit + Sign(kb) * c;
+    if (std::fabs(c1) < wconst::Tiny) c1 = Sign(c1) * wconst::Tiny;
+    c = c / c1;
+  } else {
+    // Growth or decay towards the limiting concentration.
+    const double c1 = FClimit == 0.0 ? c : std::max(0.0, Sign(kb) * (FClimit - c));
+    if (order == 1.0) c = c1;
+    else if (order == 2.0) c = c1 * c;
+    else c = c1 * std::pow(std::max(0.0, c), order - 1.0);
+  }
+  if (c < 0.0) c = 0.0;
+  return kb * c;
+}
+
+double TQualSolver::WallRate(double c, double d, double kw, double kf) const {
+  if (kw == 0.0 || d == 0.0) return 0.0;
+  if (E.Net.Opt.WallOrder == 0.0) {
+    // The reaction takes no more than mass transfer brings to the wall.
+    const double transfer = Sign(kw) * c * kf;             // mass/ft2/s
+    const double ucf = E.Net.Ucf[U_ELEV];
+    double rate = kw * ucf * ucf;                          // mass/ft2/s
+    if (std::fabs(transfer) < std::fabs(rate)) rate = transfer;
+    return rate * 4.0 / d;                                 // mass/ft3/s
+  }
+  return c * kf;
+}
+
+double TQualSolver::MixTank(int n, double volin, double massin, double volout) {
+  const int i = n - E.Net.Njuncs;
+  const double vnet = volin - volout;
+  switch (E.Net.Tanks[std::size_t(i)].Mix) {
+  case TMixModel::Mixed: TankMix1(i, volin, massin, vnet); break;
+  case TMixModel::TwoComp: TankMix2(i, volin, massin, vnet); break;
+  case TMixModel::Fifo: TankMix3(i, volin, massin, vnet); break;
+  case TMixModel::Lifo: TankMix4(i, volin, massin, vnet); break;
+  }
+  return FTankC[std::size_t(i)];
+}
+
+void TQualSolver::TankMix1(int i, double vin, double win, double vnet) {
+  // Completely mixed.
+  TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
+  if (chain.Empty()) return;
+  const TTank &tank = E.Net.Tanks[std::size_t(i)];
+  TSeg &seg = chain.First();
+  const double vnew = seg.V + vin;
+  if (vnew > 0.0) seg.C = (seg.C * seg.V + win) / vnew;
+  seg.V = std::max(0.0, seg.V + vnet);
+  seg.V = std::min(seg.V, tank.Vmax);  // the rest overflows
+  FTankC[std::size_t(i)] = seg.C;
+}
+
+void TQualSolver::TankMix2(int i, double vin, double win, double vnet) {
+  // Two compartments: inflow and outflow pass through a mixed zone of a
+  // fixed share of the volume; the stagnant rest exchanges with it only
+  // what the level change moves.
+  TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
+  if (chain.Size() < 2) return;
+  const TTank &tank = E.Net.Tanks[std::size_t(i)];
+  TSeg &stag = chain.First();
+  TSeg &mix = chain.Last();
+  const double vmz = tank.V1frac * tank.Vmax;
+  double vt = 0.0;
+  if (vnet > 0.0) {
+    vt = std::max(0.0, mix.V + vnet - vmz);
+    if (vin > 0.0) mix.C = (mix.C * mix.V + win) / (mix.V + vin);
+    if (vt > 0.0) stag.C = (stag.C * stag.V + mix.C * vt) / (stag.V + vt);
+  } else if (vnet < 0.0) {
+    if (stag.V > 0.0) vt = std::min(stag.V, -vnet);
+    if (vin + vt > 0.0) mix.C = (mix.C * mix.V + win + stag.C * vt) / (mix.V + vin + vt);
+  }
+  if (vt > 0.0) {
+    if (vnet > 0.0) {
+      mix.V = vmz;
+      stag.V = std::min(stag.V + vt, tank.Vmax - vmz);
+    } else {
+      stag.V = std::max(0.0, stag.V - vt);
+      mix.V = vmz + vt + vnet;
+    }
+  } else {
+    mix.V = std::max(0.0, std::min(mix.V + vnet, vmz));
+    if (vmz - mix.V > 0.0) stag.V = 0.0;
+  }
+  FTankC[std::size_t(i)] = mix.C;
+}
+
+double TQualSolver::DrawFromTank(TSegChain &chain, double v, double &vsum) {
+  double wsum = 0.0;
+  while (v > 0.0 && !chain.Empty()) {
+    TSeg &seg = chain.First();
+    const bool last = chain.Size() == 1;
+    // The last segment gives all that is still wanted.
+    const double vseg = last ? v : std::min(seg.V, v);
+    vsum += vseg;
+    wsum += seg.C * vseg;
+    v -= vseg;
+    if (v >= 0.0 && vseg >= seg.V) {
+      if (!last) chain.PopFirst();
+    } else {
+      seg.V -= vseg;
+    }
+  }
+  return wsum;
+}
+
+void TQualSolver::TankMix3(int i, double vin, double win, double vnet) {
+  // First in, first out: plug flow through the tank.
+  TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
+  if (chain.Empty()) return;
+  const TTank &tank = E.Net.Tanks[std::size_t(i)];
+  if (vin > 0.0) {
+    const double cin = win / vin;
+    if (std::fabs(chain.Last().C - cin) < FCtol) chain.Last().V += vin;
+    else chain.PushLast(vin, cin);
+  }
+  const bool full = E.TankVolume[std::size_t(i)] >= tank.Vmax && vnet > 0.0;
+  const double vout = full ? vin : vin - vnet;  // a full tank overflows
+  double vsum = 0.0;
+  const double wsum = DrawFromTank(chain, vout, vsum);
+  double &c = FTankC[std::size_t(i)];
+  if (vsum > 0.0) c = wsum / vsum;
+  else c = chain.Empty() ? 0.0 : chain.First().C;
+}
+
+void TQualSolver::TankMix4(int i, double vin, double win, double vnet) {
+  // Last in, first out: water leaves from where it came in last.
+  TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
+  if (chain.Empty()) return;
+  const TTank &tank = E.Net.Tanks[std::size_t(i)];
+  const double cin = vin > 0.0 ? win / vin : 0.0;
+  double &c = FTankC[std::size_t(i)];
+  c = chain.Last().C;
+  if (vnet > 0.0) {
+    if (std::fabs(chain.Last().C - cin) < FCtol) chain.Last().V += vnet;
+    else chain.PushLast(vnet, cin);
+    c = chain.Last().C;
+    // A full tank overflows from its bottom (the oldest water).
+    if (E.TankVolume[std::size_t(i)] >= tank.Vmax) {
+      double vsum = 0.0;
+      DrawFromTank(chain, vnet, vsum);
+    }
+  } else if (vnet < 0.0) {
+    chain.Reverse();
+    double vsum = 0.0;
+    const double wsum = DrawFromTank(chain, -vnet, vsum);
+    chain.Reverse();
+    c = (wsum + win) / (vsum + vin);
+  }
+}

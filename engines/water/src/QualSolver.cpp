@@ -1,0 +1,293 @@
+// Life cycle of the quality model: type, opening, the initial state, the
+// quality clock against the hydraulic one, flow directions, the order of
+// nodes from upstream to downstream, and source strengths.
+
+#include "QualSolver.h"
+#include "Engine.h"
+#include "Messages.h"
+
+#include <cmath>
+
+namespace {
+
+// Flow below this is taken as standing water (0.005 gpm, in cfs).
+constexpr double QStagnant = 0.005 / wconst::GPMperCFS;
+constexpr double DefaultTolerance = 0.01;  // merging tolerance (mg/L, hours or percent)
+
+}  // namespace
+
+int TQualSolver::SetType(int code, int traceNode) {
+  if (!E.Loaded()) return 102;
+  if (FOpen) return 262;
+  if (code < 0 || code > 3) return 251;
+  if (code == 3 && (traceNode < 0 || traceNode >= E.Net.Nnodes())) return 212;
+  TOptions &o = E.Net.Opt;
+  o.Qual = static_cast<TQualType>(code);
+  o.TraceNode = code == 3 ? traceNode : -1;
+  return 0;
+}
+
+int TQualSolver::Open() {
+  if (!E.Loaded()) return 102;
+  if (!E.HasState()) return 103;
+  const TNetwork &net = E.Net;
+  FType = net.Opt.Qual;
+  FTraceNode = net.Opt.TraceNode;
+  const std::size_t nnodes = std::size_t(net.Nnodes()), nlinks = std::size_t(net.Nlinks());
+  FNodeQual.assign(nnodes, 0.0);
+  FTankC.assign(std::size_t(net.Ntanks()), 0.0);
+  FRc.assign(nlinks, 0.0);
+  FFlowDir.assign(nlinks, 0);
+  FSegs.assign(nlinks + std::size_t(net.Ntanks()), TSegChain());
+  FSorted.resize(nnodes);
+  for (std::size_t i = 0; i < nnodes; i++) FSorted[i] = int(i);
+  BuildAdjacency();
+  FOpen = true;
+  FInit = false;
+  return 0;
+}
+
+void TQualSolver::BuildAdjacency() {
+  const TNetwork &net = E.Net;
+  const int nnodes = net.Nnodes(), nlinks = net.Nlinks();
+  FAdjStart.assign(std::size_t(nnodes) + 1, 0);
+  for (const TLink &l : net.Links) {
+    FAdjStart[std::size_t(l.N1) + 1]++;
+    FAdjStart[std::size_t(l.N2) + 1]++;
+  }
+  for (int i = 0; i < nnodes; i++) FAdjStart[std::size_t(i) + 1] += FAdjStart[std::size_t(i)];
+  FAdjLink.assign(std::size_t(FAdjStart.back()), 0);
+  FAdjNode.assign(std::size_t(FAdjStart.back()), 0);
+  std::vector<int> fill(FAdjStart.begin(), FAdjStart.end() - 1);
+  // The last link first: the order in which inflows are summed and in
+  // which a cycle of flows is broken follows the reference engine.
+  for (int k = nlinks - 1; k >= 0; k--) {
+    const TLink &l = net.Links[std::size_t(k)];
+    std::size_t p = std::size_t(fill[std::size_t(l.N1)]++);
+    FAdjLink[p] = k;
+    FAdjNode[p] = l.N2;
+    p = std::size_t(fill[std::size_t(l.N2)]++);
+    FAdjLink[p] = k;
+    FAdjNode[p] = l.N1;
+  }
+}
+
+int TQualSolver::Init() {
+  if (!FOpen) return 105;
+  const TNetwork &net = E.Net;
+  const TOptions &o = net.Opt;
+  FUcf = FType == TQualType::Chem ? wconst::LperFT3 : 1.0;
+  FCtol = (o.Ctol == wconst::Missing ? DefaultTolerance : o.Ctol) * FUcf;
+  FClimit = o.Climit * FUcf;
+  for (int i = 0; i < net.Nnodes(); i++)
+    FNodeQual[std::size_t(i)] = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(i)].C0 * FUcf;
+  for (int t = 0; t < net.Ntanks(); t++) FTankC[std::size_t(t)] = FNodeQual[std::size_t(net.Tanks[std::size_t(t)].Node)];
+  if (FType == TQualType::Trace && FTraceNode >= 0) FNodeQual[std::size_t(FTraceNode)] = 100.0;
+  FSc = o.Diffus > 0.0 ? o.Viscos / o.Diffus : 0.0;
+  // Bulk rate coefficients are given per litre: to a cubic foot basis.
+  auto ucf = [](double order) { return order == 1.0 ? 1.0 : 1.0 / std::pow(wconst::LperFT3, std::max(order, 0.0) - 1.0); };
+  FBucf = ucf(o.BulkOrder);
+  FTucf = ucf(o.TankOrder);
+  FReact = ReactiveSubstance();
+  MakeSegments();
+  std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
+  std::fill(FRc.begin(), FRc.end(), 0.0);
+  Qtime = E.Hstart;
+  FInit = true;
+  return 0;
+}
+
+void TQualSolver::Close() {
+  FOpen = false;
+  FInit = false;
+  FSegs.clear();
+}
+
+double TQualSolver::LinkFlowNow(int k) const {
+  return E.LinkStatus[std::size_t(k)] <= CLOSED ? 0.0 : E.LinkFlow[std::size_t(k)];
+}
+
+int TQualSolver::TakeUpHydraulics() {
+  if (FReact && FType != TQualType::Age) RateCoeffs();
+  return FlowDirChanged() ? SortNodes() : 0;
+}
+
+int TQualSolver::Run(long *t) {
+  if (!IsReady()) return 105;
+  *t = Qtime;
+  if (Qtime == E.Htime && FType != TQualType::None && Qtime < E.Net.Times.Dur) return TakeUpHydraulics();
+  return 0;
+}
+
+int TQualSolver::Next(long *tstep) {
+  *tstep = 0;
+  if (!IsReady()) return 105;
+  long hydstep = 0;
+  if (E.Htime <= E.Net.Times.Dur) hydstep = std::max(0L, E.Htime - Qtime);
+  if (FType != TQualType::None && hydstep > 0) {
+    const long qstep = std::max(1L, E.Net.Times.Qstep);
+    for (long done = 0; done < hydstep;) {
+      const long dt = std::min(qstep, hydstep - done);
+      done += dt;
+      Transport(dt);
+    }
+  }
+  *tstep = hydstep;
+  Qtime += hydstep;
+  return 0;
+}
+
+int TQualSolver::Step(long *tleft) {
+  *tleft = 0;
+  if (!IsReady()) return 105;
+  // Up to one quality step, never past the next hydraulic time: the
+  // hydraulics in hand hold only until then.
+  long dt = std::max(1L, E.Net.Times.Qstep);
+  dt = std::min(dt, std::max(0L, E.Htime - Qtime));
+  if (FType != TQualType::None && dt > 0) Transport(dt);
+  Qtime += dt;
+  *tleft = std::max(0L, E.Net.Times.Dur - Qtime);
+  return 0;
+}
+
+int TQualSolver::InitSegs() {
+  if (!IsReady()) return 105;
+  MakeSegments();
+  std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
+  FlowDirChanged();
+  return SortNodes();
+}
+
+int TQualSolver::ReorientSegs() {
+  if (!IsReady()) return 105;
+  return FlowDirChanged() ? SortNodes() : 0;
+}
+
+int TQualSolver::RateCoeffs() {
+  if (!IsReady()) return 105;
+  for (int k = 0; k < E.Net.Nlinks(); k++) {
+    const double kw = E.Net.Links[std::size_t(k)].Kw;
+    FRc[std::size_t(k)] = kw != 0.0 ? PipeRate(k) : 0.0;
+  }
+  return 0;
+}
+
+bool TQualSolver::FlowDirChanged() {
+  bool changed = false;
+  for (int k = 0; k < E.Net.Nlinks(); k++) {
+    const double q = LinkFlowNow(k);
+    signed char dir = q < 0.0 ? -1 : 1;
+    if (std::fabs(q) < QStagnant) dir = 0;
+    const signed char old = FFlowDir[std::size_t(k)];
+    if (dir * old < 0) FSegs[std::size_t(k)].Reverse();
+    // A flow that became negligible changes the order of nodes too.
+    if (dir != old) changed = true;
+    FFlowDir[std::size_t(k)] = dir;
+  }
+  return changed;
+}
+
+int TQualSolver::SortNodes() {
+  const TNetwork &net = E.Net;
+  const int nnodes = net.Nnodes();
+  std::vector<int> indegree(std::size_t(nnodes), 0), stack;
+  stack.reserve(std::size_t(nnodes));
+  for (int k = 0; k < net.Nlinks(); k++) {
+    const signed char dir = FFlowDir[std::size_t(k)];
+    if (dir == 0) continue;
+    const TLink &l = net.Links[std::size_t(k)];
+    indegree[std::size_t(dir > 0 ? l.N2 : l.N1)]++;
+  }
+  for (int i = 0; i < nnodes; i++)
+    if (indegree[std::size_t(i)] == 0) stack.push_back(i);
+  int numSorted = 0;
+  while (numSorted < nnodes) {
+    if (stack.empty()) {
+      // A cycle of flows: it is broken at a node next to those sorted last.
+      const int j = SelectNonStackNode(numSorted, indegree);
+      if (j < 0) break;
+      indegree[std::size_t(j)] = 0;
+      stack.push_back(j);
+    }
+    const int i = stack.back();
+    stack.pop_back();
+    FSorted[std::size_t(numSorted++)] = i;
+    for (int p = FAdjStart[std::size_t(i)]; p < FAdjStart[std::size_t(i) + 1]; p++) {
+      const int k = FAdjLink[std::size_t(p)];
+      const signed char dir = FFlowDir[std::size_t(k)];
+      if (dir == 0) continue;
+      const TLink &l = net.Links[std::size_t(k)];
+      const int n = dir > 0 ? l.N2 : l.N1;
+      if (n != i && indegree[std::size_t(n)] > 0 && --indegree[std::size_t(n)] == 0) stack.push_back(n);
+    }
+  }
+  if (numSorted < nnodes) {
+    E.Write("Ошибка 120: " + ErrorText(120));
+    return 120;
+  }
+  return 0;
+}
+
+int TQualSolver::SelectNonStackNode(int numSorted, const std::vector<int> &indegree) const {
+  for (int s = numSorted - 1; s >= 0; s--) {
+    const int m = FSorted[std::size_t(s)];
+    for (int p = FAdjStart[std::size_t(m)]; p < FAdjStart[std::size_t(m) + 1]; p++) {
+      const int n = FAdjNode[std::size_t(p)];
+      if (indegree[std::size_t(n)] > 0) return n;
+    }
+  }
+  for (std::size_t i = 0; i < indegree.size(); i++)
+    if (indegree[i] > 0) return int(i);
+  return -1;
+}
+
+double TQualSolver::SourceQual(const TSource &src) const {
+  // Mass per minute to mass per second; a concentration to mass per ft3.
+  double c = src.Type == TSourceType::Mass ? src.C0 / 60.0 : src.C0 * FUcf;
+  if (src.Pat < 0) return c;
+  const long t = Qtime + E.Net.Times.Pstart;
+  const long period = t >= 0 ? t / std::max(1L, E.Net.Times.Pstep) : 0;
+  return c * E.Net.PatternFactor(src.Pat, period);
+}
+
+double TQualSolver::FindSourceQual(int n, double volout, long tstep) {
+  if (FType != TQualType::Chem) return 0.0;
+  const TNode &node = E.Net.Nodes[std::size_t(n)];
+  if (!node.HasSource || node.Source.C0 == 0.0) return 0.0;
+  if (volout / double(tstep) <= QStagnant) return 0.0;
+  double c = SourceQual(node.Source);
+  switch (node.Source.Type) {
+  case TSourceType::Concen:
+    // At a junction the source is the water it takes in (negative demand).
+    if (n < E.Net.Njuncs) {
+      const double d = E.NodeDemand[std::size_t(n)];
+      c = d < 0.0 ? -c * d * double(tstep) / volout : 0.0;
+    }
+    break;
+  case TSourceType::Mass: c = c * double(tstep) / volout; break;
+  case TSourceType::Setpoint: c = std::max(c - FNodeQual[std::size_t(n)], 0.0); break;
+  case TSourceType::FlowPaced: break;
+  }
+  return c;
+}
+
+double TQualSolver::LinkQual(int k) const {
+  double vsum = 0.0, msum = 0.0;
+  for (const TSeg &s : FSegs[std::size_t(k)]) {
+    vsum += s.V;
+    msum += s.C * s.V;
+  }
+  if (vsum > 0.0) return msum / vsum;
+  const TLink &l = E.Net.Links[std::size_t(k)];
+  return (FNodeQual[std::size_t(l.N1)] + FNodeQual[std::size_t(l.N2)]) / 2.0;
+}
+
+double TQualSolver::MeanSegments() const {
+  std::size_t segs = 0, links = 0;
+  for (int k = 0; k < E.Net.Nlinks(); k++) {
+    const std::size_t n = FSegs[std::size_t(k)].Size();
+    segs += n;
+    links += n > 0 ? 1 : 0;
+  }
+  return links > 0 ? double(segs) / double(links) : 0.0;
+}

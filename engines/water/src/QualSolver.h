@@ -1,0 +1,156 @@
+#pragma once
+// TQualSolver: the Lagrangian water quality model of one loaded copy of the
+// library. Water in every pipe and tank is a chain of segments, each with
+// its own volume and quality; every quality step the segments react, the
+// flows carry them out of their links into the nodes, the nodes mix what
+// arrives and send it on as new segments at the upstream ends.
+//   QualSolver.cpp - life cycle, clocks, flow directions, node order, sources
+//   QualRoute.cpp  - transport through links and nodes, segment chains
+//   QualReact.cpp  - reactions in pipes and tanks, tank mixing models
+//
+// Quality values inside are those the caller receives: chemicals in mass
+// per cubic foot (mg/L x 28.317), age in hours, trace in percent.
+
+#include "WaterTypes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+class TEngine;
+struct TSource;
+
+struct TSeg {
+  double V;  // volume (ft3)
+  double C;  // quality
+};
+
+// The segments of one link or tank, downstream end (the water that leaves
+// first) at First, upstream end (the water that came in last) at Last.
+class TSegChain {
+public:
+  bool Empty() const { return FHead == FSegs.size(); }
+  std::size_t Size() const { return FSegs.size() - FHead; }
+  TSeg &First() { return FSegs[FHead]; }
+  TSeg &Last() { return FSegs.back(); }
+  const TSeg &First() const { return FSegs[FHead]; }
+  const TSeg &Last() const { return FSegs.back(); }
+  const TSeg *begin() const { return FSegs.data() + FHead; }
+  const TSeg *end() const { return FSegs.data() + FSegs.size(); }
+  TSeg *begin() { return FSegs.data() + FHead; }
+  TSeg *end() { return FSegs.data() + FSegs.size(); }
+  void PushLast(double v, double c) { FSegs.push_back({v, c}); }
+  void PopFirst() {
+    if (++FHead == FSegs.size()) Clear();
+    else if (FHead >= 16 && 2 * FHead >= FSegs.size()) Compact();
+  }
+  void Clear() {
+    FSegs.clear();
+    FHead = 0;
+  }
+  // The flow through the link turned: what left first now leaves last.
+  void Reverse() {
+    Compact();
+    std::reverse(FSegs.begin(), FSegs.end());
+  }
+
+private:
+  void Compact() {
+    FSegs.erase(FSegs.begin(), FSegs.begin() + std::ptrdiff_t(FHead));
+    FHead = 0;
+  }
+  std::vector<TSeg> FSegs;
+  std::size_t FHead = 0;
+};
+
+class TQualSolver {
+public:
+  explicit TQualSolver(TEngine &engine) : E(engine) {}
+
+  // Quality type by the EPANET codes (0 none, 1 chemical, 2 age, 3 trace
+  // with a 0-based node); refused while a quality run is open.
+  int SetType(int code, int traceNode);
+  int Open();
+  int Init();
+  // Quality at time *t; in step with the hydraulics (the quality clock at
+  // the hydraulic one) it takes up the hydraulic state solved there.
+  int Run(long *t);
+  // Carries the quality on to the next hydraulic time; *tstep = how far.
+  int Next(long *tstep);
+  // One quality step (or less, up to the next hydraulic time).
+  int Step(long *tleft);
+  void Close();
+  // Over a pushed state: fresh segments, segments turned where the pushed
+  // flows turned, and the wall reaction coefficients of the pushed flows.
+  int InitSegs();
+  int ReorientSegs();
+  int RateCoeffs();
+  bool IsOpen() const { return FOpen; }
+  bool IsReady() const { return FOpen && FInit; }
+
+  double NodeQual(int i) const { return FNodeQual[std::size_t(i)]; }
+  double LinkQual(int k) const;
+  // Mean number of segments of the links that hold any.
+  double MeanSegments() const;
+
+  long Qtime = 0;  // quality clock (s), in the frame of the hydraulic clock
+
+private:
+  // QualSolver.cpp
+  void BuildAdjacency();
+  bool FlowDirChanged();
+  int SortNodes();
+  int SelectNonStackNode(int numSorted, const std::vector<int> &indegree) const;
+  double SourceQual(const TSource &src) const;
+  double FindSourceQual(int n, double volout, long tstep);
+  double LinkFlowNow(int k) const;
+  int TakeUpHydraulics();
+
+  // QualRoute.cpp
+  void Transport(long tstep);
+  void EvalNodeInflow(int k, long tstep, double &volin, double &massin);
+  double FindNodeQual(int n, double volin, double massin, double volout, long tstep);
+  double NoFlowQual(int n) const;
+  void EvalNodeOutflow(int k, double c, long tstep);
+  void MakeSegments();
+
+  // QualReact.cpp
+  bool ReactiveSubstance() const;
+  double PipeRate(int k) const;
+  void ReactPipes(long dt);
+  void ReactTanks(long dt);
+  double PipeReact(int k, double c, long dt) const;
+  double TankReact(double c, double kb, long dt) const;
+  double BulkRate(double c, double kb, double order) const;
+  double WallRate(double c, double d, double kw, double kf) const;
+  double MixTank(int n, double volin, double massin, double volout);
+  void TankMix1(int i, double vin, double win, double vnet);
+  void TankMix2(int i, double vin, double win, double vnet);
+  void TankMix3(int i, double vin, double win, double vnet);
+  void TankMix4(int i, double vin, double win, double vnet);
+  // Takes volume v from the downstream end of a tank's chain, never its
+  // last segment; gives the mass taken.
+  double DrawFromTank(TSegChain &chain, double v, double &vsum);
+
+  TEngine &E;
+  bool FOpen = false;
+  bool FInit = false;
+  TQualType FType = TQualType::None;
+  int FTraceNode = -1;
+  bool FReact = false;               // quality changes inside pipes and tanks
+  double FUcf = 1.0;                 // internal quality per unit of the input
+  double FCtol = 0.0;                // quality tolerance of merging segments
+  double FClimit = 0.0;              // limiting concentration
+  double FBucf = 1.0, FTucf = 1.0;   // bulk rate unit factors of pipes and tanks
+  double FSc = 0.0;                  // Schmidt number
+  double FSourceQual = 0.0;          // quality a source adds at the node in hand
+  std::vector<double> FNodeQual;     // per node
+  std::vector<double> FTankC;        // per tank: quality of its outflow
+  std::vector<double> FRc;           // per link: wall rate coefficient
+  std::vector<signed char> FFlowDir; // per link: +1, -1 or 0 (stagnant)
+  std::vector<TSegChain> FSegs;      // links, then tanks
+  std::vector<int> FSorted;          // nodes from upstream to downstream
+  // Links at each node (CSR), the link last added first, with the node at
+  // their other end.
+  std::vector<int> FAdjStart, FAdjLink, FAdjNode;
+};

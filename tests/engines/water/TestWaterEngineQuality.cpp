@@ -1,0 +1,142 @@
+// Water quality through the library's C interface, in step with the
+// hydraulic loop: every network of the quality oracle folder matches the
+// reference engine's chemical, age or trace at every node and every whole
+// hour, within the folder README's tolerances. The reference's link rows
+// hold each link's roughness (or pump speed), not its quality, so links
+// are held to the mean of their segments in the hand-made cases instead.
+
+#include "EngineLib.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr double LperFT3 = 28.317;
+
+struct TQualCase {
+  const char *Name;      // reference file name (without ".quality.csv")
+  const char *Inp;       // network, relative to the oracle's epanet folder
+  int QualCode;          // -1: as the file says; else set through the engine
+  const char *TraceNode; // for QualCode 3
+};
+
+void PrintTo(const TQualCase &c, std::ostream *os) { *os << c.Name; }
+
+// Reference node values by time, then "N:id".
+using TQualRef = std::map<long, std::map<std::string, double>>;
+
+TQualRef LoadQualRef(const QString &path) {
+  TQualRef ref;
+  for (const std::string &row : CsvRows(path)) {
+    const auto f = Fields(row);
+    if (f[1] != "N") continue;
+    ref[std::stol(f[0])][f[1] + ":" + f[2]] = std::stod(f[3]);
+  }
+  return ref;
+}
+
+class TQualOracle : public ::testing::TestWithParam<TQualCase> {};
+
+TEST_P(TQualOracle, MatchesReferenceEngine) {
+  const TQualCase c = GetParam();
+  const QString dir = OracleDataDir() + "/epanet";
+  const std::string text = ReadWholeFile(dir + "/" + c.Inp);
+  ASSERT_FALSE(text.empty()) << c.Inp;
+  const TQualRef ref = LoadQualRef(dir + "/ref-quality/" + c.Name + ".quality.csv");
+  ASSERT_FALSE(ref.empty());
+
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  ASSERT_EQ(lib.Open(text), 0) << (lib.Messages.empty() ? "" : lib.Messages.front());
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int njuncs = 0, ntanks = 0, npipes = 0, npumps = 0, nvalves = 0;
+  lib.ENnodes(&njuncs, &ntanks);
+  lib.ENlinks(&npipes, &npumps, &nvalves);
+  const int nnodes = njuncs + ntanks, nlinks = npipes + npumps + nvalves;
+  std::vector<std::string> nodeKeys(nnodes);
+  char id[256];
+  for (int i = 0; i < nnodes; i++) { lib.ENgetnodeid(i + 1, id); nodeKeys[i] = std::string("N:") + id; }
+
+  // What the file's quality is, when the engine is not told otherwise.
+  int code = c.QualCode;
+  if (code < 0) code = text.find("Trace") != std::string::npos ? 3 : 1;
+  if (c.QualCode >= 0) {
+    int trace = 0;
+    if (c.TraceNode) ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
+    ASSERT_EQ(lib.ENSetQualType(code, trace - 1), 0);
+  }
+  // Values of the interface to the file's units: chemicals come per ft3.
+  const double toFile = code == 1 ? 1.0 / LperFT3 : 1.0;
+  auto tolerance = [code](double r) {
+    if (code == 1) return std::max(0.01 * std::fabs(r), 0.001);
+    if (code == 2) return std::max(0.01 * std::fabs(r), 0.05);
+    return 0.5;
+  };
+
+  ASSERT_EQ(lib.ENopenQ(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  ASSERT_EQ(lib.ENinitQ(0), 0);
+  std::vector<double> nq(nnodes), lq(nlinks);
+  long compared = 0;
+  int tstep = 0;
+  do {
+    int t = 0, qt = -1;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    ASSERT_EQ(lib.ENrunQ(&qt), 0);
+    ASSERT_EQ(qt, t);
+    auto it = ref.find(t);
+    if (it != ref.end()) {
+      ASSERT_EQ(lib.ENnodequal(nq.data(), nnodes, nullptr), 0);
+      ASSERT_EQ(lib.ENlinkqual(lq.data(), nlinks, nullptr), 0);
+      auto check = [&](const std::string &key, double v) {
+        auto r = it->second.find(key);
+        if (r == it->second.end()) return;
+        EXPECT_NEAR(v * toFile, r->second, tolerance(r->second)) << key << " at " << t;
+        compared++;
+      };
+      for (int i = 0; i < nnodes; i++) check(nodeKeys[i], nq[i]);
+      for (double v : lq) EXPECT_TRUE(std::isfinite(v) && v >= 0.0) << "link quality at " << t;
+      if (::testing::Test::HasFailure()) break;
+    }
+    int qstep = -1;
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+    ASSERT_EQ(lib.ENnextQ(&qstep), 0);
+    ASSERT_EQ(qstep, tstep);
+  } while (tstep > 0);
+  EXPECT_EQ(lib.ENcloseQ(), 0);
+  lib.ENcloseH();
+  std::size_t expected = 0;
+  for (auto &[t, values] : ref) expected += values.size();
+  if (!::testing::Test::HasFailure()) {
+    EXPECT_EQ(compared, long(expected));
+  }
+}
+
+const TQualCase QualCases[] = {
+  {"Net1", "small/Net1.inp", -1, nullptr},
+  {"Net1-age", "small/Net1.inp", 2, nullptr},
+  {"Net1-2comp", "ref-quality/nets/Net1-2comp.inp", -1, nullptr},
+  {"Net1-fifo", "ref-quality/nets/Net1-fifo.inp", -1, nullptr},
+  {"Net1-lifo", "ref-quality/nets/Net1-lifo.inp", -1, nullptr},
+  {"Net2", "small/Net2.inp", -1, nullptr},
+  {"Net3", "small/Net3.inp", -1, nullptr},
+  {"Net3-age", "small/Net3.inp", 2, nullptr},
+  {"Anytown", "small/Anytown.inp", -1, nullptr},
+  {"modena", "small/modena.inp", -1, nullptr},
+  {"simplenet", "small/simplenet.inp", -1, nullptr},
+  {"CTOWN-age", "large/CTOWN.inp", 2, nullptr},
+  {"CTOWN-trace", "large/CTOWN.inp", 3, "R1"}};
+
+INSTANTIATE_TEST_SUITE_P(Networks, TQualOracle, ::testing::ValuesIn(QualCases),
+                         [](const ::testing::TestParamInfo<TQualCase> &info) {
+                           std::string n = info.param.Name;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+}  // namespace
