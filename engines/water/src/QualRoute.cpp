@@ -31,7 +31,7 @@ void TQualSolver::MakeSegments() {
     TSegChain &chain = FSegs[std::size_t(nlinks + t)];
     chain.Clear();
     if (tank.IsReservoir()) continue;
-    const double c = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(tank.Node)].C0 * FUcf;
+    const double c = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(tank.Node)].C0 / FUcf;
     double v = tank.V0;
     if (tank.Mix == TMixModel::TwoComp) {
       // Stagnant zone first (downstream end), mixing zone last.

@@ -76,11 +76,13 @@ int TQualSolver::Init() {
   if (!FOpen) return 105;
   const TNetwork &net = E.Net;
   const TOptions &o = net.Opt;
-  FUcf = FType == TQualType::Chem ? wconst::LperFT3 : 1.0;
-  FCtol = (o.Ctol == wconst::Missing ? DefaultTolerance : o.Ctol) * FUcf;
-  FClimit = o.Climit * FUcf;
+  FUcf = FType == TQualType::Chem ? 1.0 / wconst::LperFT3 : 1.0;
+  // Qualities that differ by the tolerance itself (0.09 and 0.08 at 0.01)
+  // stay apart: the rounding of the unit conversion must not merge them.
+  FCtol = (o.Ctol == wconst::Missing ? DefaultTolerance : o.Ctol) / FUcf * (1.0 - 1.0e-9);
+  FClimit = o.Climit / FUcf;
   for (int i = 0; i < net.Nnodes(); i++)
-    FNodeQual[std::size_t(i)] = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(i)].C0 * FUcf;
+    FNodeQual[std::size_t(i)] = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(i)].C0 / FUcf;
   for (int t = 0; t < net.Ntanks(); t++) FTankC[std::size_t(t)] = FNodeQual[std::size_t(net.Tanks[std::size_t(t)].Node)];
   if (FType == TQualType::Trace && FTraceNode >= 0) FNodeQual[std::size_t(FTraceNode)] = 100.0;
   FSc = o.Diffus > 0.0 ? o.Viscos / o.Diffus : 0.0;
@@ -243,7 +245,7 @@ int TQualSolver::SelectNonStackNode(int numSorted, const std::vector<int> &indeg
 
 double TQualSolver::SourceQual(const TSource &src) const {
   // Mass per minute to mass per second; a concentration to mass per ft3.
-  double c = src.Type == TSourceType::Mass ? src.C0 / 60.0 : src.C0 * FUcf;
+  double c = src.Type == TSourceType::Mass ? src.C0 / 60.0 : src.C0 / FUcf;
   if (src.Pat < 0) return c;
   const long t = Qtime + E.Net.Times.Pstart;
   const long period = t >= 0 ? t / std::max(1L, E.Net.Times.Pstep) : 0;

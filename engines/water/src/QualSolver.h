@@ -138,7 +138,9 @@ private:
   TQualType FType = TQualType::None;
   int FTraceNode = -1;
   bool FReact = false;               // quality changes inside pipes and tanks
-  double FUcf = 1.0;                 // internal quality per unit of the input
+  // Input units per internal unit of quality; values are divided by it
+  // as the reference engine does (the same rounding at the tolerance).
+  double FUcf = 1.0;
   double FCtol = 0.0;                // quality tolerance of merging segments
   double FClimit = 0.0;              // limiting concentration
   double FBucf = 1.0, FTucf = 1.0;   // bulk rate unit factors of pipes and tanks
