@@ -265,16 +265,17 @@ TEST(WaterEngineApi, OverflowIsNoSolution) {
   EXPECT_NE(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
 }
 
-TEST(WaterEngineApi, QualityEntryPointsSayNotSupported) {
+TEST(WaterEngineApi, QualityPointerIsNotProvidedAndRefusalsAreReportedOnce) {
   TEngineLib lib;
   ASSERT_EQ(lib.Open(Net1()), 0);
-  EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
-  EXPECT_EQ(lib.ENopenQ(), WE_ERR_NOT_SUPPORTED);
-  EXPECT_EQ(lib.ENSetQualType(1, 0), WE_ERR_NOT_SUPPORTED);
   EXPECT_EQ(lib.GetQPtr(), nullptr);
-  // Each is reported once.
+  EXPECT_EQ(lib.GetQPtr(), nullptr);
+  EXPECT_EQ(lib.ENopenQ(), WE_ERR_HYD_NOT_OPEN);
+  EXPECT_EQ(lib.ENopenQ(), WE_ERR_HYD_NOT_OPEN);
   const std::string all = JoinedMessages(lib);
-  EXPECT_NE(all.find("ENopenQ: функция не поддерживается"), std::string::npos) << all;
+  EXPECT_NE(all.find("GetQPtr: функция не поддерживается"), std::string::npos) << all;
+  EXPECT_EQ(all.find("GetQPtr"), all.rfind("GetQPtr"));
+  EXPECT_NE(all.find("Ошибка 103: ENopenQ"), std::string::npos) << all;
   EXPECT_EQ(all.find("ENopenQ"), all.rfind("ENopenQ"));
 }
 
