@@ -52,9 +52,25 @@ double TQualSolver::PipeRate(int k) const {
 
 void TQualSolver::ReactPipes(long dt) {
   const int nlinks = E.Net.Nlinks();
+  const TOptions &o = E.Net.Opt;
+  // Water age and first order decay (the common cases) in a tight loop
+  // per link; any other kinetics segment by segment.
+  const bool age = FType == TQualType::Age;
+  const bool firstOrder = o.BulkOrder == 1.0 && FClimit == 0.0 && o.WallOrder == 1.0;
+  const double ddt = double(dt);
   for (int k = 0; k < nlinks; k++) {
-    if (E.Net.Links[std::size_t(k)].Type != TLinkType::Pipe) continue;
-    for (TSeg &s : FSegs[std::size_t(k)]) s.C = PipeReact(k, s.C, dt);
+    const TLink &l = E.Net.Links[std::size_t(k)];
+    if (l.Type != TLinkType::Pipe) continue;
+    TSegChain &chain = FSegs[std::size_t(k)];
+    if (age) {
+      const double dc = ddt / 3600.0;
+      for (TSeg &s : chain) s.C = std::max(0.0, s.C + dc);
+    } else if (firstOrder) {
+      const double kb = l.Kb * FBucf, kw = l.Kw != 0.0 && l.Diam != 0.0 ? FRc[std::size_t(k)] : 0.0;
+      for (TSeg &s : chain) s.C = std::max(0.0, s.C + (kb * s.C + s.C * kw) * ddt);
+    } else {
+      for (TSeg &s : chain) s.C = PipeReact(k, s.C, dt);
+    }
   }
 }
 

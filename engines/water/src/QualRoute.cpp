@@ -49,7 +49,10 @@ void TQualSolver::Transport(long tstep) {
     ReactTanks(tstep);
   }
   const TNetwork &net = E.Net;
-  const int nnodes = net.Nnodes();
+  const int nnodes = net.Nnodes(), nlinks = net.Nlinks();
+  // Volume each link passes in this step.
+  FStepVol.resize(std::size_t(nlinks));
+  for (int k = 0; k < nlinks; k++) FStepVol[std::size_t(k)] = std::fabs(LinkFlowNow(k)) * double(tstep);
   for (int s = 0; s < nnodes; s++) {
     const int n = FSorted[std::size_t(s)];
     double volin = 0.0, massin = 0.0, volout = 0.0;
@@ -58,24 +61,23 @@ void TQualSolver::Transport(long tstep) {
       const int k = FAdjLink[std::size_t(p)];
       const TLink &l = net.Links[std::size_t(k)];
       const int down = FFlowDir[std::size_t(k)] < 0 ? l.N1 : l.N2;
-      if (down == n) EvalNodeInflow(k, tstep, volin, massin);
-      else volout += std::fabs(LinkFlowNow(k));
+      if (down == n) EvalNodeInflow(k, volin, massin);
+      else volout += FStepVol[std::size_t(k)];
     }
-    if (n < net.Njuncs) volout += std::max(0.0, E.NodeDemand[std::size_t(n)]);
-    volout *= double(tstep);
+    if (n < net.Njuncs) volout += std::max(0.0, E.NodeDemand[std::size_t(n)]) * double(tstep);
     const double c = FindNodeQual(n, volin, massin, volout, tstep);
     for (int p = p0; p < p1; p++) {
       const int k = FAdjLink[std::size_t(p)];
       const TLink &l = net.Links[std::size_t(k)];
       const int up = FFlowDir[std::size_t(k)] < 0 ? l.N2 : l.N1;
-      if (up == n) EvalNodeOutflow(k, c, tstep);
+      if (up == n) EvalNodeOutflow(k, c);
     }
   }
 }
 
-void TQualSolver::EvalNodeInflow(int k, long tstep, double &volin, double &massin) {
+void TQualSolver::EvalNodeInflow(int k, double &volin, double &massin) {
   TSegChain &chain = FSegs[std::size_t(k)];
-  double v = std::fabs(LinkFlowNow(k)) * double(tstep);
+  double v = FStepVol[std::size_t(k)];
   while (v > 0.0 && !chain.Empty()) {
     TSeg &seg = chain.First();
     const double vseg = std::min(seg.V, v);
@@ -133,8 +135,8 @@ double TQualSolver::NoFlowQual(int n) const {
   return count > 0 ? c / count : 0.0;
 }
 
-void TQualSolver::EvalNodeOutflow(int k, double c, long tstep) {
-  const double v = std::fabs(LinkFlowNow(k)) * double(tstep);
+void TQualSolver::EvalNodeOutflow(int k, double c) {
+  const double v = FStepVol[std::size_t(k)];
   if (v == 0.0) return;
   TSegChain &chain = FSegs[std::size_t(k)];
   // Water close enough in quality to the last segment joins it.

@@ -108,10 +108,10 @@ private:
 
   // QualRoute.cpp
   void Transport(long tstep);
-  void EvalNodeInflow(int k, long tstep, double &volin, double &massin);
+  void EvalNodeInflow(int k, double &volin, double &massin);
   double FindNodeQual(int n, double volin, double massin, double volout, long tstep);
   double NoFlowQual(int n) const;
-  void EvalNodeOutflow(int k, double c, long tstep);
+  void EvalNodeOutflow(int k, double c);
   void MakeSegments();
 
   // QualReact.cpp
@@ -152,6 +152,7 @@ private:
   std::vector<signed char> FFlowDir; // per link: +1, -1 or 0 (stagnant)
   std::vector<TSegChain> FSegs;      // links, then tanks
   std::vector<int> FSorted;          // nodes from upstream to downstream
+  std::vector<double> FStepVol;      // per link: volume it passes in the quality step (ft3)
   // Links at each node (CSR), the link last added first, with the node at
   // their other end.
   std::vector<int> FAdjStart, FAdjLink, FAdjNode;
