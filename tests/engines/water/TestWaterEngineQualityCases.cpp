@@ -182,6 +182,7 @@ struct TPushCase {
   const char *Inp;
   int QualCode;
   const char *TraceNode;
+  int Start = 0;  // the run's first clock second
 };
 
 class TPushedState : public ::testing::TestWithParam<TPushCase> {};
@@ -200,6 +201,10 @@ TEST_P(TPushedState, GivesTheQualityOfTheTandemRun) {
   int trace = 0;
   if (c.TraceNode) ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
   ASSERT_EQ(lib.ENSetQualType(c.QualCode, trace - 1), 0);
+  if (c.Start) {
+    ASSERT_EQ(lib.ENsethtime(c.Start), 0);
+    lib.SetIntVar(WE_VAR_DURATION, c.Start + 24 * 3600);
+  }
   const std::vector<TState> states = TandemStates(lib, nn, nl);
   ASSERT_GT(states.size(), 24u);
   lib.ENcloseH();
@@ -232,13 +237,43 @@ TEST_P(TPushedState, GivesTheQualityOfTheTandemRun) {
   EXPECT_EQ(lib.ENcloseQ(), 0);
 }
 
-const TPushCase PushCases[] = {
-  {"small/Net1.inp", 1, nullptr}, {"small/Net1.inp", 2, nullptr}, {"small/Net3.inp", 3, "Lake"}};
+const TPushCase PushCases[] = {{"small/Net1.inp", 1, nullptr},
+                                {"small/Net1.inp", 2, nullptr},
+                                {"small/Net3.inp", 3, "Lake"},
+                                {"small/Net2.inp", 1, nullptr, 7200}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TPushedState, ::testing::ValuesIn(PushCases),
                          [](const ::testing::TestParamInfo<TPushCase> &info) {
+                           if (info.param.Start) return std::string("Net2_source_from_two_o_clock");
                            return std::string(info.param.TraceNode ? "Net3_trace" : info.param.QualCode == 1 ? "Net1_chemical" : "Net1_age");
                          });
+
+TEST(WaterQuality, SourcePatternFollowsTheRunClock) {
+  // Net2's source at junction 1 (its only inflow) gives 1.0 mg/L times
+  // pattern 3; a run that starts at 2:00 starts in the pattern's third
+  // period, as the demands do. The quality at a time is what the source
+  // gave over the step before it.
+  const double pattern3[12] = {.98, 1.02, 1.05, .99, .64, .46, .35, .35, .35, .35, .35, .35};
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(ReadWholeFile(OracleDataDir() + "/epanet/small/Net2.inp")), 0);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENsethtime(7200), 0);
+  lib.SetIntVar(WE_VAR_DURATION, 7200 + 8 * 3600);
+  int nj = 0, nt = 0, np = 0, npu = 0, nv = 0;
+  lib.ENnodes(&nj, &nt);
+  lib.ENlinks(&np, &npu, &nv);
+  const std::vector<TState> states = TandemStates(lib, nj + nt, np + npu + nv);
+  ASSERT_GT(states.size(), 8u);
+  ASSERT_EQ(states.front().Time, 7200);
+  int checked = 0;
+  for (std::size_t i = 1; i < states.size(); i++) {
+    const int period = states[i - 1].Time / 3600;
+    ASSERT_LT(period, 12);
+    EXPECT_NEAR(states[i].Qual[0] / LperFT3, pattern3[period], 1e-6) << states[i].Time;
+    checked++;
+  }
+  EXPECT_GE(checked, 8);
+}
 
 TEST(WaterQuality, BadInputIsRefusedWithTheLine) {
   struct TRow {
