@@ -80,7 +80,9 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   if (code < 0) code = text.find("Trace") != std::string::npos ? 3 : 1;
   if (c.QualCode >= 0) {
     int trace = 0;
-    if (c.TraceNode) ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
+    if (c.TraceNode) {
+    ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
+  }
     ASSERT_EQ(lib.ENSetQualType(code, trace - 1), 0);
   }
   // Values of the interface to the file's units: chemicals come per ft3.

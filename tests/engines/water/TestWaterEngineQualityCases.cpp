@@ -199,7 +199,9 @@ TEST_P(TPushedState, GivesTheQualityOfTheTandemRun) {
   lib.ENlinks(&np, &npu, &nv);
   const int nn = nj + nt, nl = np + npu + nv;
   int trace = 0;
-  if (c.TraceNode) ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
+  if (c.TraceNode) {
+    ASSERT_EQ(lib.ENgetnodeindex(c.TraceNode, &trace), 0);
+  }
   ASSERT_EQ(lib.ENSetQualType(c.QualCode, trace - 1), 0);
   if (c.Start) {
     ASSERT_EQ(lib.ENsethtime(c.Start), 0);
