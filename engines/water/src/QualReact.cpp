@@ -39,7 +39,7 @@ double TQualSolver::PipeRate(int k) const {
   if (re < 1.0) {
     sh = 2.0;
   } else if (re >= 2300.0) {
-    sh = 0.0149 * std::pow(re, 0.88) * std::pow(FSc, 0.333);
+    sh = 0.0149 * std::pow(re, 0.88) * FSc333;
   } else {
     const double y = d / l.Len * re * FSc;
     sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::pow(y, 0.667));

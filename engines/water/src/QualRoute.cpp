@@ -43,6 +43,33 @@ void TQualSolver::MakeSegments() {
   }
 }
 
+void TQualSolver::PlanRoutes() {
+  // Per node in upstream order: the links that bring it water, then those
+  // that take it away (a standing link counts as flowing from its start
+  // node), each in the order of the node's links.
+  const TNetwork &net = E.Net;
+  const int nnodes = net.Nnodes();
+  FPlanStart.assign(std::size_t(nnodes) + 1, 0);
+  FPlanIn.assign(std::size_t(nnodes), 0);
+  FPlanLink.clear();
+  FPlanLink.reserve(FAdjLink.size());
+  for (int s = 0; s < nnodes; s++) {
+    const int n = FSorted[std::size_t(s)];
+    const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
+    FPlanStart[std::size_t(s)] = int(FPlanLink.size());
+    for (int pass = 0; pass < 2; pass++) {
+      for (int p = p0; p < p1; p++) {
+        const int k = FAdjLink[std::size_t(p)];
+        const TLink &l = net.Links[std::size_t(k)];
+        const int down = FFlowDir[std::size_t(k)] < 0 ? l.N1 : l.N2;
+        if ((down == n) == (pass == 0)) FPlanLink.push_back(k);
+      }
+      if (pass == 0) FPlanIn[std::size_t(s)] = int(FPlanLink.size());
+    }
+  }
+  FPlanStart[std::size_t(nnodes)] = int(FPlanLink.size());
+}
+
 void TQualSolver::Transport(long tstep) {
   if (FReact) {
     ReactPipes(tstep);
@@ -56,22 +83,12 @@ void TQualSolver::Transport(long tstep) {
   for (int s = 0; s < nnodes; s++) {
     const int n = FSorted[std::size_t(s)];
     double volin = 0.0, massin = 0.0, volout = 0.0;
-    const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
-    for (int p = p0; p < p1; p++) {
-      const int k = FAdjLink[std::size_t(p)];
-      const TLink &l = net.Links[std::size_t(k)];
-      const int down = FFlowDir[std::size_t(k)] < 0 ? l.N1 : l.N2;
-      if (down == n) EvalNodeInflow(k, volin, massin);
-      else volout += FStepVol[std::size_t(k)];
-    }
+    const int p0 = FPlanStart[std::size_t(s)], pin = FPlanIn[std::size_t(s)], p1 = FPlanStart[std::size_t(s) + 1];
+    for (int p = p0; p < pin; p++) EvalNodeInflow(FPlanLink[std::size_t(p)], volin, massin);
+    for (int p = pin; p < p1; p++) volout += FStepVol[std::size_t(FPlanLink[std::size_t(p)])];
     if (n < net.Njuncs) volout += std::max(0.0, E.NodeDemand[std::size_t(n)]) * double(tstep);
     const double c = FindNodeQual(n, volin, massin, volout, tstep);
-    for (int p = p0; p < p1; p++) {
-      const int k = FAdjLink[std::size_t(p)];
-      const TLink &l = net.Links[std::size_t(k)];
-      const int up = FFlowDir[std::size_t(k)] < 0 ? l.N2 : l.N1;
-      if (up == n) EvalNodeOutflow(k, c);
-    }
+    for (int p = pin; p < p1; p++) EvalNodeOutflow(FPlanLink[std::size_t(p)], c);
   }
 }
 

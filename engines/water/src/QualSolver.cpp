@@ -86,6 +86,7 @@ int TQualSolver::Init() {
   for (int t = 0; t < net.Ntanks(); t++) FTankC[std::size_t(t)] = FNodeQual[std::size_t(net.Tanks[std::size_t(t)].Node)];
   if (FType == TQualType::Trace && FTraceNode >= 0) FNodeQual[std::size_t(FTraceNode)] = 100.0;
   FSc = o.Diffus > 0.0 ? o.Viscos / o.Diffus : 0.0;
+  FSc333 = std::pow(FSc, 0.333);
   // Bulk rate coefficients are given per litre: to a cubic foot basis.
   auto ucf = [](double order) { return order == 1.0 ? 1.0 : 1.0 / std::pow(wconst::LperFT3, std::max(order, 0.0) - 1.0); };
   FBucf = ucf(o.BulkOrder);
@@ -94,6 +95,8 @@ int TQualSolver::Init() {
   MakeSegments();
   std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
   std::fill(FRc.begin(), FRc.end(), 0.0);
+  for (std::size_t i = 0; i < FSorted.size(); i++) FSorted[i] = int(i);
+  PlanRoutes();
   Qtime = E.Hstart;
   FInit = true;
   return 0;
@@ -227,6 +230,7 @@ int TQualSolver::SortNodes() {
     E.Write("Ошибка 120: " + ErrorText(120));
     return 120;
   }
+  PlanRoutes();
   return 0;
 }
 

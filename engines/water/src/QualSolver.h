@@ -107,6 +107,7 @@ private:
   int TakeUpHydraulics();
 
   // QualRoute.cpp
+  void PlanRoutes();
   void Transport(long tstep);
   void EvalNodeInflow(int k, double &volin, double &massin);
   double FindNodeQual(int n, double volin, double massin, double volout, long tstep);
@@ -145,6 +146,7 @@ private:
   double FClimit = 0.0;              // limiting concentration
   double FBucf = 1.0, FTucf = 1.0;   // bulk rate unit factors of pipes and tanks
   double FSc = 0.0;                  // Schmidt number
+  double FSc333 = 0.0;               // its power 0.333 (turbulent mass transfer)
   double FSourceQual = 0.0;          // quality a source adds at the node in hand
   std::vector<double> FNodeQual;     // per node
   std::vector<double> FTankC;        // per tank: quality of its outflow
@@ -156,4 +158,8 @@ private:
   // Links at each node (CSR), the link last added first, with the node at
   // their other end.
   std::vector<int> FAdjStart, FAdjLink, FAdjNode;
+  // Route plan of the flow directions in hand, per sorted node s: its
+  // inflow links FPlanLink[FPlanStart[s]..FPlanIn[s]), then its outflow
+  // links up to FPlanStart[s + 1].
+  std::vector<int> FPlanStart, FPlanIn, FPlanLink;
 };
