@@ -29,8 +29,10 @@ std::string OnePipe(const std::string &quality, const std::string &extra) {
 }
 
 // Runs in step with the hydraulics and gives the node qualities at every
-// whole hour (by hour), as the interface gives them.
-std::vector<std::vector<double>> TandemHours(TEngineLib &lib) {
+// whole hour (by hour), as the interface gives them; with bySteps the
+// quality moves one quality step at a time (ENstepQ) instead of a whole
+// hydraulic step (ENnextQ).
+std::vector<std::vector<double>> TandemHours(TEngineLib &lib, bool bySteps = false) {
   int nj = 0, nt = 0;
   lib.ENnodes(&nj, &nt);
   std::vector<std::vector<double>> hours;
@@ -47,18 +49,26 @@ std::vector<std::vector<double>> TandemHours(TEngineLib &lib) {
       lib.ENnodequal(hours.back().data(), nj + nt, nullptr);
     }
     lib.ENnextH(&tstep);
-    EXPECT_EQ(lib.ENnextQ(&qstep), 0);
+    if (!bySteps) {
+      EXPECT_EQ(lib.ENnextQ(&qstep), 0);
+      continue;
+    }
+    // Steps of one minute up to the next hydraulic time, none past it.
+    for (int left = 0, n = 0; n < tstep / 60; n++) {
+      EXPECT_EQ(lib.ENstepQ(&left), 0);
+      EXPECT_EQ(left, 24 * 3600 - (t + 60 * (n + 1)));
+    }
   } while (tstep > 0);
   lib.ENcloseQ();
   return hours;
 }
 
-std::vector<std::vector<double>> RunText(const std::string &text) {
+std::vector<std::vector<double>> RunText(const std::string &text, bool bySteps = false) {
   TEngineLib lib;
   EXPECT_TRUE(lib.Loaded());
   EXPECT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
   EXPECT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
-  return TandemHours(lib);
+  return TandemHours(lib, bySteps);
 }
 
 TEST(WaterQuality, FirstOrderDecayInPlugFlowIsTheExponential) {
@@ -78,6 +88,8 @@ TEST(WaterQuality, AgeAtADeadEndIsTheTravelTime) {
   // Until then the water that stood in the pipe arrives, as old as the run.
   EXPECT_NEAR(hours[6][0], 6.0, 1.0 / 60.0);
   EXPECT_EQ(hours[20][1], 0.0);
+  // Quality step by quality step the same.
+  EXPECT_EQ(RunText(OnePipe("Age", ""), true), hours);
 }
 
 // A tank of 19635 ft3 (50 ft across, 10 ft of water) that a reservoir of
