@@ -107,10 +107,9 @@ void TQualSolver::EvalNodeInflow(int k, double &volin, double &massin) {
 }
 
 double TQualSolver::FindNodeQual(int n, double volin, double massin, double volout, long tstep) {
-  const TNetwork &net = E.Net;
   double &q = FNodeQual[std::size_t(n)];
-  const bool junction = n < net.Njuncs;
-  const bool reservoir = !junction && net.TankOf(n).IsReservoir();
+  const bool junction = n < E.Net.Njuncs;
+  const bool reservoir = FReservoir[std::size_t(n)] != 0;
   if (junction) {
     // Water taken in at the junction (negative demand) carries its own
     // quality: none but what a source gives it.

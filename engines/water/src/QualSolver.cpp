@@ -40,6 +40,13 @@ int TQualSolver::Open() {
   FFlowDir.assign(nlinks, 0);
   FSegs.assign(nlinks + std::size_t(net.Ntanks()), TSegChain());
   FSorted.resize(nnodes);
+  // What the transport asks of every node each step, kept small.
+  FReservoir.assign(nnodes, 0);
+  FHasSource.assign(nnodes, 0);
+  for (std::size_t i = 0; i < nnodes; i++) {
+    FHasSource[i] = net.Nodes[i].HasSource;
+    if (int(i) >= net.Njuncs) FReservoir[i] = net.TankOf(int(i)).IsReservoir();
+  }
   for (std::size_t i = 0; i < nnodes; i++) FSorted[i] = int(i);
   BuildAdjacency();
   FOpen = true;
@@ -257,9 +264,9 @@ double TQualSolver::SourceQual(const TSource &src) const {
 }
 
 double TQualSolver::FindSourceQual(int n, double volout, long tstep) {
-  if (FType != TQualType::Chem) return 0.0;
+  if (FType != TQualType::Chem || !FHasSource[std::size_t(n)]) return 0.0;
   const TNode &node = E.Net.Nodes[std::size_t(n)];
-  if (!node.HasSource || node.Source.C0 == 0.0) return 0.0;
+  if (node.Source.C0 == 0.0) return 0.0;
   if (volout / double(tstep) <= QStagnant) return 0.0;
   double c = SourceQual(node.Source);
   switch (node.Source.Type) {

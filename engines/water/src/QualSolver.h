@@ -149,6 +149,7 @@ private:
   double FSc333 = 0.0;               // its power 0.333 (turbulent mass transfer)
   double FSourceQual = 0.0;          // quality a source adds at the node in hand
   std::vector<double> FNodeQual;     // per node
+  std::vector<char> FReservoir, FHasSource;  // per node
   std::vector<double> FTankC;        // per tank: quality of its outflow
   std::vector<double> FRc;           // per link: wall rate coefficient
   std::vector<signed char> FFlowDir; // per link: +1, -1 or 0 (stagnant)
