@@ -1,9 +1,11 @@
 // Water quality through the library's C interface, in step with the
 // hydraulic loop: every network of the quality oracle folder matches the
 // reference engine's chemical, age or trace at every node and every whole
-// hour, within the folder README's tolerances. The reference's link rows
-// hold each link's roughness (or pump speed), not its quality, so links
-// are held to the mean of their segments in the hand-made cases instead.
+// hour, within the folder README's tolerances. The folder's link rows hold
+// each link's roughness (or pump speed), not its quality: the links are
+// compared with this project's own references of link quality, made by
+// the same engine (tests/data/engines/water/oracle/ref-quality), where
+// there is one.
 
 #include "EngineLib.h"
 #include "TestData.h"
@@ -40,17 +42,16 @@ struct TQualCase {
 
 void PrintTo(const TQualCase &c, std::ostream *os) { *os << c.Name; }
 
-// Reference node values by time, then "N:id".
+// Reference values by time, then "N:id" or "L:id".
 using TQualRef = std::map<long, std::map<std::string, double>>;
 
-TQualRef LoadQualRef(const QString &path) {
-  TQualRef ref;
+// Rows of kind "N" or "L" of a reference file added to ref.
+void LoadQualRef(const QString &path, const char *kind, TQualRef &ref) {
   for (const std::string &row : CsvRows(path)) {
     const auto f = Fields(row);
-    if (f[1] != "N") continue;
+    if (f[1] != kind) continue;
     ref[std::stol(f[0])][f[1] + ":" + f[2]] = std::stod(f[3]);
   }
-  return ref;
 }
 
 class TQualOracle : public ::testing::TestWithParam<TQualCase> {};
@@ -60,8 +61,10 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   const QString dir = OracleDataDir() + "/epanet";
   const std::string text = ReadWholeFile(dir + "/" + c.Inp);
   ASSERT_FALSE(text.empty()) << c.Inp;
-  const TQualRef ref = LoadQualRef(dir + "/ref-quality/" + c.Name + ".quality.csv");
+  TQualRef ref;
+  LoadQualRef(dir + "/ref-quality/" + c.Name + ".quality.csv", "N", ref);
   ASSERT_FALSE(ref.empty());
+  LoadQualRef(TestDataDir() + "/engines/water/oracle/ref-quality/" + c.Name + ".links.csv", "L", ref);
 
   TEngineLib lib;
   ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
@@ -71,9 +74,10 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   lib.ENnodes(&njuncs, &ntanks);
   lib.ENlinks(&npipes, &npumps, &nvalves);
   const int nnodes = njuncs + ntanks, nlinks = npipes + npumps + nvalves;
-  std::vector<std::string> nodeKeys(nnodes);
+  std::vector<std::string> nodeKeys(nnodes), linkKeys(nlinks);
   char id[256];
   for (int i = 0; i < nnodes; i++) { lib.ENgetnodeid(i + 1, id); nodeKeys[i] = std::string("N:") + id; }
+  for (int k = 0; k < nlinks; k++) { lib.ENgetlinkid(k + 1, id); linkKeys[k] = std::string("L:") + id; }
 
   // What the file's quality is, when the engine is not told otherwise.
   int code = c.QualCode;
@@ -120,7 +124,7 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
         ADD_FAILURE() << key << " at " << t << ": " << v * toFile << " against " << r->second;
       };
       for (int i = 0; i < nnodes; i++) check(nodeKeys[i], nq[i]);
-      for (double v : lq) EXPECT_TRUE(std::isfinite(v) && v >= 0.0) << "link quality at " << t;
+      for (int k = 0; k < nlinks; k++) check(linkKeys[k], lq[k]);
       if (::testing::Test::HasFailure()) break;
     }
     int qstep = -1;
