@@ -1,0 +1,469 @@
+// Dynamic wave routing. Per routing step the conduit flows and the node
+// depths are found together by Picard iteration: each trial computes every
+// conduit's flow from the momentum equation with the latest depths, sums the
+// flows at the nodes and moves each node's depth by its net inflow over its
+// surface area (or, for a node surcharged above its highest crown, by the
+// flows' sensitivity to head); new values are blended half and half with the
+// previous trial. The step ends when no node depth moves more than the head
+// tolerance, or after the maximum number of trials; links whose end nodes
+// both converged are not recomputed in later trials.
+//
+// The variable step keeps each conduit's Courant number, and each node's
+// depth change per step, below the user's safety factor.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sewage {
+
+namespace {
+
+double Sign(double x) { return x < 0 ? -1.0 : 1.0; }
+
+bool IsConduit(const TLink &k) { return k.Kind == TLinkKind::Conduit; }
+
+// Top width used for a node's surface area: a closed conduit near its crown
+// counts with the width at the cut-off depth, so the area never vanishes.
+double SurfaceWidth(const TXSect &x, double y) {
+  if (!x.Open() && y / x.YFull >= CrownCutoff) y = CrownCutoff * x.YFull;
+  return x.WofY(y);
+}
+
+double AreaAt(const TXSect &x, double y) { return y >= x.YFull ? x.AFull : x.AofY(y); }
+double RadiusAt(const TXSect &x, double y) { return y >= x.YFull ? x.RFull : x.RofY(y); }
+
+}  // namespace
+
+// Input: the user's fixed step (s). Output: the step to take (s).
+double TEngine::DynWaveStep(double fixedStep) {
+  const TOptions &o = Net.Options;
+  if (o.CourantFactor == 0 || fixedStep < 0.001) return fixedStep;
+  const double minStep = std::min(o.MinRouteStep, fixedStep);
+  if (FVariableStep == 0) {
+    FVariableStep = minStep;
+  } else {
+    double tMin = fixedStep;
+    for (const TLink &k : Net.Links) {
+      if (!IsConduit(k)) continue;
+      const double q = std::fabs(k.NewFlow) / k.Barrels;
+      if (q <= TinyFlow || k.A1 <= TinyArea || k.Froude <= 0.01) continue;
+      const double t = k.NewVolume / k.Barrels / q * k.Froude / (1.0 + k.Froude) * o.CourantFactor;
+      tMin = std::min(tMin, t);
+    }
+    double tNode = tMin;
+    for (const TNode &n : Net.Nodes) {
+      if (n.Kind == TNodeKind::Outfall || n.NewDepth <= TinyDepth) continue;
+      const double crown = n.CrownElev - n.Invert;
+      if (n.NewDepth + TinyDepth >= crown) continue;
+      const double maxDepth = 0.25 * crown;
+      if (maxDepth < TinyDepth || n.DyDt < TinyDepth) continue;
+      tNode = std::min(tNode, maxDepth / n.DyDt);
+    }
+    FVariableStep = std::max(std::min(tMin, tNode), minStep);
+  }
+  FVariableStep = std::floor(1000.0 * FVariableStep) / 1000.0;
+  return FVariableStep;
+}
+
+// Input: the step dt (s). Output: the trials used.
+int TEngine::DynWaveExecute(double dt) {
+  for (TNode &n : Net.Nodes) {
+    n.Converged = false;
+    n.DyDt = 0;
+  }
+  for (TLink &k : Net.Links) {
+    k.Bypassed = false;
+    k.SurfArea1 = k.SurfArea2 = 0;
+    if (IsConduit(k)) k.A2 = k.A1;
+  }
+  FIteration = 0;
+  bool converged = false;
+  while (FIteration < FMaxTrials) {
+    InitNodeStates();
+    FindLinkFlows(dt);
+    converged = FindNodeDepths(dt);
+    FIteration++;
+    if (FIteration > 1) {
+      if (converged) break;
+      for (TLink &k : Net.Links) k.Bypassed = Net.Nodes[k.Node1].Converged && Net.Nodes[k.Node2].Converged;
+    }
+  }
+  // A conduit running full whose head drop exceeds its own fall is limited by capacity.
+  for (TLink &k : Net.Links) {
+    if (!IsConduit(k)) continue;
+    k.CapacityLimited = false;
+    if (k.A1 >= k.XSect.AFull) {
+      const TNode &n1 = Net.Nodes[k.Node1], &n2 = Net.Nodes[k.Node2];
+      k.CapacityLimited = (n1.NewDepth + n1.Invert) - (n2.NewDepth + n2.Invert) > std::fabs(k.Slope) * k.Length;
+    }
+  }
+  return FIteration;
+}
+
+void TEngine::InitNodeStates() {
+  const bool pond = Net.Options.AllowPonding;
+  for (TNode &n : Net.Nodes) {
+    n.NewSurfArea = pond ? NodePondedArea(n, n.NewDepth) : NodeSurfArea(n, n.NewDepth);
+    n.Inflow = 0;
+    n.Outflow = 0;
+    if (n.NewLatFlow >= 0) n.Inflow += n.NewLatFlow;
+    else n.Outflow -= n.NewLatFlow;
+    n.SumDqDh = 0;
+  }
+}
+
+void TEngine::FindLinkFlows(double dt) {
+  for (TLink &k : Net.Links)
+    if (IsConduit(k) && !k.Bypassed) ConduitFlow(k, dt);
+  for (TLink &k : Net.Links)
+    if (IsConduit(k)) UpdateNodeFlows(k);
+  for (TLink &k : Net.Links) {
+    if (IsConduit(k)) continue;
+    if (!k.Bypassed) NonConduitFlow(k, dt);
+    UpdateNodeFlows(k);
+  }
+}
+
+// Momentum equation of one conduit, per barrel:
+//   q = (qOld - g·A·Δh/L·dt + inertial terms) / (1 + friction + local losses)
+// with upstream weighting of area and radius damped by the Froude number.
+void TEngine::ConduitFlow(TLink &k, double dt) {
+  const TXSect &x = k.XSect;
+  const double barrels = k.Barrels;
+  const double qOld = k.OldFlow / barrels;
+  const double qLast = k.Q1;
+  const TNode &n1 = Net.Nodes[k.Node1];
+  const TNode &n2 = Net.Nodes[k.Node2];
+  const double z1 = n1.Invert + k.Offset1;
+  const double z2 = n2.Invert + k.Offset2;
+  double h1 = std::max(n1.NewDepth + n1.Invert, z1);
+  double h2 = std::max(n2.NewDepth + n2.Invert, z2);
+  double y1 = std::min(std::max(h1 - z1, TinyDepth), x.YFull);
+  double y2 = std::min(std::max(h2 - z2, TinyDepth), x.YFull);
+  const double aOld = std::max(k.A2, TinyArea);
+  const double length = k.Length;
+
+  FindSurfArea(k, qLast, length, h1, h2, y1, y2);
+  const double a1 = AreaAt(x, y1);
+  const double r1 = RadiusAt(x, y1);
+  const double a2 = AreaAt(x, y2);
+  const double yMid = 0.5 * (y1 + y2);
+  double aMid = AreaAt(x, yMid);
+  const double rMid = RadiusAt(x, yMid);
+  const bool full = y1 >= x.YFull && y2 >= x.YFull;
+
+  const bool dry = k.FlowClass == TFlowClass::Dry || k.FlowClass == TFlowClass::UpDry ||
+                   k.FlowClass == TFlowClass::DnDry;
+  if (dry || k.Setting == 0 || aMid <= TinyArea) {
+    k.A1 = 0.5 * (a1 + a2);
+    k.Q1 = k.Q2 = 0;
+    k.DqDh = Gravity * dt * aMid / length * barrels;
+    k.Froude = 0;
+    k.NewDepth = std::min(yMid, x.YFull);
+    k.NewVolume = k.A1 * k.Length * barrels;
+    k.NewFlow = 0;
+    return;
+  }
+
+  double v = qLast / aMid;
+  if (std::fabs(v) > MaxVelocity) v = MaxVelocity * Sign(qLast);
+  k.Froude = LinkFroude(k, v, yMid);
+  if (k.FlowClass == TFlowClass::Subcritical && k.Froude > 1.0) k.FlowClass = TFlowClass::Supercritical;
+
+  double sigma = k.Froude <= 0.5 ? 1.0 : k.Froude >= 1.0 ? 0.0 : 2.0 * (1.0 - k.Froude);
+  const double rho = (!full && qLast > 0 && h1 >= h2) ? sigma : 1.0;
+  const double aWtd = a1 + (aMid - a1) * rho;
+  const double rWtd = r1 + (rMid - r1) * rho;
+  if (Net.Options.Damping == TDamping::None) sigma = 1.0;
+  else if (Net.Options.Damping == TDamping::Full) sigma = 0.0;
+  if (full && !x.Open()) sigma = 0.0;
+
+  double dq1;
+  if (x.Shape == TShape::ForceMain && full) {
+    // A full force main: Hazen-Williams, V = 0.849·C·R^0.63·S^0.54, or
+    // Darcy-Weisbach, S = f·V²/(8·g·R), written as the friction term g·S/|V|.
+    const double av = std::fabs(v);
+    if (Net.Options.ForceMainDW) {
+      const double re = std::max(4.0 * rMid * av / WaterViscosity, 10.0);
+      dq1 = dt * DarcyFactor(x.ForceMainRough, rMid, re) * av / (8.0 * rMid);
+    } else {
+      dq1 = dt * Gravity / std::pow(0.849 * x.ForceMainRough, 1.852) * std::pow(av, 0.852) / std::pow(rMid, 1.1667);
+    }
+  } else {
+    dq1 = dt * k.RoughFactor / std::pow(rWtd, 4.0 / 3.0) * std::fabs(v);
+  }
+  const double dq2 = dt * Gravity * aWtd * (h2 - h1) / length;
+  double dq3 = 0, dq4 = 0;
+  if (sigma > 0) {
+    dq3 = 2.0 * v * (aMid - aOld) * sigma;
+    dq4 = dt * v * v * (a2 - a1) / length * sigma;
+  }
+  double dq5 = 0;
+  if (k.HasLosses) {
+    const double q = std::fabs(qLast);
+    double losses = 0;
+    if (a1 > TinyArea) losses += k.LossInlet * q / a1;
+    if (a2 > TinyArea) losses += k.LossOutlet * q / a2;
+    if (aMid > TinyArea) losses += k.LossAvg * q / aMid;
+    dq5 = losses / 2.0 / length * dt;
+  }
+  const double dq6 = ConduitLossRate(k, dt) * 2.5 * dt * v / k.Length;
+  const double denom = 1.0 + dq1 + dq5;
+  double q = (qOld - dq2 + dq3 + dq4 + dq6) / denom;
+  k.DqDh = 1.0 / denom * Gravity * dt * aWtd / length * barrels;
+
+  k.NormalFlow = false;
+  if (q > 0 && y1 < x.YFull &&
+      (k.FlowClass == TFlowClass::Subcritical || k.FlowClass == TFlowClass::Supercritical))
+    q = CheckNormalFlow(k, q, y1, y2, a1, r1);
+
+  if (FIteration > 0) {
+    q = (1.0 - Relaxation) * qLast + Relaxation * q;
+    if (q * qLast < 0) q = 0.001 * Sign(q);
+  }
+  if (k.QLimit > 0 && std::fabs(q) > k.QLimit) q = Sign(q) * k.QLimit;
+  if (FlapGateCloses(k, q)) q = 0;
+  // No flow out of a dry node.
+  if (q > TinyFlow && n1.NewDepth <= TinyDepth) q = TinyFlow;
+  if (q < -TinyFlow && n2.NewDepth <= TinyDepth) q = -TinyFlow;
+
+  k.A1 = aMid;
+  k.Q1 = k.Q2 = q;
+  k.NewDepth = std::min(yMid, x.YFull);
+  aMid = 0.5 * (a1 + a2);
+  k.NewVolume = aMid * k.Length * barrels;
+  k.NewFlow = q * barrels;
+}
+
+// Normal flow caps the dynamic flow when the water surface falls less than
+// the conduit (or the upstream end flows supercritical).
+double TEngine::CheckNormalFlow(TLink &k, double q, double y1, double y2, double a1, double r1) {
+  const bool outfall = Net.Nodes[k.Node1].Kind == TNodeKind::Outfall || Net.Nodes[k.Node2].Kind == TNodeKind::Outfall;
+  bool check = y1 < y2;
+  if (!check && !outfall && y1 > TinyDepth && y2 > TinyDepth) check = LinkFroude(k, q / a1, y1) >= 1.0;
+  if (!check) return q;
+  const double qNorm = k.Beta * a1 * std::pow(r1, 2.0 / 3.0);
+  if (qNorm < q) {
+    k.NormalFlow = true;
+    return qNorm;
+  }
+  return q;
+}
+
+TFlowClass TEngine::FlowClassOf(TLink &k, double q, double h1, double h2, double y1, double y2, double &yC,
+                                double &yN, double &fasnh) {
+  const TNode &n1 = Net.Nodes[k.Node1];
+  const TNode &n2 = Net.Nodes[k.Node2];
+  double z1 = k.Offset1, z2 = k.Offset2;
+  if (n1.Kind == TNodeKind::Outfall) z1 = std::max(0.0, z1 - n1.NewDepth);
+  if (n2.Kind == TNodeKind::Outfall) z2 = std::max(0.0, z2 - n2.NewDepth);
+  fasnh = 1.0;
+  auto depths = [&] {
+    yN = LinkYnorm(k, std::fabs(q));
+    yC = LinkYcrit(k, std::fabs(q));
+  };
+  if (y1 > TinyDepth && y2 > TinyDepth) {
+    if (q < 0) {
+      if (z1 > 0) {
+        depths();
+        if (y1 < std::min(yN, yC)) return TFlowClass::UpCritical;
+      }
+    } else if (z2 > 0) {
+      depths();
+      const double ycMin = std::min(yN, yC), ycMax = std::max(yN, yC);
+      if (y2 < ycMin) return TFlowClass::DnCritical;
+      if (y2 < ycMax) fasnh = ycMax - ycMin < TinyDepth ? 0.0 : (ycMax - y2) / (ycMax - ycMin);
+    }
+    return TFlowClass::Subcritical;
+  }
+  if (y1 <= TinyDepth && y2 <= TinyDepth) return TFlowClass::Dry;
+  if (y2 > TinyDepth) {
+    if (h2 < n1.Invert + k.Offset1) return TFlowClass::UpDry;
+    if (z1 > 0) {
+      depths();
+      return TFlowClass::UpCritical;
+    }
+    return TFlowClass::Subcritical;
+  }
+  if (h1 < n2.Invert + k.Offset2) return TFlowClass::DnDry;
+  if (z2 > 0) {
+    depths();
+    return TFlowClass::DnCritical;
+  }
+  return TFlowClass::Subcritical;
+}
+
+// Gives each end node its share of the conduit's water surface, by the
+// flow class; a critical or dry end gives none.
+void TEngine::FindSurfArea(TLink &k, double q, double length, double &h1, double &h2, double &y1, double &y2) {
+  const TXSect &x = k.XSect;
+  double d1 = y1, d2 = y2;
+  double yN = 0.5 * (d1 + d2), yC = yN, fasnh = 1.0;
+  if (d1 >= x.YFull && d2 >= x.YFull) k.FlowClass = TFlowClass::Subcritical;
+  else k.FlowClass = FlowClassOf(k, q, h1, h2, y1, y2, yC, yN, fasnh);
+  double s1 = 0, s2 = 0;
+  auto mid = [&] { return std::max(0.5 * (d1 + d2), TinyDepth); };
+  switch (k.FlowClass) {
+  case TFlowClass::Subcritical:
+  case TFlowClass::Supercritical: {
+    const double wm = SurfaceWidth(x, mid());
+    s1 = (SurfaceWidth(x, d1) + wm) * length / 4.0;
+    s2 = (wm + SurfaceWidth(x, d2)) * length / 4.0 * fasnh;
+    break;
+  }
+  case TFlowClass::UpCritical:
+    d1 = std::max(std::min(yC, yN), TinyDepth);
+    h1 = Net.Nodes[k.Node1].Invert + k.Offset1 + d1;
+    s2 = (SurfaceWidth(x, mid()) + SurfaceWidth(x, d2)) * length * 0.5;
+    break;
+  case TFlowClass::DnCritical:
+    d2 = std::max(std::min(yC, yN), TinyDepth);
+    h2 = Net.Nodes[k.Node2].Invert + k.Offset2 + d2;
+    s1 = (SurfaceWidth(x, d1) + SurfaceWidth(x, mid())) * length * 0.5;
+    break;
+  case TFlowClass::UpDry: {
+    d1 = TinyDepth;
+    const double wm = SurfaceWidth(x, mid());
+    s2 = (wm + SurfaceWidth(x, d2)) * length / 4.0;
+    if (k.Offset1 <= 0) s1 = (SurfaceWidth(x, d1) + wm) * length / 4.0;
+    break;
+  }
+  case TFlowClass::DnDry: {
+    d2 = TinyDepth;
+    const double wm = SurfaceWidth(x, mid());
+    s1 = (wm + SurfaceWidth(x, d1)) * length / 4.0;
+    if (k.Offset2 <= 0) s2 = (SurfaceWidth(x, d2) + wm) * length / 4.0;
+    break;
+  }
+  case TFlowClass::Dry:
+    s1 = s2 = TinyDepth * length / 2.0;
+    break;
+  }
+  k.SurfArea1 = s1;
+  k.SurfArea2 = s2;
+  y1 = d1;
+  y2 = d2;
+}
+
+void TEngine::NonConduitFlow(TLink &k, double dt) {
+  const double qLast = k.NewFlow;
+  k.DqDh = 0;
+  double q = PumpInflow(k);
+  // The pump takes no more than its inlet node can give.
+  const TNode &n1 = Net.Nodes[k.Node1];
+  if (q != 0) {
+    if (n1.Kind == TNodeKind::Storage || k.PumpKind == TPumpKind::Type1) {
+      q = MaxNodeOutflow(n1, q, dt);
+    } else {
+      const double net = n1.Inflow - n1.Outflow - q;
+      const double y = n1.OldDepth + 0.5 * (n1.OldNetInflow + net) * dt / n1.NewSurfArea;
+      if (y <= 0) q = n1.Inflow;
+    }
+  }
+  k.SurfArea1 = k.SurfArea2 = 0;
+  (void)qLast;
+  k.NewFlow = q;
+}
+
+void TEngine::UpdateNodeFlows(TLink &k) {
+  TNode &n1 = Net.Nodes[k.Node1];
+  TNode &n2 = Net.Nodes[k.Node2];
+  const double q = k.NewFlow;
+  if (q >= 0) {
+    n1.Outflow += q;
+    n2.Inflow += q;
+  } else {
+    n1.Inflow -= q;
+    n2.Outflow -= q;
+  }
+  const int barrels = IsConduit(k) ? k.Barrels : 1;
+  if (IsConduit(k)) {
+    double loss = k.SeepLossRate * barrels;
+    if (loss > 0) {
+      // Outfalls take no share of a conduit's losses.
+      if (n1.Kind != TNodeKind::Outfall && n2.Kind != TNodeKind::Outfall) loss /= 2.0;
+      if (n1.Kind != TNodeKind::Outfall) n1.Outflow += loss;
+      if (n2.Kind != TNodeKind::Outfall) n2.Outflow += loss;
+    }
+  }
+  n1.NewSurfArea += k.SurfArea1 * barrels;
+  n2.NewSurfArea += k.SurfArea2 * barrels;
+  n1.SumDqDh += k.DqDh;
+  if (k.Kind != TLinkKind::Pump || k.PumpKind != TPumpKind::Type4) n2.SumDqDh += k.DqDh;
+}
+
+bool TEngine::FindNodeDepths(double dt) {
+  for (const TLink &k : Net.Links) SetOutfallDepth(k);
+  bool converged = true;
+  for (TNode &n : Net.Nodes) {
+    if (n.Kind == TNodeKind::Outfall) continue;
+    const double yOld = n.NewDepth;
+    SetNodeDepth(n, dt);
+    n.Converged = std::fabs(yOld - n.NewDepth) <= FHeadTol;
+    converged = converged && n.Converged;
+  }
+  return converged;
+}
+
+void TEngine::SetNodeDepth(TNode &n, double dt) {
+  const bool canPond = Net.Options.AllowPonding && n.PondedArea > 0;
+  const bool ponded = canPond && n.NewDepth > n.FullDepth;
+  const double yCrown = n.CrownElev - n.Invert;
+  const double yOld = n.OldDepth;
+  const double yLast = n.NewDepth;
+  n.Overflow = 0;
+  const double surfArea = std::max(n.NewSurfArea, FMinSurfArea);
+  const double dQ = n.Inflow - n.Outflow;
+  const double dV = 0.5 * (n.OldNetInflow + dQ) * dt;
+
+  // EXTRAN surcharge: above the crown of its highest conduit a node has no
+  // free surface, so its depth follows the flows' response to head.
+  bool surcharged;
+  if (ponded) surcharged = false;
+  else if (n.Kind == TNodeKind::Storage) surcharged = n.SurDepth > 0 && yLast > n.FullDepth;
+  else surcharged = yCrown > 0 && yLast > yCrown;
+
+  double yNew;
+  if (!surcharged) {
+    yNew = yOld + dV / surfArea;
+    if (!ponded) n.OldSurfArea = surfArea;
+    if (FIteration > 0) yNew = (1.0 - Relaxation) * yLast + Relaxation * yNew;
+    if (ponded && yNew < n.FullDepth) yNew = n.FullDepth - TinyDepth;
+  } else {
+    const double corr = n.Degree < 0 ? 0.6 : 1.0;  // head of a branch
+    double denom = n.SumDqDh;
+    // Close to the crown the last free surface still weighs in.
+    if (yLast < 1.25 * yCrown) {
+      const double f = (yLast - yCrown) / yCrown;
+      denom += (n.OldSurfArea / dt - n.SumDqDh) * std::exp(-15.0 * f);
+    }
+    const double dy = denom == 0 ? 0.0 : corr * dQ / denom;
+    yNew = yLast + dy;
+    if (yNew < yCrown) yNew = yCrown - TinyDepth;
+    if (canPond && yNew > n.FullDepth) yNew = n.FullDepth + TinyDepth;
+  }
+  if (yNew < 0) yNew = 0;
+  double yMax = n.FullDepth;
+  if (!canPond) yMax += n.SurDepth;
+  if (yNew > yMax) {
+    // Flooded: without ponding the excess leaves the system; with ponding
+    // it is stored above the rim.
+    if (!canPond) {
+      n.Overflow = dV / dt;
+      n.NewVolume = n.FullVolume;
+      yNew = yMax;
+    } else {
+      n.NewVolume = std::max(n.OldVolume + dV, n.FullVolume);
+      n.Overflow = (n.NewVolume - std::max(n.OldVolume, n.FullVolume)) / dt;
+    }
+    if (n.Overflow < TinyFlow) n.Overflow = 0;
+  } else {
+    n.NewVolume = NodeVolume(n, yNew);
+  }
+  n.DyDt = std::fabs(yNew - yOld) / dt;
+  n.NewDepth = yNew;
+}
+
+}  // namespace sewage

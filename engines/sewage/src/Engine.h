@@ -1,0 +1,119 @@
+#pragma once
+// One engine object per loaded copy of the library: the model, the run's
+// clock and every piece of routing state. swmm_openmem replaces it whole.
+//
+// Where each concern lives:
+//   InputReader.cpp  the input text            Elements.cpp  node and link relations
+//   XSect.cpp        cross-section geometry    DynWave.cpp   dynamic wave routing
+//   Inflows.cpp      dry-weather inflows        Engine.cpp    the run's clock, reports, continuity
+
+#include "Network.h"
+
+#include <functional>
+#include <string>
+
+namespace sewage {
+
+// Flow routing volume totals of a run, m³.
+struct TFlowTotals {
+  double DwInflow = 0, Flooding = 0, Outflow = 0, SeepLoss = 0, InitStorage = 0, FinalStorage = 0;
+};
+
+class TEngine {
+public:
+  using TSink = std::function<void(const std::string &)>;
+  // Messages in UTF-8; the entry points hand them on.
+  void SetSink(TSink sink) { FSink = std::move(sink); }
+  void Write(const std::string &text) const {
+    if (FSink) FSink(text);
+  }
+
+  int Open(const char *text, std::size_t size);
+  int Start();
+  int Step(double &elapsedDays);
+  int End();
+  bool Loaded() const { return FLoaded; }
+  bool Started() const { return FStarted; }
+
+  bool ReportDue() const;
+  void NextReport() {
+    FReportTime += Net.Options.ReportStep;
+    FReportCount++;
+  }
+  // Reports passed so far; the result calls hand it out as their counter.
+  long ReportCount() const { return FReportCount; }
+  void NodeResults(float *values) const;
+  void LinkResults(float *values) const;
+  int ReportStep() const;
+
+  // Figures of the run for the benchmark and the tests.
+  long RoutingSteps() const { return FStepCount; }
+  double TrialsPerStep() const { return FStepCount ? double(FTrialCount) / FStepCount : 0.0; }
+  double ContinuityError() const { return FContinuity; }
+
+  TNetwork Net;
+
+private:
+  TSink FSink;
+  bool FLoaded = false, FStarted = false, FEnded = false;
+  double FDuration = 0;       // s from the start to the end
+  double FReportStart = 0;    // s from the start
+  double FReportTime = 0;     // s from the start: the next report
+  double FOldTime = 0, FNewTime = 0; // s: the last two routing times
+  double FStartDays = 0;      // the start, days since 1899-12-30
+  double FVariableStep = 0;   // s, the last variable step (0 before the first)
+  long FStepCount = 0, FTrialCount = 0;
+  double FContinuity = 0;     // %
+  TFlowTotals FTotals;
+  TFlowTotals FStepRates;     // rates of the current step, m³/s
+  long FReportCount = 0;
+  double FLengthOut = 1, FFlowOut = 1; // from m and m³/s to the input's units
+  // Dynamic wave settings resolved at the start.
+  double FHeadTol = 0, FMinSurfArea = 0;
+  int FMaxTrials = 0;
+  int FIteration = 0;         // trial within the current step
+
+  // Elements.cpp
+  void SetupElements();
+  void InitState();
+  double LinkYnorm(const TLink &k, double q) const;
+  double LinkYcrit(const TLink &k, double q) const;
+  double LinkFroude(const TLink &k, double v, double y) const;
+  bool FlapGateCloses(const TLink &k, double q) const;
+  void SetOutfallDepth(const TLink &k);
+  void SetOutletDepth(TNode &n, double yNorm, double yCrit, double z);
+  double NodeVolume(const TNode &n, double d) const;
+  double NodeDepth(const TNode &n, double v) const;
+  double NodeSurfArea(const TNode &n, double d) const;
+  double NodePondedArea(const TNode &n, double d) const;
+  double PumpInflow(TLink &k);
+  double MaxNodeOutflow(const TNode &n, double q, double dt) const;
+  double ConduitLossRate(TLink &k, double dt) const;
+  void SetPumpTargets();
+  double StoredVolume() const;
+
+  // Inflows.cpp
+  void AddDryWeatherInflows(double days);
+
+  // DynWave.cpp
+  double DynWaveStep(double fixedStep);
+  int DynWaveExecute(double dt);
+  void InitNodeStates();
+  void FindLinkFlows(double dt);
+  void ConduitFlow(TLink &k, double dt);
+  void NonConduitFlow(TLink &k, double dt);
+  void FindSurfArea(TLink &k, double q, double length, double &h1, double &h2, double &y1, double &y2);
+  TFlowClass FlowClassOf(TLink &k, double q, double h1, double h2, double y1, double y2, double &yC,
+                         double &yN, double &fasnh);
+  double CheckNormalFlow(TLink &k, double q, double y1, double y2, double a1, double r1);
+  void UpdateNodeFlows(TLink &k);
+  bool FindNodeDepths(double dt);
+  void SetNodeDepth(TNode &n, double dt);
+
+  // Engine.cpp
+  void RouteStep(double dt);
+  void RemoveOutflows(double dt);
+  void UpdateTotals(double dt);
+};
+
+}  // namespace sewage

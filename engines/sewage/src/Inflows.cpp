@@ -1,0 +1,76 @@
+// Dry-weather inflows: each node's average flow times its monthly, daily
+// and hourly factors at the calendar moment; on Saturdays and Sundays a
+// weekend pattern, when the node has one, takes the hourly pattern's place.
+
+#include "Engine.h"
+
+#include <cmath>
+
+namespace sewage {
+
+namespace {
+
+struct TMoment {
+  int Month;  // 0 = January
+  int Day;    // day of the week, 0 = Sunday
+  int Hour;   // 0..23
+};
+
+// days: days since 1899-12-30 (a Saturday).
+TMoment MomentOf(double days) {
+  const double whole = std::floor(days);
+  long secs = std::lround((days - whole) * 86400.0);
+  long day = long(whole);
+  if (secs >= 86400) {
+    secs -= 86400;
+    day++;
+  }
+  TMoment m;
+  m.Day = int(((day + 6) % 7 + 7) % 7);
+  m.Hour = int(secs / 3600);
+  // Civil month of the day count.
+  const long z = day - 25569 + 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  m.Month = int(mp < 10 ? mp + 2 : mp - 10);
+  return m;
+}
+
+double Factor(const TPattern &p, const TMoment &m) {
+  int i = -1;
+  switch (p.Kind) {
+  case TPatternKind::Monthly: i = m.Month; break;
+  case TPatternKind::Daily: i = m.Day; break;
+  case TPatternKind::Hourly: i = m.Hour; break;
+  case TPatternKind::Weekend: i = (m.Day == 0 || m.Day == 6) ? m.Hour : -1; break;
+  }
+  return i >= 0 && i < int(p.Factors.size()) ? p.Factors[std::size_t(i)] : 1.0;
+}
+
+}  // namespace
+
+void TEngine::AddDryWeatherInflows(double days) {
+  const TMoment m = MomentOf(days);
+  for (TNode &n : Net.Nodes) {
+    if (!n.HasDwf) continue;
+    const int *p = n.Dwf.Patterns;
+    auto factor = [&](int kind) { return p[kind] >= 0 ? Factor(Net.Patterns[std::size_t(p[kind])], m) : 1.0; };
+    double f = factor(int(TPatternKind::Monthly)) * factor(int(TPatternKind::Daily));
+    const int hourly = int(TPatternKind::Hourly), weekend = int(TPatternKind::Weekend);
+    if (p[weekend] >= 0) {
+      if (m.Day == 0 || m.Day == 6) f *= factor(weekend);
+      else f *= factor(hourly);
+    } else {
+      f *= factor(hourly);
+    }
+    double q = f * n.Dwf.Average;
+    if (std::fabs(q) < DwfFlowTol) q = 0;
+    n.NewLatFlow += q;
+    FStepRates.DwInflow += q;
+  }
+}
+
+}  // namespace sewage

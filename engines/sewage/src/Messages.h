@@ -1,0 +1,44 @@
+#pragma once
+// Codes and texts of the engine's messages (UTF-8 here; the caller gets
+// them in Windows-1251).
+
+#include <string>
+
+namespace sewage {
+
+// Result codes of the entry points; 0 is success.
+enum TErrorCode : int {
+  ErrMemory = 101,          // out of memory
+  ErrInternal = 110,        // unexpected failure inside the engine
+  ErrSection = 201,         // a section the engine does not read
+  ErrItems = 202,           // too few words in a row
+  ErrNode = 203,            // unknown node
+  ErrLink = 204,            // unknown link
+  ErrCurve = 205,           // unknown curve
+  ErrPattern = 206,         // unknown pattern
+  ErrNumber = 207,          // unreadable or invalid number
+  ErrKeyword = 208,         // unknown keyword
+  ErrDate = 209,            // unreadable date, time or step
+  ErrDuplicate = 210,       // a name given twice
+  ErrSameNodes = 211,       // a link from a node to itself
+  ErrCurveOrder = 212,      // curve x values not increasing
+  ErrXSect = 213,           // invalid cross-section
+  ErrNoSection = 214,       // a row before any section head
+  ErrEmpty = 215,           // no nodes or no links
+  ErrTimes = 216,           // end before start, or a non-positive step
+  ErrNoModel = 301,         // no model is open
+  ErrNotStarted = 302,      // the simulation was not started
+  ErrStep = 303,            // the routing step fell to zero
+  ErrRouting = 304,         // a routing method the engine does not compute
+};
+
+std::string ErrorText(int code);
+// "Ошибка 203: неизвестный узел «X» (строка 57, раздел [CONDUITS])"
+std::string MsgInputError(int code, const std::string &word, int line, const std::string &section);
+std::string MsgInputWarning(const std::string &text, int line, const std::string &section);
+std::string MsgTooManyErrors();
+std::string MsgError(int code);
+// The flow routing continuity error at the end of a run, in percent.
+std::string MsgContinuity(double percent);
+
+}  // namespace sewage

@@ -1,0 +1,178 @@
+#include "TextUtil.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace sewage {
+
+namespace {
+
+char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+// Splits at ':' into numbers; false when a part is empty or not a number.
+bool ReadParts(std::string_view word, std::vector<double> &parts) {
+  parts.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = word.find(':', start);
+    const std::string_view part = word.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    double v = 0;
+    if (part.empty() || !ReadNumber(part, v) || v < 0) return false;
+    parts.push_back(v);
+    if (colon == std::string_view::npos) return true;
+    start = colon + 1;
+  }
+}
+
+}  // namespace
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i++)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool StartsWord(std::string_view word, std::string_view prefix) {
+  return word.size() >= prefix.size() && SameWord(word.substr(0, prefix.size()), prefix);
+}
+
+void SplitWords(std::string_view line, std::vector<std::string> &words) {
+  words.clear();
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      i++;
+      continue;
+    }
+    if (c == ';') return;
+    if (c == '"') {
+      const std::size_t close = line.find('"', i + 1);
+      const std::size_t end = close == std::string_view::npos ? n : close;
+      words.emplace_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' && line[j] != '\n' && line[j] != ';') j++;
+    words.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+}
+
+bool ReadNumber(std::string_view word, double &value) {
+  if (word.empty() || word.size() > 64) return false;
+  std::string text(word);
+  for (char &c : text)
+    if (c == ',') c = '.';
+  char *end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool ReadDate(std::string_view word, double &days) {
+  std::vector<int> parts;
+  std::size_t start = 0;
+  while (parts.size() < 4) {
+    const std::size_t slash = word.find('/', start);
+    const std::string_view part = word.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part.size() > 4) return false;
+    for (char c : part)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    parts.push_back(std::atoi(std::string(part).c_str()));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (parts.size() != 3) return false;
+  const int m = parts[0], d = parts[1], y = parts[2];
+  static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > MonthDays[m - 1] + (m == 2 && leap)) return false;
+  // Days from 1899-12-30 by the civil-calendar count of days.
+  const int yy = y - (m <= 2);
+  const int era = yy / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long civil = long(era) * 146097 + doe - 719468;  // days since 1970-01-01
+  days = double(civil + 25569);
+  return true;
+}
+
+bool ReadTimeOfDay(std::string_view word, double &seconds) {
+  std::string text(word);
+  double shift = 0;
+  bool pm = false, am = false;
+  if (text.size() > 2) {
+    const std::string tail = text.substr(text.size() - 2);
+    pm = SameWord(tail, "PM");
+    am = SameWord(tail, "AM");
+    if (pm || am) {
+      text.resize(text.size() - 2);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+  }
+  std::vector<double> parts;
+  if (!ReadParts(text, parts) || parts.size() > 3) return false;
+  if (parts.size() == 1) {
+    seconds = parts[0] * 3600.0;
+  } else {
+    seconds = parts[0] * 3600.0 + parts[1] * 60.0 + (parts.size() == 3 ? parts[2] : 0.0);
+  }
+  if (am || pm) {
+    if (parts[0] > 12) return false;
+    if (parts[0] == 12) shift -= 12 * 3600.0;
+    if (pm) shift += 12 * 3600.0;
+  }
+  seconds += shift;
+  return seconds >= 0 && seconds < 86400.0 + 1e-9;
+}
+
+bool ReadClockStep(std::string_view word, double &seconds) {
+  std::vector<double> parts;
+  if (!ReadParts(word, parts) || parts.size() > 4) return false;
+  if (parts.size() == 1) {
+    seconds = std::round(parts[0] * 3600.0);
+    return true;
+  }
+  static constexpr double Scale[] = {86400.0, 3600.0, 60.0, 1.0};
+  seconds = 0;
+  const std::size_t first = 4 - parts.size();
+  for (std::size_t i = 0; i < parts.size(); i++) seconds += std::floor(parts[i]) * Scale[first + i];
+  return true;
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); i++) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += char(c);
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      i++;
+      if (code >= 0x410 && code <= 0x44F) out += char(0xC0 + (code - 0x410));
+      else if (code == 0x401) out += char(0xA8);
+      else if (code == 0x451) out += char(0xB8);
+      else if (code == 0xAB) out += char(0xAB);
+      else if (code == 0xBB) out += char(0xBB);
+      else if (code == 0xB1) out += char(0xB1);
+      else out += '?';
+      continue;
+    }
+    // Other multi-byte letters have no place in Windows-1251.
+    while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) i++;
+    out += '?';
+  }
+  return out;
+}
+
+}  // namespace sewage

@@ -1,0 +1,60 @@
+#pragma once
+// Cross-section geometry of a conduit: flow area, top width and hydraulic
+// radius at a depth, and the inverse look-ups the routing needs. Depths m,
+// areas m², section factors m^(8/3).
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace sewage {
+
+enum class TShape {
+  Circular, ForceMain, FilledCircular, RectClosed, RectOpen, Trapezoidal, Triangular,
+  Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse
+};
+
+// Looks a shape keyword up (case ignored); false when the engine lacks it.
+bool ShapeOf(const std::string &word, TShape &shape);
+
+class TXSect {
+public:
+  // Sets the shape from its four dimensions (m; for FORCE_MAIN the second is
+  // the roughness, for POWER the third the exponent). Empty on success, else
+  // the reason.
+  std::string Setup(TShape shape, const double dims[4]);
+
+  TShape Shape = TShape::Circular;
+  double YFull = 0;   // full depth, m
+  double WMax = 0;    // widest top width, m
+  double YwMax = 0;   // depth of the widest top width, m
+  double AFull = 0;   // full area, m²
+  double RFull = 0;   // full hydraulic radius, m
+  double SFull = 0;   // section factor when full
+  double SMax = 0;    // largest section factor
+  double ForceMainRough = 0; // C-factor or roughness height of a FORCE_MAIN
+
+  bool Open() const;
+  double AofY(double y) const;
+  double WofY(double y) const;
+  double RofY(double y) const;
+  double YofA(double a) const;
+  // Area of normal flow whose section factor A·R^(2/3) is s.
+  double AofS(double s) const;
+  // Critical depth of the flow q (m³/s).
+  double Ycrit(double q) const;
+
+private:
+  double PofY(double y) const;
+  double SofY(double y) const { return AofY(y) * std::pow(RofY(y), 2.0 / 3.0); }
+  double HalfWidth(double y) const;   // profile shapes
+  void BuildProfile();
+  double TableValue(const std::vector<double> &table, double y) const;
+
+  double FDims[4] = {0, 0, 0, 0};
+  double FYsMax = 0;                  // depth of the largest section factor, m
+  double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
+  std::vector<double> FTabA, FTabP;   // profile shapes: area and perimeter at equal depth steps
+};
+
+}  // namespace sewage

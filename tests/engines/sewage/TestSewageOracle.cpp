@@ -1,0 +1,200 @@
+// Runs every generated sewer network through the library, driven as the
+// program's binding drives it, and compares the reports with those of the
+// reference engine by the rules of the oracle folder's README.
+
+#include "SewageLib.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int NodeVars = 6;  // depth, head, volume, lateral inflow, total inflow, flooding
+constexpr int LinkVars = 5;  // flow, depth, velocity, volume, capacity
+const char *const NodeNames[NodeVars] = {"depth", "head", "volume", "lateral_inflow", "total_inflow", "flooding"};
+const char *const LinkNames[LinkVars] = {"flow", "depth", "velocity", "volume", "capacity"};
+
+// Reference rows: per listed time, per element in engine order, the values.
+struct TRef {
+  std::vector<double> Times;                       // s
+  std::vector<std::vector<std::vector<double>>> Values; // [time][element][variable]
+};
+
+TRef ReadRef(const QString &path, int vars) {
+  TRef ref;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return ref;
+  f.readLine();
+  while (!f.atEnd()) {
+    const QList<QByteArray> cells = f.readLine().trimmed().split(',');
+    if (cells.size() < vars + 2) continue;
+    const double t = cells[0].toDouble();
+    if (ref.Times.empty() || ref.Times.back() != t) {
+      ref.Times.push_back(t);
+      ref.Values.emplace_back();
+    }
+    std::vector<double> row;
+    for (int v = 0; v < vars; v++) row.push_back(cells[v + 2].toDouble());
+    ref.Values.back().push_back(row);
+  }
+  return ref;
+}
+
+struct TCase {
+  const char *Name;
+  bool Rule1;   // every value within its tolerance at every time
+};
+
+// Reports per element for the reference's times (report r lies at the
+// report start + (r + 1) report steps).
+struct TRun {
+  std::vector<TSewageReport> Reports;
+  double ReportStart = 0, ReportStep = 0;
+  double Continuity = NAN;
+  const TSewageReport *At(double t) const {
+    const double r = (t - ReportStart) / ReportStep - 1.0;
+    const long i = std::lround(r);
+    if (std::fabs(r - double(i)) > 1e-6 || i < 0 || i >= long(Reports.size())) return nullptr;
+    return &Reports[std::size_t(i)];
+  }
+};
+
+// Seconds between the simulation start and the report start, from the options.
+double ReportStartOffset(const std::string &text) {
+  auto value = [&](const char *key) {
+    const QRegularExpression re(QStringLiteral("\\n%1\\s+(\\S+)").arg(key));
+    return re.match(QString::fromStdString(text)).captured(1);
+  };
+  auto clock = [](const QString &s) {
+    const QStringList p = s.split(':');
+    return p.size() == 3 ? p[0].toDouble() * 3600 + p[1].toDouble() * 60 + p[2].toDouble() : 0.0;
+  };
+  const double dayShift = value("REPORT_START_DATE") == value("START_DATE") ? 0.0 : 86400.0;
+  return dayShift + clock(value("REPORT_START_TIME")) - clock(value("START_TIME"));
+}
+
+class TSewageOracle : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(TSewageOracle, MatchesReferenceEngine) {
+  const TCase &c = GetParam();
+  const QString dir = OracleDataDir() + "/swmm";
+  const QByteArray inp = FileBytes(dir + "/generated/" + c.Name + ".inp");
+  const std::string text(inp.constData(), std::size_t(inp.size()));
+  const TRef nodeRef = ReadRef(dir + "/ref/" + c.Name + ".nodes.csv", NodeVars);
+  const TRef linkRef = ReadRef(dir + "/ref/" + c.Name + ".links.csv", LinkVars);
+  ASSERT_FALSE(nodeRef.Times.empty());
+
+  TSewageLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+  TRun run;
+  ASSERT_EQ(RunModel(lib, run.Reports), 0) << lib.AllMessages().toStdString();
+  run.ReportStep = lib.ENGetReportStep();
+  run.ReportStart = ReportStartOffset(text);
+  const QRegularExpression continuity(QStringLiteral("([-0-9.]+) %$"));
+  for (const QString &m : lib.Messages)
+    if (m.startsWith(QStringLiteral("Ошибка баланса расхода"))) run.Continuity = continuity.match(m).captured(1).toDouble();
+  const int nodes = lib.NodeCount(), links = lib.LinkCount();
+  ASSERT_EQ(int(nodeRef.Values.front().size()), nodes);
+  ASSERT_EQ(int(linkRef.Values.front().size()), links);
+
+  // Largest |x| per element and variable, and the largest total inflow.
+  auto peaks = [](const TRef &ref, int vars) {
+    std::vector<std::vector<double>> p(ref.Values.front().size(), std::vector<double>(std::size_t(vars), 0.0));
+    for (const auto &t : ref.Values)
+      for (std::size_t e = 0; e < t.size(); e++)
+        for (int v = 0; v < vars; v++) p[e][std::size_t(v)] = std::max(p[e][std::size_t(v)], std::fabs(t[e][std::size_t(v)]));
+    return p;
+  };
+  const auto nodePeak = peaks(nodeRef, NodeVars);
+  const auto linkPeak = peaks(linkRef, LinkVars);
+  double qMax = 0;
+  for (const auto &p : nodePeak) qMax = std::max(qMax, p[4]);
+
+  // Tolerances of the README (SI units in every generated file).
+  auto depthTol = [](double depth) { return 0.005 + 0.01 * std::fabs(depth); };
+  auto flowTol = [&](double x, double peak) { return 0.01 * std::fabs(x) + 0.01 * peak + 0.0001 * qMax; };
+  auto volumeTol = [](double x, double peak) { return 0.01 * std::fabs(x) + 0.01 * peak + 0.01; };
+
+  // Rule 4: run totals, every file.
+  const double dt = nodeRef.Times.size() > 1 ? nodeRef.Times[1] - nodeRef.Times[0] : run.ReportStep;
+  double outRef = 0, outOurs = 0, floodRef = 0, floodOurs = 0;
+  int outfall = -1;
+  {
+    int j = 0, o = 0, s = 0, d = 0;
+    lib.ENnodes(&j, &o, &s, &d);
+    outfall = j;  // the generated files have one outfall, right after the junctions
+  }
+  for (std::size_t t = 0; t < nodeRef.Times.size(); t++) {
+    const TSewageReport *r = run.At(nodeRef.Times[t]);
+    ASSERT_NE(r, nullptr) << "no report at " << nodeRef.Times[t] << " s";
+    outRef += nodeRef.Values[t][std::size_t(outfall)][4] * dt;
+    outOurs += r->Nodes[std::size_t(outfall * NodeVars + 4)] * dt;
+    for (int n = 0; n < nodes; n++) {
+      floodRef += nodeRef.Values[t][std::size_t(n)][5] * dt;
+      floodOurs += r->Nodes[std::size_t(n * NodeVars + 5)] * dt;
+    }
+  }
+  EXPECT_NEAR(outOurs, outRef, 0.02 * outRef) << "outfall volume";
+  EXPECT_NEAR(floodOurs, floodRef, 0.05 * floodRef + 1e-9) << "flooding volume";
+  ASSERT_FALSE(std::isnan(run.Continuity)) << "no continuity message";
+  EXPECT_LE(std::fabs(run.Continuity), 1.0) << "flow routing continuity error, %";
+
+  if (!c.Rule1) return;
+  // Rule 1: every value within T at every listed time; the worst miss of
+  // each variable is named.
+  auto check = [&](const TRef &ref, const std::vector<std::vector<double>> &peak, int vars, bool isNode,
+                   const char *const *names) {
+    for (int v = 0; v < vars; v++) {
+      int misses = 0;
+      double worst = 0;
+      std::string where;
+      for (std::size_t t = 0; t < ref.Times.size(); t++) {
+        const TSewageReport *r = run.At(ref.Times[t]);
+        const std::vector<float> &ours = isNode ? r->Nodes : r->Links;
+        for (std::size_t e = 0; e < ref.Values[t].size(); e++) {
+          const double x = ref.Values[t][e][std::size_t(v)];
+          const double y = ours[e * std::size_t(vars) + std::size_t(v)];
+          double tol;
+          if (isNode) {
+            const double depth = ref.Values[t][e][0];
+            tol = v <= 1 ? depthTol(depth) : v == 2 ? volumeTol(x, peak[e][2]) : flowTol(x, peak[e][std::size_t(v)]);
+          } else {
+            tol = v == 0 ? flowTol(x, peak[e][0]) : v == 1 ? depthTol(x) : v == 2 ? 0.02 * std::fabs(x) + 0.02
+                : v == 3 ? volumeTol(x, peak[e][3]) : 0.01;
+          }
+          const double excess = std::fabs(y - x) / tol;
+          if (excess > 1.0) misses++;
+          if (excess > worst) {
+            worst = excess;
+            where = "t=" + std::to_string(long(ref.Times[t])) + " element " + std::to_string(e) +
+                    " ours " + std::to_string(y) + " ref " + std::to_string(x);
+          }
+        }
+      }
+      EXPECT_EQ(misses, 0) << (isNode ? "node " : "link ") << names[v] << ": worst " << worst << " T at " << where;
+    }
+  };
+  check(nodeRef, nodePeak, NodeVars, true, NodeNames);
+  check(linkRef, linkPeak, LinkVars, false, LinkNames);
+}
+
+// The dynamic wave files; the others need routing methods and rules still to come.
+const TCase Cases[] = {
+  {"sewer10_dyn_fixed", true},
+  {"sewer60_dyn_loop", true},
+  {"sewer2000_dyn", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TCase> &i) { return std::string(i.param.Name); });
+
+}  // namespace
