@@ -102,8 +102,13 @@ private:
   void CurveRow(const TWords &w);
   void PatternRow(const TWords &w);
   void FinishCurves();
-  void FinishOptions(const std::vector<std::pair<std::string, std::string>> &times);
-  std::vector<std::pair<std::string, std::string>> FTimes;
+  // Date and time options with their lines: a pair is read once both are known.
+  struct TTimeOption {
+    std::string Key, Value;
+    int Line;
+  };
+  void FinishOptions();
+  std::vector<TTimeOption> FTimes;
 };
 
 bool TReader::Error(int code, const std::string &word) {
@@ -248,16 +253,17 @@ void TReader::Option(const TWords &w) {
     else if (SameWord(key, "DRY_STEP")) o.DryStep = s;
     else o.RouteStep = s;
   } else if (StartsWord(key, "START_") || StartsWord(key, "END_") || StartsWord(key, "REPORT_START_")) {
-    FTimes.emplace_back(key, value);
+    FTimes.push_back({key, value, FLine});
   } else {
     Warning("параметр «" + key + "» не используется");
   }
 }
 
-void TReader::FinishOptions(const std::vector<std::pair<std::string, std::string>> &times) {
+void TReader::FinishOptions() {
   TOptions &o = Net.Options;
   bool reportDate = false, reportTime = false;
-  for (const auto &[key, value] : times) {
+  for (const auto &[key, value, line] : FTimes) {
+    FLine = line;
     double *target = nullptr;
     bool isDate = true;
     if (SameWord(key, "START_DATE")) target = &o.StartDate;
@@ -596,7 +602,7 @@ int TReader::Read(std::string_view text) {
     FSectionName = sectionNames[sectionOf[i]];
     Option(rows[i].second);
   }
-  FinishOptions(FTimes);
+  FinishOptions();
   FUnits = UnitsOf(Net.Options.FlowUnits);
   TOptions &o = Net.Options;
   o.MinSurfArea *= FUnits.Length * FUnits.Length;

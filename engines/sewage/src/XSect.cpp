@@ -15,8 +15,38 @@ namespace sewage {
 
 namespace {
 
-constexpr int ProfileSteps = 400;   // depth steps of a profile table
-constexpr int ProfileSubSteps = 8;  // integration points per step
+constexpr int TableSize = 51;       // points of a shape table, invert to crown
+
+// Value of a table at x in [0, 1] (equal steps): linear, with a quadratic
+// correction over the first two steps where the curved shapes bend most.
+double Lookup(const std::vector<double> &t, double x) {
+  const int n = int(t.size());
+  const double delta = 1.0 / (n - 1);
+  const int i = int(std::max(x, 0.0) / delta);
+  if (i >= n - 1) return t[std::size_t(n - 1)];
+  const double x0 = i * delta, x1 = (i + 1) * delta;
+  double y = t[std::size_t(i)] + (x - x0) * (t[std::size_t(i + 1)] - t[std::size_t(i)]) / delta;
+  if (i < 2) {
+    const double y2 = y + (x - x0) * (x - x1) / (delta * delta) *
+                              (t[std::size_t(i)] / 2.0 - t[std::size_t(i + 1)] + t[std::size_t(i + 2)] / 2.0);
+    if (y2 > 0) y = y2;
+  }
+  return std::max(y, 0.0);
+}
+
+// x in [0, 1] where a table rising to its peak reaches y; past a peak near
+// the end, the peak's position.
+double InverseLookup(const std::vector<double> &t, double y) {
+  const int n = int(t.size());
+  const double dx = 1.0 / (n - 1);
+  int top = n - 1;
+  while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
+  if (y >= t[std::size_t(top)]) return top * dx;
+  const int i = int(std::upper_bound(t.begin(), t.begin() + top + 1, y) - t.begin()) - 1;
+  if (i < 0) return 0;
+  const double dy = t[std::size_t(i + 1)] - t[std::size_t(i)];
+  return std::clamp(i * dx + (dy == 0 ? 0.0 : (y - t[std::size_t(i)]) * dx / dy), 0.0, 1.0);
+}
 
 struct TShapeWord {
   const char *Word;
@@ -42,14 +72,32 @@ double CirclePerimeter(double d, double y) {
 }
 double CircleWidth(double d, double y) { return 2.0 * std::sqrt(std::max(0.0, y * (d - y))); }
 
-// Root of f on [lo, hi] where f(lo) <= 0 <= f(hi), by bisection.
+// Root of the increasing f on [lo, hi] where f(lo) <= 0 <= f(hi), by
+// regula falsi with the Illinois correction (a few evaluations where
+// bisection takes twenty).
 template <class F>
 double Bisect(double lo, double hi, F &&f) {
-  for (int i = 0; i < 60 && hi - lo > 1e-10; i++) {
-    const double mid = 0.5 * (lo + hi);
-    (f(mid) < 0 ? lo : hi) = mid;
+  const double tol = 1e-5 * (hi - lo);  // far below any depth the routing tells apart
+  double flo = f(lo), fhi = f(hi);
+  if (flo >= 0) return lo;
+  if (fhi <= 0) return hi;
+  int side = 0;
+  for (int i = 0; i < 60 && hi - lo > tol; i++) {
+    double x = (lo * fhi - hi * flo) / (fhi - flo);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    const double fx = f(x);
+    if (fx == 0) return x;
+    if (fx < 0) {
+      lo = x, flo = fx;
+      if (side == -1) fhi *= 0.5;
+      side = -1;
+    } else {
+      hi = x, fhi = fx;
+      if (side == 1) flo *= 0.5;
+      side = 1;
+    }
   }
-  return 0.5 * (lo + hi);
+  return flo == fhi ? 0.5 * (lo + hi) : (lo * fhi - hi * flo) / (fhi - flo);
 }
 
 }  // namespace
@@ -61,6 +109,16 @@ bool ShapeOf(const std::string &word, TShape &shape) {
       return true;
     }
   return false;
+}
+
+bool TXSect::Tabulated() const {
+  switch (Shape) {
+  case TShape::Circular: case TShape::ForceMain: case TShape::Egg: case TShape::Horseshoe:
+  case TShape::HorizEllipse: case TShape::VertEllipse:
+    return true;
+  default:
+    return false;
+  }
 }
 
 bool TXSect::Open() const {
@@ -123,10 +181,13 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     YwMax = 0.5 * h;
     break;
   }
-  BuildProfile();
-  AFull = AofY(YFull);
-  RFull = AFull / PofY(YFull);
-  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
+  if (Tabulated()) {
+    BuildTables();
+  } else {
+    AFull = AofY(YFull);
+    RFull = AFull / PofY(YFull);
+    SFull = AFull * std::pow(RFull, 2.0 / 3.0);
+  }
   // The largest section factor: at full depth for open shapes, below the
   // crown for closed ones (a closed top adds perimeter faster than area).
   FYsMax = YFull;
@@ -176,48 +237,78 @@ double TXSect::HalfWidth(double y) const {
   }
 }
 
-void TXSect::BuildProfile() {
-  FTabA.clear();
-  FTabP.clear();
-  switch (Shape) {
-  case TShape::Egg: case TShape::Horseshoe: case TShape::HorizEllipse: case TShape::VertEllipse:
-  case TShape::Parabolic: case TShape::Power:
-    break;
-  default:
-    return;
-  }
-  const double dy = YFull / (ProfileSteps * ProfileSubSteps);
-  double a = 0, p = 0, xPrev = HalfWidth(0);
-  FTabA.push_back(0);
-  FTabP.push_back(2.0 * xPrev);
-  p = 2.0 * xPrev;
-  for (int i = 1; i <= ProfileSteps * ProfileSubSteps; i++) {
-    const double y = i * dy;
-    const double x = HalfWidth(y);
-    a += (x + xPrev) * dy;
-    p += 2.0 * std::hypot(dy, x - xPrev);
-    xPrev = x;
-    if (i % ProfileSubSteps == 0) {
-      FTabA.push_back(a);
-      FTabP.push_back(p + (i == ProfileSteps * ProfileSubSteps && !Open() ? 2.0 * x : 0.0));
+void TXSect::BuildTables() {
+  // Exact area, perimeter and width on a fine depth grid: in closed form for
+  // circles, by one sweep up the wall profile for the other shapes.
+  const int fine = 5000;
+  const double h = FDims[0];
+  std::vector<double> fa(fine + 1), fp(fine + 1), fw(fine + 1);
+  const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
+  double xPrev = HalfWidth(0), a = 0, p = 2.0 * xPrev;
+  for (int i = 0; i <= fine; i++) {
+    const double y = YFull * i / fine;
+    if (circle) {
+      fa[i] = CircleArea(h, y);
+      fp[i] = i == fine ? M_PI * h : CirclePerimeter(h, y);
+      fw[i] = CircleWidth(h, y);
+      continue;
     }
+    const double x = HalfWidth(y);
+    if (i > 0) {
+      const double dy = YFull / fine;
+      a += (x + xPrev) * dy;
+      p += 2.0 * std::hypot(dy, x - xPrev);
+    }
+    xPrev = x;
+    fa[i] = a;
+    fp[i] = p + (i == fine ? 2.0 * x : 0.0);
+    fw[i] = 2.0 * x;
+  }
+  AFull = fa[fine];
+  RFull = AFull / fp[fine];
+  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
+  FTabA.clear(), FTabW.clear(), FTabR.clear(), FTabY.clear(), FTabS.clear();
+  const int per = fine / (TableSize - 1);
+  for (int i = 0; i < TableSize; i++) {
+    const int j = i * per;
+    FTabA.push_back(fa[j] / AFull);
+    FTabW.push_back(fw[j] / WMax);
+    FTabR.push_back(fp[j] > 0 ? fa[j] / fp[j] / RFull : 0.0);
+  }
+  // Depth and section factor at equal area steps.
+  std::vector<double> fs(fine + 1);
+  for (int i = 0; i <= fine; i++) {
+    fa[i] /= AFull;
+    fs[i] = fp[i] > 0 ? fa[i] * AFull * std::pow(fa[i] * AFull / fp[i], 2.0 / 3.0) / SFull : 0.0;
+  }
+  for (int i = 0; i < TableSize; i++) {
+    const double alpha = double(i) / (TableSize - 1);
+    const std::size_t j = std::min<std::size_t>(
+      std::size_t(std::lower_bound(fa.begin(), fa.end(), alpha) - fa.begin()), fine);
+    const double f = j == 0 || fa[j] == fa[j - 1] ? 0.0 : (alpha - fa[j - 1]) / (fa[j] - fa[j - 1]);
+    FTabY.push_back(j == 0 ? 0.0 : (double(j - 1) + f) / fine);
+    FTabS.push_back(j == 0 ? 0.0 : fs[j - 1] + f * (fs[j] - fs[j - 1]));
   }
 }
 
-double TXSect::TableValue(const std::vector<double> &table, double y) const {
-  const double pos = std::clamp(y / YFull, 0.0, 1.0) * ProfileSteps;
-  const int i = std::min(int(pos), ProfileSteps - 1);
-  return table[i] + (pos - i) * (table[i + 1] - table[i]);
+double TXSect::ProfilePerimeter(double y) const {
+  const int steps = 200;
+  const double dy = y / steps;
+  double p = 0, xPrev = HalfWidth(0);
+  for (int i = 1; i <= steps; i++) {
+    const double x = HalfWidth(i * dy);
+    p += 2.0 * std::hypot(dy, x - xPrev);
+    xPrev = x;
+  }
+  return p;
 }
 
 double TXSect::AofY(double y) const {
   if (y <= 0) return 0;
   y = std::min(y, YFull);
   const double h = FDims[0];
+  if (Tabulated()) return AFull * Lookup(FTabA, y / YFull);
   switch (Shape) {
-  case TShape::Circular:
-  case TShape::ForceMain:
-    return CircleArea(h, y);
   case TShape::FilledCircular:
     return CircleArea(h, y + FDims[1]) - FFillA;
   case TShape::RectClosed:
@@ -227,8 +318,13 @@ double TXSect::AofY(double y) const {
     return (FDims[1] + 0.5 * (FDims[2] + FDims[3]) * y) * y;
   case TShape::Triangular:
     return 0.5 * FDims[1] / h * y * y;
+  case TShape::Parabolic:
+  case TShape::Power: {
+    const double e = Shape == TShape::Parabolic ? 2.0 : FDims[2];
+    return FDims[1] * y / (1.0 + 1.0 / e) * std::pow(y / h, 1.0 / e);
+  }
   default:
-    return TableValue(FTabA, y);
+    return 0;
   }
 }
 
@@ -236,9 +332,6 @@ double TXSect::PofY(double y) const {
   const double h = FDims[0];
   y = std::clamp(y, 0.0, YFull);
   switch (Shape) {
-  case TShape::Circular:
-  case TShape::ForceMain:
-    return y >= YFull ? M_PI * h : CirclePerimeter(h, y);
   case TShape::FilledCircular:
     return (y >= YFull ? M_PI * h : CirclePerimeter(h, y + FDims[1])) - FFillP + FFillW;
   case TShape::RectClosed:
@@ -252,7 +345,7 @@ double TXSect::PofY(double y) const {
     return 2.0 * y * std::sqrt(1 + s * s);
   }
   default:
-    return TableValue(FTabP, y);
+    return ProfilePerimeter(y);
   }
 }
 
@@ -260,10 +353,8 @@ double TXSect::WofY(double y) const {
   if (y <= 0) y = 0;
   y = std::min(y, YFull);
   const double h = FDims[0];
+  if (Tabulated()) return WMax * Lookup(FTabW, y / YFull);
   switch (Shape) {
-  case TShape::Circular:
-  case TShape::ForceMain:
-    return CircleWidth(h, y);
   case TShape::FilledCircular:
     return CircleWidth(h, y + FDims[1]);
   case TShape::RectClosed:
@@ -281,6 +372,7 @@ double TXSect::WofY(double y) const {
 double TXSect::RofY(double y) const {
   if (y <= 0) return 0;
   if (y >= YFull) return RFull;
+  if (Tabulated()) return RFull * Lookup(FTabR, y / YFull);
   const double p = PofY(y);
   return p > 0 ? AofY(y) / p : 0.0;
 }
@@ -288,11 +380,17 @@ double TXSect::RofY(double y) const {
 double TXSect::YofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return YFull;
+  if (Tabulated()) return YFull * Lookup(FTabY, a / AFull);
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
 
 double TXSect::AofS(double s) const {
   if (s <= 0) return 0;
+  if (Tabulated()) {
+    const double psi = s / SFull;
+    if ((Shape == TShape::Circular || Shape == TShape::ForceMain) && psi >= 1.0) return AFull;
+    return AFull * InverseLookup(FTabS, psi);
+  }
   if (s >= SFull) return AFull;
   const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
   return AofY(y);
@@ -301,14 +399,17 @@ double TXSect::AofS(double s) const {
 double TXSect::Ycrit(double q) const {
   const double q2g = q * q / Gravity;
   if (q2g <= 0) return 0;
+  // A³/W = q²/g, compared in logarithms, where the relation is nearly
+  // straight and the root search needs few steps.
+  const double target = std::log(q2g);
   auto excess = [&](double y) {
     const double w = WofY(y);
     const double a = AofY(y);
-    return w > 0 ? a * a * a / w - q2g : -q2g;
+    return w > 0 && a > 0 ? 3.0 * std::log(a) - std::log(w) - target : -1e300;
   };
   const double top = Open() ? YFull : 0.999 * YFull;
   if (excess(top) < 0) return YFull;
-  return Bisect(0.0, top, excess);
+  return Bisect(1e-6 * YFull, top, excess);
 }
 
 }  // namespace sewage

@@ -47,14 +47,18 @@ public:
 private:
   double PofY(double y) const;
   double SofY(double y) const { return AofY(y) * std::pow(RofY(y), 2.0 / 3.0); }
-  double HalfWidth(double y) const;   // profile shapes
-  void BuildProfile();
-  double TableValue(const std::vector<double> &table, double y) const;
+  bool Tabulated() const;
+  double ProfilePerimeter(double y) const;
+  double HalfWidth(double y) const;   // curved shapes, y from the invert
+  void BuildTables();
 
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
-  std::vector<double> FTabA, FTabP;   // profile shapes: area and perimeter at equal depth steps
+  // Curved shapes are looked up in tables of 51 points, as the reference
+  // engine does: area, width and radius at equal depth steps, depth and
+  // section factor at equal area steps, each relative to its full value.
+  std::vector<double> FTabA, FTabW, FTabR, FTabY, FTabS;
 };
 
 }  // namespace sewage
