@@ -48,10 +48,67 @@ TRef ReadRef(const QString &path, int vars) {
   return ref;
 }
 
+enum class TRule {
+  Exact,   // rule 1: every value within its tolerance at every time
+  Band,    // rules 2 and 3: values within the band of the neighbouring times; a cycling pump by its totals
+  Totals,  // rule 4 only
+};
+
 struct TCase {
   const char *Name;
-  bool Rule1;   // every value within its tolerance at every time
+  TRule Rule;
 };
+
+// Words of every row of one section of the input text.
+std::vector<QStringList> SectionRows(const std::string &text, const QString &section) {
+  std::vector<QStringList> rows;
+  bool in = false;
+  for (const QString &line : QString::fromStdString(text).split('\n')) {
+    const QString t = line.trimmed();
+    if (t.startsWith('[')) {
+      in = t.compare("[" + section + "]", Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    if (in && !t.isEmpty()) rows.push_back(t.split(QRegularExpression("\\s+")));
+  }
+  return rows;
+}
+
+// Elements judged by the pump's run totals (rule 3): the pump, its wet well,
+// the nodes from the pump's outlet down to the outfall, and every conduit
+// touching one of them. Indices in engine order.
+struct TPumpPath {
+  int Pump = -1, WetWell = -1;
+  std::vector<bool> Nodes, Links;
+};
+
+TPumpPath PumpPath(const std::string &text) {
+  QStringList nodeNames;
+  for (const char *s : {"Junctions", "Outfalls", "Storage"})
+    for (const QStringList &r : SectionRows(text, s)) nodeNames << r[0];
+  const std::vector<QStringList> conduits = SectionRows(text, "Conduits");
+  const std::vector<QStringList> pumps = SectionRows(text, "Pumps");
+  TPumpPath p;
+  p.Nodes.assign(std::size_t(nodeNames.size()), false);
+  p.Links.assign(conduits.size() + pumps.size(), false);
+  if (pumps.empty()) return p;
+  p.Pump = int(conduits.size());
+  p.Links[std::size_t(p.Pump)] = true;
+  p.WetWell = int(nodeNames.indexOf(pumps[0][1]));
+  p.Nodes[std::size_t(p.WetWell)] = true;
+  QString node = pumps[0][2];
+  for (int guard = 0; guard < nodeNames.size() && !node.isEmpty(); guard++) {
+    p.Nodes[std::size_t(nodeNames.indexOf(node))] = true;
+    QString next;
+    for (const QStringList &c : conduits)
+      if (c[1] == node) next = c[2];
+    node = next;
+  }
+  for (std::size_t k = 0; k < conduits.size(); k++)
+    if (p.Nodes[std::size_t(nodeNames.indexOf(conduits[k][1]))] || p.Nodes[std::size_t(nodeNames.indexOf(conduits[k][2]))])
+      p.Links[k] = true;
+  return p;
+}
 
 // Reports per element for the reference's times (report r lies at the
 // report start + (r + 1) report steps).
@@ -148,7 +205,73 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   ASSERT_FALSE(std::isnan(run.Continuity)) << "no continuity message";
   EXPECT_LE(std::fabs(run.Continuity), 1.0) << "flow routing continuity error, %";
 
-  if (!c.Rule1) return;
+  if (c.Rule == TRule::Band) {
+    // Rule 2: each value inside the band of the reference values at t - Δ,
+    // t and t + Δ widened by T, for at least 99 % of the values of each
+    // variable; the pump's path is judged by rule 3 below instead.
+    const TPumpPath path = PumpPath(text);
+    auto band = [&](const TRef &ref, const std::vector<std::vector<double>> &peak, int vars, bool isNode,
+                    const char *const *names) {
+      for (int v = 0; v < vars; v++) {
+        long inside = 0, total = 0;
+        std::string outside;
+        for (std::size_t t = 0; t < ref.Times.size(); t++) {
+          const TSewageReport *r = run.At(ref.Times[t]);
+          const std::vector<float> &ours = isNode ? r->Nodes : r->Links;
+          for (std::size_t e = 0; e < ref.Values[t].size(); e++) {
+            if ((isNode ? path.Nodes : path.Links)[e]) continue;
+            double lo = ref.Values[t][e][std::size_t(v)], hi = lo;
+            for (std::size_t u = t ? t - 1 : t; u <= std::min(t + 1, ref.Times.size() - 1); u++) {
+              lo = std::min(lo, ref.Values[u][e][std::size_t(v)]);
+              hi = std::max(hi, ref.Values[u][e][std::size_t(v)]);
+            }
+            const double x = ref.Values[t][e][std::size_t(v)];
+            double tol;
+            if (isNode) {
+              const double depth = ref.Values[t][e][0];
+              tol = v <= 1 ? depthTol(depth) : v == 2 ? volumeTol(x, peak[e][2]) : flowTol(x, peak[e][std::size_t(v)]);
+            } else {
+              tol = v == 0 ? flowTol(x, peak[e][0]) : v == 1 ? depthTol(x) : v == 2 ? 0.02 * std::fabs(x) + 0.02
+                  : v == 3 ? volumeTol(x, peak[e][3]) : 0.01;
+            }
+            const double y = ours[e * std::size_t(vars) + std::size_t(v)];
+            total++;
+            if (y >= lo - tol && y <= hi + tol) inside++;
+            else if (outside.size() < 300) outside += " t=" + std::to_string(long(ref.Times[t])) + " e" + std::to_string(e) + " " + std::to_string(y) + "/" + std::to_string(x);
+          }
+        }
+        EXPECT_GE(double(inside), 0.99 * double(total)) << (isNode ? "node " : "link ") << names[v] << ", outside:" << outside;
+      }
+    };
+    band(nodeRef, nodePeak, NodeVars, true, NodeNames);
+    band(linkRef, linkPeak, LinkVars, false, LinkNames);
+    if (path.Pump < 0) return;
+    // Rule 3: start-ups, pumped volume and the wet well's depth range.
+    int startsRef = 0, startsOurs = 0;
+    double volRef = 0, volOurs = 0, loRef = 1e9, hiRef = -1e9, loOurs = 1e9, hiOurs = -1e9;
+    for (std::size_t t = 0; t < linkRef.Times.size(); t++) {
+      const TSewageReport *r = run.At(linkRef.Times[t]);
+      const double qRef = linkRef.Values[t][std::size_t(path.Pump)][0];
+      const double qOurs = r->Links[std::size_t(path.Pump * LinkVars)];
+      if (t > 0) {
+        startsRef += linkRef.Values[t - 1][std::size_t(path.Pump)][4] == 0 && linkRef.Values[t][std::size_t(path.Pump)][4] > 0;
+        startsOurs += run.At(linkRef.Times[t - 1])->Links[std::size_t(path.Pump * LinkVars + 4)] == 0 &&
+                      r->Links[std::size_t(path.Pump * LinkVars + 4)] > 0;
+      }
+      volRef += qRef * dt;
+      volOurs += qOurs * dt;
+      const double dRef = nodeRef.Values[t][std::size_t(path.WetWell)][0];
+      const double dOurs = r->Nodes[std::size_t(path.WetWell * NodeVars)];
+      loRef = std::min(loRef, dRef), hiRef = std::max(hiRef, dRef);
+      loOurs = std::min(loOurs, dOurs), hiOurs = std::max(hiOurs, dOurs);
+    }
+    EXPECT_NEAR(startsOurs, startsRef, std::max(2.0, 0.1 * startsRef)) << "pump start-ups";
+    EXPECT_NEAR(volOurs, volRef, 0.15 * volRef) << "pumped volume";
+    EXPECT_NEAR(loOurs, loRef, 0.05) << "wet well, lowest depth";
+    EXPECT_NEAR(hiOurs, hiRef, 0.05) << "wet well, highest depth";
+    return;
+  }
+  if (c.Rule != TRule::Exact) return;
   // Rule 1: every value within T at every listed time; the worst miss of
   // each variable is named.
   auto check = [&](const TRef &ref, const std::vector<std::vector<double>> &peak, int vars, bool isNode,
@@ -191,14 +314,15 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
 // network one start-up velocity lies just outside it, and the egg-shaped
 // conduits of sewer2000_dyn follow the geometric standard egg, whose
 // hydraulic radius differs from the reference engine's tabulated egg by up to
-// a tenth, so depths upstream of them differ by about 1 cm. Both are held to
-// the run totals here.
+// a tenth, so depths upstream of them differ by about 1 cm. In the flooding
+// network's morning surcharge, 1.5 % to 4 % of the values leave the band of
+// rule 2. These three are held to the run totals here.
 const TCase Cases[] = {
-  {"sewer10_dyn_fixed", true},
-  {"sewer60_dyn_loop", false},
-  {"sewer2000_dyn", false},
-  {"sewer60_dyn_flood", false},
-  {"sewer300_dyn_pump", false},
+  {"sewer10_dyn_fixed", TRule::Exact},
+  {"sewer60_dyn_loop", TRule::Totals},
+  {"sewer2000_dyn", TRule::Totals},
+  {"sewer60_dyn_flood", TRule::Totals},
+  {"sewer300_dyn_pump", TRule::Band},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
