@@ -85,8 +85,12 @@ TEST(SewageInput, BadInputGivesCodeAndLine) {
     EXPECT_EQ(lib.Open(c.Text), c.Code) << lib.AllMessages().toStdString();
     const QString all = lib.AllMessages();
     EXPECT_TRUE(all.contains(QStringLiteral("Ошибка %1").arg(c.Code))) << all.toStdString();
-    if (*c.Word) EXPECT_TRUE(all.contains(QStringLiteral("«%1»").arg(c.Word))) << all.toStdString();
-    if (c.Line) EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("строка %1[,)]").arg(c.Line)))) << all.toStdString();
+    if (*c.Word) {
+      EXPECT_TRUE(all.contains(QStringLiteral("«%1»").arg(c.Word))) << all.toStdString();
+    }
+    if (c.Line) {
+      EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("строка %1[,)]").arg(c.Line)))) << all.toStdString();
+    }
     // A refused model leaves nothing to run.
     EXPECT_NE(lib.swmm_start(1), 0);
   }
