@@ -53,6 +53,37 @@ TEST(SewageInput, TheExportFormRunsToItsEnd) {
   EXPECT_LT(last.Nodes[2 * 6 + 4], 0.0022f);
 }
 
+TEST(SewageInput, TheExportsRowFormsAreRead) {
+  // Keywords in any case, a FIXED outfall in the export's four words, both
+  // storage rows, a pump, a loss row with a flap gate and a force main.
+  std::string text = Model();
+  text = Replace(text, "FLOW_ROUTING DYNWAVE", "flow_routing dynwave");
+  text = Replace(text, "3 10 FREE NO", "3 10 fixed no");
+  text = Replace(text, "[Storage]\r\n",
+                 "[Storage]\r\n4 9.5 3 0.5 FUNCTIONAL 12 0 0 0 0\r\n5 9.6 3 0 TABULAR 8 0 0  \r\n");
+  text = Replace(text, "[Pumps]\r\n", "[Pumps]\r\n9 4 2 6 on 1.5 0.4\r\n");
+  text = Replace(text, "[Losses]\r\n", "[Losses]\r\n2 0.5 1 0 YES 0\r\n");
+  text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 FORCE_MAIN 0.300 120 0 0 1");
+  text = Replace(text, "[Curves]\r\n",
+                 "[Curves]\r\n6 PUMP4 0 0\r\n6  1 0.01\r\n6  2 0.02\r\n8 Storage 0 20\r\n8  3 25\r\n");
+  text = Replace(text, "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 0 0 0 0 ;main\r\n3 5 1 30 0.013 0 0 0 0 ;");
+  text = Replace(text, "[XSections]\r\n", "[XSections]\r\n3 circular 0.300 0 0 0 1\r\n");
+  TSewageLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+  EXPECT_TRUE(lib.AllMessages().contains(QStringLiteral("для выпуска FIXED не задан уровень"))) << lib.AllMessages().toStdString();
+  std::vector<TSewageReport> reports;
+  ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+  int j = 0, o = 0, st = 0, d = 0, c = 0, p = 0, ori = 0, w = 0, u = 0;
+  lib.ENnodes(&j, &o, &st, &d);
+  lib.ENlinks(&c, &p, &ori, &w, &u);
+  EXPECT_EQ(std::vector<int>({j, o, st, c, p}), std::vector<int>({2, 1, 2, 3, 1}));
+  // The functional wet well starts at 0.5 m over 12 m²; the pump (on above
+  // 0.4 m) draws it down.
+  EXPECT_NEAR(reports.front().Nodes[3 * 6 + 2], 12.0f * reports.front().Nodes[3 * 6], 0.01f);
+  EXPECT_LT(reports.back().Nodes[3 * 6], 0.5f);
+}
+
 struct TBadCase {
   const char *Name;
   std::string Text;
