@@ -34,7 +34,7 @@ int TEngine::Open(const char *text, std::size_t size) {
 int TEngine::Start() {
   if (!FLoaded) return ErrNoModel;
   TOptions &o = Net.Options;
-  if (o.Routing != TRouting::DynWave) {
+  if (o.Routing == TRouting::KinWave) {
     Write(MsgError(ErrRouting));
     return ErrRouting;
   }
@@ -54,6 +54,7 @@ int TEngine::Start() {
   o.MinRouteStep = std::max(std::min(o.MinRouteStep, o.RouteStep), 0.001);
   SetupElements();
   InitState();
+  if (o.Routing == TRouting::Steady) SortLinks();
   const double start = o.StartDate * 86400.0 + o.StartTime;
   FStartDays = start / 86400.0;
   FDuration = o.EndDate * 86400.0 + o.EndTime - start;
@@ -75,7 +76,7 @@ int TEngine::Step(double &elapsedDays) {
   if (!FLoaded) return ErrNoModel;
   if (!FStarted || FEnded) return ErrNotStarted;
   if (FNewTime < FDuration - TimeTol) {
-    double dt = DynWaveStep(Net.Options.RouteStep);
+    double dt = Net.Options.Routing == TRouting::DynWave ? DynWaveStep(Net.Options.RouteStep) : Net.Options.RouteStep;
     if (!(dt > 0)) {
       Write(MsgError(ErrStep));
       return ErrStep;
@@ -112,7 +113,8 @@ void TEngine::RouteStep(double dt) {
     n.Overflow = n.Kind != TNodeKind::Storage && n.NewVolume > n.FullVolume
                      ? (n.NewVolume - n.FullVolume) / dt : 0.0;
   }
-  const int trials = Net.Links.empty() ? 1 : DynWaveExecute(dt);
+  const int trials = Net.Links.empty() ? 1
+                   : Net.Options.Routing == TRouting::DynWave ? DynWaveExecute(dt) : SteadyExecute(dt);
   FOldTime = FNewTime;
   FNewTime += dt;
   FStepCount++;

@@ -6,6 +6,7 @@
 //   InputReader.cpp  the input text            Elements.cpp  node and link relations
 //   XSect.cpp        cross-section geometry    DynWave.cpp   dynamic wave routing
 //   Inflows.cpp      dry-weather inflows        Engine.cpp    the run's clock, reports, continuity
+//   SteadyFlow.cpp   steady flow routing
 
 #include "Network.h"
 
@@ -72,6 +73,7 @@ private:
   double FHeadTol = 0, FMinSurfArea = 0;
   int FMaxTrials = 0;
   int FIteration = 0;         // trial within the current step
+  std::vector<int> FSorted;   // links from upstream to downstream (steady flow)
 
   // Elements.cpp
   void SetupElements();
@@ -109,6 +111,10 @@ private:
   void UpdateNodeFlows(TLink &k);
   bool FindNodeDepths(double dt);
   void SetNodeDepth(TNode &n, double dt);
+
+  // SteadyFlow.cpp
+  void SortLinks();
+  int SteadyExecute(double dt);
 
   // Engine.cpp
   void RouteStep(double dt);

@@ -50,6 +50,7 @@ TRef ReadRef(const QString &path, int vars) {
 
 enum class TRule {
   Exact,   // rule 1: every value within its tolerance at every time
+  ExactButEggs, // rule 1 except the values of egg-shaped conduits themselves
   Band,    // rules 2 and 3: values within the band of the neighbouring times; a cycling pump by its totals
   Totals,  // rule 4 only
 };
@@ -271,7 +272,14 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
     EXPECT_NEAR(hiOurs, hiRef, 0.05) << "wet well, highest depth";
     return;
   }
-  if (c.Rule != TRule::Exact) return;
+  if (c.Rule != TRule::Exact && c.Rule != TRule::ExactButEggs) return;
+  std::vector<bool> egg(std::size_t(links), false);
+  if (c.Rule == TRule::ExactButEggs) {
+    QStringList conduits;
+    for (const QStringList &r : SectionRows(text, "Conduits")) conduits << r[0];
+    for (const QStringList &r : SectionRows(text, "XSections"))
+      if (r.size() > 1 && r[1] == "EGG") egg[std::size_t(conduits.indexOf(r[0]))] = true;
+  }
   // Rule 1: every value within T at every listed time; the worst miss of
   // each variable is named.
   auto check = [&](const TRef &ref, const std::vector<std::vector<double>> &peak, int vars, bool isNode,
@@ -284,6 +292,7 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
         const TSewageReport *r = run.At(ref.Times[t]);
         const std::vector<float> &ours = isNode ? r->Nodes : r->Links;
         for (std::size_t e = 0; e < ref.Values[t].size(); e++) {
+          if (!isNode && egg[e]) continue;
           const double x = ref.Values[t][e][std::size_t(v)];
           const double y = ours[e * std::size_t(vars) + std::size_t(v)];
           double tol;
@@ -310,7 +319,8 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   check(linkRef, linkPeak, LinkVars, false, LinkNames);
 }
 
-// The dynamic wave files. Rule 1 holds on sewer10_dyn_fixed; on the loop
+// The dynamic wave files and the steady flow file. Rule 1 holds on
+// sewer10_dyn_fixed, and on sewer10_steady but for its egg-shaped conduit; on the loop
 // network one start-up velocity lies just outside it, and the egg-shaped
 // conduits of sewer2000_dyn follow the geometric standard egg, whose
 // hydraulic radius differs from the reference engine's tabulated egg by up to
@@ -319,6 +329,7 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
 // rule 2. These three are held to the run totals here.
 const TCase Cases[] = {
   {"sewer10_dyn_fixed", TRule::Exact},
+  {"sewer10_steady", TRule::ExactButEggs},
   {"sewer60_dyn_loop", TRule::Totals},
   {"sewer2000_dyn", TRule::Totals},
   {"sewer60_dyn_flood", TRule::Totals},
