@@ -34,10 +34,6 @@ int TEngine::Open(const char *text, std::size_t size) {
 int TEngine::Start() {
   if (!FLoaded) return ErrNoModel;
   TOptions &o = Net.Options;
-  if (o.Routing == TRouting::KinWave) {
-    Write(MsgError(ErrRouting));
-    return ErrRouting;
-  }
   const bool us = o.FlowUnits == TFlowUnits::CFS || o.FlowUnits == TFlowUnits::GPM || o.FlowUnits == TFlowUnits::MGD;
   FLengthOut = us ? 1.0 / FtToM : 1.0;
   switch (o.FlowUnits) {
@@ -54,12 +50,12 @@ int TEngine::Start() {
   o.MinRouteStep = std::max(std::min(o.MinRouteStep, o.RouteStep), 0.001);
   SetupElements();
   InitState();
-  if (o.Routing == TRouting::Steady) SortLinks();
+  if (o.Routing != TRouting::DynWave) SortLinks();
   const double start = o.StartDate * 86400.0 + o.StartTime;
   FStartDays = start / 86400.0;
   FDuration = o.EndDate * 86400.0 + o.EndTime - start;
   FReportStart = std::max(0.0, o.ReportStartDate * 86400.0 + o.ReportStartTime - start);
-  FReportTime = FReportStart + o.ReportStep;
+  FReportTime = o.ReportStep;  // report times count from the start
   FOldTime = FNewTime = 0;
   FVariableStep = 0;
   FStepCount = FTrialCount = FReportCount = 0;
@@ -83,6 +79,9 @@ int TEngine::Step(double &elapsedDays) {
     }
     if (FNewTime + dt > FDuration) dt = std::max(FDuration - FNewTime, 0.001);
     RouteStep(dt);
+    // Report times before the report start pass unreported.
+    const double step = Net.Options.ReportStep;
+    while (FReportTime < FReportStart - TimeTol && FNewTime >= FReportTime - TimeTol) FReportTime += step;
   }
   if (FNewTime < FDuration - TimeTol) elapsedDays = FNewTime / 86400.0;
   return 0;

@@ -6,7 +6,8 @@
 //   InputReader.cpp  the input text            Elements.cpp  node and link relations
 //   XSect.cpp        cross-section geometry    DynWave.cpp   dynamic wave routing
 //   Inflows.cpp      dry-weather inflows        Engine.cpp    the run's clock, reports, continuity
-//   SteadyFlow.cpp   steady flow routing
+//   SteadyFlow.cpp   steady flow and the link sweep of kinematic wave routing
+//   KinWave.cpp      kinematic wave conduits and storage nodes
 
 #include "Network.h"
 
@@ -115,6 +116,11 @@ private:
   // SteadyFlow.cpp
   void SortLinks();
   int SteadyExecute(double dt);
+
+  // KinWave.cpp
+  double KinWaveConduit(TLink &k, double &qin, double dt);
+  void UpdateStorage(TNode &n, std::size_t from, double dt);
+  double LinkInflow(TLink &k, double dt);
 
   // Engine.cpp
   void RouteStep(double dt);

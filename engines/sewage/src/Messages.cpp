@@ -27,7 +27,6 @@ std::string ErrorText(int code) {
   case ErrNoModel: return "модель не загружена";
   case ErrNotStarted: return "расчёт не начат";
   case ErrStep: return "шаг расчёта стал нулевым";
-  case ErrRouting: return "метод расчёта потока не поддерживается";
   default: return "неизвестная ошибка";
   }
 }

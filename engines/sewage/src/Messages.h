@@ -29,7 +29,6 @@ enum TErrorCode : int {
   ErrNoModel = 301,         // no model is open
   ErrNotStarted = 302,      // the simulation was not started
   ErrStep = 303,            // the routing step fell to zero
-  ErrRouting = 304,         // a routing method the engine does not compute
 };
 
 std::string ErrorText(int code);

@@ -1,7 +1,8 @@
 // Steady flow routing: each step, links are visited from upstream to
 // downstream and every conduit passes its inflow on unchanged, at the normal
-// depth of that flow, never more than its full normal flow. Node depths
-// follow from the depths at the conduit ends.
+// depth of that flow, never more than its full normal flow. Kinematic wave
+// routing shares the sweep and routes each conduit in KinWave.cpp. Node
+// depths follow from the depths at the conduit ends.
 
 #include "Engine.h"
 
@@ -36,15 +37,17 @@ void TEngine::SortLinks() {
 
 // Input: the step dt (s). Output: the trials used (always 1).
 int TEngine::SteadyExecute(double dt) {
-  for (int j : FSorted) {
-    TLink &k = Net.Links[std::size_t(j)];
+  const bool kinematic = Net.Options.Routing == TRouting::KinWave;
+  for (TNode &n : Net.Nodes) n.Updated = false;
+  for (std::size_t p = 0; p < FSorted.size(); p++) {
+    TLink &k = Net.Links[std::size_t(FSorted[p])];
     TNode &n1 = Net.Nodes[std::size_t(k.Node1)];
-    double qin = 0;
-    if (k.Kind == TLinkKind::Pump) qin = PumpInflow(k);
-    else if (k.Setting > 0) qin = n1.Inflow + n1.Overflow;
-    qin = MaxNodeOutflow(n1, qin, dt);
+    if (n1.Kind == TNodeKind::Storage) UpdateStorage(n1, p, dt);
+    double qin = LinkInflow(k, dt);
     double qout = qin;
-    if (k.Kind == TLinkKind::Conduit) {
+    if (k.Kind == TLinkKind::Conduit && kinematic) {
+      qout = KinWaveConduit(k, qin, dt);
+    } else if (k.Kind == TLinkKind::Conduit) {
       double q = qin / k.Barrels;
       q -= ConduitLossRate(k, dt);
       if (q > k.QMax) {

@@ -380,6 +380,10 @@ double TXSect::RofY(double y) const {
 double TXSect::YofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return YFull;
+  const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
+  // A shallow circle bends too much for the table: solved exactly there.
+  if (circle && a / AFull < 0.04)
+    return Bisect(0.0, 0.25 * YFull, [&](double y) { return CircleArea(FDims[0], y) - a; });
   if (Tabulated()) return YFull * Lookup(FTabY, a / AFull);
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
@@ -388,12 +392,34 @@ double TXSect::AofS(double s) const {
   if (s <= 0) return 0;
   if (Tabulated()) {
     const double psi = s / SFull;
-    if ((Shape == TShape::Circular || Shape == TShape::ForceMain) && psi >= 1.0) return AFull;
+    const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
+    if (circle && psi >= 1.0) return AFull;
+    if (circle && psi <= 0.015) {
+      const double d = FDims[0];
+      const double y = Bisect(0.0, 0.25 * YFull, [&](double y) {
+        const double ca = CircleArea(d, y), cp = CirclePerimeter(d, y);
+        return (cp > 0 ? ca * std::pow(ca / cp, 2.0 / 3.0) : 0.0) - s;
+      });
+      return CircleArea(d, y);
+    }
     return AFull * InverseLookup(FTabS, psi);
   }
   if (s >= SFull) return AFull;
   const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
   return AofY(y);
+}
+
+double TXSect::SofA(double a) const {
+  if (a <= 0) return 0;
+  if (a >= AFull) return SFull;
+  if (Tabulated()) return SFull * Lookup(FTabS, a / AFull);
+  return SofY(YofA(a));
+}
+
+double TXSect::DSdA(double a) const {
+  const double da = 0.001 * AFull;  // m², step of the difference quotient
+  const double lo = std::max(a - da, 0.0), hi = std::min(a + da, AFull);
+  return hi > lo ? (SofA(hi) - SofA(lo)) / (hi - lo) : 0.0;
 }
 
 double TXSect::Ycrit(double q) const {

@@ -41,6 +41,11 @@ public:
   double YofA(double a) const;
   // Area of normal flow whose section factor A·R^(2/3) is s.
   double AofS(double s) const;
+  // Section factor A·R^(2/3) of the flow area a, and its derivative in a.
+  double SofA(double a) const;
+  double DSdA(double a) const;
+  // Flow area where the section factor is largest.
+  double AofSMax() const { return AofY(FYsMax); }
   // Critical depth of the flow q (m³/s).
   double Ycrit(double q) const;
 

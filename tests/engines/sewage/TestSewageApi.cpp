@@ -113,20 +113,6 @@ TEST(SewageApi, EndReportsTheContinuityErrorInRussian) {
   EXPECT_EQ(lib.Messages.size(), count);
 }
 
-TEST(SewageApi, KinematicWaveIsRefusedAtTheStart) {
-  // Not computed yet: the start says so instead of routing by another method.
-  TSewageLib lib;
-  ASSERT_TRUE(lib.Loaded());
-  std::string text = SmallSewageModel();
-  text.replace(text.find("DYNWAVE"), 7, "KINWAVE");
-  ASSERT_EQ(lib.Open(text), 0);
-  EXPECT_EQ(lib.swmm_start(1), 304);
-  EXPECT_TRUE(lib.AllMessages().contains(QStringLiteral("Ошибка 304"))) << lib.AllMessages().toStdString();
-  double elapsed = 1;
-  EXPECT_NE(lib.swmm_step(&elapsed), 0);
-  EXPECT_EQ(elapsed, 0.0);
-}
-
 TEST(SewageApi, OnlyTheEntryPointsAreVisible) {
   QLibrary lib(QStringLiteral(RIVELO_SEWAGE_ENGINE_PATH));
   ASSERT_TRUE(lib.load());

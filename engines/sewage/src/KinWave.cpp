@@ -1,0 +1,117 @@
+// Kinematic wave routing: links are visited from upstream to downstream;
+// each conduit takes the inflow of its upstream node and finds its outflow
+// from the continuity equation over the step, weighted 0.6 in space and in
+// time, with normal flow at every section. Storage nodes are brought up to
+// date, by successive approximation, before their outflow links are routed.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sewage {
+
+namespace {
+constexpr double WeightX = 0.6;      // distance weighting of the continuity equation
+constexpr double WeightT = 0.6;      // time weighting
+constexpr double AreaTol = 0.001;    // convergence of the relative outlet area
+constexpr int StorageTrials = 10;    // successive approximations of a storage node
+constexpr double StorageTol = 0.005 * FtToM; // m, storage depth change counted converged
+}  // namespace
+
+// Outflow of one conduit (m³/s) for its inflow qin (m³/s, all barrels).
+double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
+  const TXSect &x = k.XSect;
+  const double qFull = k.QFull, aFull = x.AFull;
+  const double beta1 = k.Beta / qFull;
+  const double q1 = k.Q1 / qFull, q2 = k.Q2 / qFull;
+  double qi = qin / k.Barrels / qFull;
+  const double q3 = ConduitLossRate(k, dt) / qFull;
+  const double a1 = k.A1 / aFull, a2 = k.A2 / aFull;
+  const double ain = qi >= 1.0 ? 1.0 : x.AofS(qi / beta1) / aFull;
+  double qout = 0, aout = 0;
+  constexpr double tiny = 1e-6;
+  if (qi > tiny || q2 > tiny) {
+    const double dxdt = k.Length / dt * aFull / qFull;
+    const double c1 = dxdt * WeightT / WeightX;
+    double c2 = (1.0 - WeightT) * (ain - a1) - WeightT * a2;
+    c2 = c2 * dxdt / WeightX + (1.0 - WeightX) / WeightX * (q2 - q1) - qi + q3 / WeightX;
+    auto f = [&](double a) { return beta1 * x.SofA(a * aFull) + c1 * a + c2; };
+    // Bracket the root between full and the largest section factor, or
+    // between that and empty.
+    double lo = x.AofSMax() / aFull, hi = 1.0;
+    double flo = lo < hi ? f(lo) : f(hi), fhi = f(hi);
+    if (flo * fhi > 0) {
+      hi = lo, fhi = flo;
+      lo = 0, flo = c2;
+    }
+    if (flo * fhi <= 0) {
+      if (flo > fhi) std::swap(lo, hi), std::swap(flo, fhi);
+      aout = std::clamp(a2, std::min(lo, hi), std::max(lo, hi));
+      // Newton steps kept inside the bracket, bisection when they leave it.
+      for (int i = 0; i < 60; i++) {
+        const double fa = f(aout);
+        if (fa < 0) lo = aout; else hi = aout;
+        const double df = beta1 * aFull * x.DSdA(aout * aFull) + c1;
+        double next = df != 0 ? aout - fa / df : 0.5 * (lo + hi);
+        if (!(next > std::min(lo, hi) && next < std::max(lo, hi))) next = 0.5 * (lo + hi);
+        const bool done = std::fabs(next - aout) < AreaTol;
+        aout = next;
+        if (done) break;
+      }
+    } else if (flo < 0) {
+      aout = qi > 1.0 ? ain : 1.0;
+    } else {
+      aout = 0;
+    }
+    qout = beta1 * x.SofA(aout * aFull);
+    qi = std::min(qi, 1.0);
+  }
+  k.Q1 = qi * qFull;
+  k.A1 = ain * aFull;
+  k.Q2 = qout * qFull;
+  k.A2 = aout * aFull;
+  qin = k.Q1 * k.Barrels;
+  return k.Q2 * k.Barrels;
+}
+
+// Brings a storage node's volume and depth to the end of the step, given the
+// outflow its links would take at each trial depth.
+void TEngine::UpdateStorage(TNode &n, std::size_t from, double dt) {
+  if (n.Kind != TNodeKind::Storage || n.Updated) return;
+  const int self = int(&n - Net.Nodes.data());
+  const double vFixed = n.OldVolume + 0.5 * (n.OldNetInflow + n.Inflow - n.Outflow) * dt;
+  double d1 = n.NewDepth;
+  for (int i = 1; i < StorageTrials; i++) {
+    double out = 0;
+    for (std::size_t p = from; p < FSorted.size(); p++) {
+      TLink &k = Net.Links[std::size_t(FSorted[p])];
+      if (k.Node1 != self) break;
+      out += LinkInflow(k, dt);
+    }
+    double v2 = std::max(0.0, vFixed - 0.5 * out * dt);
+    n.Overflow = 0;
+    if (v2 > n.FullVolume) {
+      n.Overflow = (v2 - std::max(n.OldVolume, n.FullVolume)) / dt;
+      if (n.Overflow < TinyFlow) n.Overflow = 0;
+      if (!Net.Options.AllowPonding || n.PondedArea == 0) v2 = n.FullVolume;
+    }
+    n.NewVolume = v2;
+    n.NewDepth = NodeDepth(n, v2);
+    const double d2 = (1.0 - Relaxation) * d1 + Relaxation * n.NewDepth;
+    const bool done = std::fabs(d2 - d1) <= StorageTol;
+    d1 = d2;
+    if (done) break;
+  }
+  n.Updated = true;
+}
+
+double TEngine::LinkInflow(TLink &k, double dt) {
+  const TNode &n1 = Net.Nodes[std::size_t(k.Node1)];
+  double q = 0;
+  if (k.Kind == TLinkKind::Pump) q = PumpInflow(k);
+  else if (k.Setting > 0) q = n1.Inflow + n1.Overflow;
+  return MaxNodeOutflow(n1, q, dt);
+}
+
+}  // namespace sewage
