@@ -1,0 +1,54 @@
+#include "calc/HeatCalcConsumer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HeatConsumer {
+
+namespace {
+// Fixed iterations on the mean radiator temperature: enough for the return
+// temperature to settle within a few hundredths of a kelvin.
+constexpr int RadiatorIterations = 4;
+} // namespace
+
+float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq, float G, float Tout,
+                   float Tsup, float &Tin, float &P, float &Pdem, float Qhw, float Tcold, bool Regulator) {
+  Pdem = HeatReq * (Indoor - Tout) / (Indoor - NominalTemp);
+  P = 0;
+  float R = Tsup;
+  if (Tin >= Tsup) {
+    Tin = Tout;
+    return Tsup;
+  }
+  float M = Tsup;
+  for (int I = 0; I < RadiatorIterations; ++I) {
+    P = HeatReq * (M - Tin) / (NomAVG - Indoor);
+    if (Regulator)
+      P = std::min(P, Pdem);
+    R = std::max(Tsup - P / G, Tin);
+    M = (Tsup + R) / 2;
+  }
+  if (Regulator && P == Pdem)
+    Tin = Indoor;
+  else
+    Tin = Tout + (M - Tout) * (Indoor - NominalTemp) / (NomAVG - NominalTemp);
+  if (Qhw > 0 && R > Tcold) {
+    const float Available = (R - Tcold) * G;
+    if (Available > Qhw) {
+      R -= Qhw / G;
+      P += Qhw;
+    } else {
+      R = Tcold;
+      P += Available;
+    }
+  }
+  return R;
+}
+
+float IndoorInertia(float Current, float Target, float Step, float HalfPeriod) {
+  if (HalfPeriod <= 0)
+    return Target; // no inertia: the building follows at once
+  return Current + (Target - Current) * (1.0f - 1.0f / std::exp2(Step / HalfPeriod));
+}
+
+} // namespace HeatConsumer

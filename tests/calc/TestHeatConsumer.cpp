@@ -1,0 +1,83 @@
+// The heat consumer: heat taken, return temperature, indoor temperature, hot
+// water and the building's inertia.
+
+#include "calc/HeatCalcConsumer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace HeatConsumer;
+
+namespace {
+
+// 32-bit float arithmetic over four iterations: a few ulps of 100.
+constexpr float Tol = 1e-4f;
+
+// NaN: not checked in that case.
+constexpr float Any = std::numeric_limits<float>::quiet_NaN();
+
+struct TCase {
+  const char *Name;
+  float Tout, Tsup, G, Qhw;
+  bool Regulator;
+  float R, RTol, P, TinOut; // expected
+};
+
+void ExpectIfSet(float Actual, float Expected, float Tolerance) {
+  if (!std::isnan(Expected)) {
+    EXPECT_NEAR(Actual, Expected, Tolerance);
+  }
+}
+
+} // namespace
+
+TEST(HeatConsumer, ConsumerHeatCases) {
+  // HeatReq 1, NomAVG 80, Indoor 20, NominalTemp -30, Tcold 5; the room at 20.
+  const TCase Cases[] = {
+      // A large flow keeps the mean radiator temperature at the supply.
+      {"large flow", -30, 70, 1e6f, 0, false, 70, 1e-4f, 50.0f / 60, Any},
+      // Regulated on a mild day: exactly the demand, the target held.
+      {"regulated", 0, 70, 1, 0, true, 69.6f, Tol, 0.4f, 20},
+      // A trickle cools down to the indoor temperature.
+      {"trickle", -30, 70, 1e-6f, 0, false, 20, Tol, Any, Any},
+      // Hot water beyond what the water still carries: down to cold water.
+      {"hot water short", -30, 70, 1e-6f, 1, false, 5, Tol, Any, Any},
+      // Supply below the room: nothing is taken, the building drifts out.
+      {"cold supply", -10, 18, 1, 0.5f, false, 18, 0, 0, -10},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    float Tin = 20, P = -99, Pdem = -99;
+    const float R = ConsumerHeat(-30, 80, 20, 1, C.G, C.Tout, C.Tsup, Tin, P, Pdem, C.Qhw, 5, C.Regulator);
+    EXPECT_NEAR(R, C.R, C.RTol);
+    EXPECT_NEAR(Pdem, (20 - C.Tout) / 50, Tol);
+    ExpectIfSet(P, C.P, 1e-3f);
+    ExpectIfSet(Tin, C.TinOut, Tol);
+  }
+}
+
+TEST(HeatConsumer, IndoorFollowsOutdoorPerNominalLine) {
+  // Unregulated: the indoor temperature lies on the line from Tout at the
+  // mean radiator temperature Tout to Indoor at NomAVG, scaled to NominalTemp.
+  float Tin = 20, P = 0, Pdem = 0;
+  ConsumerHeat(-30, 80, 20, 1, 1e6f, -30, 70, Tin, P, Pdem, 0, 5, false);
+  EXPECT_NEAR(Tin, -30 + (70 + 30) * 50.0f / 110, 1e-3);
+}
+
+TEST(HeatConsumer, HotWaterWithinReach) {
+  // 1 m3/s at 70 degrees after heating: 0.5 of hot water lowers it by 0.5 K.
+  float Tin = 20, P = 0, Pdem = 0;
+  const float R0 = ConsumerHeat(-30, 80, 20, 0, 1, -30, 70, Tin, P, Pdem, 0, 5, false);
+  Tin = 20;
+  const float R = ConsumerHeat(-30, 80, 20, 0, 1, -30, 70, Tin, P, Pdem, 0.5f, 5, false);
+  EXPECT_NEAR(R, R0 - 0.5f, Tol);
+  EXPECT_NEAR(P, 0.5f, Tol);
+}
+
+TEST(HeatConsumer, IndoorInertia) {
+  EXPECT_NEAR(IndoorInertia(10, 20, 3600, 3600), 15, Tol);
+  EXPECT_NEAR(IndoorInertia(10, 20, 7200, 3600), 17.5f, Tol);
+  EXPECT_EQ(IndoorInertia(10, 20, 0, 3600), 10);
+}

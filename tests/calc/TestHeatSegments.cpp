@@ -1,0 +1,113 @@
+// Plug-flow segments of a heat-run pipe: transport, wall exchange, merging
+// and heat loss.
+
+#include "calc/HeatCalcSegments.h"
+
+#include "core/VORNFloatList.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <utility>
+#include <vector>
+
+using namespace HeatSegments;
+
+namespace {
+
+// The segment math runs in 32-bit floats: sums of a few hundred metres keep
+// about six significant digits.
+constexpr float Tol = 1e-3f;
+constexpr float Pi = std::numbers::pi_v<float>;
+
+TFloatList Segments(const std::vector<std::pair<float, float>> &Items) {
+  TFloatList L;
+  for (const auto &[Len, T] : Items)
+    L.Insert(L.Count(), Len, T);
+  return L;
+}
+
+void ExpectItems(const TFloatList &L, const std::vector<std::pair<float, float>> &Items) {
+  ASSERT_EQ(L.Count(), static_cast<int>(Items.size()));
+  for (int I = 0; I < L.Count(); ++I) {
+    EXPECT_NEAR(L.GetKey(I), Items[static_cast<size_t>(I)].first, Tol) << "item " << I;
+    EXPECT_NEAR(L.GetFlt(I), Items[static_cast<size_t>(I)].second, Tol) << "item " << I;
+  }
+}
+
+} // namespace
+
+TEST(HeatSegments, MeanIsLengthWeightedWithFallbacks) {
+  TFloatList L = Segments({{30, 60}, {10, 80}});
+  EXPECT_NEAR(MeanSegmentTemperature(&L), 65, Tol);
+  TFloatList Zero = Segments({{0, 60}, {0, 80}});
+  EXPECT_NEAR(MeanSegmentTemperature(&Zero), 140, Tol); // no length: the plain sum
+  TFloatList Empty;
+  EXPECT_EQ(MeanSegmentTemperature(&Empty), 0);
+  EXPECT_EQ(MeanSegmentTemperature(nullptr), 0);
+}
+
+TEST(HeatSegments, ShortInsertPushesOutOldWater) {
+  TFloatList L = Segments({{100, 60}});
+  L.Insert(0, 10, 80);
+  EXPECT_NEAR(PipeOutletTemperature(L), 60, Tol);
+  ExpectItems(L, {{10, 80}, {90, 60}});
+}
+
+TEST(HeatSegments, InsertLongerThanPipeFlushesIt) {
+  const float D = 0.2f, W = 1.1f, Len = 100;
+  TFloatList L = Segments({{100, 60}});
+  L.Insert(0, 150, 80);
+  CoolSegments(L, Len, D, W);
+  // The new water meets a wall that held 60 degrees over the 100 m inside.
+  const float Cw = D * Pi * 100 * W * 0.001f;
+  const float Vw = Pi * D * D / 4 * 150;
+  const float T0 = (60 * Cw + 80 * Vw) / (Cw + Vw);
+  ExpectItems(L, {{150, T0}, {100, 60}}); // the old item lies beyond the pipe: unchanged
+  EXPECT_NEAR(PipeOutletTemperature(L), (100 * 60 + 50 * T0) / 150, Tol);
+  ExpectItems(L, {{100, T0}});
+}
+
+TEST(HeatSegments, ShortItemBehindInletMerges) {
+  // W 0: no wall, so only the merge changes the list.
+  struct TCase {
+    std::vector<std::pair<float, float>> In, Out;
+  };
+  const TCase Cases[] = {
+      {{{5, 90}, {1.5f, 80}, {3, 50}, {90.5f, 40}}, {{5, 90}, {4.5f, 60}, {90.5f, 40}}},
+      {{{5, 90}, {2.5f, 80}, {3, 50}, {89.5f, 40}}, {{5, 90}, {2.5f, 80}, {3, 50}, {89.5f, 40}}},
+      {{{5, 90}, {1.5f, 80}}, {{5, 90}, {1.5f, 80}}},
+  };
+  for (const TCase &C : Cases) {
+    TFloatList L = Segments(C.In);
+    CoolSegments(L, 100, 0.2f, 0);
+    ExpectItems(L, C.Out);
+  }
+}
+
+TEST(HeatSegments, WallTakesOldWaterTemperature) {
+  // 10 m of 80 degrees enter a pipe whose first 10 m held 40 and 60 degrees.
+  const float D = 0.1f, W = 2;
+  TFloatList L = Segments({{10, 80}, {5, 40}, {5, 60}, {90, 50}});
+  EXPECT_NEAR(SpanTemperature(L, 0, 10), 50, Tol);
+  EXPECT_NEAR(SpanTemperature(L, 8, 12), 55, Tol); // 2 m at 60 and 2 m at 50
+  EXPECT_EQ(SpanTemperature(L, 200, 300), 0);
+  CoolSegments(L, 100, D, W);
+  const float Cw = D * Pi * 10 * W * 0.001f, Vw = Pi * D * D / 4 * 10;
+  EXPECT_NEAR(L.GetFlt(0), (50 * Cw + 80 * Vw) / (Cw + Vw), Tol);
+}
+
+TEST(HeatSegments, HeatLoss) {
+  const float D = 0.2f, K = 2.2f * 0.2388458966275f * 3600, W = 1.1f;
+  TFloatList Even = Segments({{100, 20}});
+  EXPECT_EQ(SegmentHeatLoss(Even, D, K, W, 20), 0);
+  EXPECT_EQ(Even.GetFlt(0), 20);
+  TFloatList NoDiam = Segments({{100, 70}});
+  EXPECT_EQ(SegmentHeatLoss(NoDiam, 0, K, W, 0), 0);
+  EXPECT_EQ(NoDiam.GetFlt(0), 70);
+  TFloatList Hot = Segments({{100, 70}});
+  const float A = 100 * Pi * D, V = 100 * Pi * D * D / 4, Q = A * 70 * K;
+  EXPECT_NEAR(SegmentHeatLoss(Hot, D, K, W, 0) / Q, 1, 1e-5);
+  EXPECT_NEAR(Hot.GetFlt(0), 70 - Q / 1e6f / (V + W * A * 0.001f), Tol);
+  EXPECT_LT(Hot.GetFlt(0), 70);
+}
