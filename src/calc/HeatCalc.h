@@ -1,0 +1,181 @@
+#pragma once
+// THeatCalc: the district-heating calculation run.
+//
+// The water engine solves the hydraulics of the doubled network the heat
+// export writes: every node and link exists twice, "F"+id on the supply side
+// and "R"+id on the return side, and a consumer junction adds the link
+// "M"+id between its two nodes. Temperatures, heat losses and consumer heat
+// are carried by the run itself on its two tables AltNode and AltLink.
+//
+// Table layout: position 0 of both tables is empty. AltNode holds the
+// junctions, stations, tanks and shunts; AltLink the pipes, pumps, valves,
+// heat exchangers and thermostats, each in its layer's row order.
+//
+// The main window creates the run, asks HeatCheckPrereq, opens the model in
+// Engine, and calls HotInit on its own thread. Afterwards the run reads only
+// its own tables and its copy of the curve table; the layers serve only as
+// identities and for object keys, so the model stays editable.
+
+#include "calc/EpaEngine16.h"
+#include "core/VORNFloatList.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TAlphaRender;
+class TDataManager;
+class TMemTable;
+class TStringList;
+class VGLayer;
+
+// One outflow of a node in a thermal step: the receiving signed node (n the
+// supply node, -n the return node) and the link (l a supply link, -l the
+// return link of l, 0 the node's own consumer link).
+struct THeatOutflow {
+  int Node = 0;
+  int Link = 0;
+};
+
+struct THeatDemand {
+  double BaseDDM = 0, BaseHDM = 0;
+};
+
+struct THeatNode {
+  VGLayer *L = nullptr;
+  qint64 ID = 0;
+  int FEng = -1, REng = -1;
+  float FTemp = 0, RTemp = 0;
+  float FVol = 0, RVol = 0; // m3 mixed in this step (at time 0: m3/h of inflow)
+  float FPower = 0;
+  int FReq = 0, RReq = 0, FReady = 0, RReady = 0;
+  std::vector<THeatOutflow> FOut, ROut;
+  float FHeatReq = 0; // consumer: heating load (internal unit); shunt: unmixed supply temperature
+  float HotWaterGVS = 0;
+  float PatMult = 1;
+  float FIndoor = 0, FCurIndoor = 0, FNomAVG = 0;
+  int FHalfHeat = 0; // seconds
+  bool Regulator = false;
+  float Sett = 0; // consumer opening 0..1, shunt mixing flow m3/h
+  float DirTemp = 0;
+  int MEng = -1;
+  float JncIntDiam = 0; // mm
+  QString JncTempCurv;
+  float ShntStartSett = 0;
+  QString ShntFixMix;
+  float ShntTemp = 0;
+  int SlaveLink = 0;
+  float JuncGVS = 0;
+  QString JuncDemPat;
+  float ResrRevPress = 0;
+  QString ResrTempCurv;
+  float ResrOutTemp = 0;
+  float ResrMaxPower = 0;
+  QString ResrTempPat;
+  int Step = 0;
+  int AdoptDemand = -1, AdoptFlow = -1;
+  std::vector<THeatDemand> Demands;
+};
+
+struct THeatLink {
+  VGLayer *L = nullptr;
+  qint64 ID = 0;
+  bool IsOnRev = false;
+  int FEng = -1, REng = -1;
+  float FDiam = 0, RDiam = 0; // mm
+  float FLen = 0, RLen = 0;   // m
+  float FWall = 0, RWall = 0;
+  float FHeatloss = 0, RHeatloss = 0; // W/(m2*K)
+  // Water segments (null: the link carries none on that side).
+  std::unique_ptr<TFloatList> FPart, RPart;
+  float Sett = 0;
+  int SNode = 0, DNode = 0;
+  QString ThstType, ThstTCurve, HChgTempCurv;
+  float HChgOutTemp = 0, HChgRevPress = 0;
+};
+
+class THeatCalc {
+public:
+  // Finds the model's fourteen layers and the curve table (a missing one
+  // raises "Слой не найден: " and its name), copies the curve table and loads
+  // the run's own engine (LibPath as TEpaEngine16 takes it).
+  THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath = QString());
+  ~THeatCalc();
+  THeatCalc(const THeatCalc &) = delete;
+  THeatCalc &operator=(const THeatCalc &) = delete;
+
+  // Problems that make the run meaningless, one line each; lines about an
+  // object end with "=" and its id and carry its layer. Empty: the run may go.
+  std::unique_ptr<TStringList> HeatCheckPrereq();
+
+  // Builds the tables from the model and the opened engine; DM may be null.
+  // Raises on text where a number is required.
+  void HotInit(TDataManager *DM, double StartMoment);
+
+  int GetNode(const VGLayer *Layer, int Row) const;
+  int GetLink(const VGLayer *Layer, int Row) const;
+  int GetAltNode(const VGLayer *Layer, qint64 ID) const;
+  int GetAltLink(const VGLayer *Layer, qint64 ID) const;
+  bool IsJunction(int Node) const { return Node > 0 && Node <= JuncLayerCnt; }
+  bool IsReserv(int Node) const { return Node > JuncLayerCnt && Node <= JuncLayerCnt + ResrLayerCnt; }
+
+  // A value of a pattern (one number per line) at Time seconds; raises on a
+  // pattern without lines, a step of 0 or a line that is no number.
+  float PatternValue(const QString &Pattern, int Time, bool Interpolate) const;
+  // The curve CurveID of the run's curve table at X; NaN when not found.
+  float CurveValue(const QString &CurveID, float X) const;
+  float DeviceValue(int DevNo, int Time) const;
+  static QString ObjectKey(const VGLayer *Layer, qint64 ID);
+
+  std::unique_ptr<TEpaEngine16> Engine;
+  std::vector<THeatNode> AltNode;
+  std::vector<THeatLink> AltLink;
+  // Scheduled link actions: "due time as 8 hexadecimal digits=code", each
+  // with its engine link index, in due order.
+  struct TAction {
+    QString Name, Code;
+    int Link = -1;
+  };
+  std::vector<TAction> ActList;
+  // Measured values: "table position=field" with the device number.
+  struct TDevLine {
+    QString Name;
+    int DevNo = -1;
+  };
+  std::vector<TDevLine> NodeDev, LinkDev;
+
+  TDataManager *DataManager = nullptr;
+  double StartMoment = 0;
+  VGLayer *ShntLayer = nullptr, *ResrLayer = nullptr, *SettLayer = nullptr, *TPatLayer = nullptr,
+          *JuncLayer = nullptr, *ThstLayer = nullptr, *PumpLayer = nullptr, *HChgLayer = nullptr,
+          *DPatLayer = nullptr, *PipeLayer = nullptr, *ValvLayer = nullptr, *TankLayer = nullptr,
+          *ThType = nullptr, *DevLayer = nullptr;
+  std::unique_ptr<TMemTable> CurveSem;
+  int ShntLayerCnt = 0, JuncLayerCnt = 0, ResrLayerCnt = 0, PipeLayerCnt = 0, PumpLayerCnt = 0,
+      ValvLayerCnt = 0, TankLayerCnt = 0, ThstLayerCnt = 0, HChgLayerCnt = 0;
+  float DefIntDiam = 35;
+  int PatStart = 0, PatStep = 0;
+  float StartTemp = 0, NominalTemp = 0;
+  double EUnit = 1;
+  QString Weather, WeatherDevNo;
+
+private:
+  struct TNodeDefaults {
+    float Indoor, NomAVG, HalfHeat, HeatMult;
+  };
+  // A model option (first row of the option layer); empty when not filled.
+  QString Setting(const char *Name) const;
+  TNodeDefaults NodeDefaults() const;
+  void BindNodes(std::vector<TDevLine> &Devices, const TNodeDefaults &Def);
+  void BindAdoption(THeatNode &N, qint64 ID);
+  // The node table position of an object of a node layer; 0 for any other.
+  int NodeOf(const VGLayer *Layer, qint64 ID) const;
+  std::vector<TDevLine> ListDevices();
+  QString AdoptText(const QString &Ref, const QString &Field) const;
+  // Moves the device lines of object (Layer, ID) into Target as "Pos=field".
+  static void MoveDevices(std::vector<TDevLine> &Devices, const VGLayer *Layer, qint64 ID, int Pos,
+                          std::vector<TDevLine> &Target);
+
+  TAlphaRender &FRender;
+};

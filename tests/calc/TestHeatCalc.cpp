@@ -1,0 +1,201 @@
+// The heat run's tables, lookups and prerequisite check on a small heat model.
+
+#include "HeatTestKit.h"
+
+#include "core/Errors.h"
+#include "core/StringList.h"
+
+#include <cmath>
+
+using namespace HeatTest;
+
+namespace {
+
+class THeatTables : public ::testing::Test {
+public:
+  THeatModel M;
+
+  std::unique_ptr<THeatCalc> Created() { return std::make_unique<THeatCalc>(M.Model, 0.0); }
+  std::unique_ptr<THeatCalc> Prepared() {
+    auto run = Created();
+    EXPECT_EQ(run->Engine->OpenM(QByteArray(EngineText)), 0);
+    EXPECT_EQ(run->Engine->OpenH(), 0);
+    run->HotInit(nullptr, 0);
+    return run;
+  }
+  QStringList Problems() {
+    auto run = Created();
+    std::unique_ptr<TStringList> l = run->HeatCheckPrereq();
+    QStringList r;
+    for (int i = 0; i < l->Count(); ++i)
+      r.append((*l)[i]);
+    return r;
+  }
+};
+
+} // namespace
+
+TEST(HeatCreate, RefusesModelLackingALayer) {
+  for (const char *name : {"Valve", "TCurve", "ThType"}) {
+    THeatModel m(name);
+    try {
+      THeatCalc run(m.Model, 0);
+      ADD_FAILURE() << name;
+    } catch (const ERvError &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Слой не найден: "))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().endsWith(QLatin1String(name)));
+    }
+  }
+}
+
+TEST_F(THeatTables, PositionsFollowOneAnother) {
+  auto run = Prepared();
+  ASSERT_EQ(run->AltNode.size(), 3u); // empty, junction 2, station 1
+  ASSERT_EQ(run->AltLink.size(), 3u); // empty, pipe 10, pump 20
+  EXPECT_EQ(run->AltNode[0].L, nullptr);
+  EXPECT_EQ(run->AltNode[1].ID, 2);
+  EXPECT_EQ(run->AltNode[2].ID, 1);
+  EXPECT_TRUE(run->IsJunction(1));
+  EXPECT_TRUE(run->IsReserv(2));
+  EXPECT_EQ(run->AltLink[1].ID, 10);
+  EXPECT_EQ(run->AltLink[2].ID, 20);
+  EXPECT_EQ(run->AltLink[1].SNode, 2);
+  EXPECT_EQ(run->AltLink[1].DNode, 1);
+  EXPECT_EQ(run->AltNode[1].FEng, run->Engine->NodeIndex(QStringLiteral("F2")));
+  EXPECT_EQ(run->AltNode[1].MEng, run->Engine->LinkIndex(QStringLiteral("M2")));
+  EXPECT_EQ(run->AltNode[2].MEng, -1);
+  EXPECT_THROW(run->GetNode(M.Pipe, 0), ERvError);
+  EXPECT_THROW(run->GetLink(M.Junc, 0), ERvError);
+}
+
+TEST_F(THeatTables, PipeAndPumpBinding) {
+  THeatModel::SetAll(M.Pipe, 10, {{"RLength", "80"}, {"StartTemp", "60"}});
+  auto run = Prepared();
+  const THeatLink &pipe = run->AltLink[1];
+  EXPECT_EQ(pipe.FEng, run->Engine->LinkIndex(QStringLiteral("F10")));
+  EXPECT_EQ(pipe.REng, run->Engine->LinkIndex(QStringLiteral("R10")));
+  EXPECT_EQ(pipe.RLen, 80);
+  EXPECT_EQ(pipe.RDiam, 200); // the supply value applies
+  EXPECT_EQ(pipe.FWall, 1.1f);
+  ASSERT_TRUE(pipe.FPart && pipe.RPart);
+  EXPECT_EQ(pipe.FPart->GetFlt(0), 60);
+  EXPECT_EQ(pipe.RPart->GetFlt(0), 5); // the model's make-up temperature
+  EXPECT_EQ(pipe.RPart->GetKey(0), 80);
+  // A pump on the return line reads its supply values from "R"+id.
+  const THeatLink &pump = run->AltLink[2];
+  EXPECT_TRUE(pump.IsOnRev);
+  EXPECT_EQ(pump.FEng, run->Engine->LinkIndex(QStringLiteral("R20")));
+  EXPECT_EQ(pump.REng, run->Engine->LinkIndex(QStringLiteral("F20")));
+  EXPECT_EQ(pump.FLen, 1);
+}
+
+TEST_F(THeatTables, ScheduledActions) {
+  THeatModel::SetAll(M.Pipe, 10,
+                     {{"FAct", "3\r\n2\r\n3"}, {"FActTime", "3600\r\n60"}, {"RAct", "3\r\n2"}, {"RActTime", "3600\r\n60"}});
+  auto run = Prepared();
+  ASSERT_EQ(run->ActList.size(), 2u); // the supply lines do not pair up
+  EXPECT_EQ(run->ActList[0].Name, QStringLiteral("0000003C"));
+  EXPECT_EQ(run->ActList[0].Code, QStringLiteral("2"));
+  EXPECT_EQ(run->ActList[1].Name, QStringLiteral("00000E10"));
+  EXPECT_EQ(run->ActList[1].Link, run->Engine->LinkIndex(QStringLiteral("R10")));
+}
+
+TEST_F(THeatTables, StationWithOnlyAPatternStarts) {
+  THeatModel::SetAll(M.Resr, 1, {{"OutputTemp", ""}, {"TempPatt", "700"}});
+  auto run = Prepared();
+  EXPECT_TRUE(std::isnan(run->AltNode[2].ResrOutTemp));
+  EXPECT_EQ(run->AltNode[2].ResrTempPat, QStringLiteral("-10\r\n-20"));
+}
+
+TEST_F(THeatTables, TextInAStrictColumnStopsTheStart) {
+  THeatModel::SetAll(M.Pipe, 10, {{"Diameter", "двести"}});
+  auto run = Created();
+  ASSERT_EQ(run->Engine->OpenM(QByteArray(EngineText)), 0);
+  EXPECT_THROW(run->HotInit(nullptr, 0), ERvError);
+}
+
+TEST_F(THeatTables, PatternAndCurveValues) {
+  auto run = Created();
+  QString pattern;
+  for (int i = 0; i < 24; ++i)
+    pattern += QString::number(i * i) + QStringLiteral("\r\n");
+  run->PatStep = 3600;
+  run->PatStart = 0;
+  EXPECT_FLOAT_EQ(run->PatternValue(pattern, 5400, true), 1 + (4 - 1) * 0.5f);
+  EXPECT_FLOAT_EQ(run->PatternValue(pattern, 5400, false), 1);
+  EXPECT_FLOAT_EQ(run->PatternValue(pattern, 24 * 3600 + 7200, false), 4); // wraps round
+  EXPECT_THROW(run->PatternValue(QString(), 0, false), ERvError);
+  run->PatStep = 0;
+  EXPECT_THROW(run->PatternValue(pattern, 0, false), ERvError);
+
+  EXPECT_FLOAT_EQ(run->CurveValue(QStringLiteral("500"), 15), 1.5f);
+  EXPECT_TRUE(std::isnan(run->CurveValue(QStringLiteral("500"), 25)));
+  EXPECT_FLOAT_EQ(run->CurveValue(QStringLiteral("500"), 5), 1);
+  EXPECT_TRUE(std::isnan(run->CurveValue(QString(), 5)));
+  EXPECT_TRUE(std::isnan(run->CurveValue(QStringLiteral("501"), 5)));
+  // The run reads its own copy: a later edit of the model does not reach it.
+  M.Curve->Sem()->Put(M.Curve->Sem()->ColID(QStringLiteral("Y")), 500, QStringLiteral("7\r\n8"), -1);
+  EXPECT_FLOAT_EQ(run->CurveValue(QStringLiteral("500"), 15), 1.5f);
+}
+
+TEST_F(THeatTables, FilledModelHasNoProblems) { EXPECT_EQ(Problems(), QStringList()); }
+
+TEST_F(THeatTables, CraftedModelListsEveryProblem) {
+  THeatModel::SetAll(M.Opt, 1,
+                     {{"EnergyUnit", ""}, {"NominalTemp", ""}, {"StartTemp", ""}, {"TempPatt", ""},
+                      {"IndoorTemp", ""}, {"NomAVG", ""}, {"HalfHeat", ""}, {"Roughness", ""},
+                      {"DefOrificeWidth", ""}});
+  THeatModel::SetAll(M.Resr, 1, {{"OutputTemp", ""}, {"MaxPower", ""}});
+  THeatModel::Point(M.Shnt, 30, 50, {{"Name", "Ш"}});
+  THeatModel::Line(M.HChg, 40, M.Resr, 1, M.Shnt, 30, {{"Name", "ТО"}}, 0, 50);
+  THeatModel::SetAll(M.Junc, 2, {{"Elevation", ""}, {"IntDiam", "0"}});
+  THeatModel::SetAll(M.Pump, 20, {{"Junction", "2"}});
+  THeatModel::SetAll(M.Pipe, 10, {{"Length", ""}, {"Diameter", "x"}, {"Roughness", "0"}, {"RLength", "0"},
+                                  {"RDiameter", "0"}, {"RRoughness", "0"}});
+  const QStringList expected = {
+      QStringLiteral("В настройках модели не заполнены используемые тепловые единицы"),
+      QStringLiteral("В настройках модели не заполнена номинальная температура нагрузок"),
+      QStringLiteral("В настройках модели не заполнена температура подпитки"),
+      QStringLiteral("В настройках модели не указан график температуры наружнего воздуха"),
+      QStringLiteral("В настройках модели не указана температура в помещении по умолчанию"),
+      QStringLiteral("В настройках модели не указана центральная температура для отопления по умолчанию"),
+      QStringLiteral("В настройках модели не указан полупериод остывания зданий по умолчанию"),
+      QStringLiteral("В настройках модели не указана шероховатость объектов сети по умолчанию"),
+      QStringLiteral("В настройках модели не указана толщина шайбы по умолчанию"),
+      QStringLiteral("Не заполнена выходная температура станции ТЭЦ=1"),
+      QStringLiteral("Не заполнена максимальная мощность станции ТЭЦ=1"),
+      QStringLiteral("Не заполнена выходная температура шунта Ш=30"),
+      QStringLiteral("Не заполнена высота шунта Ш=30"),
+      QStringLiteral("Не указана температура, поддерживаемая теплообменником ТО=40"),
+      QStringLiteral("Первичный контур теплообменника должен быть расположен на узле ТО=40"),
+      QStringLiteral("Вторичный контур теплообменника должен быть расположен на узле ТО=40"),
+      QStringLiteral("Ошибка диаметра вторичного контура теплообменника ТО=40"),
+      QStringLiteral("Не указана высота узла=2"),
+      QStringLiteral("Внутренний диаметр равен нулю=2"),
+      QStringLiteral("Насос имеет точку стабилизации без значения или графика=20"),
+      QStringLiteral("Отсутствует длина трубы=10"),
+      QStringLiteral("Отсутствует диаметр трубы=10"),
+      QStringLiteral("Отсутствует шероховатость трубы=10"),
+      QStringLiteral("Ошибка длины обратной трубы=10"),
+      QStringLiteral("Ошибка диаметра обратной трубы=10"),
+      QStringLiteral("Ошибка шероховатости обратной трубы=10"),
+  };
+  EXPECT_EQ(Problems(), expected);
+}
+
+TEST_F(THeatTables, ReturnValuesAreReportedOnlyWhenZero) {
+  THeatModel::SetAll(M.Pipe, 10, {{"RLength", "0"}});
+  EXPECT_EQ(Problems(), QStringList{QStringLiteral("Ошибка длины обратной трубы=10")});
+  THeatModel::SetAll(M.Pipe, 10, {{"RLength", ""}});
+  EXPECT_EQ(Problems(), QStringList());
+}
+
+TEST_F(THeatTables, ConsumerWhoseTemperaturesCoincideIsListed) {
+  // Indoor equal to the design outdoor temperature would divide by zero.
+  THeatModel::SetAll(M.Junc, 2, {{"IndoorTemp", "-30"}});
+  const QStringList p = Problems();
+  ASSERT_EQ(p.size(), 1);
+  EXPECT_TRUE(p[0].endsWith(QStringLiteral("=2")));
+  THeatModel::SetAll(M.Junc, 2, {{"IndoorTemp", ""}, {"NomAVG", "20"}});
+  EXPECT_EQ(Problems().size(), 1);
+}
