@@ -25,6 +25,7 @@
 #include <vector>
 
 class TAlphaRender;
+class TCalcLog;
 class TDataManager;
 class TMemTable;
 class TStringList;
@@ -128,7 +129,16 @@ public:
   float DeviceValue(int DevNo, int Time) const;
   static QString ObjectKey(const VGLayer *Layer, qint64 ID);
 
+  // Before a hydraulic step: shunt mixing flows, consumer regulators and
+  // thermostats into the engine, from the temperatures of the last thermal
+  // step. HydStep: the engine's hydraulic step; Time: elapsed run seconds.
+  void RegulationStep(int HydStep, int Time);
+  // The outdoor temperature at the engine's hydraulic time.
+  float OutdoorTemperature(int At);
+
   std::unique_ptr<TEpaEngine16> Engine;
+  // The calculation log shared with the main window (not owned); may be null.
+  TCalcLog *EngineLog = nullptr;
   std::vector<THeatNode> AltNode;
   std::vector<THeatLink> AltLink;
   // Scheduled link actions: "due time as 8 hexadecimal digits=code", each
@@ -176,6 +186,11 @@ private:
   // Moves the device lines of object (Layer, ID) into Target as "Pos=field".
   static void MoveDevices(std::vector<TDevLine> &Devices, const VGLayer *Layer, qint64 ID, int Pos,
                           std::vector<TDevLine> &Target);
+
+  void Log(const QString &Line);
+  void RegulateShunts(int HydStep, int Time);
+  void RegulateConsumers(int Time, float Tout);
+  void RegulateThermostats(int Time, float Tout);
 
   TAlphaRender &FRender;
 };

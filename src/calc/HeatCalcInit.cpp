@@ -21,7 +21,6 @@ using namespace HeatPrivate;
 namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr int EngineDurationVar = 12; // engine variable: duration, seconds
 
 QString DueName(int Seconds) {
   return QStringLiteral("%1").arg(quint32(Seconds), 8, 16, QLatin1Char('0')).toUpper();
@@ -57,7 +56,7 @@ std::vector<THeatCalc::TDevLine> THeatCalc::ListDevices() {
   std::vector<TDevLine> lines;
   if (!DataManager)
     return lines;
-  const double duration = Engine->GetIntVar(EngineDurationVar) / 86400.0;
+  const double duration = Engine->GetIntVar(WE_VAR_DURATION) / 86400.0;
   const std::unique_ptr<TIntList> actual = DataManager->GetActualDevIDList(StartMoment, StartMoment + duration, true);
   TMemTable &devices = *DevLayer->Sem();
   for (int i = actual->Count() - 1; i >= 0; --i) {

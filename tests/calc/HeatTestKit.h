@@ -23,10 +23,14 @@ inline QString Full(const char *Group, const char *Name) {
 }
 
 // Station 1, consumer junction 2, supply-and-return pipe 10 from 1 to 2,
-// pump 20 on the return line (1 to 2 by its drawing), curve 500, option row 1.
+// pump 20 on the return line (1 to 2 by its drawing), curve 500, option row 1;
+// the engine also knows shunt 30 and thermostat 50 from junction 2 to it, which
+// a test adds to the model when it needs them.
 inline const char *EngineText = R"([JUNCTIONS]
  F2 10 0
  R2 10 0
+ F30 10 0
+ R30 10 0
 [RESERVOIRS]
  F1 60
  R1 0
@@ -34,6 +38,8 @@ inline const char *EngineText = R"([JUNCTIONS]
  F10 F1 F2 100 200 100
  R10 R2 R1 100 200 100
  M2 F2 R2 10 35 100
+ F50 F2 F30 10 50 100
+ R50 R30 R2 10 50 100
 [PUMPS]
  F20 R2 R1 HEAD C1
  R20 F1 F2 HEAD C1
