@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class TAlphaRender;
 class TCalcLog;
 class TDataManager;
@@ -136,6 +137,13 @@ public:
   // The outdoor temperature at the engine's hydraulic time.
   float OutdoorTemperature(int At);
 
+  // Appends the result record of the current state (head, node records, link
+  // records) and cools every pipe segment by the heat loss of the coming
+  // interval Dt at outdoor temperature Tout. A failed write raises.
+  void WriteResultRecords(QIODevice &Stream, int Time, int Dt, float Tout);
+  // Bytes of one result record.
+  qint64 RecordSize() const;
+
   std::unique_ptr<TEpaEngine16> Engine;
   // The calculation log shared with the main window (not owned); may be null.
   TCalcLog *EngineLog = nullptr;
@@ -188,6 +196,8 @@ private:
                           std::vector<TDevLine> &Target);
 
   void Log(const QString &Line);
+  THeatNodeRec NodeRecord(THeatNode &N, int Time);
+  THeatLinkRec LinkRecord(THeatLink &K, int Dt, float Tout);
   void RegulateShunts(int HydStep, int Time);
   void RegulateConsumers(int Time, float Tout);
   void RegulateThermostats(int Time, float Tout);
