@@ -42,11 +42,16 @@ TDevState::TDevState()
     : FirstMoment(kNaN), LastMoment(kNaN), LimitMin(std::numeric_limits<float>::quiet_NaN()),
       LimitMax(std::numeric_limits<float>::quiet_NaN()) {}
 
-TDataManager::~TDataManager() { Close(); }
-
 void TDataManager::Close() {
+  Hold();
+  ClearDevices();
+  Release();
+}
+
+void TDataManager::ClearDevices() {
   ConList.clear();
   Dev.clear();
+  FQuery.clear();
 }
 
 TDevState &TDataManager::Checked(int DevNo) {
@@ -62,7 +67,14 @@ const TDevState &TDataManager::Device(int DevNo) const { return Checked(DevNo); 
 QString TDataManager::CacheFileName(int DevNo) const { return FileMask + QString::number(Checked(DevNo).ID); }
 
 QString TDataManager::Init(TMemTable *MemTable, const QString &AFileMask) {
-  Close();
+  Hold();
+  // The thread goes on over whatever the store holds once this ends.
+  struct TRelease {
+    TDataManager *M;
+    ~TRelease() { M->Release(); }
+  } release{this};
+  ClearDevices();
+  FWarnings.clear();
   QString result;
   Table = MemTable;
   FileMask = AFileMask + QStringLiteral(".SCADA");
@@ -99,8 +111,24 @@ QString TDataManager::Init(TMemTable *MemTable, const QString &AFileMask) {
     }
     GetInterval(i, true);
   }
+  FQuery.resize(Dev.size());
+  for (int i = 0; i < Count(); ++i) {
+    const TDevState &d = Dev[std::size_t(i)];
+    if (d.Con < 0)
+      continue;
+    auto cell = [&](TFld F) { return Table->Get(fld[F], d.ID, -1); };
+    QString column;
+    try {
+      FQuery[std::size_t(i)] = BuildPollQuery(cell(fTableName), cell(fTimeFld), cell(fValFld), cell(fFilter),
+                                              cell(fDTFormat), ConList[std::size_t(d.Con)].Driver, column);
+    } catch (const ERvError &e) {
+      FWarnings << QString::number(d.ID) + QStringLiteral(", ") + column + QStringLiteral(", ") + e.Message();
+    }
+  }
   if (Callback)
     Callback(QString());
+  if (result.isEmpty() && !ConList.empty())
+    StartPolling();
   return result;
 }
 

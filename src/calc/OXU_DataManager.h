@@ -20,14 +20,20 @@
 // operation given one out of range fails with "Устройство за границами списка".
 
 #include "calc/DataLink.h"
+#include "calc/DataPollQuery.h"
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QObject;
+class QThread;
 class TFloatList;
 class TIntList;
 class TMemTable;
@@ -57,9 +63,17 @@ struct TDevState {
   TDevState();
 };
 
+// Polling: a thread of the store brings each database device's new rows
+// into its cache file in circles, pausing PauseMs between circles. Its
+// connections are made and used in that thread only, read-only. Init and
+// Close hold it at its hand-over point (StopReq) while they replace the
+// devices; its status lines reach Callback queued on the thread that made
+// the store, so neither side ever waits for the other.
 class TDataManager {
 public:
-  TDataManager() = default;
+  enum class TStopReq { None, WaitThread, Paused };
+
+  TDataManager();
   ~TDataManager();
   TDataManager(const TDataManager &) = delete;
   TDataManager &operator=(const TDataManager &) = delete;
@@ -68,8 +82,12 @@ public:
   // temporary folder followed by the project key. Answers an error text,
   // empty on success. A table lacking one of the 13 columns gives no device.
   QString Init(TMemTable *MemTable, const QString &AFileMask);
-  // Forgets the devices and the data links.
+  // Forgets the devices and the data links (polling, if on, holds meanwhile).
   void Close();
+  // True while the polling thread's body runs.
+  bool Polling() const { return Executed; }
+  // Devices refused for polling at the last Init: "id, column, reason".
+  const QStringList &Warnings() const { return FWarnings; }
 
   int Count() const { return int(Dev.size()); }
   // Number of the device with this object id; -1 when none.
@@ -113,11 +131,20 @@ public:
 
   // Folder against which relative data-link names are resolved.
   QString ProjectDir;
-  // Told once per set-up (with an empty text); may be unset.
+  // Status lines, on the thread that made the store: once per set-up (an
+  // empty text), then the polling's lines; may be unset.
   std::function<void(const QString &)> Callback;
+  // Lines for the main log (polling errors, once per distinct error, and the
+  // end of polling after a failure); may be unset.
+  std::function<void(const QString &)> LogCallback;
   int CommandTimeout = 3600;
+  // Pause between polling circles, in milliseconds.
+  int PauseMs = 60000;
+  // Polling circle under way; 1 at creation.
+  std::atomic<int> Circle{1};
 
 private:
+  friend class TPollThread;
   TDevState &Checked(int DevNo);
   const TDevState &Checked(int DevNo) const;
   int GetConnection(QString &UDL);
@@ -127,8 +154,37 @@ private:
   double InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain);
   double PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval);
 
+  // ---- polling (OXU_DataManagerPoll.cpp) ----
+  void Execute();
+  // Starts the thread unless its body runs.
+  void StartPolling();
+  // Holds a running thread at its hand-over point; Release lets it go on.
+  void Hold();
+  void Release();
+  void ClearDevices();
+  // Answers true when the thread was held (the circle must start anew).
+  bool HandOver(const std::function<void()> &DropConnections);
+  // Reads the rows of device K after its last moment; answers the query's
+  // error text, empty on success.
+  QString PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs);
+  void AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs);
+  void SendStatus(const QString &Text);
+  void SendLog(const QString &Text);
+  bool Terminating() const;
+
   TMemTable *Table = nullptr;
   QString FileMask;
   std::vector<TDataLink> ConList;
   std::vector<TDevState> Dev;
+  // Per device: the checked query, or none for a manual or refused device.
+  std::vector<std::optional<TPollQuery>> FQuery;
+  QStringList FWarnings;
+  std::atomic<bool> Executed{false};
+  std::atomic<TStopReq> StopReq{TStopReq::None};
+  // Written by the polling thread only.
+  QString LastStatus;
+  std::unique_ptr<QThread> FThread;
+  // Lives on the store's thread; queued status calls run in its context and
+  // are dropped with it.
+  std::unique_ptr<QObject> FStatusTarget;
 };

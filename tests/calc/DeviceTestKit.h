@@ -48,4 +48,25 @@ inline void WriteCache(const QString &Name, const std::vector<std::pair<double, 
   }
 }
 
+// A data-link file as the system's editor writes it: UTF-16 LE with a mark.
+inline void WriteUdl(const QString &Path, const QString &InitString) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+                       InitString + QStringLiteral("\r\n");
+  f.write("\xFF\xFE", 2);
+  f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+inline std::vector<std::pair<double, double>> CacheOf(TDataManager &DM, int DevNo) {
+  std::vector<std::pair<double, double>> r;
+  QFile f(DM.CacheFileName(DevNo));
+  if (!f.open(QIODevice::ReadOnly))
+    return r;
+  const QByteArray b = f.readAll();
+  for (qsizetype at = 0; at + 16 <= b.size(); at += 16)
+    r.emplace_back(qFromLittleEndian<double>(b.constData() + at), qFromLittleEndian<double>(b.constData() + at + 8));
+  return r;
+}
+
 } // namespace CalcTest
