@@ -125,6 +125,13 @@ public:
   double GetBefore(int DevNo, double Moment);
   double GetNearest(int DevNo, double Moment, double Interval);
   double GetAVGZone(const TIntList &AddList, const TIntList &SubList, double MinMoment, double MaxMoment);
+  // The zone balance (AddList devices less SubList devices; keys are device
+  // numbers) over the Offset seconds before Moment, from the previous day
+  // (up to Days back) whose Interval seconds before the same hour match
+  // today's best. Trust: that day's deviation (-1 for none), BestDay: how
+  // many days back it lies (0 for none); NaN when no day qualifies.
+  double PredictZone(double Moment, const TIntList &AddList, const TIntList &SubList, int Days, int Interval,
+                     int Offset, double &Trust, int &BestDay);
   // Devices with values in the period (with ZeroExclude: a value that is not
   // 0): key = the device's id, tag = its number. The caller owns the list.
   std::unique_ptr<TIntList> GetActualDevIDList(double Start, double Finish, bool ZeroExclude);
@@ -153,6 +160,9 @@ private:
   double AvgChain(int DevNo, double MinMoment, double MaxMoment, std::vector<int> &Chain);
   double InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain);
   double PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval);
+
+  // The zone's summed series of the window, NaN items left out.
+  void ZoneSeries(const TIntList &AddList, const TIntList &SubList, double From, double To, TFloatList &Series);
 
   // ---- polling (OXU_DataManagerPoll.cpp) ----
   void Execute();
