@@ -110,3 +110,11 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir) {
   }
   return link;
 }
+
+QString ReadDataLinkPassword(const QString &FileName) {
+  QFile f(FileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return QString();
+  const QHash<QString, QString> props = InitProperties(InitString(DecodeText(f.read(1 << 16))));
+  return props.value(QStringLiteral("password"), props.value(QStringLiteral("pwd")));
+}

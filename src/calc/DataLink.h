@@ -23,3 +23,6 @@ struct TDataLink {
 // init string nor a password: missing or unreadable file, no init string,
 // a provider not in the list, a driver not installed, a missing property.
 TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir);
+// The password a data-link file carries in the clear (files made on
+// Windows), read afresh for one connection and never kept; empty for none.
+QString ReadDataLinkPassword(const QString &FileName);

@@ -3,6 +3,8 @@
 #include "calc/OXU_DataManager.h"
 #include "calc/OXU_DataManagerPrivate.h"
 
+#include "calc/SecretStore.h"
+
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
@@ -125,6 +127,7 @@ QString TDataManager::Init(TMemTable *MemTable, const QString &AFileMask) {
       FWarnings << QString::number(d.ID) + QStringLiteral(", ") + column + QStringLiteral(", ") + e.Message();
     }
   }
+  CheckPasswords();
   if (Callback)
     Callback(QString());
   if (result.isEmpty() && !ConList.empty())
@@ -193,6 +196,19 @@ int TDataManager::GetConnection(QString &UDL) {
   } catch (const std::exception &e) {
     UDL = FailureText(e);
     return -1;
+  }
+}
+
+void TDataManager::CheckPasswords() {
+  for (const TDataLink &link : ConList) {
+    if (link.HasPassword) {
+      FWarnings << link.Name + QStringLiteral(": пароль хранится в файле связи в открытом виде");
+      continue;
+    }
+    if (link.User.isEmpty() || !Secrets || Secrets->Password(SecretKey(link.FileName)))
+      continue;
+    if (const std::optional<QString> pw = Secrets->AskPassword(link.User, link.Name))
+      Secrets->SetPassword(SecretKey(link.FileName), *pw);
   }
 }
 

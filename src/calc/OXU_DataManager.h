@@ -33,6 +33,7 @@
 #include <vector>
 
 class QObject;
+class TSecretStore;
 class QThread;
 class TFloatList;
 class TIntList;
@@ -145,6 +146,8 @@ public:
   // end of polling after a failure); may be unset.
   std::function<void(const QString &)> LogCallback;
   int CommandTimeout = 3600;
+  // The passwords of data links (not owned); may be unset.
+  TSecretStore *Secrets = nullptr;
   // Pause between polling circles, in milliseconds.
   int PauseMs = 60000;
   // Polling circle under way; 1 at creation.
@@ -161,6 +164,9 @@ private:
   double InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain);
   double PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval);
 
+  // Makes sure each link naming a user has its password in the store
+  // (asking once) and warns of a link carrying one in the clear.
+  void CheckPasswords();
   // The zone's summed series of the window, NaN items left out.
   void ZoneSeries(const TIntList &AddList, const TIntList &SubList, double From, double To, TFloatList &Series);
 

@@ -2,6 +2,7 @@
 
 #include "calc/OXU_DataManager.h"
 #include "calc/OXU_DataManagerPrivate.h"
+#include "calc/SecretStore.h"
 
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr int kStepMs = 10; // hand-over and termination checks while waiting
 
 // Connection options that keep the session read-only and bound its queries.
-void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec) {
+void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, const TSecretStore *Secrets) {
   const QString t = QString::number(qMax(1, TimeoutSec));
   if (Link.Driver == QLatin1String("QSQLITE")) {
     Db.setDatabaseName(Link.Database);
@@ -44,6 +45,10 @@ void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec) {
   }
   Db.setDatabaseName(Link.Database);
   Db.setUserName(Link.User);
+  if (Link.HasPassword)
+    Db.setPassword(ReadDataLinkPassword(Link.FileName));
+  else if (const std::optional<QString> pw = Secrets ? Secrets->Password(SecretKey(Link.FileName)) : std::nullopt)
+    Db.setPassword(*pw);
   if (Link.Driver == QLatin1String("QPSQL")) {
     Db.setHostName(Link.Host);
     if (Link.Port > 0)
@@ -141,7 +146,7 @@ void TDataManager::Execute() {
         if (con == cons.end()) {
           const QString name = stem + QString::number(d.Con);
           QSqlDatabase db = QSqlDatabase::addDatabase(ConList[std::size_t(d.Con)].Driver, name);
-          SetUpConnection(db, ConList[std::size_t(d.Con)], timeout);
+          SetUpConnection(db, ConList[std::size_t(d.Con)], timeout, Secrets);
           con = cons.emplace(d.Con, name).first;
         }
         {

@@ -4,11 +4,14 @@
 #include "DeviceTestKit.h"
 
 #include "calc/DataPollQuery.h"
+#include "calc/SecretStore.h"
 #include "core/Errors.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -253,6 +256,42 @@ TEST_F(TPoll, QueryErrorsAreToldOnceAndFailuresStopPollingUntilNextInit) {
   ASSERT_EQ(Init(), QString());
   EXPECT_TRUE(DM->Polling());
   ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 1; }));
+}
+
+// A store in memory that answers every question with its Answer.
+class TMemSecrets : public TSecretStore {
+public:
+  std::optional<QString> Password(const QString &Key) const override {
+    return Stored.contains(Key) ? std::optional<QString>(Stored.value(Key)) : std::nullopt;
+  }
+  void SetPassword(const QString &Key, const QString &Pw) override { Stored.insert(Key, Pw); }
+  std::optional<QString> AskPassword(const QString &User, const QString &) override {
+    Asked << User;
+    return QStringLiteral("s3cr3t-pw");
+  }
+  QHash<QString, QString> Stored;
+  QStringList Asked;
+};
+
+TEST_F(TPoll, PasswordsAreAskedOnceAndNeverShown) {
+  WriteUdl(Dir.filePath("user.udl"), "Provider=SQLite3;User ID=reader;Data Source=db.sqlite");
+  WriteUdl(Dir.filePath("clear.udl"), "Provider=SQLite3;Password=f1le-pw;Data Source=db.sqlite");
+  Device(1, "dev = 1", {{"UDL", "user.udl"}});
+  Device(2, "dev = 2", {{"UDL", "clear.udl"}});
+  Device(3, "no such column = 1", {{"UDL", "user.udl"}});
+  TMemSecrets secrets;
+  DM->Secrets = &secrets;
+  ASSERT_EQ(Init(), QString());
+  ASSERT_EQ(Init(), QString());
+  EXPECT_EQ(secrets.Asked, QStringList{QStringLiteral("reader")});
+  EXPECT_EQ(secrets.Stored.value(QFileInfo(Dir.filePath("user.udl")).canonicalFilePath()), QStringLiteral("s3cr3t-pw"));
+  ASSERT_TRUE(Circles(2));
+  EXPECT_EQ(CacheOf(*DM, 0).size(), 3u);
+  EXPECT_EQ(CacheOf(*DM, 1).size(), 3u);
+  EXPECT_EQ(DM->Warnings().filter(QStringLiteral("открытом виде")).size(), 1);
+  const QString said = (Status + Log + DM->Warnings()).join('|');
+  EXPECT_FALSE(said.contains(QStringLiteral("s3cr3t-pw")));
+  EXPECT_FALSE(said.contains(QStringLiteral("f1le-pw")));
 }
 
 // ---- the query text ----
