@@ -52,6 +52,7 @@ class TIntList;
 class TLgCanvas;
 class TMemTable;
 class VGKeptBlock;
+class VGLayerPic;
 class VGLayer;
 class VGLayerBase;
 
@@ -353,6 +354,9 @@ private:
   // translated later, by TranslatePendingRefs, which a caller runs once the
   // blocks they may point into are read.
   QString ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, TIntList &AddrMap);
+  // The picture layer of a block's lines; null (with a load warning) when the
+  // picture cannot be opened, so that the block is kept as text, not lost.
+  std::unique_ptr<VGLayerBase> ReadPictureBlock(const QStringList &Lines);
   QString ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath, TIntList &AddrMap,
                           QString &Error);
   void ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrMap, QString &Error, int &LinkErrors);
@@ -380,6 +384,7 @@ private:
   void WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QString &RelPath, const TGeometry *District);
   QString DistrictGeometry(VGLayer *Layer, qint64 ID, const TGeometry &District);
   static void WriteKeptBlock(TStringList &Text, const VGKeptBlock &Layer);
+  static void WritePictureBlock(TStringList &Text, VGLayerPic &Layer);
 
   TRole FRole;
   qint64 FNextID = 0;

@@ -5,6 +5,8 @@
 #include "map/AlphaRendererPrivate.h"
 #include "map/KeptLayerBlock.h"
 
+#include "geo/formats/pic/VORNGisLayerPic.h"
+
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/OXU_AnsiList.h"
@@ -159,7 +161,11 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
     QStringList lines;
     for (int r = 0; r < Lines.Count() && Lines.GetLength(r) > 0; ++r)
       lines.append(AnsiToString(Lines.GetLine(r)));
-    auto layer = std::make_unique<VGKeptBlock>(type, lines);
+    std::unique_ptr<VGLayerBase> layer;
+    if (type == QLatin1String("VGLayerPic"))
+      layer = ReadPictureBlock(lines);
+    if (!layer)
+      layer = std::make_unique<VGKeptBlock>(type, lines);
     if (Add(layer.get()))
       (void)layer.release();
     else
@@ -168,6 +174,27 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
     return error + QStringLiteral(" (") + FailureText(e) + QLatin1Char(')');
   }
   return QString();
+}
+
+std::unique_ptr<VGLayerBase> TAlphaRender::ReadPictureBlock(const QStringList &Lines) {
+  QString file;
+  for (const QString &line : Lines)
+    if (line.startsWith(QLatin1String("Filename="))) {
+      file = line.mid(9);
+      break;
+    }
+  auto pic = std::make_unique<VGLayerPic>();
+  try {
+    (void)pic->Open(file);
+    TStringList settings;
+    for (const QString &line : Lines)
+      settings.Add(line);
+    pic->ImportSettings(settings);
+  } catch (const std::exception &e) {
+    FWarnings.Add(FailureText(e));
+    return nullptr;
+  }
+  return pic;
 }
 
 QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath,

@@ -11,6 +11,7 @@
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
+#include "geo/formats/pic/VORNGisLayerPic.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -83,6 +84,10 @@ void TAlphaRender::ExportTabBase(TStringList &Text, const QString &RelPath, cons
       WriteKeptBlock(Text, *kept);
       continue;
     }
+    if (auto *pic = dynamic_cast<VGLayerPic *>(rec.Layer)) {
+      WritePictureBlock(Text, *pic);
+      continue;
+    }
     auto *v = dynamic_cast<VGLayer *>(rec.Layer);
     if (!v || std::any_of(first.begin(), first.end(), [&](const QString &N) { return SameLayerName(N, v->Name); }))
       continue;
@@ -94,6 +99,13 @@ void TAlphaRender::WriteKeptBlock(TStringList &Text, const VGKeptBlock &Layer) {
   Text.Add(QString());
   for (const QString &line : Layer.BlockLines())
     Text.Add(line);
+}
+
+void TAlphaRender::WritePictureBlock(TStringList &Text, VGLayerPic &Layer) {
+  Text.Add(QString());
+  Text.Add(QStringLiteral("Raster") + GroupSep + Layer.Name + QLatin1Char('=') + Layer.Caption + ItemSep +
+           QStringLiteral("Type=") + Layer.ClassName());
+  Layer.ExportSettings(Text);
 }
 
 void TAlphaRender::WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QString &RelPath,

@@ -5,6 +5,12 @@
 
 #include "map/KeptLayerBlock.h"
 
+#include "geo/formats/pic/VORNGisLayerPic.h"
+
+#include "TestData.h"
+
+#include <QImage>
+
 using namespace MapTest;
 
 namespace {
@@ -53,4 +59,40 @@ TEST_F(KeptBlocks, GoByTheNamesOfTheirLayerClasses) {
     EXPECT_EQ(m.GetHierarhyLayer(m.GroupList().IndexOfName(QString::fromLatin1(c.Group)), 0), kept);
     EXPECT_EQ(kept->BlockLines(), c.Lines); // written back as read
   }
+}
+
+// A picture block whose file opens becomes a picture layer, placed by the
+// block's texts, and is written back as the same block.
+TEST_F(KeptBlocks, PictureBlockLoadsAsAPictureLayerAndSavesBack) {
+  QImage image(20, 10, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString file = TestOutDir() + QStringLiteral("/plan.png");
+  ASSERT_TRUE(image.save(file));
+  const QStringList block = {QStringLiteral("Raster") + Sep + file + QLatin1Char('=') + file + Item +
+                                 QStringLiteral("Type=VGLayerPic"),
+                             QStringLiteral("Filename=") + file,
+                             QStringLiteral("Opacity=128"),
+                             QStringLiteral("Visible=-1"),
+                             QStringLiteral("MinScale="),
+                             QStringLiteral("MaxScale=500"),
+                             QStringLiteral("MinX=100"),
+                             QStringLiteral("MinY=200"),
+                             QStringLiteral("MaxX=140.5"),
+                             QStringLiteral("MaxY=220")};
+  QStringList lines = {QStringLiteral("Version=") + ProgramVersionText(), QStringLiteral("Type=Sewage"), QString()};
+  for (const QString &g : StandardGroups())
+    lines << g;
+  lines << QString() << QString() << block;
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, lines), QString());
+  EXPECT_TRUE(m.Warnings().Lines().isEmpty());
+  auto *pic = dynamic_cast<VGLayerPic *>(m.GetHierarhyLayer(m.GroupList().IndexOfName(QStringLiteral("Background")), 0));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->PicSize(), QSize(20, 10));
+  EXPECT_EQ(pic->Extent(), (TFExtent{100, 200, 140.5, 220}));
+  EXPECT_EQ(pic->Opacity, 128);
+  const QStringList saved = Save(m);
+  const qsizetype at = saved.indexOf(block.first());
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(saved.mid(at, block.size()), block);
 }

@@ -368,6 +368,8 @@ TEST_F(ProjectFile, BlocksWithoutAGroupAreLeftOutWithAWarning) {
   EXPECT_EQ(M.Warnings().Lines(),
             (QStringList{QStringLiteral("Слой не загружен: в модели нет ни его группы, ни группы \"Background\": "
                                         "Import#Дома, plan.png (всего: 2)"),
+                         // The picture file is missing: its block is kept as text.
+                         QStringLiteral("Ошибка чтения plan.png (File not found)"),
                          QStringLiteral("Некорректная ссылка. Слой \"Метки\": запись 0")}));
   // The reference to the left-out layer stays as written.
   TMemTable *labels = M.GetLayer(Full("Model", "Label"))->Sem();
