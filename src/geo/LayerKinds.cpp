@@ -8,6 +8,7 @@
 void RegisterShpLayerKind(TLayerKinds &Kinds);
 void RegisterMifLayerKind(TLayerKinds &Kinds);
 void RegisterPicLayerKind(TLayerKinds &Kinds);
+void RegisterTileLayerKind(TLayerKinds &Kinds);
 
 void TLayerKinds::Register(const QString &ClassName, TLayerBlock Block, TFactory Factory, TFactory BlockFactory) {
   TKind kind{ClassName, Block, std::move(Factory), std::move(BlockFactory)};
@@ -65,11 +66,12 @@ TLayerKinds &LayerKinds() {
     k.Register(QStringLiteral("TVGDrawLegend"), TLayerBlock::Vector,
                [](const QString &Name) { return std::make_unique<TVGDrawLegend>(Name); });
     // Classes this program does not have yet: their blocks travel as text.
-    for (const char *kept : {"VGLayerWMS", "VGLayerWMTS", "VGTileLayer"})
+    for (const char *kept : {"VGLayerWMS", "VGLayerWMTS"})
       k.Register(QLatin1String(kept), TLayerBlock::Kept, nullptr);
     RegisterShpLayerKind(k);
     RegisterMifLayerKind(k);
     RegisterPicLayerKind(k);
+    RegisterTileLayerKind(k);
     return k;
   }();
   return kinds;

@@ -1,0 +1,175 @@
+// The map-sheet folder layer: sheet names to grid cells, the folder's grid,
+// JPEG decoding, and repaints that spread decoding over several redraws.
+
+#include "geo/LayerKinds.h"
+#include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/tiles/suJpegTurboUnit.h"
+
+#include "TestData.h"
+#include "core/Errors.h"
+#include "core/StringList.h"
+#include "core/VORNVirtCanvas.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString FreshFolder(const QString &Name) {
+  const QString path = TestOutDir() + QLatin1Char('/') + Name + QLatin1Char('/');
+  QDir(path).removeRecursively();
+  QDir().mkpath(path);
+  return path;
+}
+
+// A sheet in one colour with a darker band at its north edge.
+void WriteSheet(const QString &Path, QColor Color) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Color);
+  QPainter(&image).fillRect(0, 0, 64, 8, Color.darker(300));
+  ASSERT_TRUE(image.save(Path, "JPG", 95));
+}
+
+} // namespace
+
+TEST(VGTileLayer, SheetNamesGiveColumnAndRow) {
+  const struct {
+    const char *Name;
+    bool IsSheet;
+    int Column, Row;
+  } cases[] = {
+      {"X10Y20.jpg", true, 10, 20}, {"x3y4.JPG", true, 3, 4},
+      {"А-3-6.jpg", true, 2, 13},   // letter А: 0 * 4 + 6 mod 4, 3 * 4 + 6 div 4
+      {"12-В.jpg", true, 6, 3},     // sheet 12, lower left quarter
+      {"64-Г.jpg", true, 15, 15},   {"12В.jpg", false, 0, 0}, // no separator before the quarter
+      {"Й-1-1.jpg", false, 0, 0},   {"0-А.jpg", false, 0, 0},  // no sheet 0
+      {"А-3.jpg", false, 0, 0},     {"plan.jpg", false, 0, 0}, {"X70000Y1.jpg", false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    int col = -1, row = -1;
+    EXPECT_EQ(SheetCell(QString::fromUtf8(c.Name), col, row), c.IsSheet) << c.Name;
+    if (c.IsSheet) {
+      EXPECT_EQ(col, c.Column) << c.Name;
+      EXPECT_EQ(row, c.Row) << c.Name;
+    }
+  }
+  int col = 0, row = 0;
+  EXPECT_THROW(SheetCell(QStringLiteral("XaY1.jpg"), col, row), ERvError);
+}
+
+TEST(VGTileLayer, FolderSpansTheGridOfItsSheets) {
+  const QString dir = FreshFolder(QStringLiteral("sheets"));
+  WriteSheet(dir + QStringLiteral("X10Y20.jpg"), Qt::red);
+  WriteSheet(dir + QStringLiteral("X11Y21.jpg"), Qt::blue);
+  WriteSheet(dir + QStringLiteral("notes.jpg"), Qt::green);
+  VGTileLayer layer;
+  EXPECT_EQ(layer.Open(dir), QString());
+  EXPECT_EQ(layer.Extent(), (TFExtent{10, 20, 12, 22}));
+  EXPECT_EQ(layer.CellCount(), 4);
+  EXPECT_TRUE(layer.CellPath(11, 20).isEmpty());
+  EXPECT_TRUE(layer.CellPath(10, 21).isEmpty());
+  EXPECT_TRUE(layer.CellPath(10, 20).endsWith(QStringLiteral("X10Y20.jpg")));
+  EXPECT_EQ(layer.Name, dir);
+
+  VGTileLayer empty;
+  EXPECT_EQ(empty.Open(FreshFolder(QStringLiteral("nosheets"))), QStringLiteral("Пустой набор изображений"));
+  EXPECT_EQ(empty.CellCount(), 0);
+}
+
+TEST(VGTileLayer, DecodedSheetMatchesTheReferenceReader) {
+  QImage source(97, 61, QImage::Format_RGB32);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x)
+      source.setPixelColor(x, y, QColor(x * 2, y * 4, 255 - x * 2));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(source.save(&buffer, "JPG", 90));
+  buffer.close();
+  buffer.open(QIODevice::ReadOnly);
+  const QImage reference = QImageReader(&buffer).read();
+  ASSERT_FALSE(reference.isNull());
+  for (bool quality : {true, false}) {
+    const QImage decoded = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), quality);
+    ASSERT_EQ(decoded.size(), reference.size());
+    EXPECT_EQ(decoded.format(), QImage::Format_BGR888);
+    int worst = 0;
+    for (int y = 0; y < decoded.height(); ++y)
+      for (int x = 0; x < decoded.width(); ++x) {
+        const QColor a = decoded.pixelColor(x, y), b = reference.pixelColor(x, y);
+        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+      }
+    // The fast settings skip fancy upsampling, which the reference reader uses.
+    EXPECT_LE(worst, quality ? 6 : 12) << quality;
+  }
+  const QByteArray broken = bytes.left(bytes.size() / 3) + QByteArray(64, 'z');
+  try {
+    DecodeJpegToDIB(broken.constData(), size_t(broken.size()), false);
+    // libjpeg may fill a cut stream with grey and only warn; a header cut short is fatal.
+    const QByteArray header = bytes.left(20);
+    DecodeJpegToDIB(header.constData(), size_t(header.size()), false);
+    ADD_FAILURE() << "a cut header decoded";
+  } catch (const ERvError &e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG error #"))) << e.Message().toStdString();
+  }
+}
+
+TEST(VGTileLayer, RepaintsStopAfterTheSheetThatCrossesTheDecodingBudget) {
+  const QString dir = FreshFolder(QStringLiteral("budget"));
+  for (const char *name : {"X0Y0.jpg", "X1Y0.jpg", "X0Y1.jpg", "X1Y1.jpg"})
+    WriteSheet(dir + QLatin1String(name), Qt::red);
+  QFile bad(dir + QStringLiteral("X2Y1.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture");
+  bad.close();
+  VGTileLayer layer;
+  ASSERT_EQ(layer.Open(dir), QString());
+  layer.Visible = true;
+  qint64 now = 0;
+  layer.Clock = [&now] { return now += 350; }; // every decoding takes 350 ms
+  QImage image(120, 80, QImage::Format_BGR888);
+  image.fill(Qt::white);
+  TLgCanvas canvas(image);
+  canvas.InvertY = true;
+  const TFExtent view = layer.Extent();
+  // 350, 700, 1050: the third sheet crosses the budget.
+  layer.NeedToRepaint = true;
+  EXPECT_EQ(layer.Repaint(view, &canvas, nullptr), 1);
+  EXPECT_TRUE(layer.NeedToRepaint);
+  // The fourth sheet and the broken one (dropped), then nothing is left to decode.
+  EXPECT_EQ(layer.Repaint(view, &canvas, nullptr), 1);
+  EXPECT_FALSE(layer.NeedToRepaint);
+  EXPECT_TRUE(layer.CellPath(2, 1).isEmpty());
+  const qint64 before = now;
+  EXPECT_EQ(layer.Repaint(view, &canvas, nullptr), 1);
+  EXPECT_EQ(now, before); // sheets kept decoded
+  EXPECT_FALSE(layer.NeedToRepaint);
+  EXPECT_FALSE(layer.InDraw);
+  // The four sheets cover the left two thirds; the dropped cell stays white.
+  EXPECT_LT(image.pixelColor(20, 60).green(), 80);
+  EXPECT_LT(image.pixelColor(60, 20).green(), 80);
+  EXPECT_EQ(image.pixelColor(100, 60), QColor(Qt::white));
+}
+
+TEST(VGTileLayer, EmptyCoordinateTextsKeepTheGridPlacement) {
+  const QString dir = FreshFolder(QStringLiteral("placed"));
+  WriteSheet(dir + QStringLiteral("X5Y6.jpg"), Qt::red);
+  VGTileLayer layer;
+  ASSERT_EQ(layer.Open(dir), QString());
+  TStringList lines;
+  lines.Add(QStringLiteral("Opacity=200"));
+  lines.Add(QStringLiteral("MaxX=100.5"));
+  lines.Add(QStringLiteral("MinY="));
+  layer.ImportSettings(lines);
+  EXPECT_EQ(layer.Extent(), (TFExtent{5, 6, 100.5, 7}));
+  TStringList out;
+  layer.ExportSettings(out);
+  EXPECT_EQ(out.Text(), QStringLiteral("Opacity=200\r\nVisible=0\r\nMinScale=\r\nMaxScale=\r\nMinX=\r\nMinY=\r\n"
+                                       "MaxX=100.5\r\nMaxY=\r\n"));
+  EXPECT_NE(dynamic_cast<VGTileLayer *>(LayerKinds().Create(QStringLiteral("VGTileLayer")).get()), nullptr);
+}
