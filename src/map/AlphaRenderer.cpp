@@ -4,6 +4,8 @@
 #include "map/AlphaRendererPrivate.h"
 #include "map/KeptLayerBlock.h"
 
+#include "geo/formats/tiles/VORNGisTileLayer.h"
+
 #include "core/Errors.h"
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
@@ -88,6 +90,8 @@ QString GroupByKind(const VGLayerBase *Layer) {
     if (kept->BlockType() == QLatin1String("VGTileLayer"))
       return QStringLiteral("Raster");
   }
+  if (dynamic_cast<const VGTileLayer *>(Layer))
+    return QStringLiteral("Raster");
   return QString();
 }
 

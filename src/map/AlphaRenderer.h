@@ -53,6 +53,7 @@ class TLgCanvas;
 class TMemTable;
 class VGKeptBlock;
 class VGLayerPic;
+class VGTileLayer;
 class VGLayer;
 class VGLayerBase;
 
@@ -357,6 +358,9 @@ private:
   // The picture layer of a block's lines; null (with a load warning) when the
   // picture cannot be opened, so that the block is kept as text, not lost.
   std::unique_ptr<VGLayerBase> ReadPictureBlock(const QStringList &Lines);
+  // The map-sheet folder of a block's lines; null (with a load warning) when
+  // the folder holds no sheet now, so that the block is kept as text.
+  std::unique_ptr<VGLayerBase> ReadTileBlock(const QStringList &Lines);
   QString ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath, TIntList &AddrMap,
                           QString &Error);
   void ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrMap, QString &Error, int &LinkErrors);
@@ -385,6 +389,7 @@ private:
   QString DistrictGeometry(VGLayer *Layer, qint64 ID, const TGeometry &District);
   static void WriteKeptBlock(TStringList &Text, const VGKeptBlock &Layer);
   static void WritePictureBlock(TStringList &Text, VGLayerPic &Layer);
+  static void WriteTileBlock(TStringList &Text, VGTileLayer &Layer);
 
   TRole FRole;
   qint64 FNextID = 0;

@@ -6,6 +6,7 @@
 #include "map/KeptLayerBlock.h"
 
 #include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/tiles/VORNGisTileLayer.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -164,6 +165,8 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
     std::unique_ptr<VGLayerBase> layer;
     if (type == QLatin1String("VGLayerPic"))
       layer = ReadPictureBlock(lines);
+    else if (type == QLatin1String("VGTileLayer"))
+      layer = ReadTileBlock(lines);
     if (!layer)
       layer = std::make_unique<VGKeptBlock>(type, lines);
     if (Add(layer.get()))
@@ -195,6 +198,26 @@ std::unique_ptr<VGLayerBase> TAlphaRender::ReadPictureBlock(const QStringList &L
     return nullptr;
   }
   return pic;
+}
+
+std::unique_ptr<VGLayerBase> TAlphaRender::ReadTileBlock(const QStringList &Lines) {
+  const QString item = Lines.first().section(QLatin1Char('\t'), 0, 0).section(ItemSep, 0, 0);
+  const QString folder = item.mid(item.indexOf(GroupSep) + 1);
+  auto tiles = std::make_unique<VGTileLayer>();
+  try {
+    if (const QString error = tiles->Open(folder); !error.isEmpty()) {
+      FWarnings.Add(error, folder);
+      return nullptr;
+    }
+    TStringList settings;
+    for (qsizetype i = 1; i < Lines.size(); ++i)
+      settings.Add(Lines[i].section(QLatin1Char('\t'), 0, 0).section(ItemSep, 0, 0));
+    tiles->ImportSettings(settings);
+  } catch (const std::exception &e) {
+    FWarnings.Add(FailureText(e), folder);
+    return nullptr;
+  }
+  return tiles;
 }
 
 QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath,

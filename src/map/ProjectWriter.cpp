@@ -12,6 +12,7 @@
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 #include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/tiles/VORNGisTileLayer.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -88,6 +89,10 @@ void TAlphaRender::ExportTabBase(TStringList &Text, const QString &RelPath, cons
       WritePictureBlock(Text, *pic);
       continue;
     }
+    if (auto *tiles = dynamic_cast<VGTileLayer *>(rec.Layer)) {
+      WriteTileBlock(Text, *tiles);
+      continue;
+    }
     auto *v = dynamic_cast<VGLayer *>(rec.Layer);
     if (!v || std::any_of(first.begin(), first.end(), [&](const QString &N) { return SameLayerName(N, v->Name); }))
       continue;
@@ -105,6 +110,12 @@ void TAlphaRender::WritePictureBlock(TStringList &Text, VGLayerPic &Layer) {
   Text.Add(QString());
   Text.Add(QStringLiteral("Raster") + GroupSep + Layer.Name + QLatin1Char('=') + Layer.Caption + ItemSep +
            QStringLiteral("Type=") + Layer.ClassName());
+  Layer.ExportSettings(Text);
+}
+
+void TAlphaRender::WriteTileBlock(TStringList &Text, VGTileLayer &Layer) {
+  Text.Add(QString());
+  Text.Add(QStringLiteral("Raster") + GroupSep + Layer.Caption + ItemSep + QStringLiteral("Type=") + Layer.ClassName());
   Layer.ExportSettings(Text);
 }
 

@@ -6,9 +6,11 @@
 #include "map/KeptLayerBlock.h"
 
 #include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/tiles/VORNGisTileLayer.h"
 
 #include "TestData.h"
 
+#include <QDir>
 #include <QImage>
 
 using namespace MapTest;
@@ -95,4 +97,43 @@ TEST_F(KeptBlocks, PictureBlockLoadsAsAPictureLayerAndSavesBack) {
   const qsizetype at = saved.indexOf(block.first());
   ASSERT_GE(at, 0);
   EXPECT_EQ(saved.mid(at, block.size()), block);
+}
+
+// A tile folder block whose folder holds sheets becomes a map-sheet layer in
+// "Raster" and is written back as the same block; a folder without sheets
+// keeps the block as text.
+TEST_F(KeptBlocks, TileFolderBlockLoadsAsASheetLayerAndSavesBack) {
+  const QString folder = TestOutDir() + QStringLiteral("/sheets/");
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  QImage sheet(8, 8, QImage::Format_RGB32);
+  sheet.fill(Qt::red);
+  ASSERT_TRUE(sheet.save(folder + QStringLiteral("X1Y2.jpg")));
+  const QStringList block = {QStringLiteral("Raster") + Sep + folder + Item + QStringLiteral("Type=VGTileLayer"),
+                             QStringLiteral("Opacity=200"),   QStringLiteral("Visible=-1"),
+                             QStringLiteral("MinScale="),     QStringLiteral("MaxScale="),
+                             QStringLiteral("MinX=10"),       QStringLiteral("MinY="),
+                             QStringLiteral("MaxX=20"),       QStringLiteral("MaxY=")};
+  const QString missing = TestOutDir() + QStringLiteral("/nowhere/");
+  const QStringList keptBlock = {QStringLiteral("Raster") + Sep + missing + Item + QStringLiteral("Type=VGTileLayer"),
+                                 QStringLiteral("Opacity=1")};
+  QStringList lines = {QStringLiteral("Version=") + ProgramVersionText(), QStringLiteral("Type=Sewage"), QString()};
+  for (const QString &g : StandardGroups())
+    lines << g;
+  lines << QString() << QString() << block << QString() << keptBlock;
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, lines), QString());
+  EXPECT_EQ(m.Warnings().Lines().size(), 1); // the folder without sheets
+  const int raster = m.GroupList().IndexOfName(QStringLiteral("Raster"));
+  auto *tiles = dynamic_cast<VGTileLayer *>(m.GetHierarhyLayer(raster, 0));
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_EQ(tiles->Extent(), (TFExtent{10, 2, 20, 3}));
+  EXPECT_EQ(tiles->Opacity, 200);
+  EXPECT_NE(dynamic_cast<VGKeptBlock *>(m.GetHierarhyLayer(raster, 1)), nullptr);
+  const QStringList saved = Save(m);
+  for (const QStringList &b : {block, keptBlock}) {
+    const qsizetype at = saved.indexOf(b.first());
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(saved.mid(at, b.size()), b);
+  }
 }
