@@ -209,6 +209,41 @@ void TEpaEngine16::demands() { Call(&TEntries::demands); }
 int TEpaEngine16::controls() { return Call(&TEntries::controls); }
 int TEpaEngine16::SetQualType(int QualCode, int TraceNode) { return Call(&TEntries::ENSetQualType, QualCode, TraceNode); }
 
+namespace {
+// Litres in a cubic foot: the library's chemical unit is mass per cubic foot.
+constexpr double kLitresPerFt3 = 28.317;
+
+void MergeQual(std::vector<double> &Held, const std::vector<double> &Got, int QType, double Add) {
+  Held.resize(Got.size(), std::nan(""));
+  for (std::size_t i = 0; i < Got.size(); ++i) {
+    const double q = Got[i];
+    double &h = Held[i];
+    if (std::isnan(h)) {
+      h = q;
+      if (q > 0 && QType == 1)
+        h = q / kLitresPerFt3;
+      else if (q > 0 && QType == 3)
+        h = q / 101 + Add;
+      continue;
+    }
+    const double s = q / 101;
+    if (s > 0 && s >= h - std::floor(h))
+      h = s + Add;
+  }
+}
+} // namespace
+
+int TEpaEngine16::RunQ(int &T, int QType, double Add) {
+  const int code = Call(&TEntries::ENrunQ, &T);
+  // A refused fill leaves NaN: no quality rather than a stale one.
+  std::vector<double> nq(std::size_t(NodeCnt()), std::nan("")), lq(std::size_t(LinkCnt()), std::nan(""));
+  Call(&TEntries::ENnodequal, nq.data(), NodeCnt(), nullptr);
+  Call(&TEntries::ENlinkqual, lq.data(), LinkCnt(), nullptr);
+  MergeQual(NodeQual, nq, QType, Add);
+  MergeQual(LinkQual, lq, QType, Add);
+  return code;
+}
+
 // ---- names and indices ----
 
 int TEpaEngine16::NodeIndex(const QString &Name) {

@@ -144,7 +144,15 @@ public:
   int CloseQ();
   void demands();
   int controls();
+  // QualCode 1 chemical, 2 age, 3 trace from TraceNode (0-based), 0 none.
   int SetQualType(int QualCode, int TraceNode);
+  // ENrunQ, then the library's node and link qualities into NodeQual and
+  // LinkQual: chemical in the input's mass per litre (the library gives it
+  // per cubic foot), age in hours, trace as Add + share / 101. An entry that
+  // already holds a trace value from an earlier source's pass over the same
+  // record is replaced only by a share at least as large, so every element
+  // ends with the source number of its main supplier plus that share / 101.
+  int RunQ(int &T, int QType, double Add);
 
   // ---- names and indices (0-based; -1 for an unknown name) ----
   int NodeIndex(const QString &Name);

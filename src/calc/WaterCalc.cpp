@@ -9,7 +9,11 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include <QBuffer>
+#include <QtEndian>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -23,6 +27,26 @@ QString FieldOf(TMemTable &Devices, int Col, qint64 ID) {
 
 QString StepTimeText(int T) {
   return QString::number(T / 3600) + QLatin1Char(':') + QStringLiteral("%1").arg((T % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+// Fresh, with the qualities of a pass, over Old, the record as it was read:
+// the time and step, the demand factors, the measured values and the control
+// pressures stay Old's, because the reader restores none of them.
+QByteArray KeepRecordFields(QByteArray Fresh, const QByteArray &Old, int Nodes, int Links) {
+  if (Old.size() != Fresh.size())
+    return Fresh;
+  char *d = Fresh.data();
+  const char *s = Old.constData();
+  std::memcpy(d, s, 8);
+  const auto keep = [&](qint64 At) { std::memcpy(d + At, s + At, 4); };
+  for (qint64 i = 0; i < Nodes; ++i)
+    keep(8 + 16 * i + 4 * int(TEnumWNodeFld::WN_DemFact));
+  for (qint64 k = 0; k < Links; ++k) {
+    const qint64 at = 8 + 16 * qint64(Nodes) + 32 * k;
+    keep(at + 4 * int(TEnumWLinkFld::WL_SCADA_));
+    keep(at + 4 * int(TEnumWLinkFld::WL_Stab));
+  }
+  return Fresh;
 }
 } // namespace
 
@@ -244,10 +268,90 @@ void TWaterCalc::Execute() {
       if (StopReq)
         return Finish();
     } while (tstep != 0 && code <= 100);
-    Finish();
   } catch (const std::exception &ex) {
     // The text goes to the log before the end is reported.
     Log(FailureText(ex));
-    Finish();
+    return Finish();
   }
+  e.CloseH();
+  if (QualID.isEmpty() || QualityPasses()) {
+    ReportEnd();
+    e.Close();
+  }
+}
+
+bool TWaterCalc::QualityPasses() {
+  TEpaEngine16 &e = *Engine;
+  bool ok = false;
+  const int qtype = QualID.trimmed().toInt(&ok);
+  if (!ok)
+    return true;
+  QualList.Sort();
+  for (int i = 0; i < QualList.Count(); ++i) {
+    const qint64 key = QualList.GetKey(i);
+    if (key < 0)
+      continue;
+    const qint64 node = QualList.GetTag(i);
+    e.SetQualType(qtype, node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1);
+    if (e.OpenQ() != 0) {
+      ReportEnd();
+      e.Close();
+      return false;
+    }
+    bool go = false;
+    try {
+      go = QualityPass(key, qtype);
+    } catch (const std::exception &ex) {
+      Log(FailureText(ex));
+    }
+    e.CloseQ();
+    if (!go) {
+      ReportEnd();
+      e.Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TWaterCalc::QualityPass(qint64 Key, int QType) {
+  TEpaEngine16 &e = *Engine;
+  QIODevice &f = *FileStream;
+  e.InitQ(0);
+  Code = 1;
+  if (!f.seek(RunDataStartPos))
+    throw ERvError(QStringLiteral("Ошибка чтения файла расчета: ") + f.errorString());
+  const qint64 size = e.RecordSize();
+  const QString head = QString::number(Key) + QStringLiteral(": ");
+  int t = 0, tstep = 0, code = 0;
+  do {
+    const qint64 p = f.pos();
+    // The record as written: it keeps its own times, demand factors,
+    // measured values and control pressures; only the qualities change.
+    const QByteArray old = f.peek(size);
+    if (old.size() == size)
+      t = qFromLittleEndian<qint32>(old.constData());
+    Minutes = head + StepTimeText(t);
+    ReportProgress();
+    if (!e.ReadHydraul(f, QType == 1))
+      break;
+    if (QType == 1 && e.ENratecoeffs)
+      e.ENratecoeffs();
+    if (!f.seek(p))
+      throw ERvError(QStringLiteral("Ошибка чтения файла расчета: ") + f.errorString());
+    int runT = 0;
+    code = e.RunQ(runT, QType, double(Key));
+    tstep = 0;
+    if (code <= 100)
+      code = e.NextQ(tstep);
+    QBuffer fresh;
+    fresh.open(QIODevice::WriteOnly);
+    e.HydraulToStream(fresh, nullptr, t, tstep, true);
+    if (f.write(KeepRecordFields(fresh.data(), old, e.NodeCnt(), e.LinkCnt())) != size)
+      throw ERvError(QStringLiteral("Ошибка записи файла расчета: ") + f.errorString());
+    t += tstep;
+    if (StopReq)
+      return false;
+  } while (tstep != 0 && code <= 100);
+  return true;
 }

@@ -13,6 +13,7 @@
 
 #include "calc/CalcThread.h"
 #include "calc/EpaEngine16.h"
+#include "core/VORNIntList64.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -48,6 +49,13 @@ public:
   std::unique_ptr<TEpaEngine16> Engine;
   qint64 RunDataStartPos = 0;
 
+  // Quality type of the passes after the hydraulics: "1" chemical, "2" age,
+  // "3" trace; empty for none.
+  QString QualID;
+  // One quality pass per item with a key >= 0, in ascending key order; the
+  // payload is the 0-based engine node of the trace source.
+  TIntList QualList;
+
   // Lines "link=field" of the pumps and valves bound to devices, each with
   // its device number; the first line of a text counts.
   QHash<QString, int> LinkDev;
@@ -72,6 +80,11 @@ private:
   float DeviceValue(int DevNo, int H) const;
   // Closes the hydraulics, reports the end and closes the model.
   void Finish();
+  // The quality passes over the records written; false when the run must
+  // end at once (the end is reported and the model closed then).
+  bool QualityPasses();
+  // One pass of the item Key over every record; false when stopped.
+  bool QualityPass(qint64 Key, int QType);
 
   TDataManager *DataManager = nullptr;
   double StartMoment = 0;
