@@ -117,11 +117,11 @@ struct TQualRun {
 // Runs Net with the quality type QualID and the items (key, node); with
 // StopAt > 0 the stop is requested at that progress call of the passes.
 TQualRun RunNet(const QString &QualID, std::initializer_list<std::pair<qint64, qint64>> Items, int StopAt = 0,
-                int Start = 0) {
+                int Start = 0, const QByteArray &Text = Net) {
   TQualRun r;
   r.Run = std::make_unique<TWaterCalc>(0);
   TWaterCalc &run = *r.Run;
-  EXPECT_EQ(run.Engine->OpenM(Net), 0);
+  EXPECT_EQ(run.Engine->OpenM(Text), 0);
   EXPECT_EQ(run.Engine->OpenH(), 0);
   SetStart(*run.Engine, Start);
   r.Nodes = run.Engine->NodeCnt();
@@ -263,6 +263,19 @@ TEST(WaterQualityPasses, ItemsRunInAscendingKeyOrderAndNegativeKeysAreSkipped) {
   for (std::size_t i = 0; i < got.Progress.size(); ++i)
     EXPECT_EQ(got.Progress[i].Count, int(i));
   EXPECT_GT(got.Progress.back().Count, recs);
+}
+
+TEST(WaterQualityPasses, RecordsKeepTheirTimesWhenStepsAreShorterThanReports) {
+  // Half-hour steps, hourly records: each record's step is half the distance
+  // to the next one, and the passes still leave every time as it was.
+  const QByteArray text = QByteArray(Net).replace("Hydraulic Timestep 1:00", "Hydraulic Timestep 0:30");
+  const TQualRun plain = RunNet(QString(), {}, 0, 0, text);
+  const TQualRun got = RunNet(QStringLiteral("3"), {{1, Node("1")}, {2, Node("5")}}, 0, 0, text);
+  ASSERT_EQ(got.Count(), 7);
+  EXPECT_EQ(qFromLittleEndian<qint32>(got.Recs.constData() + 3 * got.Size), 3 * 3600);
+  EXPECT_EQ(qFromLittleEndian<qint32>(got.Recs.constData() + 3 * got.Size + 4), 1800);
+  ExpectSameHydraulics(plain, got);
+  EXPECT_FALSE(std::isnan(got.NodeQual(6, 0)));
 }
 
 TEST(WaterQualityPasses, TraceWithoutItemsRunsNoPass) {
