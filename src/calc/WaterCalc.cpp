@@ -292,8 +292,11 @@ bool TWaterCalc::QualityPasses() {
     if (key < 0)
       continue;
     const qint64 node = QualList.GetTag(i);
-    e.SetQualType(qtype, node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1);
-    if (e.OpenQ() != 0) {
+    // A type the library refuses (a trace source that is no node) would
+    // leave the previous type in force and fill the records with the wrong
+    // quantity: it ends the run as a failed opening does.
+    if (e.SetQualType(qtype, node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1) != 0 ||
+        e.OpenQ() != 0) {
       ReportEnd();
       e.Close();
       return false;

@@ -278,6 +278,15 @@ TEST(WaterQualityPasses, RecordsKeepTheirTimesWhenStepsAreShorterThanReports) {
   EXPECT_FALSE(std::isnan(got.NodeQual(6, 0)));
 }
 
+TEST(WaterQualityPasses, QualityThatCannotOpenEndsTheRunWithoutAPass) {
+  // The first item's source is no node: neither it nor the next one runs.
+  const TQualRun plain = RunNet(QString(), {});
+  const TQualRun got = RunNet(QStringLiteral("3"), {{1, 999}, {2, Node("1")}});
+  EXPECT_EQ(got.Ends, 1);
+  EXPECT_EQ(got.Progress.size(), plain.Progress.size());
+  EXPECT_TRUE(got.Recs == plain.Recs);
+}
+
 TEST(WaterQualityPasses, TraceWithoutItemsRunsNoPass) {
   const TQualRun plain = RunNet(QString(), {});
   const TQualRun got = RunNet(QStringLiteral("3"), {});
