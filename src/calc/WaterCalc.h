@@ -5,7 +5,9 @@
 // measured values of the data manager at every hydraulic time (pump
 // pressures, valve settings, and junction demands adapted to measured
 // flows), appends one snapshot record per report step to the results file
-// and reports its progress and its end to the main window.
+// and reports its progress and its end to the main window. With a quality
+// type it then reads every record back once per quality item, computes the
+// quality over the record's step and rewrites the record's qualities.
 //
 // The main window creates the run, opens the model in Engine, writes the
 // results header into FileStream, calls Init on its own thread and starts
