@@ -1,0 +1,114 @@
+#include "ui/frames/OXU_FieldSelect.h"
+#include "ui/frames/OXU_Replace.h"
+
+#include "core/VORNMemTable.h"
+
+#include "../UiTestKit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TTable {
+  TMemTable T;
+  TTable() {
+    T.AddCol(QStringLiteral("Name=Имя"));
+    T.AddCol(QStringLiteral("Length=Длина\rType=F"));
+    T.AddCol(QStringLiteral("Date=Дата\rType=DATE"));
+    T.AddCol(QStringLiteral("$Hid=Скрытый\rType=N"));
+  }
+};
+
+QStringList Captions(const TfmFieldSelect &D) {
+  QStringList r;
+  for (int i = 0; i < D.CheckListBox->count(); ++i)
+    r.append(D.CheckListBox->item(i)->text());
+  return r;
+}
+
+// Runs Act on the modal dialog once it is up (from inside its event loop).
+template <class TDialog> void OnModal(std::function<void(TDialog &)> Act) {
+  QTimer::singleShot(0, [Act] {
+    auto *d = qobject_cast<TDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    Act(*d);
+  });
+}
+
+} // namespace
+
+TEST(FieldSelect, NumericColumnsOnlyWithoutAllowCharHiddenOnesIncluded) {
+  TTable t;
+  TfmFieldSelect d(t.T, {});
+  d.FormActivate();
+  EXPECT_EQ(Captions(d), (QStringList{QStringLiteral("Длина"), QStringLiteral("Дата"), QStringLiteral("Скрытый")}));
+  TfmFieldSelect all(t.T, {QStringLiteral("allowchar")});
+  all.FormActivate();
+  EXPECT_EQ(Captions(all).size(), 4);
+  SaveGrab(all, QStringLiteral("FieldSelect"));
+}
+
+TEST(FieldSelect, SelectedPrechecksAndOnlyOneGreysTheOthers) {
+  TTable t;
+  TfmFieldSelect d(t.T, {QStringLiteral("OnlyOne"), QStringLiteral("Selected=Date=Дата\r\nName=Имя")});
+  d.FormActivate();
+  EXPECT_EQ(d.Checked().Lines, QStringList{QStringLiteral("Date=Дата")});
+  EXPECT_EQ(d.Checked().Cols, QList<int>{3});
+  d.CheckListBox->item(1)->setCheckState(Qt::Unchecked);
+  d.CheckListBox->item(0)->setCheckState(Qt::Checked);
+  EXPECT_FALSE(d.CheckListBox->item(2)->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(d.CheckListBox->item(0)->flags() & Qt::ItemIsEnabled);
+  d.CheckListBox->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(d.CheckListBox->item(2)->flags() & Qt::ItemIsEnabled);
+}
+
+TEST(FieldSelect, CancelAnswersNothingAndOkTheTicks) {
+  TTable t;
+  OnModal<TfmFieldSelect>([](TfmFieldSelect &D) {
+    D.CheckListBox->item(0)->setCheckState(Qt::Checked);
+    D.reject();
+  });
+  EXPECT_TRUE(SelectFields(t.T, {}).Cols.isEmpty());
+  OnModal<TfmFieldSelect>([](TfmFieldSelect &D) {
+    D.CheckListBox->item(0)->setCheckState(Qt::Checked);
+    D.accept();
+  });
+  EXPECT_EQ(SelectFields(t.T, {}).Lines, QStringList{QStringLiteral("Length=Длина")});
+}
+
+TEST(ReplaceDialogs, EmptySearchWithOkAnswersTrueAndCancelKeepsValues) {
+  QString s = QStringLiteral("old"), r = QStringLiteral("keep");
+  OnModal<TfmReplace>([](TfmReplace &D) {
+    EXPECT_EQ(D.size(), QSize(490, 143));
+    D.edReplace->setText(QStringLiteral("x"));
+    SaveGrab(D, QStringLiteral("Replace"));
+    D.accept();
+  });
+  EXPECT_TRUE(AskReplace(s, r));
+  EXPECT_EQ(s, QString());
+  EXPECT_EQ(r, QStringLiteral("x"));
+  OnModal<TfmReplace>([](TfmReplace &D) {
+    D.edSearch->setText(QStringLiteral("y"));
+    D.reject();
+  });
+  EXPECT_FALSE(AskReplace(s, r));
+  EXPECT_EQ(r, QStringLiteral("x"));
+}
+
+TEST(ReplaceDialogs, InfoTextIsReadOnlyAndWhole) {
+  OnModal<TShowInfoForm>([](TShowInfoForm &D) {
+    EXPECT_EQ(D.Memo->toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(D.Memo->isReadOnly());
+    SaveGrab(D, QStringLiteral("ShowInfo"));
+    D.accept();
+  });
+  ShowInfoText(QStringLiteral("a\nb"));
+}
