@@ -118,8 +118,8 @@ TEST_F(TSemView, DisplayTextSeesTheRowAsCurrentObjectAndRestoresIt) {
 }
 
 TEST_F(TSemView, ReferenceToMissingLayerOffersOnlyTheEmptyEntry) {
-  const int c = T().AddCol(QStringLiteral("Kind"));
-  T().SetPK(c, QStringLiteral("Nowhere"), QStringLiteral("Name"));
+  const int c = T().AddCol(QStringLiteral("Kind\rType=N"));
+  ASSERT_EQ(T().SetPK(c, QStringLiteral("Nowhere"), QStringLiteral("Name")), QString());
   Make({}, {QString()});
-  EXPECT_EQ(V.ReferenceChoices(c).size(), 1);
+  EXPECT_EQ(V.ReferenceChoices(c), (QList<QPair<QString, QString>>{{QString(), QString()}}));
 }

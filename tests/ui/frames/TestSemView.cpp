@@ -1,0 +1,134 @@
+#include "ui/frames/SemView.h"
+#include "ui/frames/SemTableModel.h"
+
+#include "core/Errors.h"
+#include "core/VORNMemTable.h"
+#include "geo/OXU_Geom.h"
+#include "geo/VornGisLayer.h"
+
+#include "../UiTestKit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TWindow {
+  TPromptRecorder Prompt;
+  std::unique_ptr<VGLayer> Layer = std::make_unique<VGLayer>(QStringLiteral("Trees=Деревья"), 1);
+  QPointer<TfmSemView> W = new TfmSemView;
+  TMemTable &T() { return *Layer->Sem(); }
+
+  TWindow(const QStringList &Defs, const QStringList &Rows) {
+    for (const QString &d : Defs)
+      T().SetWidth(T().AddCol(d), 70);
+    double x = 0;
+    for (const QString &r : Rows) {
+      const qint64 id = Layer->NewGeom(TGeometry(TFPoint{x, x}));
+      x += 1;
+      const QStringList cells = r.split(QLatin1Char('\t'));
+      for (int c = 0; c < cells.size(); ++c)
+        T().Put(c + 1, id, cells[c], 0);
+    }
+    W->resize(500, 300);
+    W->Init(Layer.get(), true, nullptr);
+  }
+  ~TWindow() { delete W.data(); }
+  QVariant Data(int Row, int Col, int Role = Qt::DisplayRole) { return W->Model->index(Row, Col).data(Role); }
+};
+
+} // namespace
+
+TEST(SemView, GridShowsRowNumbersFirstLinesBoldSelectionAndStatus) {
+  TWindow w({QStringLiteral("A=Альфа"), QStringLiteral("B")},
+            {QStringLiteral("1\tx"), QStringLiteral("2\ty\r\nz"), QStringLiteral("3\tw")});
+  w.T().SetMask(w.T().GetKey(1), TTag::kMaskSelected);
+  w.W->FormPaint();
+  EXPECT_EQ(w.W->windowTitle(), QStringLiteral("Семантика (Деревья)"));
+  EXPECT_EQ(w.W->Model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("№ п/п"));
+  EXPECT_EQ(w.W->Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Альфа"));
+  EXPECT_EQ(w.Data(2, 0).toString(), QStringLiteral("3"));
+  EXPECT_EQ(w.Data(1, 2).toString(), QStringLiteral("y..."));
+  EXPECT_TRUE(w.Data(1, 1, Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(w.Data(0, 1, Qt::FontRole).value<QFont>().bold());
+  EXPECT_EQ(w.W->StatusPanel->text(), QStringLiteral("Выделено: 1 / 3"));
+  EXPECT_EQ(w.W->StringGrid->columnWidth(1), 70);
+  EXPECT_EQ(w.W->StringGrid->verticalHeader()->defaultSectionSize(), 16);
+  w.W->StringGrid->setCurrentIndex(w.W->Model->index(0, 1));
+  w.W->StringGrid->selectionModel()->select(QItemSelection(w.W->Model->index(0, 1), w.W->Model->index(1, 2)),
+                                            QItemSelectionModel::ClearAndSelect);
+  w.W->Core.Range = {1, 1, 2, 2};
+  EXPECT_EQ(w.Data(0, 1, Qt::BackgroundRole).value<QColor>(), QColor(238, 238, 255));
+  EXPECT_EQ(w.Data(2, 1, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+  QStringList menus;
+  for (QAction *a : w.W->menuBar()->actions())
+    menus.append(a->text());
+  EXPECT_EQ(menus, (QStringList{QStringLiteral("Столбцы"), QStringLiteral("Структура"), QStringLiteral("Строки"),
+                                QStringLiteral("Выделение")}));
+  EXPECT_EQ(w.W->sbSelOr->text(), QStringLiteral("ИЛИ"));
+  SaveGrab(*w.W, QStringLiteral("SemView"));
+}
+
+TEST(SemView, ColumnItemsShowAndHideAndTheHeaderSorts) {
+  TWindow w({QStringLiteral("A\rType=F"), QStringLiteral("B")}, {QStringLiteral("3\ta"), QStringLiteral("\tb")});
+  w.T().SetWidth(2, 0);
+  w.W->Init(w.Layer.get(), true, nullptr);
+  EXPECT_EQ(w.W->Model->columnCount(), 2);
+  w.W->FRuntimeItems[2]->trigger();
+  EXPECT_EQ(w.W->Model->columnCount(), 3);
+  EXPECT_EQ(w.W->StringGrid->columnWidth(2), 80);
+  w.W->HeaderClick(1);
+  EXPECT_EQ(w.Data(0, 1).toString(), QString());
+  EXPECT_EQ(w.Data(0, 0).toString(), QStringLiteral("1"));
+  // A second Init names the layer once.
+  w.W->Init(w.Layer.get(), true, nullptr);
+  EXPECT_EQ(w.W->windowTitle(), QStringLiteral("Семантика (Деревья)"));
+  EXPECT_EQ(w.W->FRuntimeItems.size(), 2);
+}
+
+TEST(SemView, MultiLineCellOpensNoEditorAndAMissingReferenceOffersOnlyEmpty) {
+  TWindow w({QStringLiteral("A"), QStringLiteral("R\rType=N")}, {QStringLiteral("x\r\ny\t5")});
+  ASSERT_EQ(w.T().SetPK(2, QStringLiteral("Nowhere"), QStringLiteral("Name")), QString());
+  w.W->StringGrid->setCurrentIndex(w.W->Model->index(0, 1));
+  w.W->StringGridDblClick();
+  EXPECT_FALSE(w.W->Edit->isVisible());
+  w.W->StringGrid->setCurrentIndex(w.W->Model->index(0, 2));
+  w.W->StringGridDblClick();
+  EXPECT_TRUE(w.W->Combo->isVisible());
+  EXPECT_EQ(w.W->Combo->count(), 1);
+  EXPECT_EQ(w.W->Combo->width(), w.W->StringGrid->columnWidth(2) + 3);
+  w.W->OnExitControl(w.W->Combo);
+  EXPECT_EQ(w.T().Get(2, w.T().GetKey(0), -1), QString());
+}
+
+TEST(SemView, TheErrorPathClosesWithoutWritingWidths) {
+  TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
+  w.W->StringGrid->setColumnWidth(1, 123);
+  w.W->Core.Run(QStringLiteral("N12Click: "), [] { throw ERvError(QStringLiteral("сбой")); });
+  EXPECT_EQ(w.Prompt.Messages,
+            QStringList{QStringLiteral("Ошибка при работе с семантикой.\r\n(N12Click: сбой)\r\nОкно будет закрыто")});
+  EXPECT_EQ(w.T().GetWidth(1), 70);
+}
+
+TEST(SemView, ClosingWritesWidthsAndTwoWindowsAreIndependent) {
+  TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
+  QPointer<TfmSemView> second = new TfmSemView;
+  second->Init(w.Layer.get(), false, nullptr);
+  EXPECT_NE(second.data(), w.W.data());
+  EXPECT_FALSE(second->miStructure->menuAction()->isVisible());
+  w.W->StringGrid->setColumnWidth(1, 90);
+  w.W->close();
+  EXPECT_EQ(w.T().GetWidth(1), 90);
+  delete second.data();
+}
