@@ -87,6 +87,11 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   StringGrid->installEventFilter(this);
+  // The range fill follows the drag.
+  connect(StringGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    TakeCurrent();
+    StringGrid->viewport()->update();
+  });
   connect(StringGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmSemView::HeaderClick);
   connect(StringGrid, &QTableView::doubleClicked, this, [this] { StringGridDblClick(); });
   Edit = new QLineEdit(StringGrid->viewport());
@@ -135,7 +140,7 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
   small.setPointSize(8);
   StatusPanel->setFont(small);
   StatusPanel->setObjectName(QStringLiteral("StatusPanel_count"));
-  statusBar()->addWidget(StatusPanel);
+  statusBar()->addWidget(StatusPanel, 1);
   BuildMenus();
 
   TSemViewCore::THooks &h = Core.Hooks;

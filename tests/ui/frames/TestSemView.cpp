@@ -68,7 +68,6 @@ TEST(SemView, GridShowsRowNumbersFirstLinesBoldSelectionAndStatus) {
   w.W->StringGrid->setCurrentIndex(w.W->Model->index(0, 1));
   w.W->StringGrid->selectionModel()->select(QItemSelection(w.W->Model->index(0, 1), w.W->Model->index(1, 2)),
                                             QItemSelectionModel::ClearAndSelect);
-  w.W->Core.Range = {1, 1, 2, 2};
   EXPECT_EQ(w.Data(0, 1, Qt::BackgroundRole).value<QColor>(), QColor(238, 238, 255));
   EXPECT_EQ(w.Data(2, 1, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
   QStringList menus;
