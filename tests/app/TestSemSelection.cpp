@@ -75,3 +75,23 @@ TEST_F(TSemSelection, PasteFillsABlockAndReportsWhatDidNotFit) {
   EXPECT_EQ(Infos, QStringList{QStringLiteral("Не вставлено строк: 1, ячеек: 1")});
   EXPECT_TRUE(Closed.isEmpty());
 }
+
+TEST_F(TSemSelection, EqualBetweenColumnsOnlyAddsAndCancelChangesNothing) {
+  Make({QStringLiteral("A"), QStringLiteral("B")},
+       {QStringLiteral("x\tx"), QStringLiteral("y\tz"), QStringLiteral(" q\tq ")});
+  QList<int> pick;
+  QStringList asked;
+  V.Hooks.SelectFields = [&](TMemTable &, const QStringList &Params) {
+    asked = Params;
+    return pick;
+  };
+  Select({1});
+  SemSelection::EqualBetweenColumns(V);
+  EXPECT_EQ(SelectedPositions(), QList<int>{1});
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("AllowChar"), QStringLiteral("OnlyOne")}));
+  pick = {2};
+  SemSelection::EqualBetweenColumns(V);
+  EXPECT_EQ(SelectedPositions(), (QList<int>{0, 1, 2}));
+  SemSelection::Invert(V);
+  EXPECT_TRUE(SelectedPositions().isEmpty());
+}
