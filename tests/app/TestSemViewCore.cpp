@@ -1,9 +1,5 @@
 #include "SemFixture.h"
 
-#include "app/SemSelection.h"
-#include "app/SemStructure.h"
-#include "app/SemValues.h"
-
 using TSemView = TSemFixture;
 
 TEST_F(TSemView, ColumnsFollowWidthsAndObjectColumnsAreNeverOffered) {

@@ -1,19 +1,13 @@
 #include "ui/frames/OXU_FieldSelect.h"
-#include "ui/frames/OXU_Replace.h"
 
 #include "core/VORNMemTable.h"
 
 #include "../UiTestKit.h"
+#include "FramesTestKit.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -32,15 +26,6 @@ QStringList Captions(const TfmFieldSelect &D) {
   for (int i = 0; i < D.CheckListBox->count(); ++i)
     r.append(D.CheckListBox->item(i)->text());
   return r;
-}
-
-// Runs Act on the modal dialog once it is up (from inside its event loop).
-template <class TDialog> void OnModal(std::function<void(TDialog &)> Act) {
-  QTimer::singleShot(0, [Act] {
-    auto *d = qobject_cast<TDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(d, nullptr);
-    Act(*d);
-  });
 }
 
 } // namespace
@@ -82,33 +67,4 @@ TEST(FieldSelect, CancelAnswersNothingAndOkTheTicks) {
     D.accept();
   });
   EXPECT_EQ(SelectFields(t.T, {}).Lines, QStringList{QStringLiteral("Length=Длина")});
-}
-
-TEST(ReplaceDialogs, EmptySearchWithOkAnswersTrueAndCancelKeepsValues) {
-  QString s = QStringLiteral("old"), r = QStringLiteral("keep");
-  OnModal<TfmReplace>([](TfmReplace &D) {
-    EXPECT_EQ(D.size(), QSize(490, 143));
-    D.edReplace->setText(QStringLiteral("x"));
-    SaveGrab(D, QStringLiteral("Replace"));
-    D.accept();
-  });
-  EXPECT_TRUE(AskReplace(s, r));
-  EXPECT_EQ(s, QString());
-  EXPECT_EQ(r, QStringLiteral("x"));
-  OnModal<TfmReplace>([](TfmReplace &D) {
-    D.edSearch->setText(QStringLiteral("y"));
-    D.reject();
-  });
-  EXPECT_FALSE(AskReplace(s, r));
-  EXPECT_EQ(r, QStringLiteral("x"));
-}
-
-TEST(ReplaceDialogs, InfoTextIsReadOnlyAndWhole) {
-  OnModal<TShowInfoForm>([](TShowInfoForm &D) {
-    EXPECT_EQ(D.Memo->toPlainText(), QStringLiteral("a\nb"));
-    EXPECT_TRUE(D.Memo->isReadOnly());
-    SaveGrab(D, QStringLiteral("ShowInfo"));
-    D.accept();
-  });
-  ShowInfoText(QStringLiteral("a\nb"));
 }
