@@ -1,0 +1,217 @@
+// Section-table set: the lines of an engine input file and back.
+
+#include "inp/OXU_MultyTable.h"
+
+#include "core/TextCodec.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+namespace {
+
+QString NameOf(const QString &Name) {
+  const qsizetype eq = Name.indexOf(QLatin1Char('='));
+  return eq < 0 ? Name : Name.left(eq);
+}
+
+// The word columns "0", "1", ... of a table, up to the first number it lacks.
+std::vector<int> WordColumns(TMemTable &Table) {
+  std::vector<int> cols;
+  for (int n = 0;; ++n) {
+    const int c = Table.ColID(QString::number(n));
+    if (c <= 0)
+      break;
+    cols.push_back(c);
+  }
+  Table.LastErr.clear(); // the probe for the missing number is no error
+  return cols;
+}
+
+} // namespace
+
+TMultyTable::TMultyTable() = default;
+
+TMultyTable::~TMultyTable() { Close(); }
+
+void TMultyTable::ReleaseLayer(VGLayer *Layer) {
+  if (Layer && --Layer->ReferCount <= 0)
+    delete Layer;
+}
+
+void TMultyTable::Close() {
+  for (TEntry &e : FList)
+    ReleaseLayer(e.Layer);
+  FList.clear();
+}
+
+QString TMultyTable::StoredName(const QString &Name) {
+  return Name.contains(QLatin1Char('=')) ? Name : Name + QLatin1Char('=');
+}
+
+int TMultyTable::IndexOf(const QString &Name) const {
+  const QString key = NameOf(Name);
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (NameOf(FList[i].Name).compare(key, Qt::CaseInsensitive) == 0)
+      return int(i);
+  return -1;
+}
+
+TMemTable *TMultyTable::AddTable(const QString &Name, int Ins) {
+  const int i = IndexOf(Name);
+  if (i >= 0)
+    return FList[size_t(i)].Table.get();
+  TEntry e;
+  e.Name = StoredName(Name);
+  e.Table = std::make_unique<TMemTable>(nullptr, false);
+  TMemTable *table = e.Table.get();
+  const size_t at = Ins < 0 ? FList.size() : std::min(size_t(Ins), FList.size());
+  FList.insert(FList.begin() + qsizetype(at), std::move(e));
+  return table;
+}
+
+VGLayer *TMultyTable::AddLayer(const QString &Name) {
+  const int i = IndexOf(Name);
+  if (i >= 0)
+    return FList[size_t(i)].Layer;
+  TEntry e;
+  e.Name = StoredName(Name);
+  e.Layer = new VGLayer(NameOf(Name), -1);
+  ++e.Layer->ReferCount;
+  VGLayer *layer = e.Layer;
+  FList.push_back(std::move(e));
+  return layer;
+}
+
+TMemTable *TMultyTable::GetTable(const QString &Name) const {
+  const int i = IndexOf(Name);
+  return i < 0 ? nullptr : FList[size_t(i)].Table.get();
+}
+
+VGLayer *TMultyTable::GetLayer(const QString &Name) const {
+  const int i = IndexOf(Name);
+  return i < 0 ? nullptr : FList[size_t(i)].Layer;
+}
+
+void TMultyTable::DelTable(TMemTable *Table) {
+  if (!Table)
+    return;
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (FList[i].Table.get() == Table) {
+      FList.erase(FList.begin() + qsizetype(i));
+      return;
+    }
+}
+
+bool TMultyTable::CheckName(const QString &Name) const {
+  for (const TEntry &e : FList) {
+    if (!e.Table || e.Table->ColCnt(false) <= 2)
+      continue;
+    const int c = e.Table->ColID(QStringLiteral("0"));
+    qint64 id = 0;
+    if (c > 0 && e.Table->Find(c, Name, id))
+      return true;
+  }
+  return false;
+}
+
+QString TMultyTable::NewName(const QString &Mask) const {
+  for (qint64 n = 0;; ++n)
+    if (!CheckName(Mask + QString::number(n)))
+      return Mask + QString::number(n);
+}
+
+void TMultyTable::ExportToINP(QStringList &Text) const {
+  Text.clear();
+  const QChar quote = QLatin1Char('"');
+  for (const TEntry &e : FList) {
+    if (!e.Table)
+      continue;
+    TMemTable &t = *e.Table;
+    Text.append(QLatin1Char('[') + NameOf(e.Name) + QLatin1Char(']'));
+    const std::vector<int> words = WordColumns(t);
+    const int comment = t.ColID(QStringLiteral("C"));
+    t.LastErr.clear();
+    for (int r = 0; r < t.Count(); ++r) {
+      const qint64 id = t.GetKey(r);
+      QString line;
+      for (int c : words) {
+        QString v = t.Get(c, id, -1).trimmed();
+        if (v.contains(QLatin1Char(' ')) && !v.startsWith(quote))
+          v = quote + v + quote;
+        if (!line.isEmpty())
+          line += QLatin1Char(' ');
+        line += v;
+      }
+      if (comment > 0) {
+        const QString c = t.Get(comment, id, -1);
+        if (!c.isEmpty())
+          line += QLatin1Char(';') + c;
+      }
+      Text.append(line);
+    }
+    Text.append(QString());
+  }
+}
+
+void TMultyTable::ImportFromINP(const QStringList &Text) {
+  Close();
+  const qsizetype count = Text.size();
+  qsizetype i = 0;
+  while (i < count) {
+    const QString head = Text[i].trimmed();
+    ++i;
+    if (!head.startsWith(QLatin1Char('[')))
+      continue;
+    QString name = head.mid(1);
+    name = name.left(name.indexOf(QLatin1Char(';')) < 0 ? name.size() : name.indexOf(QLatin1Char(';')));
+    if (const qsizetype br = name.indexOf(QLatin1Char(']')); br >= 0)
+      name = name.left(br);
+    TMemTable *t = AddTable(name, -1);
+    qint64 nextId = t->NextID();
+    const int commentCol = std::abs(t->AddCol(QStringLiteral("C")));
+    std::vector<int> cols; // word n -> column number
+    QString pending;
+    // Only a line whose text begins with "[" starts the next section: comments
+    // such as "; ID [ft]" keep their section.
+    for (; i < count; ++i) {
+      QString line = Text[i].trimmed();
+      if (line.startsWith(QLatin1Char('[')))
+        break;
+      if (line.isEmpty())
+        continue;
+      if (const qsizetype sc = line.indexOf(QLatin1Char(';')); sc >= 0) {
+        pending = line.mid(sc + 1);
+        line.truncate(sc);
+      }
+      if (line.trimmed().isEmpty())
+        continue;
+      const qint64 id = nextId++;
+      t->Add(id);
+      if (!pending.isEmpty())
+        t->Put(commentCol, id, pending, 0);
+      for (size_t n = 0;; ++n) {
+        const QString word = t->GetLeftWord(line);
+        if (word.isEmpty() && line.trimmed().isEmpty())
+          break;
+        if (n == cols.size())
+          cols.push_back(std::abs(t->AddCol(QString::number(n))));
+        t->Put(cols[n], id, word, 0);
+      }
+      pending.clear();
+    }
+    if (t->ColCnt(false) < 2)
+      DelTable(t);
+  }
+}
+
+QByteArray TMultyTable::LinesToAnsi(const QStringList &Lines) {
+  return StringToAnsi(TextLines::Joined(Lines));
+}
+
+QStringList TMultyTable::AnsiToLines(const QByteArray &Data) {
+  QStringList lines;
+  const QString text = AnsiToString(Data);
+  for (QStringView l : TextLines::Split(text))
+    lines.append(l.toString());
+  return lines;
+}
