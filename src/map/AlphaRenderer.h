@@ -302,9 +302,18 @@ protected:
   void AddCalibrationColumns();
   void AddCalibrationBoard(const QString &RelPath, TIntList &AddrMap, bool SetEditor);
   void AddSelectionList(const QString &RelPath, TIntList &AddrMap);
+  void CompleteDeviceLayer();
+  void CompleteQualityColumns();
   // Step kinds.
   void AddColumns(const QString &LayerName, const QStringList &Definitions);
   bool EnsureEditorRow(VGLayer *Editor, const QString &Field, const QList<QPair<QString, QString>> &Cells);
+  // The id of the first editor row whose Field is Field (case ignored), -1 when none.
+  qint64 EditorRowID(VGLayer *Editor, const QString &Field);
+  // Writes one cell of the editor row Field when the row and the column exist.
+  void SetEditorCell(VGLayer *Editor, const QString &Field, const QString &Col, const QString &Value);
+  void RemoveEditorRow(VGLayer *Editor, const QString &Field);
+  // The table of a layer, null when the layer is missing.
+  TMemTable *LayerSem(const QString &LayerName) const;
   // Reads an embedded block (text in the program, lines separated by CR LF)
   // when no layer of its full name exists; its errors go to Warnings().
   void CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap);

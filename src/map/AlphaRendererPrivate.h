@@ -6,11 +6,26 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 
 namespace MapModel {
 
 using ::GroupSep;
 using ::ItemSep;
+
+// Version 2.21.3.10: files up to it did not mark their table layers.
+inline constexpr qint64 kLastUnmarkedVersion = 0x000200150003000A;
+
+// Group, U+0008 and name: the full name of a layer.
+inline QString Full(const char *Group, const char *Name) {
+  return QString::fromUtf8(Group) + GroupSep + QString::fromUtf8(Name);
+}
+
+// A column definition text for TMemTable::AddCol: "Name=Caption" and the
+// keys that are given, in the order Type, PKTable, PKField, Method, Put.
+QString ColumnDef(const QString &Name, const QString &Caption, const QString &Type = QString(),
+                  const QString &PKTable = QString(), const QString &PKField = QString(),
+                  const QString &Method = QString(), const QString &Put = QString());
 
 // Layer names compare with only the Latin letters a..z folded to capitals.
 bool SameLayerName(QStringView A, QStringView B);

@@ -133,6 +133,14 @@ QString TAlphaRender::ImportTabBase(TAnsiList &Text, const QString &RelPath) {
 
 void TAlphaRender::FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
   TranslatePendingRefs(AddrMap);
+  // The completion writes some settings again on every load; the file counts
+  // as unchanged, so it keeps the moment of its last edit too.
+  const double editMoment = LastEditMoment;
+  struct TKeepMoment {
+    TAlphaRender *M;
+    double Moment;
+    ~TKeepMoment() { M->LastEditMoment = Moment; }
+  } keep{this, editMoment};
   if (ModelType == QLatin1String("Heat"))
     CompleteHeatModel(RelPath, AddrMap, FileVersion);
   else if (ModelType == QLatin1String("Water"))

@@ -14,30 +14,9 @@
 
 using namespace MapModel;
 
-namespace {
-
-// Version 2.21.3.10: files up to it did not mark their table layers.
-constexpr qint64 kLastUnmarkedVersion = 0x000200150003000A;
-
-QString Full(const char *Group, const char *Name) {
-  return QLatin1String(Group) + GroupSep + QString::fromUtf8(Name);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The three kinds
-
-void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
-  const THistoryOff undoOff;
-  AddCalibrationColumns();
-  AddCalibrationBoard(RelPath, AddrMap, true);
-  RenameEditorLayers(TStringList());
-  if (FileVersion <= kLastUnmarkedVersion)
-    MarkTableLayersNoGeom();
-  AddSelectionColumns();
-  AddSelectionList(RelPath, AddrMap);
-}
 
 void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
   AddCalibrationColumns();
@@ -78,6 +57,45 @@ bool TAlphaRender::EnsureEditorRow(VGLayer *Editor, const QString &Field,
     if (const int col = sem->ColID(name); col > 0)
       sem->Put(col, id, value, 0);
   return true;
+}
+
+qint64 TAlphaRender::EditorRowID(VGLayer *Editor, const QString &Field) {
+  if (!Editor)
+    return -1;
+  TMemTable *sem = Editor->Sem();
+  const int fieldCol = sem->ColID(QStringLiteral("Field"));
+  qint64 id = 0;
+  return fieldCol > 0 && sem->Find(fieldCol, Field, id) ? id : -1;
+}
+
+void TAlphaRender::SetEditorCell(VGLayer *Editor, const QString &Field, const QString &Col, const QString &Value) {
+  const qint64 id = EditorRowID(Editor, Field);
+  if (id < 0)
+    return;
+  if (const int col = Editor->Sem()->ColID(Col); col > 0)
+    Editor->Sem()->Put(col, id, Value, 0);
+}
+
+void TAlphaRender::RemoveEditorRow(VGLayer *Editor, const QString &Field) {
+  const qint64 id = EditorRowID(Editor, Field);
+  if (id >= 0)
+    Editor->Sem()->DelRow(id, -1, -1, true);
+}
+
+TMemTable *TAlphaRender::LayerSem(const QString &LayerName) const {
+  VGLayer *layer = GetLayer(LayerName);
+  return layer ? layer->Sem() : nullptr;
+}
+
+QString MapModel::ColumnDef(const QString &Name, const QString &Caption, const QString &Type, const QString &PKTable,
+                            const QString &PKField, const QString &Method, const QString &Put) {
+  QString def = Caption.isEmpty() ? Name : Name + QLatin1Char('=') + Caption;
+  const std::pair<const char *, const QString *> keys[] = {
+      {"Type", &Type}, {"PKTable", &PKTable}, {"PKField", &PKField}, {"Method", &Method}, {"Put", &Put}};
+  for (const auto &[key, value] : keys)
+    if (!value->isEmpty())
+      def += QStringLiteral("\r\n") + QLatin1String(key) + QLatin1Char('=') + *value;
+  return def;
 }
 
 void TAlphaRender::CreateMissingLayer(const QString &Block, const QString &RelPath, TIntList &AddrMap) {

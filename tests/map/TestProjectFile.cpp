@@ -157,8 +157,15 @@ TEST_F(ProjectFile, TheHandWrittenWaterProjectOpens) {
   EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Satellite")), 1), tiles);
   EXPECT_EQ(M.GetHierarhyLayer(M.GroupList().IndexOfName(QStringLiteral("Background")), 0), picture);
   EXPECT_EQ(picture->Caption, QStringLiteral("plan.png"));
-  // Names this program does not know are reported once each and kept.
-  EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Неизвестное имя метода \"GetWJuncCalcData\"")), 1);
+  // Names this program does not know are reported once per column and kept.
+  int named = 0;
+  for (const char *layer : {"Junction", "Reservoir", "Tank"}) {
+    TMemTable *s = M.GetLayer(Full("Model", layer))->Sem();
+    for (int c = 1; c <= s->ColCnt(false); ++c)
+      named += int(s->GetMethod(c) == QLatin1String("GetWJuncCalcData"));
+  }
+  EXPECT_GT(named, 1);
+  EXPECT_EQ(M.Warnings().Occurrences(QStringLiteral("Неизвестное имя метода \"GetWJuncCalcData\"")), named);
   EXPECT_EQ(M.GetLayer(Full("Model", "CalGrid"))->CustomDrawMethod, QStringLiteral("CustomDrawGrid"));
 }
 

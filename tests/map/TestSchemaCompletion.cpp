@@ -22,10 +22,13 @@ QStringList Header(const char *Type, const char *Version) {
   return l;
 }
 
-// The calibration layer that the calibration board of water and heat models refers to.
+// The calibration layer that the calibration board of water and heat models
+// refers to, and the device layer that the device board and the junctions'
+// demand adaptation of water models refer to.
 QStringList CalibrBlock() {
   return {QString(), Head(Full("Model", "Calibr"), QStringLiteral("Калибровки"), {"Addr=00000000000000C1"}) +
-                         QStringLiteral("\tName=Название")};
+                         QStringLiteral("\tName=Название"),
+          QString(), Head(Full("Model", "Device"), QStringLiteral("Устройства")) + QStringLiteral("\tName=Название")};
 }
 
 QStringList Columns(VGLayer *L) {
@@ -127,7 +130,7 @@ TEST_F(SchemaCompletion, SharedStepsOfWaterAndHeatModels) {
     VGLayer *boardEditor = m.GetLayer(Full("Settings", "CalGrid"));
     ASSERT_NE(boardEditor, nullptr);
     EXPECT_EQ(boardEditor->Sem()->Get(2, 30, -1), QStringLiteral("L"));
-    EXPECT_EQ(Columns(m.GetLayer(Full("Model", "Junction"))).last(), QStringLiteral("Selected"));
+    EXPECT_TRUE(Columns(m.GetLayer(Full("Model", "Junction"))).contains(QStringLiteral("Selected")));
     EXPECT_EQ(m.GetLayer(Full("Settings", "SelList"))->Sem()->Count(), 1); // a list with rows gets none
   }
 }
@@ -140,7 +143,8 @@ TEST_F(SchemaCompletion, WaterAndHeatModelsNeedTheirCalibrationLayer) {
   for (const char *type : {"Water", "Heat"}) {
     TAlphaRender m;
     QStringList lines = Header(type, "300170003000E");
-    lines << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя")
+    lines << QString() << Head(Full("Model", "Device"), QStringLiteral("Устройства")) + QStringLiteral("\tName=Имя")
+          << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя")
           << QStringLiteral("1\tJ1");
     EXPECT_EQ(FailureOf([&] { Load(m, lines); }),
               QStringLiteral("Не найдена мастер-таблица Model#Calibr для подчиненной Model#CalGrid"))

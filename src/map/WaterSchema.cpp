@@ -1,0 +1,420 @@
+// Map model: the water kind's schema completion, the measuring-device layer
+// (all kinds) and the water-quality columns. The steps run in the order the
+// water schema grew, so that an old file gets its rows in its old editor
+// layers before they are renamed.
+
+#include "map/AlphaRenderer.h"
+#include "map/AlphaRendererPrivate.h"
+
+#include "core/StringList.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+using namespace MapModel;
+
+namespace {
+
+const QString kHint = QStringLiteral("Hint");
+const QString kDefault = QStringLiteral("Default");
+
+using TCells = QList<QPair<QString, QString>>;
+
+// Fields and hints of editor rows that carry a hint only.
+struct THinted {
+  const char *Field;
+  const char *Hint;
+};
+
+bool HasRow(const TMemTable *Sem, qint64 ID) { return Sem->IndexOf(ID) >= 0; }
+
+// Writes Value into row ID of column Col when both exist.
+void PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value) {
+  if (Col > 0 && HasRow(Sem, ID))
+    Sem->Put(Col, ID, Value, 0);
+}
+
+// The column number of Name, 0 when missing, leaving no error behind.
+int ColOf(TMemTable *Sem, const char *Name) {
+  if (!Sem)
+    return 0;
+  const int c = Sem->ColID(QString::fromUtf8(Name));
+  if (c == 0)
+    Sem->LastErr.clear();
+  return c;
+}
+
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+} // namespace
+
+void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  const THistoryOff undoOff;
+  auto ensureHinted = [this](VGLayer *Editor, std::initializer_list<THinted> Rows) {
+    for (const THinted &r : Rows)
+      EnsureEditorRow(Editor, S(r.Field), {{kHint, S(r.Hint)}});
+  };
+  const QString status = Full("Settings", "Status");
+  const QString bool_ = Full("Settings", "Bool");
+  const QString f = QStringLiteral("F"), n = QStringLiteral("N"), capt = QStringLiteral("Capt"),
+                name = QStringLiteral("Name");
+  const QString juncGet = QStringLiteral("GetWJuncCalcData"), pipeGet = QStringLiteral("GetWPipeCalcData");
+
+  // 1. Link states, with the result captions of pumps and valves.
+  if (TMemTable *sem = LayerSem(status)) {
+    if (!HasRow(sem, 0))
+      sem->Add(0);
+    if (const int c = sem->AddCol(QStringLiteral("ResPump")); c > 0) {
+      const char *caps[] = {"Передавлен", "Вр.закрыт", "Закрыт", "Открыт"};
+      for (int r = 0; r < 4; ++r)
+        PutIfRow(sem, c, r, S(caps[r]));
+      const int pump = ColOf(sem, "Pump");
+      PutIfRow(sem, pump, 0, QString());
+      PutIfRow(sem, pump, 1, QString());
+    }
+    if (const int c = sem->AddCol(QStringLiteral("ResValv")); c > 0) {
+      const char *caps[] = {"", "", "Закрыт", "Открыт", "Активен"};
+      for (int r = 0; r < 5; ++r)
+        PutIfRow(sem, c, r, S(caps[r]));
+    }
+  }
+  // 2. Column groups of patterns and curves.
+  const std::pair<const char *, const char *> groups[] = {{"DPattern", "Demand"}, {"PPattern", "Pressure"},
+                                                          {"SPattern", "Speed"},  {"CPattern", "Price"},
+                                                          {"SCurve", "Shape"},    {"QHCurve", "QH"},
+                                                          {"ECurve", "Effic"}};
+  for (const auto &[layer, group] : groups)
+    if (TMemTable *sem = LayerSem(Full("Table", layer)))
+      for (const char *col : {"Data", "X", "Y"})
+        if (const int c = ColOf(sem, col); c > 0)
+          sem->SetGroup(c, S(group));
+  // 3-4. Pump results and pressure pattern.
+  const QString pump = Full("Model", "Pump");
+  AddColumns(pump, {ColumnDef("ResSett", S("Расчетная загрузка"), f, {}, {}, pipeGet),
+                    ColumnDef("PressPattern", S("График давления"), n, Full("Table", "PPattern"), name),
+                    ColumnDef("ResStat", S("Рез.состояние"), n, status, QStringLiteral("Pipe"), pipeGet),
+                    ColumnDef("ResStab", S("Рез.стабилизации"), f, {}, {}, pipeGet)});
+  if (TMemTable *sem = LayerSem(pump))
+    if (const int c = ColOf(sem, "ResStat"); c > 0)
+      sem->SetPK(c, status, QStringLiteral("ResPump"));
+  VGLayer *editPump = GetLayer(Full("Edit", "Pump"));
+  ensureHinted(editPump, {{"ResSett", "Расчетная загрузка"},
+                          {"PressPattern", "График давления (перекрывает константу давления стабилизации)"},
+                          {"Speed", "Скорость насоса"},
+                          {"ResStat", "Расчетное состояние насоса"},
+                          {"ResStab", "Разультат стабилизации насоса"}});
+  SetEditorCell(editPump, name, kDefault, QStringLiteral("N#"));
+  // 5-6. Tank results.
+  const QString coordPut = QStringLiteral("SetCoord");
+  const QString tank = Full("Model", "Tank");
+  AddColumns(tank, {ColumnDef("MaxVol", S("Макс.объем"), f, {}, {}, juncGet),
+                    ColumnDef("ResHead", S("Расчетный напор"), f, {}, {}, juncGet),
+                    ColumnDef("X", "X", f, {}, {}, juncGet, coordPut), ColumnDef("Y", "Y", f, {}, {}, juncGet, coordPut),
+                    ColumnDef("ResFill", S("Процент наполнения"), f, {}, {}, juncGet)});
+  if (TMemTable *sem = LayerSem(tank))
+    for (const char *col : {"InitLevel", "MinLevel"})
+      if (const int c = ColOf(sem, col); c > 0)
+        sem->SetIfEmpty(c, QStringLiteral("0"));
+  VGLayer *editTank = GetLayer(Full("Edit", "Tank"));
+  if (EnsureEditorRow(editTank, QStringLiteral("MaxVol"), {{kHint, S("Максимальный объем")}})) {
+    editTank->Sem()->AddCol(QStringLiteral("EditMethod"));
+    SetEditorCell(editTank, QStringLiteral("MaxVol"), QStringLiteral("EditMethod"), QStringLiteral("EditTankVol"));
+  }
+  ensureHinted(editTank, {{"ResHead", "Результат расчета напора"}});
+  SetEditorCell(editTank, name, kDefault, QStringLiteral("T#"));
+  ensureHinted(editTank, {{"ResFill", "Результат наполнения в процентах"}});
+  // 7. The valve editor under its old name.
+  ensureHinted(GetLayer(Full("Settings", "Valve")), {{"Pattern", "Шаблон значений"}});
+  // 8-9. Reservoir results.
+  AddColumns(Full("Model", "Reservoir"),
+             {ColumnDef("ResHead", S("Расчетный напор"), f, {}, {}, juncGet),
+              ColumnDef("X", "X", f, {}, {}, juncGet, coordPut), ColumnDef("Y", "Y", f, {}, {}, juncGet, coordPut)});
+  VGLayer *editRes = GetLayer(Full("Edit", "Reservoir"));
+  ensureHinted(editRes, {{"ResHead", "Результат расчета напора"}});
+  SetEditorCell(editRes, name, kDefault, QStringLiteral("R#"));
+  // 10. Junction coordinates and demand adaptation.
+  const QString junction = Full("Model", "Junction");
+  if (TMemTable *sem = LayerSem(junction))
+    if (const int c = ColOf(sem, "Demand"); c > 0)
+      sem->SetIfEmpty(c, QStringLiteral("0"));
+  AddColumns(junction, {ColumnDef("X", "X", f, {}, {}, juncGet, coordPut),
+                        ColumnDef("Y", "Y", f, {}, {}, juncGet, coordPut),
+                        ColumnDef("AutoDemand", S("Адаптация потребления"), n, Full("Model", "Device"), name),
+                        ColumnDef("DemFact", S("Коэф. потребления"), f, {}, {}, juncGet)});
+  // 11-12. Valve patterns and result states.
+  const QString valve = Full("Model", "Valve");
+  if (TMemTable *sem = LayerSem(valve))
+    if (const int c = ColOf(sem, "MinorLoss"); c > 0)
+      sem->SetIfEmpty(c, QStringLiteral("0"));
+  AddColumns(valve, {ColumnDef("Pattern", S("График"), n, Full("Table", "VPattern"), name)});
+  if (TMemTable *sem = LayerSem(valve))
+    if (const int c = ColOf(sem, "ResStat"); c > 0)
+      sem->SetPK(c, status, QStringLiteral("ResValv"));
+  const QString t = QStringLiteral("\t"), i = QString(ItemSep);
+  CreateMissingLayer(Full("Table", "VPattern") + S("=График клапана\tName=Название\tData=Данные") + i +
+                         QStringLiteral("Group=Value"),
+                     RelPath, AddrMap);
+  // 13-14. Pipe results.
+  const QString pipe = Full("Model", "Pipe");
+  AddColumns(pipe, {ColumnDef("ResQual", S("Расчетное качество"), f, {}, {}, pipeGet),
+                    ColumnDef("Slope", S("Уклон"), f, {}, {}, pipeGet), ColumnDef("Material", S("Материал"))});
+  VGLayer *editPipe = GetLayer(Full("Edit", "Pipe"));
+  ensureHinted(editPipe, {{"ResQual", "Качество воды"},
+                          {"Slope", "Уклон трубы"},
+                          {"ResELoss", "Потеря энергии (KW)"},
+                          {"Material", "Материал труб (примечание №2)"}});
+  SetEditorCell(editPipe, name, kDefault, QStringLiteral("P#"));
+  // 15-16. Options.
+  const QString option = Full("Model", "Option");
+  AddColumns(option, {ColumnDef("AutoLen", S("Автодлина"), n, bool_, capt),
+                      ColumnDef("Calendar", S("Выбранная дата"), n),
+                      ColumnDef("QualCalc", S("Расчет качества"), n, bool_, capt),
+                      ColumnDef("MinStepFreq", S("Мин.шаг насоса"), f),
+                      ColumnDef("PrecPress", S("Точность давления"), f),
+                      ColumnDef("ShowPress", S("Давление на карте"), n, bool_, capt),
+                      ColumnDef("ShowFlow", S("Поток на карте"), n, bool_, capt),
+                      ColumnDef("QType", S("Тип качества"), n, Full("Settings", "QType"), capt),
+                      ColumnDef("PumpMinInp", S("На входе насоса"), f),
+                      ColumnDef("WaitRecalc", S("Ожидание пересчета (минут)"), n)});
+  if (TMemTable *sem = LayerSem(option)) {
+    if (const int c = ColOf(sem, "ManualDate"); c > 0)
+      sem->DelCol(c);
+    sem->AddCol(ColumnDef("Overdemand", S("Доп.потребление"), n, bool_, capt));
+    // Extra demand was once written as a negative emitter exponent.
+    const int exp = ColOf(sem, "Emitter Exponent");
+    if (exp > 0 && sem->Count() > 0) {
+      const qint64 id = sem->GetKey(0);
+      const QString v = sem->Get(exp, id, -1);
+      if (v.startsWith(QLatin1Char('-'))) {
+        sem->Put(exp, id, v.mid(1), 0);
+        sem->Put(ColOf(sem, "Overdemand"), id, QStringLiteral("1"), 0);
+      }
+    }
+  }
+  VGLayer *editOption = GetLayer(Full("Edit", "Option"));
+  RemoveEditorRow(editOption, QStringLiteral("HDSM"));
+  RemoveEditorRow(editOption, QStringLiteral("ManualDate"));
+  ensureHinted(editOption, {{"WaitRecalc", "Ожидание пересчета в минутах для моделей реального времени"},
+                            {"MinStepFreq", "Мин.шаг насоса"},
+                            {"PrecPress", "Точность давления"},
+                            {"QType", "Вариант расчета качества"},
+                            {"PumpMinInp", "Минимум давления на входе насоса"},
+                            {"Overdemand", "Доп.потребление при высоком давлении"}});
+  // 17.
+  AddCalibrationColumns();
+  // 18.
+  if (TMemTable *sem = LayerSem(junction))
+    for (const char *col : {"Demand", "Pattern"})
+      if (const int c = ColOf(sem, col); c > 0)
+        sem->SetGroup(c, QStringLiteral("Demand"));
+  // 19.
+  AddColumns(pump, {ColumnDef("ResFreq", S("Рез.частота"), f, {}, {}, pipeGet)});
+  ensureHinted(editPump, {{"ResFreq", "Результат частоты насоса в Гц"}});
+  // 20. Demand zones.
+  AddColumns(Full("Model", "DemZone"), {ColumnDef("Number", S("Номер зоны"), n)});
+  if (VGLayer *oldZone = GetLayer(Full("Settings", "DemZone"))) {
+    oldZone->Sem()->AddCol(ColumnDef("Hint", S("Подсказка"), QStringLiteral("C")));
+    ensureHinted(oldZone, {{"Number", "Номер зоны по порядку"}});
+  }
+  // 21.
+  AddCalibrationBoard(RelPath, AddrMap, true);
+  // 22. Quality calculation kinds.
+  CreateMissingLayer(Full("Settings", "QType") +
+                         S("=Расчет качества\tName=Название\tCapt=Заголовок\r\n3\tTrace\tОтслеживание\r\n"
+                           "2\tAge\tВозраст\r\n1\tChemical\tХимия"),
+                     RelPath, AddrMap);
+  // 23. The calibration board may not be drawn by hand.
+  if (TMemTable *sem = LayerSem(Full("Settings", "LayerRestrict"))) {
+    const int layerCol = ColOf(sem, "Layer"), noAdd = ColOf(sem, "NoAdd");
+    qint64 id = 0;
+    if (layerCol > 0 && noAdd > 0 && !sem->Find(layerCol, Full("Model", "CalGrid"), id)) {
+      id = sem->NextID();
+      sem->Add(id);
+      sem->Put(layerCol, id, Full("Model", "CalGrid"), 0);
+      sem->Put(noAdd, id, QStringLiteral("1"), 0);
+    }
+  }
+  // 24.
+  AddColumns(pipe, {ColumnDef("ResELoss", S("Потеря энергии KW"), f, {}, {}, pipeGet)});
+  // 25-26. Editor layers moved from "Settings" to "Edit".
+  {
+    static const std::pair<const char *, const char *> renames[] = {
+        {"SQLPressDev", ""},     {"SQLFlowDev", ""},        {"SQLResDev", ""},       {"SQLTankDev", ""},
+        {"Junction", "Junction"}, {"Pipe", "Pipe"},         {"Reservoir", "Reservoir"}, {"Pump", "Pump"},
+        {"Valve", "Valve"},       {"Tank", "Tank"},         {"Option", "Option"},    {"WPumpGroup", "PumpGroup"},
+        {"DemZone", "DemZone"},   {"District", "District"}, {"DPattern", "DPattern"}, {"PPattern", "Pattern"},
+        {"SPattern", "Pattern"},  {"CPattern", "Pattern"},  {"VPattern", "Pattern"}, {"SCurve", "Curve"},
+        {"QHCurve", "Curve"},     {"ECurve", "Curve"},      {"Label", "Label"},      {"Device", "Device"},
+        {"Calibr", "Calibr"},     {"CalibrGrid", "CalibrGrid"}};
+    TStringList list;
+    for (const auto &[from, to] : renames)
+      list.Add(Full("Settings", from) + QLatin1Char('=') + (*to ? Full("Edit", to) : QString()));
+    RenameEditorLayers(list);
+  }
+  if (FileVersion <= kLastUnmarkedVersion)
+    MarkTableLayersNoGeom();
+  // 27. Pressure conditions of rules.
+  if (TMemTable *sem = LayerSem(Full("Settings", "RuleTemplate"))) {
+    const std::pair<qint64, const char *> rows[] = {{9, "меньше"}, {10, "больше"}};
+    for (const auto &[id, word] : rows) {
+      if (HasRow(sem, id))
+        continue;
+      sem->Add(id);
+      const std::pair<const char *, QString> cells[] = {{"Name", S("Давление узла")},
+                                                        {"AddName", S(word)},
+                                                        {"Property", QStringLiteral("Pressure")},
+                                                        {"Rel", id == 9 ? QStringLiteral("<") : QStringLiteral(">")},
+                                                        {"Layer", junction}};
+      for (const auto &[col, value] : cells)
+        if (const int c = ColOf(sem, col); c > 0)
+          sem->Put(c, id, value, 0);
+    }
+  }
+  // 28.
+  AddSelectionColumns();
+  AddSelectionList(RelPath, AddrMap);
+  // 29-30.
+  AddColumns(Full("Model", "Rule"), {QStringLiteral("Disabled")});
+  AddColumns(junction, {ColumnDef("Addr", S("Адрес узла"))});
+  VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
+  EnsureEditorRow(editJunction, QStringLiteral("Addr"), {{QStringLiteral("Group"), QStringLiteral("2")}, {kHint, S("Адрес узла")}});
+  SetEditorCell(editJunction, name, kDefault, QStringLiteral("J#"));
+  ensureHinted(editJunction, {{"AutoDemand", "Автокалибровка потребления по расходомеру"},
+                              {"DemFact", "Коэффициент адаптации потребления по датчику"}});
+  // 31-32. End nodes of pumps and valves.
+  for (const QString &layer : {pump, valve})
+    AddColumns(layer, {ColumnDef("MasterF", S("Начало"), QStringLiteral("OBJ"), {}, {}, pipeGet),
+                       ColumnDef("MasterL", S("Конец"), QStringLiteral("OBJ"), {}, {}, pipeGet)});
+  ensureHinted(editPump, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}});
+  VGLayer *editValve = GetLayer(Full("Edit", "Valve"));
+  ensureHinted(editValve, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}, {"ResStat", "Расчетное состояние"}});
+  // 33.
+  CompleteDeviceLayer();
+  // 34. SCADA readings.
+  for (const QString &layer : {pump, valve})
+    AddColumns(layer, {ColumnDef("ResSCADA", S("Показания SCADA, м"), f, {}, {}, pipeGet)});
+  ensureHinted(editPump, {{"ResSCADA", "Показания SCADA"}});
+  ensureHinted(editValve, {{"ResSCADA", "Показания SCADA"}});
+  // 35. The board of device readings.
+  CreateMissingLayer(Full("Model", "DevGrid") + S("=Табло датчиков") + i + QStringLiteral("Draw=CustomDrawGrid") + i +
+                         QStringLiteral("Edit=") + Full("Edit", "DevGrid") + t + S("Name=Название") + t +
+                         S("Capt=Подпись") + t + S("Cal=Устройство") + i + QStringLiteral("PKTable=") +
+                         Full("Model", "Device") + i + QStringLiteral("PKField=Name") + i + QStringLiteral("Type=N") +
+                         t + S("Width=Ширина 1") + t + S("Width2=Ширина 2") + t + S("Width3=Ширина 3"),
+                     RelPath, AddrMap);
+  CreateMissingLayer(Full("Edit", "DevGrid") + S("=Редактор табло устройств\tField=Поле\tGroup=Группа\r\n"
+                                                 "10\tName\r\n20\tCapt\tL\r\n30\tCal\tL"),
+                     RelPath, AddrMap);
+  // 36. Device readings under their present name.
+  if (VGLayer *device = GetLayer(Full("Model", "Device"))) {
+    TMemTable *sem = device->Sem();
+    if (const int c = ColOf(sem, "Value"); c > 0)
+      sem->SetColName(c, QStringLiteral("NearVal"));
+    if (const int c = ColOf(sem, "NearVal"); c > 0 && sem->ColCapt(c) == QLatin1String("NearVal"))
+      sem->SetColCapt(c, S("Ближайший замер"));
+    device->OnErase = QStringLiteral("ReinitDevs");
+  }
+  if (VGLayer *editDevice = GetLayer(Full("Edit", "Device"))) {
+    const qint64 id = EditorRowID(editDevice, QStringLiteral("Value"));
+    if (id >= 0)
+      editDevice->Sem()->Put(editDevice->Sem()->ColID(QStringLiteral("Field")), id, QStringLiteral("NearVal"), 0);
+  }
+  // 37.
+  CompleteQualityColumns();
+  // 38.
+  if (editJunction) {
+    TMemTable *sem = editJunction->Sem();
+    if (const int c = ColOf(sem, "Field"); c > 0)
+      sem->TrimColValues(c);
+    const qint64 id = EditorRowID(editJunction, name);
+    if (const int c = ColOf(sem, "Default"); id >= 0 && c > 0 && sem->Get(c, id, -1).isEmpty())
+      sem->Put(c, id, QStringLiteral("J#"), 0);
+  }
+  // 39. Head-loss formulas.
+  if (TMemTable *sem = LayerSem(Full("Settings", "Headloss"))) {
+    const int nameCol = ColOf(sem, "Name"), captCol = ColOf(sem, "Capt");
+    if (nameCol > 0 && captCol > 0) {
+      qint64 id = 0;
+      if (sem->Find(nameCol, QStringLiteral("H-W"), id) && sem->Get(captCol, id, -1) == S("Х-В"))
+        sem->Put(captCol, id, S("Хазен-Вильямса"), 0);
+      const std::pair<const char *, const char *> rows[] = {{"D-W", "Дарси-Вайсбаха"}, {"C-M", "Шези-Манинга"}};
+      for (const auto &[code, caption] : rows)
+        if (!sem->Find(nameCol, S(code), id)) {
+          id = sem->NextID();
+          sem->Add(id);
+          sem->Put(nameCol, id, S(code), 0);
+          sem->Put(captCol, id, S(caption), 0);
+        }
+    }
+  }
+}
+
+void TAlphaRender::CompleteDeviceLayer() {
+  VGLayer *device = GetLayer(Full("Model", "Device"));
+  if (!device)
+    return;
+  const QString f = QStringLiteral("F");
+  TMemTable *sem = device->Sem();
+  for (const QString &def : {ColumnDef("Delta", S("Смещение"), f), ColumnDef("LimitMin", S("Огр.минимум"), f),
+                             ColumnDef("LimitMax", S("Огр.максимум"), f), ColumnDef("AbsDelta", S("Абс.ошибка"), f),
+                             ColumnDef("RelDelta", S("Отн.ошибка %"), f),
+                             ColumnDef("DeltaDev", S("Разница с устройством"), QStringLiteral("N"),
+                                       Full("Model", "Device"), QStringLiteral("Name"))})
+    sem->AddCol(def);
+  for (const char *col : {"Mult", "Delta", "LimitMin", "LimitMax"})
+    if (const int c = ColOf(sem, col); c > 0)
+      sem->SetPutMethod(c, QStringLiteral("SetDev"));
+  for (const QString &def : {ColumnDef("Time", S("Момент"), QStringLiteral("D")), ColumnDef("DevValue", S("Значение"), f),
+                             ColumnDef("ExactVal", S("Точечный замер"), f, {}, {}, QStringLiteral("GetDeviceValue"))})
+    sem->AddCol(def);
+  VGLayer *editor = GetLayer(Full("Edit", "Device"));
+  if (!editor)
+    return;
+  const QString group = QStringLiteral("Group");
+  editor->Sem()->AddCol(ColumnDef(group, S("Группа"), QStringLiteral("C")));
+  EnsureEditorRow(editor, QStringLiteral("Delta"), {{QStringLiteral("Parent"), QStringLiteral("4")}});
+  for (const char *field : {"LimitMin", "LimitMax", "AbsDelta", "RelDelta"})
+    EnsureEditorRow(editor, S(field), {});
+  EnsureEditorRow(editor, QStringLiteral("Time"), {{group, QStringLiteral("1")}, {kHint, S("Время замера")}});
+  EnsureEditorRow(editor, QStringLiteral("DevValue"), {{group, QStringLiteral("1")}, {kHint, S("Значение")}});
+  EnsureEditorRow(editor, QStringLiteral("ExactVal"), {{kHint, S("Точечное значение для графиков")}});
+  editor->Sem()->AddCol(ColumnDef("Saved", S("Сохр"), QStringLiteral("C")));
+  EnsureEditorRow(editor, QStringLiteral("DeltaDev"), {{kHint, S("Расчет разницы с устройством")}});
+}
+
+void TAlphaRender::CompleteQualityColumns() {
+  TIntList noMap;
+  const QString i = QString(ItemSep);
+  CreateMissingLayer(Full("Table", "QPattern") + S("=График качества источника") + i + QStringLiteral("Edit=") +
+                         Full("Edit", "Pattern") + S("\tName=Название\tData=Данные") + i + QStringLiteral("Type=F") + i +
+                         QStringLiteral("Group=Quality"),
+                     QString(), noMap);
+  CreateMissingLayer(Full("Settings", "SrcQType") +
+                         S("=Типы качества источника\tName=Код\tCapt=Название\r\n0\tCONCEN\tКонцентрация\r\n"
+                           "1\tMASS\tФикс.добавка\r\n2\tSETPOINT\tУстановка\r\n3\tFLOWPACED\tОбъем.добавка"),
+                     QString(), noMap);
+  const QString f = QStringLiteral("F");
+  for (const char *layer : {"Junction", "Reservoir", "Tank"})
+    AddColumns(Full("Model", layer),
+               {ColumnDef("InitQual", S("Начальное качество"), f), ColumnDef("SrcQual", S("Качество источника"), f),
+                ColumnDef("QualType", S("Тип качества"), QStringLiteral("N"), Full("Settings", "SrcQType"),
+                          QStringLiteral("Capt")),
+                ColumnDef("QualPat", S("Кривая качества"), QStringLiteral("N"), Full("Table", "QPattern"),
+                          QStringLiteral("Name")),
+                ColumnDef("ResQual", S("Расчетное качество"), f, {}, {}, QStringLiteral("GetWJuncCalcData"))});
+  const QString parent = QStringLiteral("Parent");
+  for (const char *layer : {"Junction", "Reservoir", "Tank"}) {
+    VGLayer *editor = GetLayer(Full("Edit", layer));
+    if (!editor)
+      continue;
+    editor->Sem()->AddCol(ColumnDef(parent, S("Родительское меню"), QStringLiteral("N")));
+    EnsureEditorRow(editor, QStringLiteral("InitQual"), {{kHint, S("Начальное качество воды")}});
+    EnsureEditorRow(editor, QStringLiteral("SrcQual"), {{kHint, S("Качество воды источника")}});
+    const QString source = QString::number(EditorRowID(editor, QStringLiteral("SrcQual")));
+    EnsureEditorRow(editor, QStringLiteral("QualPat"), {{parent, source}, {kHint, S("График качества")}});
+    EnsureEditorRow(editor, QStringLiteral("QualType"), {{parent, source}, {kHint, S("Способ поддержания концентрации")}});
+    EnsureEditorRow(editor, QStringLiteral("ResQual"), {{kHint, S("Качество воды")}});
+  }
+  if (TMemTable *sem = LayerSem(Full("Model", "Option")))
+    if (const int c = ColOf(sem, "Global Bulk"); c > 0 && sem->ColCapt(c) == S("Начальная концентрация"))
+      sem->SetColCapt(c, S("Коэф диффузии"));
+}

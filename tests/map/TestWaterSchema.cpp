@@ -1,0 +1,114 @@
+// The water kind's schema completion, the device layer and the quality
+// columns, and the water template every new water model starts from.
+
+#include "MapTestKit.h"
+
+#include "TestData.h"
+
+#include <QFile>
+
+using namespace MapTest;
+
+namespace {
+
+QString TemplatePath() { return TestDataDir() + QStringLiteral("/../../res/templates/Empty.darOdizo"); }
+
+QStringList TemplateLines() {
+  QFile f(TemplatePath());
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << TemplatePath().toStdString();
+  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+class WaterSchema : public TModelFixture {};
+
+} // namespace
+
+TEST_F(WaterSchema, TheTemplateLoadsAndSavesBackUnchanged) {
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, TemplateLines()), QString());
+  // Only the host's drawing and value methods, absent from a test, are reported.
+  for (const QString &w : m.Warnings().Lines())
+    EXPECT_TRUE(w.startsWith(QStringLiteral("Неизвестное имя метода"))) << w.toStdString();
+  const QStringList first = Save(m);
+  WriteTestFile(QStringLiteral("Empty.darOdizo"), ProjectBytes(first));
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, first), QString());
+  EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
+  // The template is stored in the writer's own form, completed.
+  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(TemplateLines()));
+  EXPECT_GT(TAlphaRender::FileVersion(), quint64(0x000200150003000A));
+}
+
+TEST_F(WaterSchema, OldRowsAndColumnsAreBroughtUpToDate) {
+  QStringList lines = WaterHeader();
+  lines << QString() << Head(Full("Model", "Calibr"), QStringLiteral("Калибровка")) + QStringLiteral("\tName")
+        << QString() << Head(Full("Model", "Device"), QStringLiteral("Устройства")) + QStringLiteral("\tName")
+        << QString() << Head(Full("Edit", "Device"), QStringLiteral("Редактор")) + QStringLiteral("\tField\tParent\tHint")
+        << QStringLiteral("3\tDelta\t9") << QString()
+        << Head(Full("Settings", "Bool"), QStringLiteral("Да/Нет")) + QStringLiteral("\tName\tCapt")
+        << QStringLiteral("0\tNo\tНет") << QStringLiteral("1\tYes\tДа") << QString()
+        << Head(Full("Model", "Option"), QStringLiteral("Параметры")) + QStringLiteral("\tEmitter Exponent")
+        << QStringLiteral("1\t-0.5") << QString()
+        << Head(Full("Settings", "Headloss"), QStringLiteral("Формулы")) + QStringLiteral("\tName\tCapt")
+        << QStringLiteral("0\tH-W\tХ-В") << QStringLiteral("1\tD-W\tсвоя") << QString()
+        << Head(Full("Edit", "Junction"), QStringLiteral("Редактор узлов")) + QStringLiteral("\tField\tHint\tDefault")
+        << QStringLiteral("57\tSrcQual\tsrc") << QStringLiteral("58\tName \tимя") << QString()
+        << Head(Full("Edit", "Tank"), QStringLiteral("Редактор баков")) + QStringLiteral("\tField\tHint")
+        << QStringLiteral("5\tSrcQual") << QStringLiteral("6\tQualPat\tсвой");
+  TAlphaRender m;
+  History->SetEnabled(true);
+  ASSERT_EQ(Load(m, lines), QString());
+  EXPECT_TRUE(History->Enabled()); // given back after the completion
+
+  TMemTable *option = m.GetLayer(Full("Model", "Option"))->Sem();
+  EXPECT_EQ(option->Get(option->ColID(QStringLiteral("Emitter Exponent")), 1, -1), QStringLiteral("0.5"));
+  EXPECT_EQ(option->Get(option->ColID(QStringLiteral("Overdemand")), 1, -1), QStringLiteral("1"));
+
+  TMemTable *headloss = m.GetLayer(Full("Settings", "Headloss"))->Sem();
+  EXPECT_EQ(headloss->Get(2, 0, -1), QStringLiteral("Хазен-Вильямса"));
+  EXPECT_EQ(headloss->Get(2, 1, -1), QStringLiteral("своя"));
+  qint64 id = 0;
+  ASSERT_TRUE(headloss->Find(1, QStringLiteral("C-M"), id));
+  EXPECT_EQ(headloss->Get(2, id, -1), QStringLiteral("Шези-Манинга"));
+
+  // Corrections go to the data manager through SetDev; a device layer
+  // without Mult gets it on the three others only.
+  TMemTable *device = m.GetLayer(Full("Model", "Device"))->Sem();
+  EXPECT_EQ(device->ColID(QStringLiteral("Mult")), 0);
+  for (const char *col : {"Delta", "LimitMin", "LimitMax"})
+    EXPECT_EQ(device->PutMethod(device->ColID(QString::fromLatin1(col))), QStringLiteral("SetDev")) << col;
+  EXPECT_EQ(device->PutMethod(device->ColID(QStringLiteral("AbsDelta"))), QString());
+  EXPECT_EQ(device->GetType(device->ColID(QStringLiteral("Time"))), QStringLiteral("D"));
+  TMemTable *editDevice = m.GetLayer(Full("Edit", "Device"))->Sem();
+  EXPECT_EQ(editDevice->Get(editDevice->ColID(QStringLiteral("Parent")), 3, -1), QStringLiteral("9"));
+  qint64 row = 0;
+  ASSERT_TRUE(editDevice->Find(1, QStringLiteral("DeltaDev"), row));
+  EXPECT_EQ(m.GetLayer(Full("Model", "Device"))->OnErase, QStringLiteral("ReinitDevs"));
+
+  // Quality rows hang under the source quality row, whatever its id.
+  TMemTable *editJunction = m.GetLayer(Full("Edit", "Junction"))->Sem();
+  const int parent = editJunction->ColID(QStringLiteral("Parent"));
+  for (const char *field : {"QualPat", "QualType"}) {
+    ASSERT_TRUE(editJunction->Find(1, QString::fromLatin1(field), row)) << field;
+    EXPECT_EQ(editJunction->Get(parent, row, -1), QStringLiteral("57")) << field;
+  }
+  // "Name " is trimmed late and then gets its default.
+  EXPECT_EQ(editJunction->Get(1, 58, -1), QStringLiteral("Name"));
+  EXPECT_EQ(editJunction->Get(3, 58, -1), QStringLiteral("J#"));
+  TMemTable *editTank = m.GetLayer(Full("Edit", "Tank"))->Sem();
+  EXPECT_EQ(editTank->Get(editTank->ColID(QStringLiteral("Parent")), 6, -1), QString()); // an existing row stays
+  ASSERT_TRUE(editTank->Find(1, QStringLiteral("QualType"), row));
+  EXPECT_EQ(editTank->Get(editTank->ColID(QStringLiteral("Parent")), row, -1), QStringLiteral("5"));
+  ASSERT_TRUE(editTank->Find(1, QStringLiteral("MaxVol"), row));
+  EXPECT_EQ(editTank->Get(editTank->ColID(QStringLiteral("EditMethod")), row, -1), QStringLiteral("EditTankVol"));
+
+  // Layers the water kind needs are made from their blocks.
+  for (const QString &name : {Full("Table", "QPattern"), Full("Settings", "SrcQType"), Full("Settings", "QType"),
+                              Full("Table", "VPattern"), Full("Model", "DevGrid"), Full("Edit", "DevGrid")})
+    EXPECT_NE(m.GetLayer(name), nullptr) << name.toStdString();
+  TMemTable *srcType = m.GetLayer(Full("Settings", "SrcQType"))->Sem();
+  EXPECT_EQ(srcType->Get(1, 3, -1), QStringLiteral("FLOWPACED"));
+}
