@@ -1,0 +1,632 @@
+// Water import: the driver and the network sections (patterns, curves,
+// nodes, links, labels). Controls, rules and options are read in their own
+// files with the same state.
+
+#include "inp/WaterImport.h"
+#include "inp/WaterImportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/LoadWarnings.h"
+
+#include <cmath>
+#include <limits>
+
+namespace WaterImport {
+
+namespace {
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+const QString kUndoCaption = QStringLiteral("импорт модели");
+
+// Runs Body; a failure leaving it carries where it happened.
+template <class F> void AtLine(const QString &Where, const QString &Id, F &&Body) {
+  try {
+    Body();
+  } catch (const std::exception &e) {
+    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where + QStringLiteral(", ") + Id + QLatin1Char(')'));
+  }
+}
+
+double ReadCoordinate(const QString &Word) { return StrToFloat(Word); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Sections
+
+TSection::TSection(TMultyTable &Set, const char *Name)
+    : FTable(Set.GetTable(QString::fromLatin1(Name))),
+      FName(QLatin1Char('[') + QString::fromLatin1(Name) + QLatin1Char(']')) {
+  if (!FTable)
+    return;
+  for (int n = 0;; ++n) {
+    const int c = FTable->ColID(QString::number(n));
+    if (c <= 0)
+      break;
+    FCols.push_back(c);
+  }
+  FComment = FTable->ColID(QStringLiteral("C"));
+  FTable->LastErr.clear();
+}
+
+int TSection::Count() const { return FTable ? FTable->Count() : 0; }
+
+qint64 TSection::Row(int Index) const { return FTable->GetKey(Index); }
+
+QString TSection::Word(qint64 Row, int N) const {
+  return N >= 0 && N < int(FCols.size()) ? FTable->Get(FCols[size_t(N)], Row, -1) : QString();
+}
+
+int TSection::WordCount(qint64 Row) const {
+  int n = int(FCols.size());
+  while (n > 0 && Word(Row, n - 1).isEmpty())
+    --n;
+  return n;
+}
+
+QString TSection::Comment(qint64 Row) const { return FComment > 0 ? FTable->Get(FComment, Row, -1) : QString(); }
+
+const QList<qint64> &TSection::RowsBy(int N, const QString &Key) {
+  static const QList<qint64> none;
+  if (!FTable)
+    return none;
+  if (!FIndexed[N]) {
+    FIndexed[N] = true;
+    for (int i = 0; i < Count(); ++i)
+      FBy[N][Word(Row(i), N).toUpper()].append(Row(i));
+  }
+  const auto it = FBy[N].constFind(Key.toUpper());
+  return it == FBy[N].constEnd() ? none : *it;
+}
+
+QString TSection::Where(qint64 Row) const {
+  return FName + QStringLiteral(", строка ") + QString::number(FTable ? FTable->IndexOf(Row) + 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+TState::TState(TAlphaRender &Render, TMultyTable &Table, TLoadWarnings &W) : R(Render), Set(Table), Warnings(W) {}
+
+TTarget TState::Need(const QString &Layer, std::initializer_list<const char *> Columns) {
+  TTarget t;
+  t.Layer = R.GetLayer(Layer);
+  if (!t.Layer)
+    throw ERvError(QStringLiteral("Ошибка поиска слоя: ") + Layer);
+  t.Sem = t.Layer->Sem();
+  for (const char *c : Columns) {
+    const int col = t.Sem->ColID(QString::fromLatin1(c));
+    if (col <= 0) {
+      t.Sem->LastErr.clear();
+      throw ERvError(QStringLiteral("Ошибка поиска столбца: ") + QString::fromLatin1(c) + QStringLiteral(" (") +
+                     QString(Layer).replace(QChar(0x08), QLatin1Char('#')) + QLatin1Char(')'));
+    }
+    t.Cols.insert(QString::fromLatin1(c), col);
+  }
+  return t;
+}
+
+void TState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
+
+void TState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const QString &Where) {
+  if (Value.isEmpty())
+    return;
+  const QString type = T.Sem->GetType(Col);
+  double f = 0;
+  qint64 i = 0;
+  if ((type == QLatin1String("F") && !TryStrToFloat(Value, f)) || (type == QLatin1String("N") && !TryStrToInt64(Value, i))) {
+    Skip(QStringLiteral("Не число, значение не импортировано"), Where + QStringLiteral(": ") + Value);
+    return;
+  }
+  T.Sem->Put(Col, ID, Value, 0);
+}
+
+void TState::PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value) {
+  T.Sem->Put(Col, ID, Value, T.Sem->SubCnt(Col, ID) + 1);
+}
+
+QString TState::IdByName(const TTarget &T, const QString &Text) {
+  qint64 id = 0;
+  return !Text.isEmpty() && T.Sem->Find(T["Name"], Text, id) ? QString::number(id) : QString();
+}
+
+void TState::AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer) {
+  const QString key = Key(Id);
+  if (!Map.contains(key)) // the first of two equal ids wins
+    Map.insert(key, TRef{ObjID, Layer});
+}
+
+TRef TState::NodeRef(const QString &Id) const {
+  const auto it = Nodes.constFind(Key(Id));
+  if (it == Nodes.constEnd())
+    throw ERvError(QStringLiteral("Точка не найдена: ") + Id);
+  return *it;
+}
+
+QString TState::PatternRef(const TNameMap &Map, const QString &Id, const char *Message) const {
+  if (Id.isEmpty())
+    return QString();
+  const auto it = Map.constFind(Key(Id));
+  if (it == Map.constEnd())
+    throw ERvError(QString::fromUtf8(Message) + Id + QLatin1Char(')'));
+  return QString::number(it->ID);
+}
+
+QString TState::CurveRef(const TNameMap &Map, const QString &Id) const {
+  if (Id.isEmpty())
+    return QString();
+  const auto it = Map.constFind(Key(Id));
+  if (it == Map.constEnd())
+    throw ERvError(QStringLiteral("Не найдена кривая (") + Id + QLatin1Char(')'));
+  return QString::number(it->ID);
+}
+
+QString TState::StatusWord(const QString &Word) const {
+  double d = 0;
+  return TryStrToFloat(Word, d) ? QString() : IdByName(FStatusNames, Word);
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+void TState::Run(bool WithOptions) {
+  History->StartTransaction(kUndoCaption);
+  struct TClose {
+    ~TClose() { History->StopTransaction(kUndoCaption); }
+  } close;
+  const char *names[] = {"Junctions", "Reservoirs", "Tanks", "Pipes",    "Pumps", "Valves", "Labels", "Coordinates",
+                         "Vertices",  "Demands",    "Emitters", "Patterns", "Curves", "Status", "Reactions", "Tags",
+                         "DMIZONE",   "Energy"};
+  TSection *sections[] = {&FJunctions, &FReservoirs, &FTanks,    &FPipes,  &FPumps,  &FValves,
+                          &FLabels,    &FCoords,     &FVertices, &FDemands, &FEmitters, &FPatterns,
+                          &FCurves,    &FStatus,     &FReactions, &FTags,  &FZones,  &FEnergy};
+  for (size_t i = 0; i < std::size(names); ++i)
+    *sections[i] = TSection(Set, names[i]);
+  CheckLayers(WithOptions);
+  ReadPatterns();
+  ReadCurves();
+  ReadJunctions();
+  ReadNodes(FReservoirs, FRes, false);
+  ReadNodes(FTanks, FTank, true);
+  ReadPipes();
+  ReadPumps();
+  ReadValves();
+  ReadLabels();
+  ReadWaterControls();
+  ReadWaterRules();
+  if (WithOptions)
+    ReadWaterOptions();
+}
+
+void TState::CheckLayers(bool WithOptions) {
+  FJunc = Need(Full("Model", "Junction"), {"Name", "Elevation", "Demand", "Pattern", "ReqPress", "Comment", "DemZone"});
+  FRes = Need(Full("Model", "Reservoir"), {"Name", "Elevation", "Pattern", "Comment"});
+  FTank = Need(Full("Model", "Tank"),
+               {"Name", "Elevation", "InitLevel", "MinLevel", "MaxLevel", "Diameter", "MinVol", "Curve", "Comment"});
+  FPipe = Need(Full("Model", "Pipe"),
+               {"Name", "Length", "Diameter", "Roughness", "MinorLoss", "Status", "WallCoef", "BulkCoef", "Comment"});
+  FPump = Need(Full("Model", "Pump"), {"Name", "Head", "Status", "Pattern", "Speed", "Curve", "Effic", "Junction",
+                                       "StabPress", "Comment"});
+  FValve = Need(Full("Model", "Valve"), {"Name", "Diameter", "Type", "Setting", "MinorLoss", "Status", "Comment"});
+  if (FLabels.Present())
+    FLabel = Need(Full("Model", "Label"), {"Name"});
+  if (FZones.Present())
+    FZone = Need(Full("Model", "DemZone"), {"Name"});
+  const char *patterns[] = {"DPattern", "PPattern", "SPattern", "CPattern"};
+  for (int i = 0; i < 4; ++i)
+    FPatTables[i] = Need(Full("Table", patterns[i]), {"Name", "Data"});
+  const char *curves[] = {"QHCurve", "ECurve", "SCurve"};
+  for (int i = 0; i < 3; ++i)
+    FCurveTables[i] = Need(Full("Table", curves[i]), {"Name", "X", "Y"});
+  FStatusNames = Need(Full("Settings", "Status"), {"Name"});
+  FVType = Need(Full("Settings", "VType"), {"Name"});
+  if (TSection(Set, "Controls").Present() || TSection(Set, "Rules").Present()) {
+    Need(Full("Model", "Rule"), {"Name", "LogOp", "Template", "If", "IfVal", "Then", "ThenVal", "Else", "ElseVal"});
+    Need(Full("Settings", "RuleTemplate"), {"Layer", "Property", "Rel"});
+  }
+  if (WithOptions) {
+    Need(Full("Model", "Option"), {});
+    for (const char *l : {"Bool", "Headloss", "VolUnit"})
+      Need(Full("Settings", l), {"Name"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Patterns and curves
+
+void TState::ReadPatterns() {
+  if (!FPatterns.Present())
+    return;
+  TNameMap *maps[] = {&DPat, &PPat, &SPat, &CPat};
+  for (int t = 0; t < 4; ++t) {
+    const TTarget &table = FPatTables[t];
+    for (int i = 0; i < FPatterns.Count(); ++i) {
+      const qint64 row = FPatterns.Row(i);
+      const QString id = FPatterns.Word(row, 0);
+      auto it = maps[t]->constFind(Key(id));
+      qint64 obj = 0;
+      if (it == maps[t]->constEnd()) {
+        obj = table.Sem->NextID();
+        table.Sem->Add(obj);
+        AddRef(*maps[t], id, obj, table.Layer);
+        table.Sem->Put(table["Name"], obj, id, 0);
+      } else {
+        obj = it->ID;
+      }
+      for (int w = 1; w < FPatterns.Width(); ++w) {
+        const QString v = FPatterns.Word(row, w);
+        double d = 0;
+        if (v.isEmpty())
+          continue;
+        if (!TryStrToFloat(v, d)) {
+          Skip(QStringLiteral("Не число, значение не импортировано"), FPatterns.Where(row) + QStringLiteral(": ") + v);
+          continue;
+        }
+        PutLine(table, table["Data"], obj, v);
+      }
+    }
+  }
+}
+
+void TState::ReadCurves() {
+  if (!FCurves.Present())
+    return;
+  // Each curve goes to the table of its use: tank volumes, pump
+  // efficiencies, and every other (pump heads) to the head curves.
+  QSet<QString> tankCurves, efficCurves, headCurves;
+  for (int i = 0; i < FTanks.Count(); ++i)
+    if (const QString c = FTanks.Word(FTanks.Row(i), 7); !c.isEmpty())
+      tankCurves.insert(Key(c));
+  for (int i = 0; i < FEnergy.Count(); ++i) {
+    const qint64 row = FEnergy.Row(i);
+    if (FEnergy.Word(row, 0).toUpper() == QLatin1String("PUMP") &&
+        FEnergy.Word(row, 2).toUpper().startsWith(QLatin1String("EFFIC")))
+      efficCurves.insert(Key(FEnergy.Word(row, 3)));
+  }
+  for (int i = 0; i < FPumps.Count(); ++i) {
+    const qint64 row = FPumps.Row(i);
+    for (int w = 3; w + 1 < FPumps.Width(); ++w)
+      if (FPumps.Word(row, w).toUpper() == QLatin1String("HEAD"))
+        headCurves.insert(Key(FPumps.Word(row, w + 1)));
+  }
+  TNameMap *maps[] = {&QHCurves, &ECurves, &SCurves};
+  for (int i = 0; i < FCurves.Count(); ++i) {
+    const qint64 row = FCurves.Row(i);
+    const QString id = FCurves.Word(row, 0);
+    const QString key = Key(id);
+    const bool inTable[] = {headCurves.contains(key) || (!tankCurves.contains(key) && !efficCurves.contains(key)),
+                            efficCurves.contains(key), tankCurves.contains(key)};
+    for (int t = 0; t < 3; ++t) {
+      if (!inTable[t])
+        continue;
+      const TTarget &table = FCurveTables[t];
+      auto it = maps[t]->constFind(key);
+      qint64 obj = 0;
+      if (it == maps[t]->constEnd()) {
+        obj = table.Sem->NextID();
+        table.Sem->Add(obj);
+        AddRef(*maps[t], id, obj, table.Layer);
+        table.Sem->Put(table["Name"], obj, id, 0);
+      } else {
+        obj = it->ID;
+      }
+      AtLine(FCurves.Where(row), id, [&] {
+        PutLine(table, table["X"], obj, FCurves.Word(row, 1));
+        PutLine(table, table["Y"], obj, FCurves.Word(row, 2));
+      });
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+qint64 TState::AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row) {
+  double x = std::numeric_limits<double>::infinity(), y = x;
+  const QList<qint64> &at = FCoords.RowsBy(0, Id);
+  if (!at.isEmpty()) {
+    x = ReadCoordinate(FCoords.Word(at.first(), 1));
+    y = ReadCoordinate(FCoords.Word(at.first(), 2));
+  }
+  const qint64 obj = T.Layer->NewGeom(TGeometry(TFPoint{x, y}));
+  AddRef(Nodes, Id, obj, T.Layer);
+  T.Sem->Put(T["Name"], obj, Id, 0);
+  if (const QString c = S.Comment(Row); !c.isEmpty())
+    T.Sem->Put(T["Comment"], obj, c, 0);
+  return obj;
+}
+
+void TState::ReadJunctions() {
+  if (!FJunctions.Present())
+    return;
+  FJunc.Layer->FastMode();
+  for (int i = 0; i < FJunctions.Count(); ++i) {
+    const qint64 row = FJunctions.Row(i);
+    const QString id = FJunctions.Word(row, 0);
+    const QString where = FJunctions.Where(row);
+    AtLine(where, id, [&] {
+      const qint64 obj = AddNode(FJunc, id, FJunctions, row);
+      Put(FJunc, FJunc["Elevation"], obj, FJunctions.Word(row, 1), where);
+      Put(FJunc, FJunc["Demand"], obj, FJunctions.Word(row, 2), where);
+      if (FJunctions.Width() >= 4)
+        Put(FJunc, FJunc["Pattern"], obj,
+            PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
+      if (FJunctions.WordCount(row) > 4)
+        Skip(QStringLiteral("Лишние слова строки не импортированы"), where);
+      if (const QList<qint64> &e = FEmitters.RowsBy(0, id); !e.isEmpty())
+        Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), FEmitters.Where(e.first()));
+      int n = 0;
+      for (qint64 d : FDemands.RowsBy(0, id)) {
+        ++n;
+        const QString demand = FDemands.Word(d, 1);
+        double v = 0;
+        if (!TryStrToFloat(demand, v))
+          throw ERvError(QStringLiteral("Не число: ") + demand + QStringLiteral(" (") + FDemands.Where(d) + QLatin1Char(')'));
+        FJunc.Sem->Put(FJunc["Demand"], obj, demand, n);
+        FJunc.Sem->Put(FJunc["Pattern"], obj,
+                       PatternRef(DPat, FDemands.Word(d, 2), "Не найдена неравномерность потребления ("), n);
+      }
+      if (const QList<qint64> &z = FZones.RowsBy(0, id); !z.isEmpty()) {
+        const QString zone = FZones.Word(z.first(), 1);
+        qint64 zoneId = 0;
+        if (!FZone.Sem->Find(FZone["Name"], zone, zoneId)) {
+          zoneId = FZone.Sem->NextID();
+          FZone.Sem->Add(zoneId);
+          FZone.Sem->Put(FZone["Name"], zoneId, zone, 0);
+        }
+        FJunc.Sem->Put(FJunc["DemZone"], obj, QString::number(zoneId), 0);
+      }
+    });
+  }
+  FJunc.Layer->Visible = true;
+}
+
+void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
+  if (!S.Present())
+    return;
+  T.Layer->FastMode();
+  const char *tankCols[] = {"Elevation", "InitLevel", "MinLevel", "MaxLevel", "Diameter", "MinVol"};
+  for (int i = 0; i < S.Count(); ++i) {
+    const qint64 row = S.Row(i);
+    const QString id = S.Word(row, 0);
+    const QString where = S.Where(row);
+    AtLine(where, id, [&] {
+      const qint64 obj = AddNode(T, id, S, row);
+      if (IsTank) {
+        for (int w = 0; w < 6; ++w)
+          Put(T, T[tankCols[w]], obj, S.Word(row, w + 1), where);
+        if (S.Width() >= 8)
+          Put(T, T["Curve"], obj, CurveRef(SCurves, S.Word(row, 7)), where);
+        if (S.WordCount(row) > 8)
+          Skip(QStringLiteral("Перелив бака не импортирован"), where);
+      } else {
+        Put(T, T["Elevation"], obj, S.Word(row, 1), where);
+        if (S.Width() >= 3)
+          Put(T, T["Pattern"], obj, PatternRef(PPat, S.Word(row, 2), "Не найдена неравномерность давления ("), where);
+      }
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+qint64 TState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
+                       const QString &Where) {
+  const TRef start = NodeRef(From), end = NodeRef(To);
+  if (!start.Layer || !end.Layer)
+    throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
+  std::vector<TFPoint> points{start.Layer->FirstPoint(start.ID)};
+  for (qint64 v : FVertices.RowsBy(0, Id))
+    points.push_back(TFPoint{ReadCoordinate(FVertices.Word(v, 1)), ReadCoordinate(FVertices.Word(v, 2))});
+  const TFPoint last = end.Layer->FirstPoint(end.ID);
+  if (!std::isfinite(points.front().X) || !std::isfinite(points.front().Y) || !std::isfinite(last.X) ||
+      !std::isfinite(last.Y))
+    points.resize(1);
+  points.push_back(last);
+  TGeometry g(3, nullptr, 0);
+  g.SetPointCnt(0);
+  g.SetPartCnt(0);
+  g.AddPart(points.data(), int(points.size()));
+  const qint64 obj = T.Layer->NewGeom(g);
+  AddRef(Links, Id, obj, T.Layer);
+  T.Layer->SetMaster(obj, true, start.Layer, start.ID);
+  T.Layer->SetMaster(obj, false, end.Layer, end.ID);
+  T.Sem->Put(T["Name"], obj, Id, 0);
+  (void)Where;
+  return obj;
+}
+
+void TState::ReadPipes() {
+  if (!FPipes.Present())
+    return;
+  FPipe.Layer->FastMode();
+  for (int i = 0; i < FPipes.Count(); ++i) {
+    const qint64 row = FPipes.Row(i);
+    const QString id = FPipes.Word(row, 0);
+    const QString where = FPipes.Where(row);
+    AtLine(where, id, [&] {
+      const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2), where);
+      if (const QString c = FPipes.Comment(row); !c.isEmpty())
+        FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);
+      const char *cols[] = {"Length", "Diameter", "Roughness"};
+      for (int w = 0; w < 3; ++w)
+        Put(FPipe, FPipe[cols[w]], obj, FPipes.Word(row, w + 3), where);
+      // A status may follow the roughness directly when the minor loss is left out.
+      const int n = FPipes.WordCount(row);
+      QString status, minor;
+      if (n >= 7 && !StatusWord(FPipes.Word(row, n - 1)).isEmpty()) {
+        status = StatusWord(FPipes.Word(row, n - 1));
+        minor = n >= 8 ? FPipes.Word(row, 6) : QString();
+      } else {
+        minor = FPipes.Word(row, 6);
+        if (n >= 8) {
+          status = StatusWord(FPipes.Word(row, 7));
+          if (status.isEmpty())
+            Skip(QStringLiteral("Неизвестное состояние звена"), where + QStringLiteral(": ") + FPipes.Word(row, 7));
+        }
+      }
+      if (n > 8)
+        Skip(QStringLiteral("Лишние слова строки не импортированы"), where);
+      Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
+      if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty())
+        status = StatusWord(FStatus.Word(s.first(), 1));
+      Put(FPipe, FPipe["Status"], obj, status, where);
+      for (qint64 r : FReactions.RowsBy(1, id)) {
+        const QString kind = FReactions.Word(r, 0).toUpper();
+        if (kind == QLatin1String("WALL"))
+          Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), FReactions.Where(r));
+        else if (kind == QLatin1String("BULK"))
+          Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), FReactions.Where(r));
+      }
+    });
+  }
+  FPipe.Layer->Visible = true;
+}
+
+void TState::ReadPumps() {
+  if (!FPumps.Present())
+    return;
+  FPump.Layer->FastMode();
+  for (int i = 0; i < FPumps.Count(); ++i) {
+    const qint64 row = FPumps.Row(i);
+    const QString id = FPumps.Word(row, 0);
+    const QString where = FPumps.Where(row);
+    AtLine(where, id, [&] {
+      const qint64 obj = AddLink(FPump, id, FPumps.Word(row, 1), FPumps.Word(row, 2), where);
+      if (const QString c = FPumps.Comment(row); !c.isEmpty())
+        FPump.Sem->Put(FPump["Comment"], obj, c, 0);
+      // Key words may stand anywhere after the end nodes; a number right
+      // after the ends is the pump's head value.
+      const int n = FPumps.WordCount(row);
+      int w = 3;
+      double d = 0;
+      if (w < n && TryStrToFloat(FPumps.Word(row, w), d)) {
+        Put(FPump, FPump["Head"], obj, FPumps.Word(row, w), where);
+        ++w;
+      }
+      bool hasHead = false, hasPower = false;
+      for (; w < n; ++w) {
+        const QString key = FPumps.Word(row, w).toUpper();
+        const QString value = FPumps.Word(row, w + 1);
+        if (key == QLatin1String("HEAD")) {
+          Put(FPump, FPump["Curve"], obj, CurveRef(QHCurves, value), where);
+          hasHead = true;
+        } else if (key == QLatin1String("PATTERN")) {
+          Put(FPump, FPump["Pattern"], obj, PatternRef(SPat, value, "Не найдена неравномерность давления ("), where);
+        } else if (key == QLatin1String("SPEED")) {
+          Put(FPump, FPump["Speed"], obj, value, where);
+        } else if (key == QLatin1String("POWER")) {
+          hasPower = true;
+        } else {
+          Skip(QStringLiteral("Неизвестное слово строки насоса"), where + QStringLiteral(": ") + FPumps.Word(row, w));
+          continue;
+        }
+        ++w;
+      }
+      if (hasPower && !hasHead)
+        Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where + QStringLiteral(": ") + id);
+      for (qint64 s : FStatus.RowsBy(0, id)) {
+        const QString v = FStatus.Word(s, 1);
+        if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
+          Put(FPump, FPump["Speed"], obj, v, FStatus.Where(s));
+        else
+          Put(FPump, FPump["Status"], obj, StatusWord(v), FStatus.Where(s));
+      }
+      for (qint64 e : FEnergy.RowsBy(1, id))
+        if (FEnergy.Word(e, 0).toUpper() == QLatin1String("PUMP")) {
+          if (FEnergy.Word(e, 2).toUpper().startsWith(QLatin1String("EFFIC")))
+            Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), FEnergy.Where(e));
+          else
+            Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
+        }
+      if (FTags.Present() && FTags.Width() >= 2) {
+        const QList<qint64> &t = FTags.RowsBy(1, id);
+        if (!t.isEmpty() && FTags.Word(t.first(), 0).toUpper() == QLatin1String("LINK")) {
+          const QString nodeId = FTags.Word(t.first(), 2);
+          const TRef node = NodeRef(nodeId);
+          if (node.Layer == FJunc.Layer) {
+            FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
+            const QList<qint64> &p = FTags.RowsBy(1, nodeId);
+            if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
+              Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), FTags.Where(p.first()));
+          }
+        }
+      }
+    });
+  }
+}
+
+void TState::ReadValves() {
+  if (!FValves.Present())
+    return;
+  FValve.Layer->FastMode();
+  for (int i = 0; i < FValves.Count(); ++i) {
+    const qint64 row = FValves.Row(i);
+    const QString id = FValves.Word(row, 0);
+    const QString where = FValves.Where(row);
+    AtLine(where, id, [&] {
+      const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2), where);
+      if (const QString c = FValves.Comment(row); !c.isEmpty())
+        FValve.Sem->Put(FValve["Comment"], obj, c, 0);
+      Put(FValve, FValve["Diameter"], obj, FValves.Word(row, 3), where);
+      const QString type = IdByName(FVType, FValves.Word(row, 4));
+      if (type.isEmpty())
+        Skip(QStringLiteral("Неизвестный тип клапана"), where + QStringLiteral(": ") + FValves.Word(row, 4));
+      Put(FValve, FValve["Type"], obj, type, where);
+      Put(FValve, FValve["Setting"], obj, FValves.Word(row, 5), where);
+      const int n = FValves.WordCount(row);
+      QString status, minor;
+      if (n >= 7 && !StatusWord(FValves.Word(row, n - 1)).isEmpty()) {
+        status = StatusWord(FValves.Word(row, n - 1));
+        minor = n >= 8 ? FValves.Word(row, 6) : QString();
+      } else {
+        minor = FValves.Word(row, 6);
+        if (n >= 8)
+          status = StatusWord(FValves.Word(row, 7));
+      }
+      Put(FValve, FValve["MinorLoss"], obj, minor, where);
+      // A [Status] line gives an open or closed state, or a number: a setting.
+      if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty()) {
+        const QString v = FStatus.Word(s.first(), 1);
+        double d = 0;
+        if (TryStrToFloat(v, d)) {
+          FValve.Sem->Put(FValve["Setting"], obj, v, 0);
+          status.clear();
+        } else {
+          status = StatusWord(v);
+        }
+      }
+      Put(FValve, FValve["Status"], obj, status, where);
+    });
+  }
+}
+
+void TState::ReadLabels() {
+  if (!FLabels.Present())
+    return;
+  FLabel.Layer->FastMode();
+  for (int i = 0; i < FLabels.Count(); ++i) {
+    const qint64 row = FLabels.Row(i);
+    AtLine(FLabels.Where(row), FLabels.Word(row, 2), [&] {
+      const TFPoint p{ReadCoordinate(FLabels.Word(row, 0)), ReadCoordinate(FLabels.Word(row, 1))};
+      const qint64 obj = FLabel.Layer->NewGeom(TGeometry(p));
+      FLabel.Sem->Put(FLabel["Name"], obj, FLabels.Word(row, 2), 0);
+    });
+  }
+}
+
+} // namespace WaterImport
+
+void ImportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool WithOptions, TLoadWarnings &Warnings) {
+  WaterImport::TState(Render, Table, Warnings).Run(WithOptions);
+}

@@ -1,0 +1,187 @@
+// Water import: the calculation options of the file fill the model's option
+// row. A section the file leaves out gives its keys the engine's defaults,
+// so that the model computes as the file does; only a value that cannot be
+// read fails, naming its section, line and word.
+
+#include "inp/WaterImportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/LoadWarnings.h"
+
+namespace WaterImport {
+
+namespace {
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+enum class TKind { Text, Named, Seconds, Clock };
+
+struct TKey {
+  const char *Word1;
+  const char *Word2; // null for a one-word key
+  const char *Section;
+  const char *Column;
+  TKind Kind;
+  const char *Lookup;  // layer name part for named values
+  const char *Default; // the engine's default, as the file would write it
+};
+
+const TKey kKeys[] = {
+    {"AllowPumpRev", nullptr, "Options", "PumpRev", TKind::Named, "Settings\bBool", "No"},
+    {"SmoothPattern", nullptr, "Options", "SmoothPattern", TKind::Named, "Settings\bBool", "No"},
+    {"Headloss", nullptr, "Options", "Headloss", TKind::Named, "Settings\bHeadloss", "H-W"},
+    {"Units", nullptr, "Options", "VolUnit", TKind::Named, "Settings\bVolUnit", "GPM"},
+    {"Pattern", nullptr, "Options", "Pattern", TKind::Named, "Table\bDPattern", "1"},
+    {"Global", "Efficiency", "Energy", "Global Efficiency", TKind::Text, nullptr, "75"},
+    {"Global", "Price", "Energy", "Global Price", TKind::Text, nullptr, "0"},
+    {"Global", "Bulk", "Reactions", "Global Bulk", TKind::Text, nullptr, "0"},
+    {"Global", "Wall", "Reactions", "Global Wall", TKind::Text, nullptr, "0"},
+    {"Demand", "Charge", "Energy", "Demand Charge", TKind::Text, nullptr, "0"},
+    {"Order", "Bulk", "Reactions", "Order Bulk", TKind::Text, nullptr, "1"},
+    {"Order", "Tank", "Reactions", "Order Tank", TKind::Text, nullptr, "1"},
+    {"Order", "Wall", "Reactions", "Order Wall", TKind::Text, nullptr, "1"},
+    {"Limiting", "Potential", "Reactions", "Limiting Potential", TKind::Text, nullptr, "0"},
+    {"Roughness", "Correlation", "Reactions", "Roughness Correlation", TKind::Text, nullptr, "0"},
+    {"Hydraulic", "Timestep", "Times", "Hydraulic Timestep", TKind::Seconds, nullptr, "1"},
+    {"Quality", "Timestep", "Times", "Quality Timestep", TKind::Seconds, nullptr, "0:05"},
+    {"Pattern", "Timestep", "Times", "Pattern Timestep", TKind::Seconds, nullptr, "1"},
+    {"Pattern", "Start", "Times", "Pattern Start", TKind::Seconds, nullptr, "0"},
+    {"Report", "Timestep", "Times", "Report Timestep", TKind::Seconds, nullptr, "1"},
+    {"Report", "Start", "Times", "Report Start", TKind::Seconds, nullptr, "0"},
+    {"Start", "ClockTime", "Times", "Start ClockTime", TKind::Clock, nullptr, "0"},
+    {"Demand", "Multiplier", "Options", "Demand Multiplier", TKind::Text, nullptr, "1"},
+    {"Emitter", "Exponent", "Options", "Emitter Exponent", TKind::Text, nullptr, "0.5"},
+    {"Specific", "Gravity", "Options", "Specific Gravity", TKind::Text, nullptr, "1"},
+    {"Duration", nullptr, "Times", "Duration", TKind::Seconds, nullptr, "0"},
+    {"Viscosity", nullptr, "Options", "Viscosity", TKind::Text, nullptr, "1"},
+    {"Trials", nullptr, "Options", "Trials", TKind::Text, nullptr, "200"},
+    {"Accuracy", nullptr, "Options", "Accuracy", TKind::Text, nullptr, "0.001"},
+    {"CheckFreq", nullptr, "Options", "CheckFreq", TKind::Text, nullptr, "2"},
+    {"MaxCheck", nullptr, "Options", "MaxCheck", TKind::Text, nullptr, "10"},
+    {"DampLimit", nullptr, "Options", "DampLimit", TKind::Text, nullptr, "0"},
+    {"ExtraIter", nullptr, "Options", "ExtraIter", TKind::Text, nullptr, ""},
+    {"Tolerance", nullptr, "Options", "Tolerance", TKind::Text, nullptr, "0.01"},
+    {"Diffusivity", nullptr, "Options", "Diffusivity", TKind::Text, nullptr, "1"},
+};
+
+// Seconds of a time value; a unit word after a plain number names its unit
+// (hours when there is none).
+QString Seconds(const QString &Value, const QString &Unit) {
+  const QString u = Unit.toUpper();
+  if (!Value.contains(QLatin1Char(':')) && !u.isEmpty() && !u.startsWith(QLatin1String("HOUR"))) {
+    const double v = StrToFloat(Value);
+    const double mult = u.startsWith(QLatin1String("SEC")) ? 1 : u.startsWith(QLatin1String("MIN")) ? 60
+                        : u.startsWith(QLatin1String("DAY"))                                          ? 86400
+                                                                                                      : 3600;
+    return QString::number(RoundToInt64(v * mult));
+  }
+  const QString s = TimeTextToSeconds(Value);
+  if (s.isEmpty())
+    throw ERvError(QStringLiteral("Неверный формат времени"));
+  return s;
+}
+
+QString ClockSeconds(const QString &Value, const QString &Suffix) {
+  const QString s = Suffix.toUpper();
+  if (Value == QLatin1String("12") && s == QLatin1String("AM"))
+    return QStringLiteral("0");
+  if (s == QLatin1String("PM") && Value != QLatin1String("12"))
+    return QString::number(StrToInt64(Seconds(Value, QString())) + 43200);
+  return Seconds(Value, QString());
+}
+
+} // namespace
+
+void TState::ReadWaterOptions() {
+  const TTarget option = Need(Full("Model", "Option"), {});
+  if (option.Sem->Count() == 0)
+    throw ERvError(QStringLiteral("Ошибка импорта настроек: нет строки параметров"));
+  const qint64 row = option.Sem->GetKey(0);
+  for (const TKey &k : kKeys) {
+    const int col = option.Sem->ColID(QString::fromLatin1(k.Column));
+    if (col <= 0) {
+      option.Sem->LastErr.clear();
+      throw ERvError(QStringLiteral("Ошибка поиска столбца: ") + QString::fromLatin1(k.Column));
+    }
+    TSection s(Set, k.Section);
+    const int valueAt = k.Word2 ? 2 : 1;
+    QString value, unit, where;
+    bool found = false;
+    if (!s.Present()) {
+      value = QString::fromLatin1(k.Default);
+      found = k.Kind != TKind::Named || k.Lookup != QLatin1String("Table\bDPattern");
+    } else {
+      int matches = 0;
+      for (int i = 0; i < s.Count(); ++i) {
+        const qint64 r = s.Row(i);
+        if (s.Word(r, 0).compare(QLatin1String(k.Word1), Qt::CaseInsensitive) != 0 ||
+            (k.Word2 && s.Word(r, 1).compare(QLatin1String(k.Word2), Qt::CaseInsensitive) != 0))
+          continue;
+        if (++matches > 1 && k.Word2)
+          break;
+        if (matches == 1) {
+          value = s.Word(r, valueAt);
+          unit = s.Word(r, valueAt + 1);
+          where = s.Where(r);
+        }
+      }
+      found = matches == 1 || (matches > 1 && !k.Word2);
+      // The engine reads "Unbalanced Continue n" for the extra trials.
+      if (!found && QLatin1String(k.Column) == QLatin1String("ExtraIter"))
+        for (int i = 0; i < s.Count(); ++i) {
+          const qint64 r = s.Row(i);
+          if (s.Word(r, 0).compare(QLatin1String("Unbalanced"), Qt::CaseInsensitive) != 0)
+            continue;
+          found = true;
+          where = s.Where(r);
+          value = s.Word(r, 1).compare(QLatin1String("Continue"), Qt::CaseInsensitive) == 0
+                      ? (s.Word(r, 2).isEmpty() ? QStringLiteral("0") : s.Word(r, 2))
+                      : QString();
+          break;
+        }
+    }
+    // A file without a default pattern runs its pattern "1" where one is not named.
+    if (!found && k.Kind == TKind::Named && QLatin1String(k.Column) == QLatin1String("Pattern")) {
+      value = QStringLiteral("1");
+      found = DPat.contains(value);
+    }
+    if (!found)
+      continue;
+    try {
+      switch (k.Kind) {
+      case TKind::Named: {
+        const TTarget lookup = Need(QString::fromLatin1(k.Lookup), {"Name"});
+        const QString id = IdByName(lookup, value);
+        if (id.isEmpty())
+          Skip(QStringLiteral("Значение параметра не найдено в списке"), where + QStringLiteral(": ") + value);
+        else
+          option.Sem->Put(col, row, id, 0);
+        break;
+      }
+      case TKind::Text:
+        if (value.isEmpty())
+          option.Sem->Put(col, row, value, 0);
+        else
+          Put(option, col, row, value, where);
+        break;
+      case TKind::Seconds:
+        option.Sem->Put(col, row, Seconds(value, unit), 0);
+        break;
+      case TKind::Clock:
+        option.Sem->Put(col, row, ClockSeconds(value, unit), 0);
+        break;
+      }
+    } catch (const std::exception &e) {
+      throw ERvError(QStringLiteral("Ошибка импорта настроек: ") + FailureText(e) + QStringLiteral(" (") +
+                     (where.isEmpty() ? s.Name() : where) + QStringLiteral(", ") + value + QLatin1Char(')'));
+    }
+  }
+}
+
+} // namespace WaterImport

@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the engine-text tests: a water model made from the template,
+// texts read into section sets, and cells by column name.
+
+#include "../map/MapTestKit.h"
+
+#include "TestData.h"
+#include "core/Errors.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/LoadWarnings.h"
+
+#include <QFile>
+
+namespace InpTest {
+
+using MapTest::Full;
+
+inline QStringList TemplateLines() {
+  QFile f(TestDataDir() + QStringLiteral("/../../res/templates/Empty.darOdizo"));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+// A new water model, as the program makes one from its template.
+inline void NewWaterModel(TAlphaRender &M) {
+  static const QStringList lines = TemplateLines();
+  ASSERT_EQ(MapTest::Load(M, lines), QString());
+}
+
+inline QString OracleNet(const QString &Folder, const QString &Name) {
+  return TestDataDir() + QStringLiteral("/oracle/epanet/") + Folder + QLatin1Char('/') + Name + QStringLiteral(".inp");
+}
+
+inline void ReadText(TMultyTable &Set, const QByteArray &Bytes) { Set.ImportFromINP(TMultyTable::AnsiToLines(Bytes)); }
+
+inline TMemTable *SemOf(TAlphaRender &M, const char *Group, const char *Name) {
+  VGLayer *l = M.GetLayer(Full(Group, Name));
+  EXPECT_NE(l, nullptr) << Group << "/" << Name;
+  return l ? l->Sem() : nullptr;
+}
+
+inline QString Cell(TMemTable *S, const char *Col, qint64 ID) {
+  const int c = S->ColID(QString::fromLatin1(Col));
+  return c > 0 ? S->Get(c, ID, -1) : QStringLiteral("<no column %1>").arg(QLatin1String(Col));
+}
+
+// The id of the row whose column Col is Value; -1 when none.
+inline qint64 RowOf(TMemTable *S, const char *Col, const QString &Value) {
+  qint64 id = -1;
+  return S->Find(S->ColID(QString::fromLatin1(Col)), Value, id) ? id : -1;
+}
+
+template <class F> QString FailureOf(F &&Body) {
+  try {
+    Body();
+  } catch (const std::exception &e) {
+    return FailureText(e);
+  }
+  return QString();
+}
+
+class TWaterModelFixture : public MapTest::TModelFixture {};
+
+} // namespace InpTest

@@ -1,0 +1,188 @@
+// Import of engine input text into a water model made from the template.
+
+#include "InpTestKit.h"
+
+#include "inp/WaterImport.h"
+
+using namespace InpTest;
+
+namespace {
+
+class WaterImport : public TWaterModelFixture {};
+
+QStringList Import(TAlphaRender &M, const QStringList &Lines, bool WithOptions = true) {
+  TMultyTable set;
+  set.ImportFromINP(Lines);
+  TLoadWarnings w;
+  ImportWaterModel(M, set, WithOptions, w);
+  return w.Lines();
+}
+
+const QStringList kSmall = {
+    "[Junctions]", "J1 10 5 1 ;first", "j2 11", "[Reservoirs]", "R1 50", "[Tanks]", "T1 20 3 1 9 10 0 TC",
+    "[Pipes]", "P1 R1 J1 100 200 120", "P2 J1 J2 100 150 120 Closed", "P3 J2 T1 50 150 120 0.5 Open",
+    "[Pumps]", "U1 J1 T1 25 HEAD C1 SPEED 0.9", "[Valves]", "V1 J2 T1 100 PRV 30",
+    "[Demands]", "J1 5 1", "J1 2", "[Patterns]", "1 1.0 1.2", "1 0.8", "[Curves]", "C1 10 50", "TC 0 0", "TC 10 100",
+    "EC 10 70", "[Energy]", "Pump U1 Efficiency EC", "[Coordinates]", "J1 1 2", "J2 3 4", "R1 0 0", "T1 5 5",
+    "[Vertices]", "P2 2 3", "[Reactions]", "Wall P1 -0.5", "[Emitters]", "J2 0.7", "[Status]", "V1 Closed",
+    "[Times]", "Duration 24", "Hydraulic Timestep 1:30", "Start ClockTime 6 PM", "[Options]", "Units LPS",
+    "Unbalanced Continue 10", "Quality Chemical mg/L"};
+
+} // namespace
+
+TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QStringList warnings = Import(m, kSmall);
+  TMemTable *junc = SemOf(m, "Model", "Junction");
+  ASSERT_EQ(junc->Count(), 2);
+  const qint64 j1 = RowOf(junc, "Name", "J1");
+  EXPECT_EQ(Cell(junc, "Elevation", j1), "10");
+  EXPECT_EQ(Cell(junc, "Comment", j1), "first");
+  // The demand lines replace the base demand, each with its own pattern.
+  EXPECT_EQ(junc->SubCnt(junc->ColID("Demand"), j1), 2);
+  EXPECT_EQ(junc->GetSub(junc->ColID("Demand"), j1, 2), "2");
+  TMemTable *dpat = SemOf(m, "Table", "DPattern");
+  const qint64 p1 = RowOf(dpat, "Name", "1");
+  EXPECT_EQ(junc->GetSub(junc->ColID("Pattern"), j1, 1), QString::number(p1));
+  EXPECT_EQ(junc->GetSub(junc->ColID("Pattern"), j1, 2), "");
+  EXPECT_EQ(dpat->SubCnt(dpat->ColID("Data"), p1), 3); // a pattern continued over two lines
+  for (const char *t : {"PPattern", "SPattern", "CPattern"})
+    EXPECT_EQ(SemOf(m, "Table", t)->Count(), 1) << t;
+  EXPECT_EQ(Cell(junc, "ReqPress", RowOf(junc, "Name", "j2")), "0.7");
+
+  // Curves go to the table of their use.
+  TMemTable *tank = SemOf(m, "Model", "Tank");
+  TMemTable *scurve = SemOf(m, "Table", "SCurve");
+  EXPECT_EQ(Cell(tank, "Curve", tank->GetKey(0)), QString::number(RowOf(scurve, "Name", "TC")));
+  EXPECT_EQ(scurve->SubCnt(scurve->ColID("X"), RowOf(scurve, "Name", "TC")), 2);
+  TMemTable *pump = SemOf(m, "Model", "Pump");
+  const qint64 u1 = pump->GetKey(0);
+  EXPECT_EQ(Cell(pump, "Head", u1), "25");
+  EXPECT_EQ(Cell(pump, "Curve", u1), QString::number(RowOf(SemOf(m, "Table", "QHCurve"), "Name", "C1")));
+  EXPECT_EQ(Cell(pump, "Speed", u1), "0.9");
+  EXPECT_EQ(Cell(pump, "Effic", u1), QString::number(RowOf(SemOf(m, "Table", "ECurve"), "Name", "EC")));
+
+  // Pipes: a status right after the roughness; ends tied; vertices kept.
+  TMemTable *status = SemOf(m, "Settings", "Status");
+  TMemTable *pipe = SemOf(m, "Model", "Pipe");
+  const qint64 pp2 = RowOf(pipe, "Name", "P2"), pp3 = RowOf(pipe, "Name", "P3");
+  EXPECT_EQ(Cell(pipe, "Status", pp2), QString::number(RowOf(status, "Name", "Closed")));
+  EXPECT_EQ(Cell(pipe, "MinorLoss", pp2), "");
+  EXPECT_EQ(Cell(pipe, "MinorLoss", pp3), "0.5");
+  EXPECT_EQ(Cell(pipe, "WallCoef", RowOf(pipe, "Name", "P1")), "-0.5");
+  VGLayer *pipes = m.GetLayer(Full("Model", "Pipe"));
+  EXPECT_EQ(pipes->GetGeom(pp2, false)->PointCnt(), 3);
+  EXPECT_EQ(pipes->MasterLID(pp2), RowOf(junc, "Name", "j2")); // ids match without regard to case
+  TMemTable *valve = SemOf(m, "Model", "Valve");
+  EXPECT_EQ(Cell(valve, "Type", valve->GetKey(0)), QString::number(RowOf(SemOf(m, "Settings", "VType"), "Name", "PRV")));
+  EXPECT_EQ(Cell(valve, "Status", valve->GetKey(0)), QString::number(RowOf(status, "Name", "Closed")));
+
+  TMemTable *opt = SemOf(m, "Model", "Option");
+  const qint64 o = opt->GetKey(0);
+  EXPECT_EQ(Cell(opt, "Duration", o), "86400");
+  EXPECT_EQ(Cell(opt, "Hydraulic Timestep", o), "5400");
+  EXPECT_EQ(Cell(opt, "Start ClockTime", o), "64800");
+  EXPECT_EQ(Cell(opt, "ExtraIter", o), "10");
+  EXPECT_EQ(Cell(opt, "VolUnit", o), QString::number(RowOf(SemOf(m, "Settings", "VolUnit"), "Name", "LPS")));
+  EXPECT_EQ(Cell(opt, "Pattern", o), QString::number(p1)); // the file's pattern "1" by default
+  // [Reactions] and [Energy] are missing: their keys take the engine's defaults.
+  EXPECT_EQ(Cell(opt, "Order Bulk", o), "1");
+  EXPECT_EQ(Cell(opt, "Global Efficiency", o), "75");
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(WaterImport, ClockTimesAndDurations) {
+  const struct {
+    const char *Line;
+    const char *Column;
+    const char *Seconds;
+  } cases[] = {{"Start ClockTime 6 PM", "Start ClockTime", "64800"},   {"Start ClockTime 12 AM", "Start ClockTime", "0"},
+               {"Start ClockTime 12 PM", "Start ClockTime", "43200"},  {"Start ClockTime 6:30", "Start ClockTime", "23400"},
+               {"Hydraulic Timestep 1:30", "Hydraulic Timestep", "5400"}, {"Duration 24", "Duration", "86400"},
+               {"Hydraulic Timestep 15 MIN", "Hydraulic Timestep", "900"}, {"Duration 2 DAYS", "Duration", "172800"}};
+  for (const auto &c : cases) {
+    TAlphaRender m;
+    NewWaterModel(m);
+    Import(m, {"[Junctions]", "J1 1", "[Times]", c.Line});
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    EXPECT_EQ(Cell(opt, c.Column, opt->GetKey(0)), QString::fromLatin1(c.Seconds)) << c.Line;
+  }
+}
+
+TEST_F(WaterImport, AMissingNodeStopsTheImportAndOneUndoRemovesAll) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QString failure = FailureOf([&] {
+    Import(m, {"[Junctions]", "J1 1", "J2 2", "[Patterns]", "1 1", "[Pipes]", "P1 J1 J2 1 1 1", "P2 J1 J9 1 1 1"});
+  });
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("Точка не найдена: J9"))) << failure.toStdString();
+  EXPECT_TRUE(failure.contains(QStringLiteral("[Pipes], строка 2"))) << failure.toStdString();
+  EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 2); // what was imported stays
+  EXPECT_EQ(SemOf(m, "Model", "Pipe")->Count(), 1);
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("импорт модели"));
+  History->Undo();
+  EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 0);
+  EXPECT_EQ(SemOf(m, "Model", "Pipe")->Count(), 0);
+  EXPECT_EQ(SemOf(m, "Table", "DPattern")->Count(), 0);
+}
+
+TEST_F(WaterImport, MissingLayersAreNamedBeforeAnythingChanges) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  m.Del(m.GetLayer(Full("Settings", "VType")));
+  EXPECT_EQ(FailureOf([&] { Import(m, {"[Junctions]", "J1 1"}); }),
+            QStringLiteral("Ошибка поиска слоя: Settings") + QChar(0x08) + QStringLiteral("VType"));
+  EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 0);
+}
+
+TEST_F(WaterImport, ControlsAndRulesBecomeRuleObjects) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QStringList warnings = Import(m, {"[Junctions]", "J1 1", "[Tanks]", "T1 20 3 1 9 10 0", "[Pipes]",
+                                          "P1 J1 T1 1 1 1", "[Pumps]", "U1 J1 T1 HEAD C1", "[Curves]", "C1 10 50",
+                                          "[Controls]", "LINK P1 OPEN AT TIME 1", "LINK U1 CLOSED IF NODE T1 ABOVE 8",
+                                          "LINK P1 CLOSED IF NODE J1 BELOW 20", "LINK P1 OPEN IF NODE X9 BELOW 20",
+                                          "[Rules]", "RULE R1", "IF TANK T1 LEVEL >= 5", "AND SYSTEM CLOCKTIME >= 6 PM",
+                                          "AND LINK P1 FLOW > 3", "THEN PUMP U1 STATUS IS OPEN",
+                                          "AND PIPE P1 STATUS IS CLOSED", "ELSE PUMP U1 STATUS IS CLOSED",
+                                          "PRIORITY 2"});
+  TMemTable *rules = SemOf(m, "Model", "Rule");
+  ASSERT_EQ(rules->Count(), 3);
+  const qint64 c1 = RowOf(rules, "Name", "Control 1"), c2 = RowOf(rules, "Name", "Control 2");
+  ASSERT_GE(c1, 0);
+  ASSERT_GE(c2, 0);
+  TMemTable *templates = SemOf(m, "Settings", "RuleTemplate");
+  EXPECT_EQ(Cell(templates, "Property", Cell(rules, "Template", c1).toLongLong()), "LEVEL");
+  EXPECT_EQ(Cell(rules, "ThenVal", c1), "CLOSED");
+  // A node control on a junction tests its pressure.
+  EXPECT_EQ(Cell(templates, "Property", Cell(rules, "Template", c2).toLongLong()).toUpper(), "PRESSURE");
+  const qint64 r1 = RowOf(rules, "Name", "R1");
+  const int logOp = rules->ColID("LogOp");
+  EXPECT_EQ(rules->SubCnt(logOp, r1), 2); // the link condition has no template
+  EXPECT_EQ(rules->GetSub(rules->ColID("IfVal"), r1, 2), "18:00:00");
+  EXPECT_EQ(rules->SubCnt(rules->ColID("Then"), r1), 2);
+  EXPECT_EQ(rules->SubCnt(rules->ColID("Else"), r1), 1);
+  const QString all = warnings.join('\n');
+  EXPECT_TRUE(all.contains(QStringLiteral("Управление не перенесено: [Controls], строка 1"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Условие правила не перенесено"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Приоритет правила не перенесен"))) << all.toStdString();
+}
+
+TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
+  QFile f(OracleNet(QStringLiteral("small"), QStringLiteral("5fcvs")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TAlphaRender m;
+  NewWaterModel(m);
+  TMultyTable set;
+  ReadText(set, f.readAll());
+  TLoadWarnings w;
+  ImportWaterModel(m, set, true, w);
+  EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 31);
+  EXPECT_EQ(SemOf(m, "Model", "Pipe")->Count(), 25);
+  EXPECT_EQ(SemOf(m, "Model", "Valve")->Count(), 5);
+  EXPECT_EQ(w.Occurrences(QStringLiteral("Насос постоянной мощности не перенесен")), 1);
+  TMemTable *opt = SemOf(m, "Model", "Option");
+  EXPECT_EQ(Cell(opt, "Headloss", opt->GetKey(0)), QString::number(RowOf(SemOf(m, "Settings", "Headloss"), "Name", "D-W")));
+  EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), "0");
+}
