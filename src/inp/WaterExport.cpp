@@ -1,0 +1,520 @@
+// Water export: the driver and the element sections. The global rows and
+// the rules are written in their own files with the same state.
+
+#include "inp/WaterExport.h"
+#include "inp/WaterExportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/AlphaRenderer.h"
+
+#include <cmath>
+#include <memory>
+
+namespace WaterExport {
+
+namespace {
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+const char *const kSections[] = {"Title",    "Junctions", "Reservoirs", "Tanks",     "Pipes",     "Pumps",
+                                 "Valves",   "Tags",      "Demands",    "Status",    "Patterns",  "Curves",
+                                 "Controls", "Rules",     "Energy",     "Emitters",  "Quality",   "Sources",
+                                 "Reactions", "Mixing",   "Times",      "Report",    "Options",   "Coordinates",
+                                 "Vertices", "Press",     "Labels",     "Backdrop",  "End"};
+
+QString Coordinate(double V) { return FloatToFixed(V, 8); }
+
+// The lines of a cell (its IfEmpty text for an empty cell).
+QStringList CellLines(TMemTable *S, int Col, qint64 ID) {
+  const QString text = S->Get(Col, ID, -1);
+  if (!TextLines::HasBreak(text))
+    return text.isEmpty() ? QStringList() : QStringList{text};
+  QStringList lines;
+  for (QStringView l : TextLines::Split(text))
+    lines.append(l.toString());
+  return lines;
+}
+
+QString FirstLine(TMemTable *S, int Col, qint64 ID) {
+  const QString text = S->Get(Col, ID, -1);
+  return TextLines::HasBreak(text) ? TextLines::BeforeCR(text).toString() : text;
+}
+
+int ColOrZero(TMemTable *S, const char *Name) {
+  const int c = S->ColID(QString::fromLatin1(Name));
+  if (c <= 0)
+    S->LastErr.clear();
+  return qMax(c, 0);
+}
+
+} // namespace
+
+TState::TState(TAlphaRender &Render, TMultyTable &Table, bool Names, bool Emitters, qint32 Start)
+    : R(Render), Set(Table), UseNames(Names), WithEmitters(Emitters), StartSec(Start) {}
+
+VGLayer *TState::Need(const QString &Name) const {
+  VGLayer *l = R.GetLayer(Name);
+  if (!l)
+    throw ERvError(QStringLiteral("Ошибка поиска слоя: ") + Name);
+  return l;
+}
+
+TMemTable *TState::Section(const char *Name) const { return Set.GetTable(QString::fromLatin1(Name)); }
+
+int TState::Col(TMemTable *T, int N) { return std::abs(T->AddCol(QString::number(N))); }
+
+qint64 TState::AddRow(TMemTable *T) {
+  const qint64 id = T->NextID();
+  T->Add(id);
+  return id;
+}
+
+QString TState::Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QString &Column) {
+  for (QChar c : Value)
+    if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('\t'))
+      throw ERvError(QStringLiteral("Недопустимый символ «%1» в значении: слой %2, объект %3, столбец %4")
+                         .arg(c == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(c),
+                              Layer ? Layer->Caption : QString(), QString::number(ID), Column));
+  return Value;
+}
+
+// ---------------------------------------------------------------------------
+// Copy steps
+
+void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs) {
+  TMemTable *s = L->Sem();
+  const int c0 = Col(T, 0);
+  const int comment = std::abs(T->AddCol(QStringLiteral("C")));
+  std::vector<std::pair<int, int>> cols; // source, target
+  for (const auto &[name, n] : Pairs)
+    cols.emplace_back(s->Count() > 0 ? s->ColID(name) : 0, Col(T, n));
+  const int commentSrc = s->Count() > 0 ? s->ColID(QStringLiteral("Comment")) : 0;
+  if (s->Count() > 0) {
+    for (size_t i = 0; i < cols.size(); ++i)
+      if (cols[i].first <= 0)
+        throw ERvError(QStringLiteral("Столбец не сопоставлен при экспорте: ") + Pairs[qsizetype(i)].first +
+                       QStringLiteral(" (") + L->Caption + QLatin1Char(')'));
+    if (commentSrc <= 0)
+      throw ERvError(QStringLiteral("Столбец не сопоставлен при экспорте: Comment (") + L->Caption + QLatin1Char(')'));
+  }
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const qint64 row = AddRow(T);
+    T->Put(c0, row, QString::number(id), 0);
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (const QString v = FirstLine(s, cols[k].first, id); !v.isEmpty())
+        T->Put(cols[k].second, row, Checked(v, L, id, Pairs[qsizetype(k)].first), 0);
+    if (const QString c = FirstLine(s, commentSrc, id); !c.isEmpty())
+      T->Put(comment, row, c, 0);
+  }
+}
+
+void TState::CopyLayerLines(VGLayer *L, TMemTable *T, const TPairs &Pairs) {
+  TMemTable *s = L->Sem();
+  const int c0 = Col(T, 0);
+  std::vector<std::pair<int, int>> cols;
+  for (const auto &[name, n] : Pairs) {
+    const int src = s->ColID(name);
+    if (src <= 0 && s->Count() > 0)
+      throw ERvError(QStringLiteral("Индекс столбца за пределами границ (SubCnt)"));
+    cols.emplace_back(src, Col(T, n));
+  }
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    std::vector<QStringList> lines;
+    qsizetype n = 0;
+    for (const auto &c : cols) {
+      lines.push_back(CellLines(s, c.first, id));
+      n = std::max(n, lines.back().size());
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+      const qint64 row = AddRow(T);
+      T->Put(c0, row, QString::number(id), 0);
+      for (size_t j = 0; j < cols.size(); ++j)
+        if (k < lines[j].size() && !lines[j][k].isEmpty())
+          T->Put(cols[j].second, row, Checked(lines[j][k], L, id, Pairs[qsizetype(j)].first), 0);
+    }
+  }
+}
+
+void TState::ResolveNames(TMemTable *T, int N, VGLayer *L) {
+  const int c = Col(T, N);
+  TMemTable *s = L->Sem();
+  const int name = ColOrZero(s, "Name");
+  for (int i = 0; i < T->Count(); ++i) {
+    const qint64 row = T->GetKey(i);
+    const QString v = T->Get(c, row, -1);
+    qint64 id = 0;
+    if (v.isEmpty() || !TryStrToInt64(v, id) || s->IndexOf(id) < 0 || name <= 0)
+      continue;
+    T->Put(c, row, Checked(s->Get(name, id, -1), L, id, QStringLiteral("Name")), 0);
+  }
+}
+
+void TState::PrefixPatternIds(TMemTable *T, int N, int FromRow) {
+  const int c = Col(T, N);
+  for (int i = FromRow; i < T->Count(); ++i) {
+    const qint64 row = T->GetKey(i);
+    if (const QString v = T->Get(c, row, -1); !v.isEmpty())
+      T->Put(c, row, QLatin1Char('P') + v, 0);
+  }
+}
+
+void TState::DropEmptyRows(TMemTable *T, int N) {
+  const int c = Col(T, N);
+  for (int i = T->Count() - 1; i >= 0; --i) {
+    const qint64 row = T->GetKey(i);
+    if (T->Get(c, row, -1).isEmpty())
+      T->DelRow(row, -1, -1, false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void TState::NodeCoordinates(VGLayer *L) {
+  TMemTable *t = Section("Coordinates");
+  const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
+  TMemTable *s = L->Sem();
+  const int name = UseNames ? ColOrZero(s, "Name") : 0;
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const std::unique_ptr<TGeometry> g = L->GetGeom(id, false);
+    if (!g)
+      throw ERvError(QStringLiteral("Попытка получения несуществующей геометрии"));
+    const TFPoint p = g->GetPoint(0);
+    if (std::isinf(p.X) || std::isinf(p.Y))
+      continue;
+    const qint64 row = AddRow(t);
+    t->Put(c0, row, name > 0 ? s->Get(name, id, -1) : QString::number(id), 0);
+    t->Put(c1, row, Coordinate(p.X), 0);
+    t->Put(c2, row, Coordinate(p.Y), 0);
+  }
+}
+
+void TState::LinkEnds(VGLayer *L, TMemTable *T) {
+  TMemTable *s = L->Sem();
+  TMemTable *v = Section("Vertices");
+  const int c1 = Col(T, 1), c2 = Col(T, 2);
+  const int v0 = Col(v, 0), v1 = Col(v, 1), v2 = Col(v, 2);
+  const int name = UseNames ? ColOrZero(s, "Name") : 0;
+  auto endName = [&](VGLayer *Node, qint64 ID) {
+    if (!UseNames)
+      return QString::number(ID);
+    const int c = ColOrZero(Node->Sem(), "Name");
+    return c > 0 ? Node->Sem()->Get(c, ID, -1) : QString::number(ID);
+  };
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const qint64 row = T->GetKey(i);
+    VGLayer *from = L->MasterFLayer(id), *to = L->MasterLLayer(id);
+    if (!from || !to)
+      throw ERvError(QStringLiteral("Звено не привязано к узлам: ") + L->Caption + QStringLiteral(", объект ") +
+                     QString::number(id));
+    T->Put(c1, row, endName(from, L->MasterFID(id)), 0);
+    T->Put(c2, row, endName(to, L->MasterLID(id)), 0);
+    const std::unique_ptr<TGeometry> g = L->GetGeom(id, false);
+    const QString linkName = name > 0 ? s->Get(name, id, -1) : QString::number(id);
+    for (int p = 1; p + 1 < g->PointCnt(); ++p) {
+      const TFPoint pt = g->GetPoint(p);
+      const qint64 vr = AddRow(v);
+      v->Put(v0, vr, linkName, 0);
+      v->Put(v1, vr, Coordinate(pt.X), 0);
+      v->Put(v2, vr, Coordinate(pt.Y), 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pumps, walls and quality
+
+void TState::PumpExtras(VGLayer *Pumps) {
+  TMemTable *s = Pumps->Sem();
+  TMemTable *energy = Section("Energy"), *press = Section("Press"), *tags = Section("Tags");
+  for (int n = 0; n < 4; ++n) {
+    Col(energy, n);
+    Col(press, n);
+  }
+  const int effic = ColOrZero(s, "Effic"), junction = ColOrZero(s, "Junction"), stab = ColOrZero(s, "StabPress"),
+            pattern = ColOrZero(s, "PressPattern"), name = ColOrZero(s, "Name");
+  VGLayer *ecurves = R.GetLayer(Full("Table", "ECurve"));
+  VGLayer *juncs = R.GetLayer(Full("Model", "Junction"));
+  auto nameOf = [&](VGLayer *L, const QString &Id) {
+    qint64 id = 0;
+    const int c = L ? ColOrZero(L->Sem(), "Name") : 0;
+    return c > 0 && TryStrToInt64(Id, id) && L->Sem()->IndexOf(id) >= 0 ? L->Sem()->Get(c, id, -1) : Id;
+  };
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const QString pumpId = UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id);
+    if (const QString e = effic > 0 ? s->Get(effic, id, -1) : QString(); !e.isEmpty()) {
+      const qint64 row = AddRow(energy);
+      energy->Put(Col(energy, 0), row, QStringLiteral("Pump"), 0);
+      energy->Put(Col(energy, 1), row, pumpId, 0);
+      energy->Put(Col(energy, 2), row, QStringLiteral("Efficiency"), 0);
+      energy->Put(Col(energy, 3), row, Checked(UseNames ? nameOf(ecurves, e) : e, Pumps, id, QStringLiteral("Effic")), 0);
+    }
+    const QString j = junction > 0 ? s->Get(junction, id, -1) : QString();
+    const QString p = stab > 0 ? s->Get(stab, id, -1) : QString();
+    const QString pat = pattern > 0 ? s->Get(pattern, id, -1) : QString();
+    if (j.isEmpty() || (p.isEmpty() && pat.isEmpty()))
+      continue;
+    const qint64 row = AddRow(press);
+    const QString pressure = p.isEmpty() ? QStringLiteral("0") : p;
+    press->Put(Col(press, 0), row, QString::number(id), 0);
+    press->Put(Col(press, 1), row, j, 0);
+    press->Put(Col(press, 2), row, pressure, 0);
+    if (!pat.isEmpty())
+      press->Put(Col(press, 3), row, QLatin1Char('P') + pat, 0);
+    if (UseNames) {
+      const QString jName = nameOf(juncs, j);
+      for (const QStringList &words : {QStringList{QStringLiteral("Node"), jName, pressure},
+                                       QStringList{QStringLiteral("Link"), pumpId, jName}}) {
+        const qint64 t = AddRow(tags);
+        for (int n = 0; n < 3; ++n)
+          tags->Put(Col(tags, n), t, words[n], 0);
+      }
+    }
+  }
+}
+
+void TState::WallReactions(VGLayer *Pipes) {
+  TMemTable *s = Pipes->Sem();
+  TMemTable *t = Section("Reactions");
+  const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
+  const int wall = ColOrZero(s, "WallCoef"), name = ColOrZero(s, "Name");
+  if (wall <= 0)
+    return;
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const QString v = s->Get(wall, id, -1);
+    double d = 0;
+    // Fractional coefficients count as well: the import reads them.
+    if (!TryStrToFloat(v, d) || d == 0)
+      continue;
+    const qint64 row = AddRow(t);
+    t->Put(c0, row, QStringLiteral("Wall"), 0);
+    t->Put(c1, row, UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id), 0);
+    t->Put(c2, row, v, 0);
+  }
+}
+
+void TState::Quality(VGLayer *L) {
+  if (!FOptionSem || FOptionSem->Count() == 0)
+    return;
+  const int qtype = ColOrZero(FOptionSem, "QType");
+  if (qtype <= 0 || FOptionSem->Get(qtype, FOptionSem->GetKey(0), -1) != QLatin1String("1"))
+    return;
+  TMemTable *s = L->Sem();
+  if (const int init = ColOrZero(s, "InitQual"); init > 0) {
+    TMemTable *t = Section("Quality");
+    const int c0 = Col(t, 0), c1 = Col(t, 1);
+    for (int i = 0; i < s->Count(); ++i) {
+      const qint64 id = s->GetKey(i);
+      if (const QString v = s->Get(init, id, -1); !v.isEmpty()) {
+        const qint64 row = AddRow(t);
+        t->Put(c0, row, QString::number(id), 0);
+        t->Put(c1, row, Checked(v, L, id, QStringLiteral("InitQual")), 0);
+      }
+    }
+  }
+  VGLayer *types = R.GetLayer(Full("Settings", "SrcQType"));
+  const int type = ColOrZero(s, "QualType"), src = ColOrZero(s, "SrcQual"), pat = ColOrZero(s, "QualPat");
+  if (!types || type <= 0 || src <= 0 || pat <= 0)
+    return;
+  TMemTable *t = Section("Sources");
+  const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2), c3 = Col(t, 3);
+  const int typeName = ColOrZero(types->Sem(), "Name");
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const QString v = s->Get(src, id, -1);
+    if (v.isEmpty())
+      continue;
+    qint64 typeId = 0;
+    if (!TryStrToInt64(s->Get(type, id, -1), typeId))
+      typeId = 0;
+    const qint64 row = AddRow(t);
+    t->Put(c0, row, QString::number(id), 0);
+    t->Put(c1, row, typeName > 0 && types->Sem()->IndexOf(typeId) >= 0 ? types->Sem()->Get(typeName, typeId, -1) : QString(), 0);
+    t->Put(c2, row, Checked(v, L, id, QStringLiteral("SrcQual")), 0);
+    if (const QString p = s->Get(pat, id, -1); !p.isEmpty())
+      t->Put(c3, row, QLatin1Char('P') + p, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+void TState::Run() {
+  VGLayer *junc = Need(Full("Model", "Junction")), *res = Need(Full("Model", "Reservoir")),
+          *tank = Need(Full("Model", "Tank")), *pipe = Need(Full("Model", "Pipe")), *pump = Need(Full("Model", "Pump")),
+          *valve = Need(Full("Model", "Valve"));
+  VGLayer *option = Need(Full("Model", "Option"));
+  Need(Full("Model", "Rule"));
+  VGLayer *dpat = Need(Full("Table", "DPattern")), *ppat = Need(Full("Table", "PPattern")),
+          *spat = Need(Full("Table", "SPattern"));
+  VGLayer *qh = Need(Full("Table", "QHCurve")), *ec = Need(Full("Table", "ECurve")), *sc = Need(Full("Table", "SCurve"));
+  VGLayer *status = Need(Full("Settings", "Status")), *vtype = Need(Full("Settings", "VType"));
+  Need(Full("Settings", "RuleTemplate"));
+  FOptionSem = option->Sem();
+
+  Set.Close();
+  for (const char *s : kSections)
+    Set.AddTable(QString::fromLatin1(s), -1);
+  const std::pair<const char *, int> made[] = {{"Tags", 3},  {"Options", 3}, {"End", 2},      {"Times", 3},
+                                               {"Report", 2}, {"Rules", 7},  {"Vertices", 3}, {"Coordinates", 3}};
+  for (const auto &[s, n] : made)
+    for (int i = 0; i < n; ++i)
+      Col(Section(s), i);
+
+  // Junctions, emitters, reservoirs, tanks.
+  TMemTable *t = Section("Junctions");
+  CopyLayerRows(junc, t, {{"Elevation", 1}, {"Demand", 2}, {"Pattern", 3}});
+  NodeCoordinates(junc);
+  if (UseNames) {
+    ResolveNames(t, 0, junc);
+    ResolveNames(t, 3, dpat);
+  } else {
+    PrefixPatternIds(t, 3);
+  }
+  if (WithEmitters) {
+    t = Section("Emitters");
+    CopyLayerRows(junc, t, {{"ReqPress", 1}});
+    DropEmptyRows(t, 1);
+    if (UseNames)
+      ResolveNames(t, 0, junc);
+  }
+  t = Section("Reservoirs");
+  CopyLayerRows(res, t, {{"Elevation", 1}, {"Pattern", 2}});
+  NodeCoordinates(res);
+  if (UseNames) {
+    ResolveNames(t, 0, res);
+    ResolveNames(t, 2, ppat);
+  } else {
+    PrefixPatternIds(t, 2);
+  }
+  t = Section("Tanks");
+  CopyLayerRows(tank, t,
+                {{"Elevation", 1}, {"InitLevel", 2}, {"MinLevel", 3}, {"MaxLevel", 4}, {"Diameter", 5}, {"MinVol", 6}, {"Curve", 7}});
+  NodeCoordinates(tank);
+  if (UseNames) {
+    ResolveNames(t, 0, tank);
+    ResolveNames(t, 7, sc);
+  }
+
+  // Links.
+  t = Section("Pipes");
+  Col(t, 1);
+  Col(t, 2);
+  CopyLayerRows(pipe, t, {{"Length", 3}, {"Diameter", 4}, {"Roughness", 5}, {"MinorLoss", 6}, {"Status", 7}});
+  LinkEnds(pipe, t);
+  ResolveNames(t, 7, status);
+  if (UseNames)
+    ResolveNames(t, 0, pipe);
+  WallReactions(pipe);
+
+  t = Section("Pumps");
+  for (int n = 1; n <= 9; ++n)
+    Col(t, n);
+  CopyLayerRows(pump, t, {{"Head", 3}, {"Curve", 5}, {"Pattern", 7}, {"Speed", 9}});
+  LinkEnds(pump, t);
+  const std::pair<int, const char *> keys[] = {{4, "Head"}, {6, "Pattern"}, {8, "Speed"}};
+  for (int i = 0; i < t->Count(); ++i) {
+    const qint64 row = t->GetKey(i);
+    for (const auto &[n, word] : keys)
+      if (!t->Get(Col(t, n + 1), row, -1).isEmpty())
+        t->Put(Col(t, n), row, QString::fromLatin1(word), 0);
+  }
+  if (UseNames) {
+    ResolveNames(t, 0, pump);
+    ResolveNames(t, 5, qh);
+    ResolveNames(t, 7, spat);
+  } else {
+    PrefixPatternIds(t, 7);
+  }
+  PumpExtras(pump);
+
+  t = Section("Valves");
+  Col(t, 1);
+  Col(t, 2);
+  CopyLayerRows(valve, t, {{"Diameter", 3}, {"Type", 4}, {"Setting", 5}, {"MinorLoss", 6}, {"Status", 7}});
+  LinkEnds(valve, t);
+  ResolveNames(t, 4, vtype);
+  ResolveNames(t, 7, status);
+  if (UseNames)
+    ResolveNames(t, 0, valve);
+
+  Quality(junc);
+  t = Section("Demands");
+  CopyLayerLines(junc, t, {{"Demand", 1}, {"Pattern", 2}});
+  if (UseNames) {
+    ResolveNames(t, 0, junc);
+    ResolveNames(t, 2, dpat);
+  } else {
+    PrefixPatternIds(t, 2);
+  }
+  Quality(res);
+  Quality(tank);
+
+  // Status: pumps, then valves; the rows without a status go.
+  t = Section("Status");
+  CopyLayerRows(pump, t, {{"Status", 1}});
+  if (UseNames)
+    ResolveNames(t, 0, pump);
+  const int pumpRows = t->Count();
+  CopyLayerRows(valve, t, {{"Status", 1}});
+  if (UseNames) {
+    const int c0 = Col(t, 0);
+    TMemTable *vs = valve->Sem();
+    const int name = ColOrZero(vs, "Name");
+    for (int i = pumpRows; i < t->Count() && name > 0; ++i) {
+      const qint64 row = t->GetKey(i);
+      t->Put(c0, row, vs->Get(name, t->Get(c0, row, -1).toLongLong(), -1), 0);
+    }
+  }
+  ResolveNames(t, 1, status);
+  DropEmptyRows(t, 1);
+
+  // Patterns: demand, pressure, speed and the source quality patterns that
+  // [Sources] names; curves: pump heads, efficiencies, tank volumes.
+  t = Section("Patterns");
+  CopyLayerLines(dpat, t, {{"Data", 1}});
+  if (UseNames)
+    ResolveNames(t, 0, dpat);
+  const int named = UseNames ? t->Count() : 0;
+  CopyLayerLines(ppat, t, {{"Data", 1}});
+  CopyLayerLines(spat, t, {{"Data", 1}});
+  if (VGLayer *qpat = R.GetLayer(Full("Table", "QPattern")); qpat && Section("Sources")->Count() > 0)
+    CopyLayerLines(qpat, t, {{"Data", 1}});
+  if (!UseNames)
+    PrefixPatternIds(t, 0);
+  else
+    PrefixPatternIds(t, 0, named);
+  t = Section("Curves");
+  for (VGLayer *c : {qh, ec, sc}) {
+    const int from = t->Count();
+    CopyLayerLines(c, t, {{"X", 1}, {"Y", 2}});
+    if (UseNames)
+      for (int i = from; i < t->Count(); ++i) {
+        const qint64 row = t->GetKey(i);
+        const int c0 = Col(t, 0);
+        t->Put(c0, row, c->Sem()->Get(ColOrZero(c->Sem(), "Name"), t->Get(c0, row, -1).toLongLong(), -1), 0);
+      }
+  }
+
+  WriteWaterRules();
+  WriteWaterOptions();
+}
+
+} // namespace WaterExport
+
+void ExportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool UseNames, bool WithEmitters, qint32 StartSec) {
+  WaterExport::TState(Render, Table, UseNames, WithEmitters, StartSec).Run();
+}

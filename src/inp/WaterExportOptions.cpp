@@ -1,0 +1,131 @@
+// Water export: the global rows of [Energy], [Reactions], [Times], [Report],
+// [End] and [Options] from the model's option row.
+
+#include "inp/WaterExportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/AlphaRenderer.h"
+
+namespace WaterExport {
+
+namespace {
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+// Whole seconds as hours (not wrapped), two-digit minutes and seconds.
+QString TimeText(qint64 Secs) {
+  const qint64 s = Secs < 0 ? 0 : Secs;
+  return QStringLiteral("%1:%2:%3")
+      .arg(s / 3600)
+      .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void TState::WriteWaterOptions() {
+  TMemTable *opt = Need(Full("Model", "Option"))->Sem();
+  if (opt->Count() == 0)
+    throw ERvError(QStringLiteral("Выход за границы списка"));
+  const qint64 row = opt->GetKey(0);
+  auto value = [&](const char *Col) {
+    const int c = opt->ColID(QString::fromLatin1(Col));
+    if (c <= 0) {
+      opt->LastErr.clear();
+      return QString();
+    }
+    return opt->Get(c, row, -1);
+  };
+  auto settingName = [&](const QString &Layer, const QString &Value) {
+    VGLayer *l = Need(Layer);
+    const qint64 id = StrToInt64(Value);
+    return l->Sem()->Get(l->Sem()->ColID(QStringLiteral("Name")), id, -1);
+  };
+  auto add = [&](const char *Section, const QStringList &Words) {
+    TMemTable *t = Set.GetTable(QString::fromLatin1(Section));
+    const qint64 r = AddRow(t);
+    for (int n = 0; n < Words.size(); ++n)
+      if (!Words[n].isEmpty())
+        t->Put(Col(t, n), r, Checked(Words[n], nullptr, row, QString::fromLatin1(Section)), 0);
+  };
+  VGLayer *qtypes = R.GetLayer(Full("Settings", "QType"));
+  const std::pair<const char *, const char *> energy[] = {
+      {"Global", "Efficiency"}, {"Global", "Price"}, {"Demand", "Charge"}};
+  for (const auto &[a, b] : energy)
+    add("Energy", {QString::fromLatin1(a), QString::fromLatin1(b), value((QByteArray(a) + ' ' + b).constData())});
+  const std::pair<const char *, const char *> reactions[] = {{"Order", "Bulk"},  {"Order", "Tank"},
+                                                             {"Order", "Wall"},  {"Global", "Bulk"},
+                                                             {"Global", "Wall"}, {"Limiting", "Potential"},
+                                                             {"Roughness", "Correlation"}};
+  for (const auto &[a, b] : reactions)
+    add("Reactions", {QString::fromLatin1(a), QString::fromLatin1(b), value((QByteArray(a) + ' ' + b).constData())});
+
+  qint64 duration = StrToInt64(value("Duration"));
+  if (StartSec >= 0)
+    duration += StartSec;
+  add("Times", {QStringLiteral("Duration"), QString(), TimeText(duration)});
+  const std::pair<const char *, const char *> times[] = {{"Hydraulic", "Timestep"}, {"Quality", "Timestep"},
+                                                         {"Pattern", "Timestep"},   {"Pattern", "Start"},
+                                                         {"Report", "Timestep"},    {"Report", "Start"}};
+  for (const auto &[a, b] : times)
+    add("Times", {QString::fromLatin1(a), QString::fromLatin1(b),
+                  TimeText(StrToInt64(value((QByteArray(a) + ' ' + b).constData())))});
+  add("Times", {QStringLiteral("Start"), QStringLiteral("ClockTime"),
+                TimeText(StartSec >= 0 ? StartSec : StrToInt64(value("Start ClockTime")))});
+  if (const QString r = value("ReportType"); !r.isEmpty())
+    add("Report", {QStringLiteral("Status"), settingName(Full("Settings", "ReportType"), r)});
+  add("End", {QStringLiteral("HDSM="), value("HDSM")});
+
+  const QString boolLayer = Full("Settings", "Bool");
+  add("Options", {QStringLiteral("Units"), QString(), settingName(Full("Settings", "VolUnit"), value("VolUnit"))});
+  add("Options", {QStringLiteral("Headloss"), QString(), settingName(Full("Settings", "Headloss"), value("Headloss"))});
+  add("Options", {QStringLiteral("Specific"), QStringLiteral("Gravity"), value("Specific Gravity")});
+  add("Options", {QStringLiteral("Viscosity"), QString(), value("Viscosity")});
+  add("Options", {QStringLiteral("Trials"), QString(), value("Trials")});
+  add("Options", {QStringLiteral("SmoothPattern"), QString(), settingName(boolLayer, value("SmoothPattern"))});
+  add("Options", {QStringLiteral("Overdemand"), QString(), value("Overdemand")});
+  add("Options", {QStringLiteral("Accuracy"), QString(), value("Accuracy")});
+  add("Options", {QStringLiteral("MinStepFreq"), QString(), value("MinStepFreq")});
+  add("Options", {QStringLiteral("PrecPress"), QString(), value("PrecPress")});
+  add("Options", {QStringLiteral("Demand"), QStringLiteral("Multiplier"), value("Demand Multiplier")});
+  add("Options", {QStringLiteral("Emitter"), QStringLiteral("Exponent"), value("Emitter Exponent")});
+  add("Options", {QStringLiteral("CHECKFREQ"), QString(), value("CheckFreq")});
+  add("Options", {QStringLiteral("MAXCHECK"), QString(), value("MaxCheck")});
+  add("Options", {QStringLiteral("DAMPLIMIT"), QString(), value("DampLimit")});
+  add("Options", {QStringLiteral("Tolerance"), QString(), value("Tolerance")});
+  add("Options", {QStringLiteral("ALLOWPUMPREV"), QString(), settingName(boolLayer, value("PumpRev"))});
+  add("Options", {QStringLiteral("Diffusivity"), QString(), value("Diffusivity")});
+  // The patterns are written as "P" and their id, so the default pattern is
+  // named the same way; only the names mode writes its name.
+  if (const QString p = value("Pattern"); !p.isEmpty())
+    add("Options", {QStringLiteral("Pattern"), QString(),
+                    UseNames ? settingName(Full("Table", "DPattern"), p) : QLatin1Char('P') + p});
+  add("Options", {QStringLiteral("PumpMinInp"), QString(), FloatTextDefault(value("PumpMinInp"), QStringLiteral("0"))});
+  const QString extra = value("ExtraIter");
+  qint64 n = 0;
+  if (TryStrToInt64(extra, n) && n != 0)
+    add("Options", {QStringLiteral("Unbalanced"), QStringLiteral("Continue"), extra});
+  else
+    add("Options", {QStringLiteral("Unbalanced"), QStringLiteral("Stop"), QString()});
+  if (qtypes) {
+    const QString q = value("QType");
+    QString type = q.isEmpty() ? QStringLiteral("None") : settingName(qtypes->Name, q), third;
+    if (type != QLatin1String("Trace")) {
+      third = QStringLiteral("mg/L");
+    } else {
+      third = value("Junction");
+      if (third.isEmpty())
+        type = QStringLiteral("None");
+    }
+    add("Options", {QStringLiteral("Quality"), type, third});
+  }
+}
+
+} // namespace WaterExport

@@ -1,0 +1,118 @@
+// Water export: the model's rule objects as [Rules] blocks, the conditions
+// written through their templates.
+
+#include "inp/WaterExportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/Prompt.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/AlphaRenderer.h"
+
+namespace WaterExport {
+
+namespace {
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+QStringList Lines(TMemTable *S, const char *Col, qint64 ID) {
+  const int c = S->ColID(QString::fromLatin1(Col));
+  if (c <= 0) {
+    S->LastErr.clear();
+    return {};
+  }
+  const QString text = S->Get(c, ID, -1);
+  QStringList lines;
+  for (QStringView l : TextLines::Split(text))
+    lines.append(l.toString());
+  return lines;
+}
+
+// A rule that cannot be written; carries the id of its rule.
+struct TRuleFault {
+  qint64 Rule;
+};
+
+} // namespace
+
+void TState::WriteWaterRules() {
+  VGLayer *rules = Need(Full("Model", "Rule"));
+  TMemTable *templates = Need(Full("Settings", "RuleTemplate"))->Sem();
+  TMemTable *s = rules->Sem();
+  TMemTable *t = Section("Rules");
+  int cols[7];
+  for (int n = 0; n < 7; ++n)
+    cols[n] = Col(t, n);
+  const int disabled = s->ColID(QStringLiteral("Disabled")), name = s->ColID(QStringLiteral("Name"));
+  s->LastErr.clear();
+  const int tLayer = templates->ColID(QStringLiteral("Layer")), tProp = templates->ColID(QStringLiteral("Property")),
+            tRel = templates->ColID(QStringLiteral("Rel"));
+  auto addLine = [&](const QStringList &Words) {
+    const qint64 row = AddRow(t);
+    for (int n = 0; n < Words.size() && n < 7; ++n)
+      if (!Words[n].isEmpty())
+        t->Put(cols[n], row, Words[n], 0);
+  };
+  // The object id of a reference: its last 16 hexadecimal digits, or with
+  // names the "Name" of the object in the layer the reference names.
+  auto objectOf = [&](const QString &Ref) -> QString {
+    if (Ref.isEmpty())
+      return QString();
+    const qint64 id = HexToInt64(Ref.right(16));
+    if (!UseNames)
+      return QString::number(id);
+    VGLayer *l = nullptr;
+    qint64 oid = 0;
+    return R.DecodeObj(Ref, l, oid) && l->Sem()->IndexOf(oid) >= 0
+               ? l->Sem()->Get(l->Sem()->ColID(QStringLiteral("Name")), oid, -1)
+               : QString::number(id);
+  };
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    if (disabled > 0 && s->Get(disabled, id, -1) == QLatin1String("1"))
+      continue;
+    const int firstLine = t->Count();
+    try {
+      addLine({QStringLiteral("RULE"), UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id)});
+      const QStringList logOp = Lines(s, "LogOp", id), tpl = Lines(s, "Template", id), ifRef = Lines(s, "If", id),
+                        ifVal = Lines(s, "IfVal", id);
+      for (int j = 0; j < logOp.size(); ++j) {
+        qint64 tplId = 0;
+        if (j >= tpl.size() || !TryStrToInt64(tpl[j], tplId))
+          throw TRuleFault{id};
+        QString kind = templates->Get(tLayer, tplId, -1);
+        if (kind == Full("Model", "Tank"))
+          kind = QStringLiteral("Tank");
+        else if (kind == Full("Model", "Pump"))
+          kind = QStringLiteral("Pump");
+        else if (kind == Full("Model", "Junction"))
+          kind = QStringLiteral("Node");
+        addLine({logOp[j], kind, objectOf(ifRef.value(j)), templates->Get(tProp, tplId, -1),
+                 templates->Get(tRel, tplId, -1), ifVal.value(j)});
+      }
+      for (const auto &[refCol, valCol, opener] : {std::tuple{"Then", "ThenVal", "THEN"}, std::tuple{"Else", "ElseVal", "ELSE"}}) {
+        const QStringList refs = Lines(s, refCol, id), vals = Lines(s, valCol, id);
+        for (int j = 0; j < refs.size(); ++j) {
+          const QString v = vals.value(j);
+          const bool status = v == QLatin1String("OPEN") || v == QLatin1String("CLOSED");
+          addLine({j == 0 ? QString::fromLatin1(opener) : QStringLiteral("AND"), QStringLiteral("LINK"),
+                   objectOf(refs[j]), QString(), status ? QStringLiteral("STATUS") : QStringLiteral("SETTING"),
+                   QStringLiteral("IS"), v});
+        }
+      }
+    } catch (const TRuleFault &f) {
+      // A half-written rule would change the rules after it: its lines go.
+      while (t->Count() > firstLine)
+        t->DelRow(t->GetKey(t->Count() - 1), -1, -1, false);
+      Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка в правиле ") + QString::number(f.Rule));
+      return;
+    }
+  }
+}
+
+} // namespace WaterExport
