@@ -1,0 +1,279 @@
+// Export of a water model as engine input text: a hand-built model gives a
+// known text, export -> import -> export keeps the text, and faulty models
+// stop the export with a message naming what is wrong.
+
+#include "InpTestKit.h"
+
+#include "core/Prompt.h"
+#include "inp/WaterExport.h"
+#include "inp/WaterImport.h"
+
+#include <QRegularExpression>
+
+using namespace InpTest;
+
+namespace {
+
+class WaterExport : public TWaterModelFixture {};
+
+VGLayer *L(TAlphaRender &M, const char *Group, const char *Name) { return M.GetLayer(Full(Group, Name)); }
+
+void Set(VGLayer *Layer, qint64 ID, std::initializer_list<std::pair<const char *, const char *>> Cells) {
+  TMemTable *s = Layer->Sem();
+  for (const auto &[col, value] : Cells) {
+    const int c = s->ColID(QString::fromLatin1(col));
+    ASSERT_GT(c, 0) << col;
+    s->Put(c, ID, QString::fromUtf8(value), 0);
+  }
+}
+
+qint64 Node(VGLayer *Layer, qint64 ID, double X, double Y) {
+  return Layer->NewGeom(TGeometry(TFPoint{X, Y}), &ID);
+}
+
+qint64 Link(VGLayer *Layer, qint64 ID, VGLayer *From, qint64 F, VGLayer *To, qint64 T,
+            std::vector<TFPoint> Inner = {}) {
+  std::vector<TFPoint> pts{From->FirstPoint(F)};
+  pts.insert(pts.end(), Inner.begin(), Inner.end());
+  pts.push_back(To->FirstPoint(T));
+  TGeometry g(3, nullptr, 0);
+  g.SetPointCnt(0);
+  g.SetPartCnt(0);
+  g.AddPart(pts.data(), int(pts.size()));
+  Layer->NewGeom(g, &ID);
+  Layer->SetMaster(ID, true, From, F);
+  Layer->SetMaster(ID, false, To, T);
+  return ID;
+}
+
+void Row(VGLayer *Layer, qint64 ID) { Layer->Sem()->Add(ID); }
+
+// A small model showing every section the export fills.
+void BuildModel(TAlphaRender &M) {
+  NewWaterModel(M);
+  VGLayer *junc = L(M, "Model", "Junction"), *res = L(M, "Model", "Reservoir"), *tank = L(M, "Model", "Tank");
+  VGLayer *pipe = L(M, "Model", "Pipe"), *pump = L(M, "Model", "Pump"), *valve = L(M, "Model", "Valve");
+  Row(L(M, "Table", "DPattern"), 17);
+  Set(L(M, "Table", "DPattern"), 17, {{"Name", "день"}, {"Data", "1.1\r\n1.5"}});
+  Row(L(M, "Table", "PPattern"), 5);
+  Set(L(M, "Table", "PPattern"), 5, {{"Name", "давление"}, {"Data", "30.5"}});
+  Row(L(M, "Table", "SCurve"), 30);
+  Set(L(M, "Table", "SCurve"), 30, {{"Name", "объем"}, {"X", "0.5\r\n10.5"}, {"Y", "0.25\r\n100.5"}});
+  Row(L(M, "Table", "QHCurve"), 31);
+  Set(L(M, "Table", "QHCurve"), 31, {{"Name", "напор"}, {"X", "10.5"}, {"Y", "50.5"}});
+  Row(L(M, "Table", "ECurve"), 32);
+  Set(L(M, "Table", "ECurve"), 32, {{"Name", "кпд"}, {"X", "10.5"}, {"Y", "70.5"}});
+
+  Node(junc, 100, 1.5, 2.5);
+  Set(junc, 100, {{"Name", "J1"}, {"Elevation", "10.5"}, {"Demand", "5.5\r\n2.5"}, {"Pattern", "17"}, {"ReqPress", "0.75"}});
+  Node(junc, 101, 3.5, 4.5);
+  Set(junc, 101, {{"Name", "J2"}, {"Elevation", "11.5"}, {"Comment", "узел;два"}});
+  Node(res, 102, 0.5, 0.5);
+  Set(res, 102, {{"Name", "R1"}, {"Elevation", "50.5"}});
+  Node(tank, 103, 5.5, 5.5);
+  Set(tank, 103, {{"Name", "T1"}, {"Elevation", "20.5"}, {"InitLevel", "3.5"}, {"MinLevel", "1.5"},
+                  {"MaxLevel", "9.5"}, {"Diameter", "10.5"}, {"MinVol", "0.5"}, {"Curve", "30"}});
+
+  Link(pipe, 200, junc, 100, junc, 101, {{2.25, 3.25}});
+  Set(pipe, 200, {{"Length", "12.5"}, {"Diameter", "150.5"}, {"Roughness", "110.5"}, {"Status", "1"}});
+  Link(pipe, 201, res, 102, junc, 100);
+  Set(pipe, 201, {{"Length", "13.5"}, {"Diameter", "200.5"}, {"Roughness", "120.5"}, {"MinorLoss", "0.25"},
+                  {"WallCoef", "-0.5"}});
+  Link(pump, 300, junc, 101, tank, 103);
+  Set(pump, 300, {{"Head", "25.5"}, {"Curve", "31"}, {"Speed", "0.9"}, {"Status", "1"}, {"Effic", "32"}});
+  Link(pump, 301, junc, 100, junc, 101);
+  Set(pump, 301, {{"Junction", "100"}, {"PressPattern", "5"}});
+  for (qint64 v : {400, 401, 402})
+    Link(valve, v, junc, 100, tank, 103);
+  Set(valve, 400, {{"Diameter", "100.5"}, {"Type", "0"}, {"Setting", "30.5"}, {"Status", "0"}});
+  Set(valve, 401, {{"Diameter", "100.5"}, {"Type", "3"}, {"Setting", "5.5"}});
+  Set(valve, 402, {{"Diameter", "100.5"}, {"Type", "4"}, {"Setting", "0.5"}, {"Status", "1"}});
+
+  VGLayer *rule = L(M, "Model", "Rule");
+  Row(rule, 500);
+  Set(rule, 500, {{"Name", "насосы"}, {"LogOp", "IF"}, {"Template", "1"},
+                  {"If", TAlphaRender::EncodeObj(tank, 103).toLatin1().constData()}, {"IfVal", "5.5"},
+                  {"Then", TAlphaRender::EncodeObj(pump, 300).toLatin1().constData()}, {"ThenVal", "CLOSED"}});
+  VGLayer *option = L(M, "Model", "Option");
+  Set(option, option->Sem()->GetKey(0), {{"Duration", "86400"}, {"ExtraIter", "10"}, {"Pattern", "17"}});
+}
+
+QStringList ExportText(TAlphaRender &M, qint32 StartSec = -1) {
+  TMultyTable set;
+  ExportWaterModel(M, set, false, true, StartSec);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
+// The lines of one section, without its header and closing empty line.
+QStringList SectionOf(const QStringList &Text, const QString &Name) {
+  const qsizetype at = Text.indexOf(QLatin1Char('[') + Name + QLatin1Char(']'));
+  QStringList rows;
+  for (qsizetype i = at + 1; at >= 0 && i < Text.size() && !Text[i].isEmpty(); ++i)
+    rows.append(Text[i]);
+  return rows;
+}
+
+} // namespace
+
+TEST_F(WaterExport, HandBuiltModelGivesTheKnownText) {
+  TAlphaRender m;
+  BuildModel(m);
+  const QStringList text = ExportText(m, 21600);
+  WriteTestFile(QStringLiteral("golden.epanet"), TMultyTable::LinesToAnsi(text));
+  const QStringList expected = {
+#include "golden_water.inc"
+  };
+  EXPECT_EQ(TMultyTable::LinesToAnsi(text), TMultyTable::LinesToAnsi(expected));
+}
+
+TEST_F(WaterExport, ExportImportExportKeepsTheText) {
+  TAlphaRender first;
+  BuildModel(first);
+  const QStringList text1 = ExportText(first);
+  TAlphaRender second;
+  NewWaterModel(second);
+  TMultyTable set;
+  set.ImportFromINP(text1);
+  TLoadWarnings warnings;
+  ImportWaterModel(second, set, true, warnings);
+  const QStringList text2 = ExportText(second);
+
+  // New ids back to the first model's, through the names the import kept.
+  QHash<QString, QString> oldId;
+  for (const char *l : {"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve", "Rule"}) {
+    TMemTable *s = SemOf(second, "Model", l);
+    for (int i = 0; i < s->Count(); ++i)
+      oldId.insert(QString::number(s->GetKey(i)), Cell(s, "Name", s->GetKey(i)));
+  }
+  for (const char *t : {"QHCurve", "ECurve", "SCurve"}) {
+    TMemTable *s = SemOf(second, "Table", t);
+    for (int i = 0; i < s->Count(); ++i)
+      oldId.insert(QString::number(s->GetKey(i)), Cell(s, "Name", s->GetKey(i)));
+  }
+  for (const char *t : {"DPattern", "PPattern", "SPattern"}) {
+    TMemTable *s = SemOf(second, "Table", t);
+    for (int i = 0; i < s->Count(); ++i)
+      oldId.insert(QLatin1Char('P') + QString::number(s->GetKey(i)), Cell(s, "Name", s->GetKey(i)));
+  }
+  auto renumbered = [&](const QStringList &Text) {
+    QStringList out;
+    for (const QString &line : Text) {
+      const qsizetype sc = line.indexOf(QLatin1Char(';'));
+      QStringList words = line.left(sc < 0 ? line.size() : sc).split(QLatin1Char(' '));
+      for (QString &w : words)
+        w = oldId.value(w, w);
+      out.append(words.join(QLatin1Char(' ')) + (sc < 0 ? QString() : line.mid(sc)));
+    }
+    return out;
+  };
+  const QStringList mapped = renumbered(text2);
+  // [Patterns]: every pattern each element names keeps its multipliers;
+  // [Press], [Quality] and [Sources] are not read back.
+  const QStringList skipped = {"Patterns", "Press", "Quality", "Sources"};
+  QStringList a, b;
+  bool skip = false;
+  for (const QString &l : text1) {
+    if (l.startsWith(QLatin1Char('[')))
+      skip = skipped.contains(l.mid(1, l.size() - 2));
+    if (!skip)
+      a.append(l);
+  }
+  skip = false;
+  for (const QString &l : mapped) {
+    if (l.startsWith(QLatin1Char('[')))
+      skip = skipped.contains(l.mid(1, l.size() - 2));
+    if (!skip)
+      b.append(l);
+  }
+  EXPECT_EQ(b, a);
+  // Each pattern is now in the demand, pressure and speed tables alike.
+  const QStringList patterns = SectionOf(mapped, QStringLiteral("Patterns"));
+  for (const char *p : {"P17", "P5"}) {
+    QStringList once, all;
+    for (const QString &l : SectionOf(text1, QStringLiteral("Patterns")))
+      if (l.startsWith(QString::fromLatin1(p) + ' '))
+        once.append(l);
+    for (const QString &l : patterns)
+      if (l.startsWith(QString::fromLatin1(p) + ' '))
+        all.append(l);
+    EXPECT_EQ(all, once + once + once) << p;
+  }
+  EXPECT_EQ(SectionOf(text2, QStringLiteral("Press")), QStringList());
+  EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
+}
+
+TEST_F(WaterExport, OptionRows) {
+  const struct {
+    const char *Column;
+    const char *Value;
+    const char *Row;
+  } cases[] = {{"ExtraIter", "", "Unbalanced Stop "},        {"ExtraIter", "0", "Unbalanced Stop "},
+               {"ExtraIter", "1.5", "Unbalanced Stop "},     {"ExtraIter", "10", "Unbalanced Continue 10"},
+               {"PumpMinInp", "", "PumpMinInp  0"},           {"PumpMinInp", "0,5", "PumpMinInp  0.5"},
+               {"QType", "3", "Quality None "}};
+  for (const auto &c : cases) {
+    TAlphaRender m;
+    BuildModel(m);
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    const int col = opt->ColID(QString::fromLatin1(c.Column));
+    if (opt->GetType(col) != QLatin1String("C"))
+      opt->SetType(col, QStringLiteral("C")); // a decimal comma as an old file may hold it
+    opt->Put(col, opt->GetKey(0), QString::fromLatin1(c.Value), 0);
+    const QStringList rows = SectionOf(ExportText(m), QStringLiteral("Options"));
+    EXPECT_TRUE(rows.contains(QString::fromLatin1(c.Row))) << c.Column << "=" << c.Value << "\n"
+                                                           << rows.join('\n').toStdString();
+  }
+  TAlphaRender m;
+  BuildModel(m);
+  const QStringList times = SectionOf(ExportText(m), QStringLiteral("Times"));
+  EXPECT_EQ(times.first(), QStringLiteral("Duration  24:00:00")); // the stored start
+}
+
+TEST_F(WaterExport, FaultsStopTheExportNamingTheirPlace) {
+  {
+    TAlphaRender m;
+    BuildModel(m);
+    TMemTable *tank = SemOf(m, "Model", "Tank");
+    tank->DelCol(tank->ColID(QStringLiteral("Comment")));
+    EXPECT_TRUE(FailureOf([&] { ExportText(m); }).startsWith(QStringLiteral("Столбец не сопоставлен при экспорте")));
+  }
+  {
+    TAlphaRender m;
+    BuildModel(m);
+    Set(L(m, "Model", "Junction"), 101, {{"Elevation", "11.5"}, {"Comment", "ok; [x]"}});
+    EXPECT_EQ(FailureOf([&] { ExportText(m); }), QString()); // comments keep their ";"
+    TMemTable *j = SemOf(m, "Model", "Junction");
+    for (const char *bad : {"1;2", "a\"b", "[x", "a\tb"}) {
+      j->SetType(j->ColID(QStringLiteral("Elevation")), QStringLiteral("C"));
+      j->Put(j->ColID(QStringLiteral("Elevation")), 101, QString::fromLatin1(bad), 0);
+      const QString f = FailureOf([&] { ExportText(m); });
+      EXPECT_TRUE(f.startsWith(QStringLiteral("Недопустимый символ"))) << f.toStdString();
+      EXPECT_TRUE(f.contains(QStringLiteral("объект 101, столбец Elevation"))) << f.toStdString();
+    }
+  }
+  {
+    TAlphaRender m;
+    BuildModel(m);
+    L(m, "Model", "Pipe")->RemoveMaster(201, false);
+    EXPECT_TRUE(FailureOf([&] { ExportText(m); }).contains(QStringLiteral("объект 201")));
+  }
+}
+
+TEST_F(WaterExport, ARuleThatFailsLeavesNoHalfRule) {
+  TAlphaRender m;
+  BuildModel(m);
+  VGLayer *rule = L(m, "Model", "Rule");
+  Row(rule, 501);
+  Set(rule, 501, {{"LogOp", "IF\r\nAND"}, {"Template", "1\r\n"}, {"IfVal", "1\r\n2"}});
+  Row(rule, 502);
+  Set(rule, 502, {{"LogOp", "IF"}, {"Template", "1"}, {"IfVal", "3"}});
+  TNullPrompt prompt;
+  SetPrompt(&prompt);
+  const QStringList rules = SectionOf(ExportText(m), QStringLiteral("Rules"));
+  SetPrompt(nullptr);
+  EXPECT_EQ(prompt.Messages, QStringList{QStringLiteral("Ошибка в правиле 501")});
+  EXPECT_EQ(rules.size(), 3); // the rule before stays, the failed one and those after are left out
+  EXPECT_EQ(rules.first(), QStringLiteral("RULE 500     "));
+}
