@@ -58,8 +58,17 @@ inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Q
 
 // The undo entry and the core of the journal line of a write.
 inline QString PutCommand(qint64 ID, int Col, const QString &Text) {
-  return QStringLiteral("Put\t") + IntToHex16(ID) + QLatin1Char('\t') + IntToHex(Col, 8) + QLatin1Char('\t') +
-         TextLines::EscapeCell(Text);
+  // Built in place: every recorded cell write makes one.
+  const QString cell = TextLines::EscapeCell(Text);
+  QString s;
+  s.reserve(4 + 16 + 1 + 8 + 1 + cell.size());
+  s += QLatin1String("Put\t");
+  s += IntToHex16(ID);
+  s += QLatin1Char('\t');
+  s += IntToHex(Col, 8);
+  s += QLatin1Char('\t');
+  s += cell;
+  return s;
 }
 
 // A text with IfEmpty in place of itself when empty, or of each empty line.

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,7 +36,19 @@ QString FloatToFixed(double V, int Decimals) {
 }
 
 QString IntToHex(qint64 V, int Digits) {
-  return QString::number(static_cast<quint64>(V), 16).toUpper().rightJustified(Digits, QLatin1Char('0'));
+  // Every undo and journal line carries ids in this form: one allocation.
+  static constexpr char16_t digits[] = u"0123456789ABCDEF";
+  char16_t buf[16];
+  int n = 0;
+  quint64 u = static_cast<quint64>(V);
+  do {
+    buf[15 - n++] = digits[u & 15];
+    u >>= 4;
+  } while (u != 0);
+  const int len = Digits > n ? Digits : n;
+  QString s(len, QLatin1Char('0'));
+  std::copy(buf + 16 - n, buf + 16, reinterpret_cast<char16_t *>(s.data()) + (len - n));
+  return s;
 }
 
 QString IntToHex16(qint64 V) { return IntToHex(V, 16); }

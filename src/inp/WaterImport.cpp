@@ -28,11 +28,11 @@ QString Full(const char *Group, const char *Name) {
 const QString kUndoCaption = QStringLiteral("импорт модели");
 
 // Runs Body; a failure leaving it carries where it happened.
-template <class F> void AtLine(const QString &Where, const QString &Id, F &&Body) {
+template <class F> void AtLine(const WaterImport::TWhere &Where, const QString &Id, F &&Body) {
   try {
     Body();
   } catch (const std::exception &e) {
-    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where + QStringLiteral(", ") + Id + QLatin1Char(')'));
+    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where.Text() + QStringLiteral(", ") + Id + QLatin1Char(')'));
   }
 }
 
@@ -117,14 +117,14 @@ TTarget TState::Need(const QString &Layer, std::initializer_list<const char *> C
 
 void TState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
 
-void TState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const QString &Where) {
+void TState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
   const QString type = T.Sem->GetType(Col);
   double f = 0;
   qint64 i = 0;
   if ((type == QLatin1String("F") && !TryStrToFloat(Value, f)) || (type == QLatin1String("N") && !TryStrToInt64(Value, i))) {
-    Skip(QStringLiteral("Не число, значение не импортировано"), Where + QStringLiteral(": ") + Value);
+    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
     return;
   }
   T.Sem->Put(Col, ID, Value, 0);
@@ -319,7 +319,7 @@ void TState::ReadCurves() {
       } else {
         obj = it->ID;
       }
-      AtLine(FCurves.Where(row), id, [&] {
+      AtLine(TWhere{&FCurves, row}, id, [&] {
         PutLine(table, table["X"], obj, FCurves.Word(row, 1));
         PutLine(table, table["Y"], obj, FCurves.Word(row, 2));
       });
@@ -352,7 +352,7 @@ void TState::ReadJunctions() {
   for (int i = 0; i < FJunctions.Count(); ++i) {
     const qint64 row = FJunctions.Row(i);
     const QString id = FJunctions.Word(row, 0);
-    const QString where = FJunctions.Where(row);
+    const TWhere where{&FJunctions, row};
     AtLine(where, id, [&] {
       const qint64 obj = AddNode(FJunc, id, FJunctions, row);
       Put(FJunc, FJunc["Elevation"], obj, FJunctions.Word(row, 1), where);
@@ -361,9 +361,9 @@ void TState::ReadJunctions() {
         Put(FJunc, FJunc["Pattern"], obj,
             PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
       if (FJunctions.WordCount(row) > 4)
-        Skip(QStringLiteral("Лишние слова строки не импортированы"), where);
+        Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
       if (const QList<qint64> &e = FEmitters.RowsBy(0, id); !e.isEmpty())
-        Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), FEmitters.Where(e.first()));
+        Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), TWhere{&FEmitters, e.first()});
       int n = 0;
       for (qint64 d : FDemands.RowsBy(0, id)) {
         ++n;
@@ -398,7 +398,7 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
   for (int i = 0; i < S.Count(); ++i) {
     const qint64 row = S.Row(i);
     const QString id = S.Word(row, 0);
-    const QString where = S.Where(row);
+    const TWhere where{&S, row};
     AtLine(where, id, [&] {
       const qint64 obj = AddNode(T, id, S, row);
       if (IsTank) {
@@ -407,7 +407,7 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
         if (S.Width() >= 8)
           Put(T, T["Curve"], obj, CurveRef(SCurves, S.Word(row, 7)), where);
         if (S.WordCount(row) > 8)
-          Skip(QStringLiteral("Перелив бака не импортирован"), where);
+          Skip(QStringLiteral("Перелив бака не импортирован"), where.Text());
       } else {
         Put(T, T["Elevation"], obj, S.Word(row, 1), where);
         if (S.Width() >= 3)
@@ -420,8 +420,7 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
 // ---------------------------------------------------------------------------
 // Links
 
-qint64 TState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
-                       const QString &Where) {
+qint64 TState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To) {
   const TRef start = NodeRef(From), end = NodeRef(To);
   if (!start.Layer || !end.Layer)
     throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
@@ -442,7 +441,6 @@ qint64 TState::AddLink(const TTarget &T, const QString &Id, const QString &From,
   T.Layer->SetMaster(obj, true, start.Layer, start.ID);
   T.Layer->SetMaster(obj, false, end.Layer, end.ID);
   T.Sem->Put(T["Name"], obj, Id, 0);
-  (void)Where;
   return obj;
 }
 
@@ -453,9 +451,9 @@ void TState::ReadPipes() {
   for (int i = 0; i < FPipes.Count(); ++i) {
     const qint64 row = FPipes.Row(i);
     const QString id = FPipes.Word(row, 0);
-    const QString where = FPipes.Where(row);
+    const TWhere where{&FPipes, row};
     AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2), where);
+      const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2));
       if (const QString c = FPipes.Comment(row); !c.isEmpty())
         FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);
       const char *cols[] = {"Length", "Diameter", "Roughness"};
@@ -472,11 +470,11 @@ void TState::ReadPipes() {
         if (n >= 8) {
           status = StatusWord(FPipes.Word(row, 7));
           if (status.isEmpty())
-            Skip(QStringLiteral("Неизвестное состояние звена"), where + QStringLiteral(": ") + FPipes.Word(row, 7));
+            Skip(QStringLiteral("Неизвестное состояние звена"), where.Text() + QStringLiteral(": ") + FPipes.Word(row, 7));
         }
       }
       if (n > 8)
-        Skip(QStringLiteral("Лишние слова строки не импортированы"), where);
+        Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
       Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
       if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty())
         status = StatusWord(FStatus.Word(s.first(), 1));
@@ -484,9 +482,9 @@ void TState::ReadPipes() {
       for (qint64 r : FReactions.RowsBy(1, id)) {
         const QString kind = FReactions.Word(r, 0).toUpper();
         if (kind == QLatin1String("WALL"))
-          Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), FReactions.Where(r));
+          Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
         else if (kind == QLatin1String("BULK"))
-          Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), FReactions.Where(r));
+          Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
       }
     });
   }
@@ -500,9 +498,9 @@ void TState::ReadPumps() {
   for (int i = 0; i < FPumps.Count(); ++i) {
     const qint64 row = FPumps.Row(i);
     const QString id = FPumps.Word(row, 0);
-    const QString where = FPumps.Where(row);
+    const TWhere where{&FPumps, row};
     AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FPump, id, FPumps.Word(row, 1), FPumps.Word(row, 2), where);
+      const qint64 obj = AddLink(FPump, id, FPumps.Word(row, 1), FPumps.Word(row, 2));
       if (const QString c = FPumps.Comment(row); !c.isEmpty())
         FPump.Sem->Put(FPump["Comment"], obj, c, 0);
       // Key words may stand anywhere after the end nodes; a number right
@@ -528,24 +526,24 @@ void TState::ReadPumps() {
         } else if (key == QLatin1String("POWER")) {
           hasPower = true;
         } else {
-          Skip(QStringLiteral("Неизвестное слово строки насоса"), where + QStringLiteral(": ") + FPumps.Word(row, w));
+          Skip(QStringLiteral("Неизвестное слово строки насоса"), where.Text() + QStringLiteral(": ") + FPumps.Word(row, w));
           continue;
         }
         ++w;
       }
       if (hasPower && !hasHead)
-        Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where + QStringLiteral(": ") + id);
+        Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where.Text() + QStringLiteral(": ") + id);
       for (qint64 s : FStatus.RowsBy(0, id)) {
         const QString v = FStatus.Word(s, 1);
         if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
-          Put(FPump, FPump["Speed"], obj, v, FStatus.Where(s));
+          Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
         else
-          Put(FPump, FPump["Status"], obj, StatusWord(v), FStatus.Where(s));
+          Put(FPump, FPump["Status"], obj, StatusWord(v), TWhere{&FStatus, s});
       }
       for (qint64 e : FEnergy.RowsBy(1, id))
         if (FEnergy.Word(e, 0).toUpper() == QLatin1String("PUMP")) {
           if (FEnergy.Word(e, 2).toUpper().startsWith(QLatin1String("EFFIC")))
-            Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), FEnergy.Where(e));
+            Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), TWhere{&FEnergy, e});
           else
             Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
         }
@@ -558,7 +556,7 @@ void TState::ReadPumps() {
             FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
             const QList<qint64> &p = FTags.RowsBy(1, nodeId);
             if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
-              Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), FTags.Where(p.first()));
+              Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), TWhere{&FTags, p.first()});
           }
         }
       }
@@ -573,15 +571,15 @@ void TState::ReadValves() {
   for (int i = 0; i < FValves.Count(); ++i) {
     const qint64 row = FValves.Row(i);
     const QString id = FValves.Word(row, 0);
-    const QString where = FValves.Where(row);
+    const TWhere where{&FValves, row};
     AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2), where);
+      const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2));
       if (const QString c = FValves.Comment(row); !c.isEmpty())
         FValve.Sem->Put(FValve["Comment"], obj, c, 0);
       Put(FValve, FValve["Diameter"], obj, FValves.Word(row, 3), where);
       const QString type = IdByName(FVType, FValves.Word(row, 4));
       if (type.isEmpty())
-        Skip(QStringLiteral("Неизвестный тип клапана"), where + QStringLiteral(": ") + FValves.Word(row, 4));
+        Skip(QStringLiteral("Неизвестный тип клапана"), where.Text() + QStringLiteral(": ") + FValves.Word(row, 4));
       Put(FValve, FValve["Type"], obj, type, where);
       Put(FValve, FValve["Setting"], obj, FValves.Word(row, 5), where);
       const int n = FValves.WordCount(row);
@@ -617,7 +615,7 @@ void TState::ReadLabels() {
   FLabel.Layer->FastMode();
   for (int i = 0; i < FLabels.Count(); ++i) {
     const qint64 row = FLabels.Row(i);
-    AtLine(FLabels.Where(row), FLabels.Word(row, 2), [&] {
+    AtLine(TWhere{&FLabels, row}, FLabels.Word(row, 2), [&] {
       const TFPoint p{ReadCoordinate(FLabels.Word(row, 0)), ReadCoordinate(FLabels.Word(row, 1))};
       const qint64 obj = FLabel.Layer->NewGeom(TGeometry(p));
       FLabel.Sem->Put(FLabel["Name"], obj, FLabels.Word(row, 2), 0);

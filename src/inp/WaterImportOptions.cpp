@@ -111,7 +111,8 @@ void TState::ReadWaterOptions() {
     }
     TSection s(Set, k.Section);
     const int valueAt = k.Word2 ? 2 : 1;
-    QString value, unit, where;
+    QString value, unit;
+    TWhere where{&s, -1};
     bool found = false;
     if (!s.Present()) {
       value = QString::fromLatin1(k.Default);
@@ -128,7 +129,7 @@ void TState::ReadWaterOptions() {
         if (matches == 1) {
           value = s.Word(r, valueAt);
           unit = s.Word(r, valueAt + 1);
-          where = s.Where(r);
+          where = TWhere{&s, r};
         }
       }
       found = matches == 1 || (matches > 1 && !k.Word2);
@@ -139,7 +140,7 @@ void TState::ReadWaterOptions() {
           if (s.Word(r, 0).compare(QLatin1String("Unbalanced"), Qt::CaseInsensitive) != 0)
             continue;
           found = true;
-          where = s.Where(r);
+          where = TWhere{&s, r};
           value = s.Word(r, 1).compare(QLatin1String("Continue"), Qt::CaseInsensitive) == 0
                       ? (s.Word(r, 2).isEmpty() ? QStringLiteral("0") : s.Word(r, 2))
                       : QString();
@@ -159,7 +160,7 @@ void TState::ReadWaterOptions() {
         const TTarget lookup = Need(QString::fromLatin1(k.Lookup), {"Name"});
         const QString id = IdByName(lookup, value);
         if (id.isEmpty())
-          Skip(QStringLiteral("Значение параметра не найдено в списке"), where + QStringLiteral(": ") + value);
+          Skip(QStringLiteral("Значение параметра не найдено в списке"), where.Text() + QStringLiteral(": ") + value);
         else
           option.Sem->Put(col, row, id, 0);
         break;
@@ -179,7 +180,7 @@ void TState::ReadWaterOptions() {
       }
     } catch (const std::exception &e) {
       throw ERvError(QStringLiteral("Ошибка импорта настроек: ") + FailureText(e) + QStringLiteral(" (") +
-                     (where.isEmpty() ? s.Name() : where) + QStringLiteral(", ") + value + QLatin1Char(')'));
+                     (where.Row < 0 ? s.Name() : where.Text()) + QStringLiteral(", ") + value + QLatin1Char(')'));
     }
   }
 }

@@ -47,6 +47,13 @@ private:
   QHash<QString, QList<qint64>> FBy[2];
 };
 
+// A line of a section, named in a message only when one is made.
+struct TWhere {
+  const TSection *S;
+  qint64 Row;
+  QString Text() const { return S->Where(Row); }
+};
+
 // A layer with the column numbers it was checked for.
 struct TTarget {
   VGLayer *Layer = nullptr;
@@ -80,7 +87,7 @@ public:
   TTarget Need(const QString &Layer, std::initializer_list<const char *> Columns);
   // Writes a cell; a value that does not suit a number column is listed and
   // left out. Empty values on new rows are left out too.
-  void Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const QString &Where);
+  void Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where);
   // Adds a line to an existing cell.
   void PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value);
   void Skip(const QString &What, const QString &Where);
@@ -104,7 +111,7 @@ private:
   void ReadValves();
   void ReadLabels();
   qint64 AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row);
-  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To, const QString &Where);
+  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To);
   TRef NodeRef(const QString &Id) const;
   QString PatternRef(const TNameMap &Map, const QString &Id, const char *Message) const;
   QString CurveRef(const TNameMap &Map, const QString &Id) const;

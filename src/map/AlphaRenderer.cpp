@@ -37,10 +37,19 @@ bool SameLayerName(QStringView A, QStringView B) {
 }
 
 double NowDateTime() {
-  // Day number of the moment: days since 30 December 1899, the time of day as fraction.
-  static const QDate epoch(1899, 12, 30);
-  const QDateTime now = QDateTime::currentDateTime();
-  return double(epoch.daysTo(now.date())) + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
+  // Day number of the moment: days since 30 December 1899, the time of day as
+  // fraction. Every cell write asks for it, and the local time zone costs a
+  // look at the system's zone files: its offset is taken once a minute.
+  constexpr double kUnixEpochDay = 25569; // 1 January 1970
+  static qint64 offsetMs = 0, offsetAt = 0;
+  static bool known = false;
+  const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+  if (!known || utc - offsetAt > 60000 || utc < offsetAt) {
+    offsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+    offsetAt = utc;
+    known = true;
+  }
+  return kUnixEpochDay + double(utc + offsetMs) / 86400000.0;
 }
 
 QString GroupOf(const QString &LayerName) {
