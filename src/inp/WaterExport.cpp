@@ -9,6 +9,7 @@
 #include "core/TextLines.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
+#include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
@@ -19,9 +20,7 @@ namespace WaterExport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 const char *const kSections[] = {"Title",    "Junctions", "Reservoirs", "Tanks",     "Pipes",     "Pumps",
                                  "Valves",   "Tags",      "Demands",    "Status",    "Patterns",  "Curves",

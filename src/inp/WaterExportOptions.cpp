@@ -8,6 +8,7 @@
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
+#include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
@@ -15,9 +16,7 @@ namespace WaterExport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 // Whole seconds as hours (not wrapped), two-digit minutes and seconds.
 QString TimeText(qint64 Secs) {

@@ -9,6 +9,7 @@
 #include "core/TextLines.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
+#include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
@@ -16,9 +17,7 @@ namespace WaterExport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 QStringList Lines(TMemTable *S, const char *Col, qint64 ID) {
   const int c = S->ColID(QString::fromLatin1(Col));

@@ -11,6 +11,7 @@
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
+#include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/LoadWarnings.h"
 
@@ -21,9 +22,7 @@ namespace WaterImport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 const QString kUndoCaption = QStringLiteral("импорт модели");
 

@@ -3,6 +3,7 @@
 // so that the model computes as the file does; only a value that cannot be
 // read fails, naming its section, line and word.
 
+#include "inp/LayerName.h"
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
@@ -16,9 +17,7 @@ namespace WaterImport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 enum class TKind { Text, Named, Seconds, Clock };
 

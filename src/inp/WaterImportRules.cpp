@@ -3,6 +3,7 @@
 // control and a rule priority are listed as not carried instead of failing
 // the import.
 
+#include "inp/LayerName.h"
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
@@ -15,9 +16,7 @@ namespace WaterImport {
 
 namespace {
 
-QString Full(const char *Group, const char *Name) {
-  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
-}
+using Inp::Full;
 
 struct TTemplate {
   qint64 ID;

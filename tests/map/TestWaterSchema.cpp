@@ -39,7 +39,25 @@ TEST_F(WaterSchema, TheTemplateLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
   // The template is stored in the writer's own form, completed.
   EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(TemplateLines()));
+  // It carries the program's own version, above the last version whose
+  // table layers went unmarked.
+  EXPECT_EQ(TemplateLines().first(), QStringLiteral("Version=") + ProgramVersionText());
   EXPECT_GT(TAlphaRender::FileVersion(), quint64(0x000200150003000A));
+  // The enumerations speak the engine's words.
+  const std::pair<const char *, QStringList> words[] = {
+      {"Status", {"Open", "Closed", "CV", "Active"}},
+      {"VType", {"PRV", "PSV", "PBV", "FCV", "TCV", "GPV"}},
+      {"VolUnit", {"CFS", "GPM", "MGD", "IMGD", "AFD", "LPS", "LPM", "MLD", "CMH", "CMD"}},
+      {"Headloss", {"H-W", "D-W", "C-M"}}};
+  for (const auto &[layer, names] : words) {
+    TMemTable *s = m.GetLayer(Full("Settings", layer))->Sem();
+    for (const QString &n : names) {
+      qint64 id = 0;
+      EXPECT_TRUE(s->Find(s->ColID(QStringLiteral("Name")), n, id)) << layer << " " << n.toStdString();
+    }
+  }
+  for (const char *overlay : {"New object", "Current object", "Selection"})
+    EXPECT_NE(m.GetLayer(Full("Overlay", overlay)), nullptr) << overlay;
 }
 
 TEST_F(WaterSchema, OldRowsAndColumnsAreBroughtUpToDate) {
