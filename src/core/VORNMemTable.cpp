@@ -504,7 +504,7 @@ bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
           c.Attr.EmptyCnt += pos - c.Values->Count();
           c.Values->Resize(pos);
         }
-        if (CanUndo())
+        if (CanUndo() && History->Recording())
           Journal(PutCommand(ID, Col, val) + QLatin1Char('\t') + IntToHex(Sub, 8));
         StoreCell(Col, c, ID, pos, val, Sub);
         if (Col == FGrCol)

@@ -78,6 +78,9 @@ public:
   // journal is set; written whether or not undo is enabled. Raises ERvError
   // when the write fails.
   void AddCmnd(TObject *Obj, const QString &Command);
+  // A journal is set and recording is on: callers may skip building a
+  // command line nobody writes.
+  bool Recording() const { return FCanRecCmnd > 0 && FCmndFile != nullptr; }
   void StopCmndRec() { --FCanRecCmnd; }
   void StartCmndRec() { ++FCanRecCmnd; }
   // Closes and deletes the current journal, then creates FileName empty ("" =

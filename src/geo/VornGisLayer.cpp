@@ -185,7 +185,8 @@ qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
   if (Geom.size() < size_t(pos))
     Geom.resize(size_t(pos));
   if (CanUndo()) {
-    Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
+    if (History->Recording())
+      Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
     PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
   }
   Geom.insert(Geom.begin() + pos, std::move(stored));
@@ -383,7 +384,8 @@ void VGLayer::SetMaster(qint64 ID, bool Start, VGLayer *ExtLayer, qint64 ExtID) 
   g.SetMaster(Start, &m);
   if (CanUndo()) {
     const QString end = Start ? QStringLiteral("F") : QStringLiteral("L");
-    Journal(QStringLiteral("SetMaster") + end + kTab + Hex(ID) + kTab + LayerRef(ExtLayer) + kTab + Hex(ExtID));
+    if (History->Recording())
+      Journal(QStringLiteral("SetMaster") + end + kTab + Hex(ID) + kTab + LayerRef(ExtLayer) + kTab + Hex(ExtID));
     PushUndo(QStringLiteral("RemMaster") + end + kTab + Hex(ID));
   }
 }
