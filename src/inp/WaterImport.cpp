@@ -16,7 +16,6 @@
 #include "map/LoadWarnings.h"
 
 #include <cmath>
-#include <limits>
 
 namespace WaterImport {
 
@@ -330,11 +329,16 @@ void TState::ReadCurves() {
 // Nodes
 
 qint64 TState::AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row) {
-  double x = std::numeric_limits<double>::infinity(), y = x;
+  // Shapes take finite points only: a node the file gives no place is put at
+  // the origin, listed, and its links keep no vertices.
+  double x = 0, y = 0;
   const QList<qint64> &at = FCoords.RowsBy(0, Id);
   if (!at.isEmpty()) {
     x = ReadCoordinate(FCoords.Word(at.first(), 1));
     y = ReadCoordinate(FCoords.Word(at.first(), 2));
+  } else {
+    FUnplaced.insert(Key(Id));
+    Skip(QStringLiteral("Узел без координат помещен в начало координат"), S.Where(Row));
   }
   const qint64 obj = T.Layer->NewGeom(TGeometry(TFPoint{x, y}));
   AddRef(Nodes, Id, obj, T.Layer);
@@ -427,8 +431,7 @@ qint64 TState::AddLink(const TTarget &T, const QString &Id, const QString &From,
   for (qint64 v : FVertices.RowsBy(0, Id))
     points.push_back(TFPoint{ReadCoordinate(FVertices.Word(v, 1)), ReadCoordinate(FVertices.Word(v, 2))});
   const TFPoint last = end.Layer->FirstPoint(end.ID);
-  if (!std::isfinite(points.front().X) || !std::isfinite(points.front().Y) || !std::isfinite(last.X) ||
-      !std::isfinite(last.Y))
+  if (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To)))
     points.resize(1);
   points.push_back(last);
   TGeometry g(3, nullptr, 0);

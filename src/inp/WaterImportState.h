@@ -121,6 +121,7 @@ private:
   TSection FJunctions, FReservoirs, FTanks, FPipes, FPumps, FValves, FLabels, FCoords, FVertices, FDemands,
       FEmitters, FPatterns, FCurves, FStatus, FReactions, FTags, FZones, FEnergy;
   TTarget FJunc, FRes, FTank, FPipe, FPump, FValve, FLabel, FZone, FStatusNames, FVType;
+  QSet<QString> FUnplaced; // keys of the nodes without coordinates
   TTarget FPatTables[4];
   TTarget FCurveTables[3]; // QHCurve, ECurve, SCurve
 };

@@ -108,9 +108,11 @@ TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) {
       {"Net3", {{QStringLiteral("Управление не перенесено"), 2}}},
       {"BWSN_Network_1", {{QStringLiteral("Управление не перенесено"), 1}, {QStringLiteral("Приоритет правила не перенесен"), 4}}},
       {"5fcvs", {{QStringLiteral("Насос постоянной мощности не перенесен"), 1}}}};
-  if (const auto l = listed.find(c.Name); l != listed.end())
-    for (const auto &[text, count] : l->second)
+  if (const auto l = listed.find(c.Name); l != listed.end()) {
+    for (const auto &[text, count] : l->second) {
       EXPECT_EQ(warnings.Occurrences(text), count) << text.toStdString();
+    }
+  }
   if (c.Match == TMatch::ImportOnly)
     return;
 
