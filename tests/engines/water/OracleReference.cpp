@@ -8,30 +8,6 @@
 
 namespace Oracle {
 
-namespace {
-
-std::vector<std::string> CsvRows(const QString &path) {
-  std::vector<std::string> rows;
-  std::istringstream in(ReadWholeFile(path));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) rows.push_back(line);
-  }
-  return rows;
-}
-
-std::vector<std::string> Fields(const std::string &row) {
-  std::vector<std::string> f;
-  std::istringstream in(row);
-  std::string s;
-  while (std::getline(in, s, ',')) f.push_back(s);
-  return f;
-}
-
-}  // namespace
-
 TReference LoadReference(const QString &refDir, const QString &name) {
   TReference ref;
   for (const std::string &row : CsvRows(refDir + "/" + name + ".nodes.csv")) {
