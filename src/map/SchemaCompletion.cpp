@@ -28,7 +28,6 @@ void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, 
   AddSelectionList(RelPath, AddrMap);
 }
 
-void TAlphaRender::CompleteSewageModel(const QString &, TIntList &, qint64) {}
 
 // ---------------------------------------------------------------------------
 // Step kinds

@@ -1,0 +1,129 @@
+// Map model: the sewage kind's schema completion. Unlike the water and heat
+// kinds it moves no editor layers and leaves the undo history as it is.
+
+#include "map/AlphaRenderer.h"
+#include "map/AlphaRendererPrivate.h"
+
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+using namespace MapModel;
+
+namespace {
+
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+} // namespace
+
+void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap, qint64) {
+  const QString t = QStringLiteral("\t"), i = QString(ItemSep), nl = QStringLiteral("\r\n");
+  const QString bool_ = Full("Settings", "Bool");
+  const QString f = QStringLiteral("F"), n = QStringLiteral("N"), capt = QStringLiteral("Capt"),
+                name = QStringLiteral("Name"), hint = QStringLiteral("Hint");
+  auto fieldsOnly = [this](VGLayer *Editor, std::initializer_list<const char *> Fields) {
+    for (const char *field : Fields)
+      EnsureEditorRow(Editor, S(field), {});
+  };
+
+  // 1-2. Calibration points and their editor.
+  CreateMissingLayer(Full("Model", "Calibr") + S("=Калибровка") + i + QStringLiteral("Edit=") + Full("Edit", "Calibr") +
+                         t + S("Name=Название") + t + S("Ref=Ссылка на объект") + i + S("Type=OBJ") + t +
+                         S("Field=Поле отображения") + t + S("Time=Время") + i + S("Type=TIME") + t + S("Value=Значение") +
+                         i + S("Type=F") + t + S("CalcRes=Расчет") + i + S("Type=F") + i + S("Method=GetCalcValue") + t +
+                         S("NearVal=Линия тренда") + i + S("Type=F") + i + S("Method=GetCalibrValue") + t +
+                         S("Data=Сообщение") + i + S("Type=C") + i + S("Method=GetCalibrMsg") + t +
+                         S("AbsDelta=Абс.ошибка") + i + S("Type=F") + t + S("RelDelta=Отн.ошибка %") + i + S("Type=F") +
+                         t + S("ExactVal=Измерения") + i + S("Type=F") + i + S("Method=GetCalibrValue") + t +
+                         S("Selected=Выделение"),
+                     RelPath, AddrMap);
+  CreateMissingLayer(Full("Edit", "Calibr") +
+                         S("=Редактор калибровок\tField=Значение\tGroup=Группа\tR/O=R/O\tHint=Подсказка\tEditMethod=Метод"
+                           "\r\n10\tName\t0\t0\tТочка калибровки"
+                           "\r\n20\tRef\t0\t0\tСсылка на объект сети"
+                           "\r\n30\tField\t0\t0\tПоле объекта\tChooseObjField"
+                           "\r\n40\tTime\t1\t0\tВремя замера"
+                           "\r\n50\tValue\t1\t0\tЗначение"
+                           "\r\n60\tCalcRes\t0\t1\tВычисленное значение в модели"
+                           "\r\n70\tExactVal\t\t\tТочечный замер для отображения в графиках"
+                           "\r\n80\tNearVal\t0\t1\tБлижайшее значение калибровки"
+                           "\r\n90\tAbsDelta\t\t\tАбсолютная ошибка в единицах измерения"
+                           "\r\n100\tRelDelta\t\t\tОтносительная ошибка в процентах"),
+                     RelPath, AddrMap);
+  // 3-4. Map labels and their editor.
+  CreateMissingLayer(Full("Model", "Label") + S("=Метка") + i + QStringLiteral("Edit=") + Full("Edit", "Label") + t +
+                         S("Name=Название") + t + S("Ref=Ссылка на объект") + i + S("Type=OBJ") + t +
+                         S("Field=Поле отображения") + t + S("Data=Сообщение") + i + S("Method=GetLabelData") + t +
+                         S("Selected=Выделение"),
+                     RelPath, AddrMap);
+  CreateMissingLayer(Full("Edit", "Label") + S("=Редактор метки\tField=Значение\tEditMethod") + nl + S("1\tName") + nl +
+                         S("2\tRef") + nl + S("3\tField\tEditLabelMethod"),
+                     RelPath, AddrMap);
+  // 5. Outfall gates.
+  AddColumns(Full("Model", "Outfall"), {ColumnDef(S("Gate"), S("Створка"), n, bool_, capt)});
+  EnsureEditorRow(GetLayer(Full("Edit", "Outfall")), S("Gate"), {{hint, S("Створка ворот")}});
+  // 6-7. Pipe slope, losses and flap gate.
+  AddColumns(Full("Model", "Pipe"), {ColumnDef(S("Slope"), S("Уклон"), f, {}, {}, S("GetSPipeCalcData")),
+                                     ColumnDef(S("StartLoss"), S("Потери начала"), f),
+                                     ColumnDef(S("FinalLoss"), S("Потери конца"), f),
+                                     ColumnDef(S("MiddlLoss"), S("Потери середины"), f),
+                                     ColumnDef(S("LossSpeed"), S("Скорость просачивания"), f),
+                                     ColumnDef(S("FlapGate"), S("Обратный клапан"), n, bool_, capt)});
+  VGLayer *editPipe = GetLayer(Full("Edit", "Pipe"));
+  EnsureEditorRow(editPipe, S("Slope"), {{S("R/O"), S("1")}, {hint, S("Уклон трубы на м/км")}});
+  fieldsOnly(editPipe, {"StartLoss", "FinalLoss", "MiddlLoss", "LossSpeed", "FlapGate"});
+  SetEditorCell(editPipe, name, S("Default"), S("P#"));
+  // 8-9. Options.
+  AddColumns(Full("Model", "Option"), {ColumnDef(S("ShowPress"), S("Давление на карте"), n, bool_, capt),
+                                       ColumnDef(S("ShowFlow"), S("Поток на карте"), n, bool_, capt)});
+  fieldsOnly(GetLayer(Full("Edit", "Option")),
+             {"VarStep", "ReportStep", "WetStep", "DryStep", "RoutStep", "StartDT", "EndDT", "ReportDT", "Accuracy",
+              "Trials", "SurfArea", "InertDamp", "AllowPond", "MinSlope", "SkipSteadyState"});
+  // 10. Dry-weather inflow of storage nodes.
+  const QString tank = Full("Model", "Tank");
+  AddColumns(tank, {ColumnDef(S("DWFlow"), S("Сухой сброс"), f),
+                    ColumnDef(S("DWPattern"), S("Сухая неравномерность"), n, Full("Table", "DPattern"), name)});
+  VGLayer *editTank = GetLayer(Full("Edit", "Tank"));
+  fieldsOnly(editTank, {"DWFlow", "DWPattern"});
+  // 11. Pump curves get an editor of their own; the general one is made anew.
+  const QString qhEditor = Full("Edit", "QHCurve");
+  if (!GetLayer(qhEditor)) {
+    if (VGLayer *old = GetLayer(Full("Edit", "Curve")))
+      old->Name = qhEditor;
+    CreateMissingLayer(Full("Edit", "Curve") + S("=Редактор кривой\tField\tGroup=Группа\tHint=Подсказка") + nl +
+                           S("10\tName\t0\tПроизвольное название") + nl + S("20\tX\t1\tСписок значений") + nl +
+                           S("30\tY\t1\tСписок соответствий"),
+                       RelPath, AddrMap);
+    // Only an editor that exists is named, so that the curve table never points at nothing.
+    if (VGLayer *curves = GetLayer(Full("Table", "QHCurve")); curves && GetLayer(qhEditor))
+      curves->Editor = qhEditor;
+  }
+  // 12-13. Patterns.
+  const QString patternEditor = Full("Edit", "Pattern");
+  if (VGLayer *patterns = GetLayer(Full("Table", "DPattern")))
+    patterns->Editor = patternEditor;
+  if (VGLayer *editor = GetLayer(patternEditor))
+    EnsureEditorRow(editor, S("Type"), {});
+  else
+    CreateMissingLayer(patternEditor + S("=Редактор неравномерности\tField\tR/O=Неизм\tGroup=Группа\tSaved=Сохр\t"
+                                         "Hint=Подсказка\r\n10\tName\t0\t0\tP#\tПроизвольное название неравномерности"
+                                         "\r\n20\tData\t0\t1\t1\tСписок множителей"),
+                       RelPath, AddrMap);
+  // 14-16. Storage shapes and curves.
+  fieldsOnly(editTank, {"Curve", "Size", "Exp", "Const", "Evapor"});
+  CreateMissingLayer(Full("Table", "TankCurve") + S("=Кривая накопителя") + i + QStringLiteral("Edit=") +
+                         Full("Edit", "Curve") + t + S("Name=Название") + t + S("X=X") + i + S("Type=F") + t + S("Y=Y") +
+                         i + S("Type=F"),
+                     RelPath, AddrMap);
+  if (TMemTable *sem = LayerSem(tank)) {
+    // A curve column of another type than N keeps its link; the refusal is no load error.
+    if (const int c = sem->ColID(S("Curve")); c > 0)
+      sem->SetPK(c, Full("Table", "TankCurve"), name);
+    sem->LastErr.clear();
+  }
+  AddColumns(tank, {ColumnDef(S("Exp"), S("Экспонента высоты"), f), ColumnDef(S("Const"), S("Константа объема"), f),
+                    ColumnDef(S("Aponded"), S("Площадь затопления (не используется)"), f),
+                    ColumnDef(S("Evapor"), S("Испарение"), f)});
+  // 17-18.
+  SetEditorCell(GetLayer(Full("Edit", "Junction")), name, S("Default"), S("J#"));
+  CompleteDeviceLayer();
+}
