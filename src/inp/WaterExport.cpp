@@ -67,23 +67,6 @@ VGLayer *TState::Need(const QString &Name) const {
 
 TMemTable *TState::Section(const char *Name) const { return Set.GetTable(QString::fromLatin1(Name)); }
 
-int TState::Col(TMemTable *T, int N) { return std::abs(T->AddCol(QString::number(N))); }
-
-qint64 TState::AddRow(TMemTable *T) {
-  const qint64 id = T->NextID();
-  T->Add(id);
-  return id;
-}
-
-QString TState::Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QString &Column) {
-  for (QChar c : Value)
-    if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('\t'))
-      throw ERvError(QStringLiteral("Недопустимый символ «%1» в значении: слой %2, объект %3, столбец %4")
-                         .arg(c == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(c),
-                              Layer ? Layer->Caption : QString(), QString::number(ID), Column));
-  return Value;
-}
-
 // ---------------------------------------------------------------------------
 // Copy steps
 

@@ -2,6 +2,8 @@
 // The state of one water export, shared by the element writer, the rules
 // and the global rows. Not for use outside the export.
 
+#include "inp/ExportSteps.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,6 +15,10 @@ class TMultyTable;
 class VGLayer;
 
 namespace WaterExport {
+
+using Inp::AddRow;
+using Inp::Checked;
+using Inp::Col;
 
 class TState {
 public:
@@ -29,12 +35,6 @@ public:
   // The layer of that full name; "Ошибка поиска слоя: " and the name when missing.
   VGLayer *Need(const QString &Name) const;
   TMemTable *Section(const char *Name) const;
-  // The number of word column N of a section table, made when missing.
-  static int Col(TMemTable *T, int N);
-  // Adds a row and answers its id.
-  static qint64 AddRow(TMemTable *T);
-  // A value for the text; ";", a double quote, "[" and TAB are refused.
-  static QString Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QString &Column);
 
   void WriteWaterRules();
   void WriteWaterOptions();

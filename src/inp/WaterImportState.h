@@ -2,7 +2,7 @@
 // The state of one water import, shared by its network, rule and option
 // readers. Not for use outside the import.
 
-#include "map/AlphaRenderer.h"
+#include "inp/ImportState.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,84 +17,20 @@ class VGLayer;
 
 namespace WaterImport {
 
-// A section of the text: its word columns and hashed lookups by a word.
-class TSection {
-public:
-  TSection() = default;
-  TSection(TMultyTable &Set, const char *Name);
-  bool Present() const { return FTable != nullptr && Count() > 0; }
-  int Count() const;
-  qint64 Row(int Index) const;
-  // The section's name in brackets, for messages.
-  const QString &Name() const { return FName; }
-  // Width: the largest number of words of a line.
-  int Width() const { return int(FCols.size()); }
-  QString Word(qint64 Row, int N) const;
-  // The number of words of one line.
-  int WordCount(qint64 Row) const;
-  QString Comment(qint64 Row) const;
-  // The rows whose word N (0 or 1) equals Key without regard to case, in file order.
-  const QList<qint64> &RowsBy(int N, const QString &Key);
-  // "[Name], строка k" for a message; k counts the section's data lines from 1.
-  QString Where(qint64 Row) const;
+using Inp::TNameMap;
+using Inp::TRef;
+using Inp::TSection;
+using Inp::TTarget;
+using Inp::TWhere;
 
-private:
-  TMemTable *FTable = nullptr;
-  QString FName;
-  std::vector<int> FCols;
-  int FComment = 0;
-  bool FIndexed[2] = {false, false};
-  QHash<QString, QList<qint64>> FBy[2];
-};
-
-// A line of a section, named in a message only when one is made.
-struct TWhere {
-  const TSection *S;
-  qint64 Row;
-  QString Text() const { return S->Where(Row); }
-};
-
-// A layer with the column numbers it was checked for.
-struct TTarget {
-  VGLayer *Layer = nullptr;
-  TMemTable *Sem = nullptr;
-  QHash<QString, int> Cols;
-  int operator[](const char *Name) const { return Cols.value(QString::fromLatin1(Name), 0); }
-};
-
-// A file id resolved to an object: keyed by the whole id text, upper-cased.
-struct TRef {
-  qint64 ID = 0;
-  VGLayer *Layer = nullptr;
-};
-using TNameMap = QHash<QString, TRef>;
-
-class TState {
+class TState : public Inp::TImportState {
 public:
   TState(TAlphaRender &Render, TMultyTable &Set, TLoadWarnings &Warnings);
   void Run(bool WithOptions);
 
   // ---- shared by the readers ----
-  TAlphaRender &R;
-  TMultyTable &Set;
-  TLoadWarnings &Warnings;
-  TNameMap Nodes, Links;
   TNameMap DPat, PPat, SPat, CPat;
   TNameMap QHCurves, ECurves, SCurves;
-
-  // The layer of that name with the given columns, or the failure
-  // "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
-  TTarget Need(const QString &Layer, std::initializer_list<const char *> Columns);
-  // Writes a cell; a value that does not suit a number column is listed and
-  // left out. Empty values on new rows are left out too.
-  void Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where);
-  // Adds a line to an existing cell.
-  void PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value);
-  void Skip(const QString &What, const QString &Where);
-  // The id of the first row whose "Name" equals Text (case ignored), "" when none.
-  static QString IdByName(const TTarget &T, const QString &Text);
-  static QString Key(const QString &Id) { return Id.toUpper(); }
-  static void AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer);
 
   void ReadWaterControls();
   void ReadWaterRules();
@@ -111,17 +47,13 @@ private:
   void ReadValves();
   void ReadLabels();
   qint64 AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row);
-  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To);
-  TRef NodeRef(const QString &Id) const;
   QString PatternRef(const TNameMap &Map, const QString &Id, const char *Message) const;
-  QString CurveRef(const TNameMap &Map, const QString &Id) const;
   // A trailing word that names a status: its id, "" when it names none.
   QString StatusWord(const QString &Word) const;
 
-  TSection FJunctions, FReservoirs, FTanks, FPipes, FPumps, FValves, FLabels, FCoords, FVertices, FDemands,
+  TSection FJunctions, FReservoirs, FTanks, FPipes, FPumps, FValves, FLabels, FDemands,
       FEmitters, FPatterns, FCurves, FStatus, FReactions, FTags, FZones, FEnergy;
   TTarget FJunc, FRes, FTank, FPipe, FPump, FValve, FLabel, FZone, FStatusNames, FVType;
-  QSet<QString> FUnplaced; // keys of the nodes without coordinates
   TTarget FPatTables[4];
   TTarget FCurveTables[3]; // QHCurve, ECurve, SCurve
 };

@@ -1,0 +1,22 @@
+#pragma once
+// Steps every engine-text export shares: word columns and rows of section
+// tables, and the check that keeps a model value from changing the rows an
+// engine reads.
+
+#include <QString>
+#include <QtGlobal>
+
+class TMemTable;
+class VGLayer;
+
+namespace Inp {
+
+// The number of word column N of a section table, made when missing.
+int Col(TMemTable *T, int N);
+// Adds a row and answers its id.
+qint64 AddRow(TMemTable *T);
+// A value for the text; ";", a double quote, "[" and TAB are refused, naming
+// the layer, the object and the column.
+QString Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QString &Column);
+
+} // namespace Inp

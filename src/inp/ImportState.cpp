@@ -1,0 +1,182 @@
+// What every engine-text import shares: sections, checked layers, name maps
+// and the creation of nodes and links.
+
+#include "inp/ImportState.h"
+
+#include "core/Numbers.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/LoadWarnings.h"
+
+
+namespace Inp {
+
+namespace {
+
+double ReadCoordinate(const QString &Word) { return StrToFloat(Word); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Sections
+
+TSection::TSection(TMultyTable &Set, const char *Name)
+    : FTable(Set.GetTable(QString::fromLatin1(Name))),
+      FName(QLatin1Char('[') + QString::fromLatin1(Name) + QLatin1Char(']')) {
+  if (!FTable)
+    return;
+  for (int n = 0;; ++n) {
+    const int c = FTable->ColID(QString::number(n));
+    if (c <= 0)
+      break;
+    FCols.push_back(c);
+  }
+  FComment = FTable->ColID(QStringLiteral("C"));
+  FTable->LastErr.clear();
+}
+
+int TSection::Count() const { return FTable ? FTable->Count() : 0; }
+
+qint64 TSection::Row(int Index) const { return FTable->GetKey(Index); }
+
+QString TSection::Word(qint64 Row, int N) const {
+  return N >= 0 && N < int(FCols.size()) ? FTable->Get(FCols[size_t(N)], Row, -1) : QString();
+}
+
+int TSection::WordCount(qint64 Row) const {
+  int n = int(FCols.size());
+  while (n > 0 && Word(Row, n - 1).isEmpty())
+    --n;
+  return n;
+}
+
+QString TSection::Comment(qint64 Row) const { return FComment > 0 ? FTable->Get(FComment, Row, -1) : QString(); }
+
+const QList<qint64> &TSection::RowsBy(int N, const QString &Key) {
+  static const QList<qint64> none;
+  if (!FTable)
+    return none;
+  if (!FIndexed[N]) {
+    FIndexed[N] = true;
+    for (int i = 0; i < Count(); ++i)
+      FBy[N][Word(Row(i), N).toUpper()].append(Row(i));
+  }
+  const auto it = FBy[N].constFind(Key.toUpper());
+  return it == FBy[N].constEnd() ? none : *it;
+}
+
+QString TSection::Where(qint64 Row) const {
+  return FName + QStringLiteral(", строка ") + QString::number(FTable ? FTable->IndexOf(Row) + 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+TImportState::TImportState(TAlphaRender &Render, TMultyTable &Table, TLoadWarnings &W)
+    : R(Render), Set(Table), Warnings(W) {}
+
+TTarget TImportState::Need(const QString &Layer, std::initializer_list<const char *> Columns) {
+  TTarget t;
+  t.Layer = R.GetLayer(Layer);
+  if (!t.Layer)
+    throw ERvError(QStringLiteral("Ошибка поиска слоя: ") + Layer);
+  t.Sem = t.Layer->Sem();
+  for (const char *c : Columns) {
+    const int col = t.Sem->ColID(QString::fromLatin1(c));
+    if (col <= 0) {
+      t.Sem->LastErr.clear();
+      throw ERvError(QStringLiteral("Ошибка поиска столбца: ") + QString::fromLatin1(c) + QStringLiteral(" (") +
+                     QString(Layer).replace(QChar(0x08), QLatin1Char('#')) + QLatin1Char(')'));
+    }
+    t.Cols.insert(QString::fromLatin1(c), col);
+  }
+  return t;
+}
+
+void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
+
+void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where) {
+  if (Value.isEmpty())
+    return;
+  const QString type = T.Sem->GetType(Col);
+  double f = 0;
+  qint64 i = 0;
+  if ((type == QLatin1String("F") && !TryStrToFloat(Value, f)) || (type == QLatin1String("N") && !TryStrToInt64(Value, i))) {
+    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
+    return;
+  }
+  T.Sem->Put(Col, ID, Value, 0);
+}
+
+void TImportState::PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value) {
+  T.Sem->Put(Col, ID, Value, T.Sem->SubCnt(Col, ID) + 1);
+}
+
+QString TImportState::IdByName(const TTarget &T, const QString &Text) {
+  qint64 id = 0;
+  return !Text.isEmpty() && T.Sem->Find(T["Name"], Text, id) ? QString::number(id) : QString();
+}
+
+void TImportState::AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer) {
+  const QString key = Key(Id);
+  if (!Map.contains(key)) // the first of two equal ids wins
+    Map.insert(key, TRef{ObjID, Layer});
+}
+
+TRef TImportState::NodeRef(const QString &Id) const {
+  const auto it = Nodes.constFind(Key(Id));
+  if (it == Nodes.constEnd())
+    throw ERvError(QStringLiteral("Точка не найдена: ") + Id);
+  return *it;
+}
+
+QString TImportState::CurveRef(const TNameMap &Map, const QString &Id) const {
+  if (Id.isEmpty())
+    return QString();
+  const auto it = Map.constFind(Key(Id));
+  if (it == Map.constEnd())
+    throw ERvError(QStringLiteral("Не найдена кривая (") + Id + QLatin1Char(')'));
+  return QString::number(it->ID);
+}
+
+qint64 TImportState::AddNode(const TTarget &T, const QString &Id) {
+  double x = 0, y = 0;
+  const QList<qint64> &at = FCoords.RowsBy(0, Id);
+  if (!at.isEmpty()) {
+    x = ReadCoordinate(FCoords.Word(at.first(), 1));
+    y = ReadCoordinate(FCoords.Word(at.first(), 2));
+  } else {
+    FUnplaced.insert(Key(Id));
+  }
+  const qint64 obj = T.Layer->NewGeom(TGeometry(TFPoint{x, y}));
+  AddRef(Nodes, Id, obj, T.Layer);
+  T.Sem->Put(T["Name"], obj, Id, 0);
+  return obj;
+}
+
+qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
+                             bool KeepVertices) {
+  const TRef start = NodeRef(From), end = NodeRef(To);
+  if (!start.Layer || !end.Layer)
+    throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
+  std::vector<TFPoint> points{start.Layer->FirstPoint(start.ID)};
+  for (qint64 v : FVertices.RowsBy(0, Id))
+    points.push_back(TFPoint{ReadCoordinate(FVertices.Word(v, 1)), ReadCoordinate(FVertices.Word(v, 2))});
+  const TFPoint last = end.Layer->FirstPoint(end.ID);
+  if (!KeepVertices && (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To))))
+    points.resize(1);
+  points.push_back(last);
+  TGeometry g(3, nullptr, 0);
+  g.SetPointCnt(0);
+  g.SetPartCnt(0);
+  g.AddPart(points.data(), int(points.size()));
+  const qint64 obj = T.Layer->NewGeom(g);
+  AddRef(Links, Id, obj, T.Layer);
+  T.Layer->SetMaster(obj, true, start.Layer, start.ID);
+  T.Layer->SetMaster(obj, false, end.Layer, end.ID);
+  T.Sem->Put(T["Name"], obj, Id, 0);
+  return obj;
+}
+
+} // namespace Inp

@@ -1,0 +1,124 @@
+#pragma once
+// What every engine-text import shares: the sections of the text with their
+// word lookups, the layers checked for their columns, the name maps of one
+// import, and the steps that create nodes and links from section rows.
+
+#include "map/AlphaRenderer.h"
+
+#include "core/Errors.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+class TLoadWarnings;
+class TMemTable;
+class TMultyTable;
+class VGLayer;
+
+namespace Inp {
+
+// A section of the text: its word columns and hashed lookups by a word.
+class TSection {
+public:
+  TSection() = default;
+  TSection(TMultyTable &Set, const char *Name);
+  bool Present() const { return FTable != nullptr && Count() > 0; }
+  int Count() const;
+  qint64 Row(int Index) const;
+  // The section's name in brackets, for messages.
+  const QString &Name() const { return FName; }
+  // Width: the largest number of words of a line.
+  int Width() const { return int(FCols.size()); }
+  QString Word(qint64 Row, int N) const;
+  // The number of words of one line.
+  int WordCount(qint64 Row) const;
+  QString Comment(qint64 Row) const;
+  // The rows whose word N (0 or 1) equals Key without regard to case, in file order.
+  const QList<qint64> &RowsBy(int N, const QString &Key);
+  // "[Name], строка k" for a message; k counts the section's data lines from 1.
+  QString Where(qint64 Row) const;
+
+private:
+  TMemTable *FTable = nullptr;
+  QString FName;
+  std::vector<int> FCols;
+  int FComment = 0;
+  bool FIndexed[2] = {false, false};
+  QHash<QString, QList<qint64>> FBy[2];
+};
+
+// A line of a section, named in a message only when one is made.
+struct TWhere {
+  const TSection *S;
+  qint64 Row;
+  QString Text() const { return S->Where(Row); }
+};
+
+// A layer with the column numbers it was checked for.
+struct TTarget {
+  VGLayer *Layer = nullptr;
+  TMemTable *Sem = nullptr;
+  QHash<QString, int> Cols;
+  int operator[](const char *Name) const { return Cols.value(QString::fromLatin1(Name), 0); }
+};
+
+// A file id resolved to an object: keyed by the whole id text, upper-cased.
+struct TRef {
+  qint64 ID = 0;
+  VGLayer *Layer = nullptr;
+};
+using TNameMap = QHash<QString, TRef>;
+
+// Runs Body; a failure leaving it carries where it happened.
+template <class F> void AtLine(const TWhere &Where, const QString &Id, F &&Body) {
+  try {
+    Body();
+  } catch (const std::exception &e) {
+    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where.Text() + QStringLiteral(", ") + Id + QLatin1Char(')'));
+  }
+}
+
+class TImportState {
+public:
+  TImportState(TAlphaRender &Render, TMultyTable &Set, TLoadWarnings &Warnings);
+
+  TAlphaRender &R;
+  TMultyTable &Set;
+  TLoadWarnings &Warnings;
+  TNameMap Nodes, Links;
+
+  // The layer of that name with the given columns, or the failure
+  // "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
+  TTarget Need(const QString &Layer, std::initializer_list<const char *> Columns);
+  // Writes a cell; a value that does not suit a number column is listed and
+  // left out. Empty values on new rows are left out too.
+  void Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where);
+  // Adds a line to an existing cell.
+  void PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value);
+  void Skip(const QString &What, const QString &Where);
+  // The id of the first row whose "Name" equals Text (case ignored), "" when none.
+  static QString IdByName(const TTarget &T, const QString &Text);
+  static QString Key(const QString &Id) { return Id.toUpper(); }
+  static void AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer);
+
+protected:
+  // A node at the first coordinate row of its name, entered in the node map
+  // and named. Shapes take finite points only, so a node without a row is put
+  // at the origin and remembered: its links keep no vertices.
+  qint64 AddNode(const TTarget &T, const QString &Id);
+  // A link between two nodes of the node map through the vertex rows of its
+  // name, tied at both ends; KeepVertices keeps them when an end has no
+  // coordinate row.
+  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
+                 bool KeepVertices = false);
+  TRef NodeRef(const QString &Id) const;
+  QString CurveRef(const TNameMap &Map, const QString &Id) const;
+
+  TSection FCoords, FVertices;
+  QSet<QString> FUnplaced; // keys of the nodes without coordinates
+};
+
+} // namespace Inp
