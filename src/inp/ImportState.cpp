@@ -4,6 +4,7 @@
 #include "inp/ImportState.h"
 
 #include "core/Numbers.h"
+#include "core/TextLines.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 #include "inp/OXU_MultyTable.h"
@@ -76,7 +77,7 @@ QString TSection::Where(qint64 Row) const {
 TImportState::TImportState(TAlphaRender &Render, TMultyTable &Table, TLoadWarnings &W)
     : R(Render), Set(Table), Warnings(W) {}
 
-TTarget TImportState::Need(const QString &Layer, std::initializer_list<const char *> Columns) {
+TTarget NeedTarget(TAlphaRender &R, const QString &Layer, std::initializer_list<const char *> Columns) {
   TTarget t;
   t.Layer = R.GetLayer(Layer);
   if (!t.Layer)
@@ -94,6 +95,10 @@ TTarget TImportState::Need(const QString &Layer, std::initializer_list<const cha
   return t;
 }
 
+TTarget TImportState::Need(const QString &Layer, std::initializer_list<const char *> Columns) {
+  return NeedTarget(R, Layer, Columns);
+}
+
 void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
 
 void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where) {
@@ -102,10 +107,12 @@ void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Valu
   const QString type = T.Sem->GetType(Col);
   double f = 0;
   qint64 i = 0;
-  if ((type == QLatin1String("F") && !TryStrToFloat(Value, f)) || (type == QLatin1String("N") && !TryStrToInt64(Value, i))) {
-    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
-    return;
-  }
+  for (QStringView line : TextLines::Split(Value))
+    if ((type == QLatin1String("F") && !TryStrToFloat(line.toString(), f)) ||
+        (type == QLatin1String("N") && !TryStrToInt64(line.toString(), i))) {
+      Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
+      return;
+    }
   T.Sem->Put(Col, ID, Value, 0);
 }
 

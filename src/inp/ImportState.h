@@ -81,6 +81,10 @@ template <class F> void AtLine(const TWhere &Where, const QString &Id, F &&Body)
   }
 }
 
+// The layer of that name with the given columns, or the failure
+// "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
+TTarget NeedTarget(TAlphaRender &R, const QString &Layer, std::initializer_list<const char *> Columns);
+
 class TImportState {
 public:
   TImportState(TAlphaRender &Render, TMultyTable &Set, TLoadWarnings &Warnings);

@@ -15,8 +15,8 @@ namespace InpTest {
 
 using MapTest::Full;
 
-inline QStringList TemplateLines() {
-  QFile f(TestDataDir() + QStringLiteral("/../../res/templates/Empty.darOdizo"));
+inline QStringList TemplateLines(const char *Name = "Empty.darOdizo") {
+  QFile f(TestDataDir() + QStringLiteral("/../../res/templates/") + QLatin1String(Name));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.last().isEmpty())
@@ -27,6 +27,12 @@ inline QStringList TemplateLines() {
 // A new water model, as the program makes one from its template.
 inline void NewWaterModel(TAlphaRender &M) {
   static const QStringList lines = TemplateLines();
+  ASSERT_EQ(MapTest::Load(M, lines), QString());
+}
+
+// A new sewage model, as the program makes one from its template.
+inline void NewSewageModel(TAlphaRender &M) {
+  static const QStringList lines = TemplateLines("Empty.vavIruzoz");
   ASSERT_EQ(MapTest::Load(M, lines), QString());
 }
 

@@ -1,0 +1,466 @@
+// Sewage export: the model becomes the sections of the sewer engine's text.
+// The steps run from the last section to the first, each putting its table
+// in front, so that the sections come out in the engine's usual order with
+// the coordinates and vertices at the end.
+
+#include "inp/SewageExport.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/ExportSteps.h"
+#include "inp/ImportState.h"
+#include "inp/LayerName.h"
+#include "inp/OXU_MultyTable.h"
+#include "inp/SwmmText.h"
+#include "map/AlphaRenderer.h"
+
+#include <QHash>
+
+#include <memory>
+
+using Inp::AddRow;
+using Inp::Checked;
+using Inp::Col;
+using Inp::Full;
+using Inp::TTarget;
+
+namespace SewageExport {
+
+QString RefName(const VGLayer *Layer, const QString &IdText) {
+  if (IdText.isEmpty())
+    return QString();
+  const qint64 id = StrToInt64(IdText);
+  TMemTable *s = Layer->Sem();
+  if (s->IndexOf(id) < 0)
+    throw ERvError(QStringLiteral("Запись %1 не найдена: %2").arg(IdText, Layer->Caption));
+  const int name = s->ColID(QStringLiteral("Name"));
+  const QString n = name > 0 ? s->Get(name, id, -1) : QString();
+  s->LastErr.clear();
+  if (!n.isEmpty())
+    return Checked(n, Layer, id, QStringLiteral("Name"));
+  return Layer->Name.mid(Layer->Name.indexOf(QChar(0x08)) + 1) + IdText;
+}
+
+namespace {
+
+// Lines of a multi-line cell.
+QStringList Lines(const QString &Text) {
+  if (Text.isEmpty())
+    return {};
+  QStringList out;
+  for (QStringView l : TextLines::Split(Text))
+    out.append(l.toString());
+  return out;
+}
+
+class TExport {
+public:
+  TExport(TAlphaRender &Render, TMultyTable &Set, bool UseNames) : R(Render), Set(Set), UseNames(UseNames) {}
+  void Run();
+
+private:
+  TAlphaRender &R;
+  TMultyTable &Set;
+  const bool UseNames;
+  // Names given so far within each of the engine's name spaces, by upper case.
+  QHash<QString, QString> FNodes, FLinks, FCurves, FPatterns;
+  TMemTable *FCoords = nullptr, *FVertices = nullptr;
+
+  VGLayer *Layer(const char *Group, const char *Name) const { return R.GetLayer(Full(Group, Name)); }
+  TTarget Need(const char *Group, const char *Name, std::initializer_list<const char *> Columns) const {
+    return Inp::NeedTarget(R, Full(Group, Name), Columns);
+  }
+  TMemTable *Section(const char *Name, int Words) {
+    TMemTable *t = Set.AddTable(QString::fromLatin1(Name), 0);
+    for (int n = 0; n < Words; ++n)
+      Col(t, n);
+    return t;
+  }
+  static QString Cell(const TTarget &T, const char *Col, qint64 ID) {
+    return Checked(T.Sem->Get(T[Col], ID, -1), T.Layer, ID, QString::fromLatin1(Col));
+  }
+  // The object's word 0: its id, or its name; a second object of one name in
+  // one name space stops the export.
+  QString Named(QHash<QString, QString> &Space, const VGLayer *L, qint64 ID);
+  QString NameOf(const VGLayer *L, const QString &IdText) const {
+    return UseNames ? SewageExport::RefName(L, IdText) : IdText;
+  }
+  static void Put(TMemTable *T, qint64 Row, int N, const QString &V) {
+    if (!V.isEmpty())
+      T->Put(Col(T, N), Row, V, 0);
+  }
+  void Point(TMemTable *T, const QString &Name, const TFPoint &P, const QString &Last = QString());
+  void NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name);
+  // Words 1 and 2 of a link, and its interior vertices.
+  void LinkEnds(const TTarget &T, qint64 ID, TMemTable *Out, qint64 Row, const QString &Name, bool NumberVertices);
+
+  void Patterns();
+  void Curves();
+  void DryWeather();
+  void CrossSections();
+  void Losses();
+  void Pumps();
+  void Conduits();
+  void Storage();
+  void Outfalls();
+  void Junctions();
+  void WriteSewageOptions();
+};
+
+QString TExport::Named(QHash<QString, QString> &Space, const VGLayer *L, qint64 ID) {
+  const QString name = NameOf(L, QString::number(ID));
+  const QString who = QStringLiteral("%1, объект %2").arg(L->Caption).arg(ID);
+  const auto it = Space.constFind(name.toUpper());
+  if (it != Space.constEnd())
+    throw ERvError(QStringLiteral("Имя «%1» носят два объекта: %2 и %3").arg(name, *it, who));
+  Space.insert(name.toUpper(), who);
+  return name;
+}
+
+void TExport::Point(TMemTable *T, const QString &Name, const TFPoint &P, const QString &Last) {
+  const qint64 row = AddRow(T);
+  Put(T, row, 0, Name);
+  Put(T, row, 1, Swmm::CoordinateText(P.X));
+  Put(T, row, 2, Swmm::CoordinateText(P.Y));
+  if (T == FVertices)
+    Put(T, row, 3, Last.isEmpty() ? QString() : Last + QString::number(row));
+}
+
+void TExport::NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name) {
+  Point(FCoords, Name, T.Layer->FirstPoint(ID));
+}
+
+void TExport::LinkEnds(const TTarget &T, qint64 ID, TMemTable *Out, qint64 Row, const QString &Name,
+                       bool NumberVertices) {
+  VGLayer *from = T.Layer->MasterFLayer(ID), *to = T.Layer->MasterLLayer(ID);
+  if (!from || !to)
+    throw ERvError(QStringLiteral("Звено не привязано к узлам: %1, объект %2").arg(T.Layer->Caption).arg(ID));
+  Put(Out, Row, 1, NameOf(from, QString::number(T.Layer->MasterFID(ID))));
+  Put(Out, Row, 2, NameOf(to, QString::number(T.Layer->MasterLID(ID))));
+  const std::unique_ptr<TGeometry> g = T.Layer->GetGeom(ID, false);
+  for (int p = 1; g && p + 1 < g->PointCnt(); ++p)
+    Point(FVertices, Name, g->GetPoint(p), NumberVertices ? QStringLiteral("; ") : QString());
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+void TExport::Patterns() {
+  TMemTable *out = Section("Patterns", 3);
+  if (!Layer("Table", "DPattern") || !Layer("Settings", "PatType"))
+    return;
+  const TTarget t = Need("Table", "DPattern", {"Type", "Data"});
+  const VGLayer *types = Layer("Settings", "PatType");
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    Put(out, row, 0, Named(FPatterns, t.Layer, id));
+    Put(out, row, 1, SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1)));
+    const QStringList data = Lines(Cell(t, "Data", id));
+    Col(out, int(data.size()) + 2);
+    for (qsizetype k = 0; k < data.size(); ++k)
+      Put(out, row, int(k) + 2, data[k]);
+  }
+}
+
+void TExport::Curves() {
+  TMemTable *out = Section("Curves", 4);
+  if (!Layer("Table", "QHCurve") || !Layer("Settings", "QHCurveType"))
+    return;
+  const VGLayer *types = Layer("Settings", "QHCurveType");
+  const std::pair<const char *, const char *> tables[] = {{"QHCurve", nullptr}, {"SCurve", "Shape"}, {"TankCurve", "Storage"}};
+  for (const auto &[table, word] : tables) {
+    const TTarget t = word ? Need("Table", table, {"X", "Y"}) : Need("Table", table, {"Type", "X", "Y"});
+    for (int i = 0; i < t.Sem->Count(); ++i) {
+      const qint64 id = t.Sem->GetKey(i);
+      const QStringList x = Lines(Cell(t, "X", id)), y = Lines(Cell(t, "Y", id));
+      if (x.isEmpty() || y.isEmpty() || x.size() != y.size())
+        throw ERvError(QStringLiteral("Кривая ") + QString::number(id) + QStringLiteral(" не заполнена"));
+      const QString name = Named(FCurves, t.Layer, id);
+      const QString type =
+          word ? QString::fromLatin1(word) : SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1));
+      for (qsizetype k = 0; k < x.size(); ++k) {
+        const qint64 row = AddRow(out);
+        Put(out, row, 0, name);
+        Put(out, row, 1, k == 0 ? type : QString());
+        Put(out, row, 2, x[k]);
+        Put(out, row, 3, y[k]);
+      }
+    }
+  }
+}
+
+void TExport::DryWeather() {
+  TMemTable *out = Section("DWF", 7);
+  if (!Layer("Model", "Junction") || !Layer("Model", "Outfall"))
+    return;
+  VGLayer *patterns = UseNames ? Need("Table", "DPattern", {}).Layer : nullptr;
+  for (const char *layer : {"Junction", "Outfall", "Tank"}) {
+    const TTarget t = Need("Model", layer, {"DWFlow", "DWPattern"});
+    for (int i = 0; i < t.Sem->Count(); ++i) {
+      const qint64 id = t.Sem->GetKey(i);
+      const QString flow = Cell(t, "DWFlow", id);
+      if (flow.isEmpty())
+        continue;
+      const qint64 row = AddRow(out);
+      Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
+      Put(out, row, 1, QStringLiteral("FLOW"));
+      Put(out, row, 2, flow);
+      const QStringList pats = Lines(Cell(t, "DWPattern", id));
+      for (qsizetype k = 0; k < pats.size() && k < 4; ++k)
+        Put(out, row, int(k) + 3, patterns ? SewageExport::RefName(patterns, pats[k]) : pats[k]);
+    }
+  }
+}
+
+void TExport::CrossSections() {
+  TMemTable *out = Section("XSections", 7);
+  if (!Layer("Model", "Pipe") || !Layer("Settings", "ShapeType"))
+    return;
+  const TTarget t = Need("Model", "Pipe", {"Shape", "Size", "Roughness", "Barrels"});
+  const VGLayer *shapes = Layer("Settings", "ShapeType");
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString shape = SewageExport::RefName(shapes, t.Sem->Get(t["Shape"], id, -1));
+    Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
+    Put(out, row, 1, shape);
+    const QString size = Cell(t, "Size", id);
+    QStringList dims = Lines(size);
+    while (dims.size() < 4)
+      dims.append(QStringLiteral("0"));
+    QStringList words;
+    for (int k = 0; k < 4; ++k)
+      words.append(Swmm::MetresFromMm(dims[k]));
+    // A force main carries one diameter and its roughness coefficient.
+    if (shape == QLatin1String("FORCE_MAIN")) {
+      words[0] = Swmm::MetresFromMm(size);
+      words[1] = Cell(t, "Roughness", id);
+    }
+    for (int k = 0; k < 4; ++k)
+      Put(out, row, k + 2, words[k]);
+    Put(out, row, 6, Swmm::NumberOr(Cell(t, "Barrels", id), QStringLiteral("1")));
+  }
+}
+
+void TExport::Losses() {
+  TMemTable *out = Section("Losses", 6);
+  VGLayer *pipes = Layer("Model", "Pipe");
+  VGLayer *flags = Layer("Settings", "Bool");
+  if (!pipes || !flags)
+    return;
+  TMemTable *s = pipes->Sem();
+  for (const char *c : {"StartLoss", "FinalLoss", "MiddlLoss", "FlapGate", "LossSpeed"})
+    if (s->ColID(QString::fromLatin1(c)) <= 0) {
+      s->LastErr.clear();
+      return;
+    }
+  const TTarget t = Need("Model", "Pipe", {"StartLoss", "FinalLoss", "MiddlLoss", "FlapGate", "LossSpeed"});
+  const char *const cols[] = {"StartLoss", "FinalLoss", "MiddlLoss", "FlapGate", "LossSpeed"};
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    bool any = false;
+    for (const char *c : cols) {
+      const QString v = Cell(t, c, id);
+      double d = 0;
+      any = any || v.trimmed().compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0 ||
+            (TryStrToFloat(QString(v).replace(QLatin1Char(','), QLatin1Char('.')), d) && d != 0);
+    }
+    if (!any)
+      continue;
+    const qint64 row = AddRow(out);
+    Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
+    for (int k = 0; k < 3; ++k)
+      Put(out, row, k + 1, Swmm::NumberOr(Cell(t, cols[k], id), QStringLiteral("0")));
+    // An empty flag would move the seepage rate into its place.
+    const QString gate = Cell(t, "FlapGate", id);
+    Put(out, row, 4, SewageExport::RefName(flags, gate.isEmpty() ? QStringLiteral("0") : gate));
+    Put(out, row, 5, Swmm::NumberOr(Cell(t, "LossSpeed", id), QStringLiteral("0")));
+  }
+}
+
+void TExport::Pumps() {
+  TMemTable *out = Section("Pumps", 7);
+  if (!Layer("Model", "Pump") || !Layer("Table", "QHCurve") || !Layer("Settings", "Status"))
+    return;
+  const TTarget t = Need("Model", "Pump", {"Curve", "Status", "Startup", "Shutoff"});
+  const VGLayer *curves = Layer("Table", "QHCurve"), *status = Layer("Settings", "Status");
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString name = Named(FLinks, t.Layer, id);
+    Put(out, row, 0, name);
+    LinkEnds(t, id, out, row, name, false);
+    Put(out, row, 3, NameOf(curves, Cell(t, "Curve", id)));
+    Put(out, row, 4, SewageExport::RefName(status, t.Sem->Get(t["Status"], id, -1)));
+    Put(out, row, 5, Cell(t, "Startup", id));
+    Put(out, row, 6, Cell(t, "Shutoff", id));
+  }
+}
+
+void TExport::Conduits() {
+  TMemTable *out = Section("Conduits", 10);
+  if (!Layer("Model", "Pipe"))
+    return;
+  const TTarget t =
+      Need("Model", "Pipe", {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString name = Named(FLinks, t.Layer, id);
+    Put(out, row, 0, name);
+    LinkEnds(t, id, out, row, name, true);
+    Put(out, row, 3, Cell(t, "Length", id));
+    Put(out, row, 4, Cell(t, "Roughness", id));
+    int n = 5;
+    for (const char *c : {"InOffset", "OutOffset", "InitFlow", "MaxFlow"})
+      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+    // The comment follows its ";" to the end of the line: only a line break
+    // or a double quote could change the row.
+    const QString comment = t.Sem->Get(t["Comment"], id, -1);
+    for (QChar c : comment)
+      if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+        throw ERvError(QStringLiteral("Недопустимый символ в комментарии: слой %1, объект %2").arg(t.Layer->Caption).arg(id));
+    Put(out, row, 9, QLatin1Char(';') + comment);
+  }
+}
+
+void TExport::Storage() {
+  TMemTable *out = Section("Storage", 10);
+  if (!Layer("Model", "Tank") || !Layer("Table", "TankCurve"))
+    return;
+  const TTarget t = Need("Model", "Tank", {"Elevation", "MaxDepth", "InitDepth", "Curve", "Size", "Exp", "Const",
+                                           "Aponded", "Evapor"});
+  const VGLayer *curves = Layer("Table", "TankCurve");
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString name = Named(FNodes, t.Layer, id);
+    Put(out, row, 0, name);
+    Put(out, row, 1, Cell(t, "Elevation", id));
+    Put(out, row, 2, Cell(t, "MaxDepth", id));
+    Put(out, row, 3, Cell(t, "InitDepth", id));
+    if (const QString curve = Cell(t, "Curve", id); !curve.isEmpty()) {
+      Put(out, row, 4, QStringLiteral("TABULAR"));
+      Put(out, row, 5, NameOf(curves, curve));
+      Put(out, row, 6, Cell(t, "Aponded", id));
+      Put(out, row, 7, Cell(t, "Evapor", id));
+    } else {
+      Put(out, row, 4, QStringLiteral("FUNCTIONAL"));
+      Put(out, row, 5, Swmm::NumberOr(Cell(t, "Size", id), QStringLiteral("1000")));
+      int n = 6;
+      for (const char *c : {"Exp", "Const", "Aponded", "Evapor"})
+        Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+    }
+    NodeCoordinates(t, id, name);
+  }
+}
+
+void TExport::Outfalls() {
+  TMemTable *out = Section("Outfalls", 4);
+  if (!Layer("Model", "Outfall") || !Layer("Settings", "OutfallType"))
+    return;
+  const TTarget t = Need("Model", "Outfall", {"Elevation", "Type", "Gate"});
+  const VGLayer *types = Layer("Settings", "OutfallType");
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString name = Named(FNodes, t.Layer, id);
+    const QString type = SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1));
+    // The four-word row has no place for a stage or a series.
+    const QString upper = type.toUpper();
+    if (type.isEmpty() || upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") ||
+        upper == QLatin1String("TIMESERIES"))
+      throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2").arg(type, name));
+    Put(out, row, 0, name);
+    Put(out, row, 1, Cell(t, "Elevation", id));
+    Put(out, row, 2, type);
+    Put(out, row, 3, t.Sem->Get(t["Gate"], id, -1) == QLatin1String("0") ? QStringLiteral("NO") : QStringLiteral("YES"));
+    NodeCoordinates(t, id, name);
+  }
+}
+
+void TExport::Junctions() {
+  TMemTable *out = Section("Junctions", 6);
+  if (!Layer("Model", "Junction"))
+    return;
+  const TTarget t = Need("Model", "Junction", {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"});
+  for (int i = 0; i < t.Sem->Count(); ++i) {
+    const qint64 id = t.Sem->GetKey(i);
+    const qint64 row = AddRow(out);
+    const QString name = Named(FNodes, t.Layer, id);
+    Put(out, row, 0, name);
+    int n = 1;
+    for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
+      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+    NodeCoordinates(t, id, name);
+  }
+}
+
+void TExport::WriteSewageOptions() {
+  TMemTable *out = Section("Options", 3);
+  const TTarget t = Need("Model", "Option",
+                         {"VolUnit", "FlowRout", "AllowPond", "InertDamp", "SurfArea", "Trials", "Accuracy", "StartDT",
+                          "EndDT", "ReportDT", "ReportStep", "WetStep", "DryStep", "RoutStep", "VarStep"});
+  if (t.Sem->Count() == 0)
+    throw ERvError(QStringLiteral("Нет строки параметров расчета: ") + t.Layer->Caption);
+  const qint64 id = t.Sem->GetKey(0);
+  auto add = [&](const char *Key, const QString &Value) {
+    const qint64 row = AddRow(out);
+    Put(out, row, 0, QString::fromLatin1(Key));
+    Put(out, row, 1, Value);
+  };
+  const std::pair<const char *, std::pair<const char *, const char *>> keywords[] = {
+      {"FLOW_UNITS", {"VolUnit", "VolUnit"}},
+      {"FLOW_ROUTING", {"FlowRout", "FlowRout"}},
+      {"ALLOW_PONDING", {"Bool", "AllowPond"}},
+      {"INERTIAL_DAMPING", {"InertDamp", "InertDamp"}}};
+  for (const auto &[key, from] : keywords)
+    add(key, SewageExport::RefName(Need("Settings", from.first, {}).Layer, t.Sem->Get(t[from.second], id, -1)));
+  add("MIN_SURFAREA", Cell(t, "SurfArea", id));
+  add("MAX_TRIALS", Cell(t, "Trials", id));
+  add("HEAD_TOLERANCE", Cell(t, "Accuracy", id));
+  const std::pair<const char *, const char *> moments[] = {
+      {"START", "StartDT"}, {"END", "EndDT"}, {"REPORT_START", "ReportDT"}};
+  for (const auto &[key, col] : moments) {
+    const QString day = Cell(t, col, id);
+    add((QByteArray(key) + "_DATE").constData(), Swmm::DateText(day));
+    add((QByteArray(key) + "_TIME").constData(), Swmm::TimeText(day));
+  }
+  const std::pair<const char *, const char *> steps[] = {
+      {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
+  for (const auto &[key, col] : steps)
+    add(key, Swmm::StepText(Cell(t, col, id)));
+  add("VARIABLE_STEP", Cell(t, "VarStep", id));
+}
+
+void TExport::Run() {
+  FCoords = Set.AddTable(QStringLiteral("Coordinates"));
+  FVertices = Set.AddTable(QStringLiteral("Vertices"));
+  for (int n = 0; n < 3; ++n)
+    Col(FCoords, n);
+  for (int n = 0; n < 4; ++n)
+    Col(FVertices, n);
+  Patterns();
+  Curves();
+  DryWeather();
+  CrossSections();
+  Losses();
+  Pumps();
+  Conduits();
+  Storage();
+  Outfalls();
+  Junctions();
+  WriteSewageOptions();
+}
+
+} // namespace
+
+} // namespace SewageExport
+
+void ExportSewageModel(TAlphaRender &Render, TMultyTable &Table, int Flags) {
+  SewageExport::TExport(Render, Table, (Flags & 0xFF) != 0).Run();
+}

@@ -1,0 +1,461 @@
+// Sewage import: the sections of the sewer engine's text become model
+// objects, curves, patterns and options.
+
+#include "inp/SewageImport.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+#include "inp/ImportState.h"
+#include "inp/LayerName.h"
+#include "inp/OXU_MultyTable.h"
+#include "inp/SwmmText.h"
+#include "map/LoadWarnings.h"
+
+#include <utility>
+
+using namespace Inp;
+
+namespace {
+
+const QString kUndoCaption = QStringLiteral("Импорт модели водоотведения");
+
+// Detaches a layer's after-add event for a scope.
+class TNoAfterAdd {
+public:
+  explicit TNoAfterAdd(VGLayer *Layer) : FLayer(Layer), FEvent(std::exchange(Layer->OnAfterAdd, nullptr)) {}
+  ~TNoAfterAdd() { FLayer->OnAfterAdd = std::move(FEvent); }
+  TNoAfterAdd(const TNoAfterAdd &) = delete;
+  TNoAfterAdd &operator=(const TNoAfterAdd &) = delete;
+
+private:
+  VGLayer *FLayer;
+  VGLayer::TLayerEvent FEvent;
+};
+
+class TSewageImport : public TImportState {
+public:
+  using TImportState::TImportState;
+  void Run();
+
+private:
+  TNameMap FQHCurves, FPatterns;
+
+  bool Has(const TSection &S) const { return S.Present(); }
+  TTarget Model(const char *Group, const char *Name, std::initializer_list<const char *> Columns) {
+    return Need(Full(Group, Name), Columns);
+  }
+  // The id of the keyword's settings row; an unknown keyword is listed.
+  QString Keyword(const TTarget &Settings, const QString &Word, const TWhere &Where);
+
+  void ReadCurves();
+  void ReadPatterns();
+  void ReadJunctions();
+  void ReadOutfalls();
+  void ReadStorage();
+  void ReadConduits();
+  void ReadPumps();
+  void ReadCrossSections();
+  void ReadDryWeather();
+  void ReadLosses();
+  void ReadSewageOptions();
+};
+
+QString TSewageImport::Keyword(const TTarget &Settings, const QString &Word, const TWhere &Where) {
+  const QString id = IdByName(Settings, Word);
+  if (id.isEmpty() && !Word.isEmpty())
+    Skip(QStringLiteral("Неизвестное слово, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Word);
+  return id;
+}
+
+// ---------------------------------------------------------------------------
+// Curves and patterns
+
+void TSewageImport::ReadCurves() {
+  TSection s(Set, "CURVES");
+  if (!Has(s))
+    return;
+  const TTarget pumps = Model("Table", "QHCurve", {"Name", "Type", "X", "Y"});
+  const TTarget shapes = Model("Table", "SCurve", {"Name", "X", "Y"});
+  const TTarget storage = Model("Table", "TankCurve", {"Name", "X", "Y"});
+  const TTarget types = Model("Settings", "QHCurveType", {"Name"});
+  const TTarget *table = nullptr; // null: the current curve is skipped
+  qint64 curve = -1;
+  QString current; // the current curve's name, upper-cased
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0), word = s.Word(row, 1), upper = word.toUpper();
+    const TWhere where{&s, row};
+    const bool typed = upper.startsWith(QLatin1String("PUMP")) || upper == QLatin1String("SHAPE") ||
+                       upper == QLatin1String("STORAGE");
+    // A new name always starts a new curve: one of a kind this model does not
+    // hold is skipped with all its points, never added to the previous curve.
+    if (typed || Key(name) != current) {
+      current = Key(name);
+      table = nullptr;
+      QString type;
+      if (typed && upper.startsWith(QLatin1String("PUMP")))
+        type = IdByName(types, word);
+      if (!type.isEmpty())
+        table = &pumps;
+      else if (upper == QLatin1String("SHAPE"))
+        table = &shapes;
+      else if (upper == QLatin1String("STORAGE"))
+        table = &storage;
+      if (!table) {
+        Skip(QStringLiteral("Кривая этого типа не импортирована"), where.Text() + QStringLiteral(": ") + name);
+        continue;
+      }
+      curve = table->Sem->NextID();
+      table->Sem->Add(curve);
+      table->Sem->Put((*table)["Name"], curve, name, 0);
+      if (table == &pumps) {
+        table->Sem->Put(pumps["Type"], curve, type, 0);
+        AddRef(FQHCurves, name, curve, pumps.Layer);
+      }
+    }
+    if (!table)
+      continue;
+    const int first = typed ? 2 : 1;
+    AtLine(where, name, [&] {
+      PutLine(*table, (*table)["X"], curve, s.Word(row, first));
+      PutLine(*table, (*table)["Y"], curve, s.Word(row, first + 1));
+    });
+  }
+}
+
+void TSewageImport::ReadPatterns() {
+  TSection s(Set, "PATTERNS");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Table", "DPattern", {"Name", "Type", "Data"});
+  const TTarget types = Model("Settings", "PatType", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      int first = 1;
+      qint64 id = 0;
+      if (const auto it = FPatterns.constFind(Key(name)); it != FPatterns.constEnd()) {
+        id = it->ID;
+      } else {
+        id = t.Sem->NextID();
+        t.Sem->Add(id);
+        AddRef(FPatterns, name, id, t.Layer);
+        t.Sem->Put(t["Name"], id, name, 0);
+        Put(t, t["Type"], id, Keyword(types, s.Word(row, 1), where), where);
+        first = 2;
+      }
+      for (int w = first; w < s.Width(); ++w)
+        if (const QString f = s.Word(row, w); !f.isEmpty())
+          PutLine(t, t["Data"], id, f);
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+void TSewageImport::ReadJunctions() {
+  TSection s(Set, "JUNCTIONS");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Junction", {"Name", "Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"});
+  const TNoAfterAdd quiet(t.Layer);
+  t.Layer->FastMode();
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const qint64 obj = AddNode(t, name);
+      int w = 1;
+      for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
+        Put(t, t[c], obj, s.Word(row, w++), where);
+    });
+  }
+}
+
+void TSewageImport::ReadOutfalls() {
+  TSection s(Set, "OUTFALLS");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Outfall", {"Name", "Elevation", "Type", "Gate"});
+  const TTarget types = Model("Settings", "OutfallType", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const qint64 obj = AddNode(t, name);
+      Put(t, t["Elevation"], obj, s.Word(row, 1), where);
+      const QString type = s.Word(row, 2), upper = type.toUpper();
+      Put(t, t["Type"], obj, Keyword(types, type, where), where);
+      // These types carry a stage or a series before the gate word.
+      int gate = 3;
+      if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
+        Skip(QStringLiteral("Уровень выпуска не импортирован"), where.Text() + QStringLiteral(": ") + s.Word(row, 3));
+        gate = 4;
+      }
+      // The gate counts for every type; without the word there is no gate.
+      const QString word = s.Word(row, gate);
+      Put(t, t["Gate"], obj, word.isEmpty() || word == QLatin1String("NO") ? QStringLiteral("0") : QStringLiteral("1"),
+          where);
+    });
+  }
+}
+
+void TSewageImport::ReadStorage() {
+  TSection s(Set, "STORAGE");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Tank", {"Name", "Elevation", "MaxDepth", "InitDepth", "Curve", "Size", "Exp",
+                                            "Const", "Aponded", "Evapor"});
+  const TTarget curves = Model("Table", "TankCurve", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const qint64 obj = AddNode(t, name);
+      int w = 1;
+      for (const char *c : {"Elevation", "MaxDepth", "InitDepth"})
+        Put(t, t[c], obj, s.Word(row, w++), where);
+      if (s.Word(row, 4) == QLatin1String("FUNCTIONAL")) {
+        w = 5;
+        for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
+          Put(t, t[c], obj, s.Word(row, w++), where);
+      } else {
+        Put(t, t["Curve"], obj, Keyword(curves, s.Word(row, 5), where), where);
+        Put(t, t["Aponded"], obj, s.Word(row, 6), where);
+        Put(t, t["Evapor"], obj, s.Word(row, 7), where);
+      }
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+void TSewageImport::ReadConduits() {
+  TSection s(Set, "CONDUITS");
+  if (!Has(s))
+    return;
+  const TTarget t =
+      Model("Model", "Pipe", {"Name", "Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
+  const TNoAfterAdd quiet(t.Layer);
+  t.Layer->FastMode();
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
+      int w = 3;
+      for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
+        Put(t, t[c], obj, s.Word(row, w++), where);
+      // A comment with a blank was written as a quoted word: its closing
+      // quote is no part of it.
+      QString comment = s.Comment(row);
+      if (comment.endsWith(QLatin1Char('"')) && comment.count(QLatin1Char('"')) % 2 == 1)
+        comment.chop(1);
+      if (!comment.isEmpty())
+        t.Sem->Put(t["Comment"], obj, comment, 0);
+    });
+  }
+}
+
+void TSewageImport::ReadPumps() {
+  TSection s(Set, "PUMPS");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Pump", {"Name", "Curve", "Status", "Startup", "Shutoff"});
+  const TTarget status = Model("Settings", "Status", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2), true);
+      Put(t, t["Curve"], obj, CurveRef(FQHCurves, s.Word(row, 3)), where);
+      Put(t, t["Status"], obj, Keyword(status, s.Word(row, 4), where), where);
+      Put(t, t["Startup"], obj, s.Word(row, 5), where);
+      Put(t, t["Shutoff"], obj, s.Word(row, 6), where);
+    });
+  }
+}
+
+void TSewageImport::ReadCrossSections() {
+  TSection s(Set, "XSECTIONS");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Pipe", {"Shape", "Size", "Roughness", "Barrels", "Culvert"});
+  const TTarget shapes = Model("Settings", "ShapeType", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const auto link = Links.constFind(Key(name));
+    if (link == Links.constEnd() || link->Layer != t.Layer)
+      continue;
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      const QString shape = s.Word(row, 1);
+      Put(t, t["Shape"], link->ID, Keyword(shapes, shape, where), where);
+      if (shape == QLatin1String("FORCE_MAIN")) {
+        Put(t, t["Size"], link->ID, Swmm::MmFromMetres(s.Word(row, 2)), where);
+        Put(t, t["Roughness"], link->ID, s.Word(row, 3), where);
+      } else {
+        QStringList mm;
+        for (int w = 2; w <= 5; ++w)
+          mm.append(Swmm::MmFromMetres(s.Word(row, w)));
+        Put(t, t["Size"], link->ID, mm.join(QStringLiteral("\r\n")), where);
+      }
+      Put(t, t["Barrels"], link->ID, s.Word(row, 6), where);
+      if (s.Width() > 7)
+        Put(t, t["Culvert"], link->ID, s.Word(row, 7), where);
+    });
+  }
+}
+
+void TSewageImport::ReadDryWeather() {
+  TSection s(Set, "DWF");
+  if (!Has(s))
+    return;
+  QHash<VGLayer *, TTarget> layers;
+  for (const char *l : {"Junction", "Outfall", "Tank"}) {
+    const TTarget t = Model("Model", l, {"DWFlow", "DWPattern"});
+    layers.insert(t.Layer, t);
+  }
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const auto node = Nodes.constFind(Key(name));
+    if (node == Nodes.constEnd() || !layers.contains(node->Layer))
+      continue;
+    const TWhere where{&s, row};
+    // A pollutant's inflow is no flow: it would overwrite the node's.
+    if (s.Word(row, 1).toUpper() != QLatin1String("FLOW")) {
+      Skip(QStringLiteral("Приток загрязнения не импортирован"), where.Text() + QStringLiteral(": ") + name);
+      continue;
+    }
+    const TTarget &t = layers[node->Layer];
+    AtLine(where, name, [&] {
+      Put(t, t["DWFlow"], node->ID, s.Word(row, 2), where);
+      for (int w = 3; w < s.Width(); ++w) {
+        const auto p = FPatterns.constFind(Key(s.Word(row, w)));
+        if (p != FPatterns.constEnd())
+          PutLine(t, t["DWPattern"], node->ID, QString::number(p->ID));
+      }
+    });
+  }
+}
+
+void TSewageImport::ReadLosses() {
+  TSection s(Set, "LOSSES");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Pipe", {"StartLoss", "FinalLoss", "MiddlLoss", "LossSpeed", "FlapGate"});
+  const TTarget flags = Model("Settings", "Bool", {"Name"});
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 row = s.Row(i);
+    const QString name = s.Word(row, 0);
+    const auto link = Links.constFind(Key(name));
+    if (link == Links.constEnd() || link->Layer != t.Layer)
+      continue;
+    const TWhere where{&s, row};
+    AtLine(where, name, [&] {
+      int w = 1;
+      for (const char *c : {"StartLoss", "FinalLoss", "MiddlLoss"})
+        Put(t, t[c], link->ID, s.Word(row, w++), where);
+      Put(t, t["FlapGate"], link->ID, Keyword(flags, s.Word(row, 4), where), where);
+      Put(t, t["LossSpeed"], link->ID, s.Word(row, 5), where);
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+void TSewageImport::ReadSewageOptions() {
+  TSection s(Set, "Options");
+  if (!Has(s))
+    return;
+  const TTarget t = Model("Model", "Option",
+                          {"VolUnit", "FlowRout", "AllowPond", "InertDamp", "SurfArea", "Trials", "Accuracy", "StartDT",
+                           "EndDT", "ReportDT", "ReportStep", "WetStep", "DryStep", "RoutStep", "VarStep"});
+  if (t.Sem->Count() == 0)
+    throw ERvError(QStringLiteral("Нет строки параметров расчета: ") + t.Layer->Caption);
+  const qint64 id = t.Sem->GetKey(0);
+  // The first row of the key, or -1.
+  auto rowOf = [&](const char *Key) {
+    const QList<qint64> &rows = s.RowsBy(0, QString::fromLatin1(Key));
+    return rows.isEmpty() ? qint64(-1) : rows.first();
+  };
+  const std::pair<const char *, std::pair<const char *, const char *>> keywords[] = {
+      {"FLOW_UNITS", {"VolUnit", "VolUnit"}},
+      {"FLOW_ROUTING", {"FlowRout", "FlowRout"}},
+      {"ALLOW_PONDING", {"Bool", "AllowPond"}},
+      {"INERTIAL_DAMPING", {"InertDamp", "InertDamp"}}};
+  for (const auto &[key, to] : keywords)
+    if (const qint64 row = rowOf(key); row >= 0) {
+      const TWhere where{&s, row};
+      if (const QString v = Keyword(Model("Settings", to.first, {"Name"}), s.Word(row, 1), where); !v.isEmpty())
+        AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[to.second], id, v, where); });
+    }
+  const std::pair<const char *, const char *> plain[] = {
+      {"MIN_SURFAREA", "SurfArea"}, {"MAX_TRIALS", "Trials"}, {"HEAD_TOLERANCE", "Accuracy"}, {"VARIABLE_STEP", "VarStep"}};
+  for (const auto &[key, col] : plain)
+    if (const qint64 row = rowOf(key); row >= 0) {
+      const TWhere where{&s, row};
+      AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[col], id, s.Word(row, 1), where); });
+    }
+  const std::pair<const char *, const char *> moments[] = {
+      {"START", "StartDT"}, {"END", "EndDT"}, {"REPORT_START", "ReportDT"}};
+  for (const auto &[key, col] : moments) {
+    const qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
+    if (date < 0)
+      continue;
+    const qint64 time = rowOf((QByteArray(key) + "_TIME").constData());
+    const TWhere where{&s, date};
+    AtLine(where, QString::fromLatin1(key), [&] {
+      t.Sem->Put(t[col], id, Swmm::ReadMoment(s.Word(date, 1), time >= 0 ? s.Word(time, 1) : QString()), 0);
+    });
+  }
+  const std::pair<const char *, const char *> steps[] = {
+      {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
+  for (const auto &[key, col] : steps)
+    if (const qint64 row = rowOf(key); row >= 0) {
+      const TWhere where{&s, row};
+      AtLine(where, QString::fromLatin1(key),
+             [&] { Put(t, t[col], id, QString::number(Swmm::ClockToSeconds(s.Word(row, 1))), where); });
+    }
+}
+
+void TSewageImport::Run() {
+  History->StartTransaction(kUndoCaption);
+  struct TClose {
+    ~TClose() { History->StopTransaction(kUndoCaption); }
+  } close;
+  FCoords = TSection(Set, "COORDINATES");
+  FVertices = TSection(Set, "VERTICES");
+  ReadCurves();
+  ReadPatterns();
+  ReadJunctions();
+  ReadOutfalls();
+  ReadStorage();
+  ReadConduits();
+  ReadPumps();
+  ReadCrossSections();
+  ReadDryWeather();
+  ReadLosses();
+  ReadSewageOptions();
+}
+
+} // namespace
+
+void ImportSewageModel(TAlphaRender &Render, TMultyTable &Table, TLoadWarnings &Warnings) {
+  TSewageImport(Render, Table, Warnings).Run();
+}

@@ -1,0 +1,126 @@
+// The generated sewer networks imported into a model made from the template
+// and exported again: with names the file comes back byte for byte, with ids
+// the same text up to a consistent renaming; a FIXED outfall stops the export
+// naming it.
+
+#include "InpTestKit.h"
+
+#include "inp/SewageExport.h"
+#include "inp/SewageImport.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace InpTest;
+
+namespace {
+
+struct TNet {
+  const char *Name;
+  bool FixedOutfall;
+  // The file lists a loss row out of its conduit's order; the export writes
+  // the rows in conduit order.
+  bool LossesOutOfOrder = false;
+};
+
+// The lines with the rows of [Losses] sorted, for a file whose rows are out of order.
+QStringList LossesSorted(QStringList Lines) {
+  const qsizetype from = Lines.indexOf(QStringLiteral("[Losses]")) + 1;
+  const qsizetype to = Lines.indexOf(QString(), from);
+  std::sort(Lines.begin() + from, Lines.begin() + to);
+  return Lines;
+}
+
+void PrintTo(const TNet &c, std::ostream *os) { *os << c.Name; }
+
+QString Generated(const char *Name) {
+  return TestDataDir() + QStringLiteral("/oracle/swmm/generated/") + QLatin1String(Name) + QStringLiteral(".inp");
+}
+
+QStringList Export(TAlphaRender &M, int Flags) {
+  TMultyTable set;
+  ExportSewageModel(M, set, Flags);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
+class TSewageRoundTrip : public TWaterModelFixture, public ::testing::WithParamInterface<TNet> {};
+
+} // namespace
+
+TEST_P(TSewageRoundTrip, TheFileComesBack) {
+  const TNet net = GetParam();
+  const QByteArray original = FileBytes(Generated(net.Name));
+  TAlphaRender m;
+  NewSewageModel(m);
+  TMultyTable file;
+  ReadText(file, original);
+  TLoadWarnings warnings;
+  ImportSewageModel(m, file, warnings);
+  if (net.FixedOutfall) {
+    EXPECT_EQ(warnings.Count(), 2) << warnings.Lines().join('\n').toStdString(); // the stage and the word FIXED
+    EXPECT_TRUE(FailureOf([&] { Export(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
+    return;
+  }
+  EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
+  const QStringList named = Export(m, 1);
+  const QStringList back = TMultyTable::AnsiToLines(original);
+  if (net.LossesOutOfOrder) {
+    EXPECT_EQ(LossesSorted(named), LossesSorted(back));
+  } else {
+    for (qsizetype i = 0; i < std::min(back.size(), named.size()); ++i)
+      if (back[i] != named[i]) {
+        ADD_FAILURE() << "line " << i + 1 << ": " << named[i].toStdString() << " instead of " << back[i].toStdString();
+        break;
+      }
+    EXPECT_EQ(TMultyTable::LinesToAnsi(named), original);
+  }
+  // With ids every name is replaced by one id throughout, nodes and links
+  // each in their own name space.
+  const QStringList ids = Export(m, 0);
+  ASSERT_EQ(ids.size(), named.size());
+  // The name space of word W of a row of Section: nodes, links, curves or patterns.
+  auto space = [](const QString &Section, qsizetype W) -> char {
+    const QString s = Section.toUpper();
+    if (s == "[CONDUITS]" || s == "[PUMPS]")
+      return W == 0 ? 'L' : W == 3 && s == "[PUMPS]" ? 'C' : 'N';
+    if (s == "[LOSSES]" || s == "[XSECTIONS]" || s == "[VERTICES]")
+      return 'L';
+    if (s == "[STORAGE]")
+      return W == 5 ? 'C' : 'N';
+    if (s == "[CURVES]")
+      return 'C';
+    if (s == "[PATTERNS]")
+      return 'P';
+    if (s == "[DWF]")
+      return W >= 3 ? 'P' : 'N';
+    return 'N';
+  };
+  QHash<QString, QString> toId;
+  QString section;
+  int renamed = 0;
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    if (named[i].startsWith(QLatin1Char('[')))
+      section = named[i];
+    const QStringList a = named[i].split(QLatin1Char(' ')), b = ids[i].split(QLatin1Char(' '));
+    ASSERT_EQ(a.size(), b.size()) << named[i].toStdString();
+    for (qsizetype w = 0; w < a.size(); ++w) {
+      if (a[w] == b[w])
+        continue;
+      ++renamed;
+      // A name stands for one id wherever it occurs in its name space.
+      const QString key = QChar(space(section, w)) + a[w];
+      EXPECT_EQ(toId.value(key, b[w]), b[w]) << named[i].toStdString();
+      toId.insert(key, b[w]);
+    }
+  }
+  EXPECT_GT(renamed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, TSewageRoundTrip,
+                         ::testing::Values(TNet{"sewer10_steady", false}, TNet{"sewer10_dyn_fixed", true},
+                                           TNet{"sewer60_kin_pump", false}, TNet{"sewer60_dyn_loop", false, true},
+                                           TNet{"sewer60_dyn_flood", true}, TNet{"sewer300_kin", false},
+                                           TNet{"sewer300_dyn_pump", false}, TNet{"sewer2000_dyn", false}));
