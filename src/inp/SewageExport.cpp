@@ -19,6 +19,7 @@
 
 #include <QHash>
 
+#include <cmath>
 #include <memory>
 
 using Inp::AddRow;
@@ -130,7 +131,9 @@ void TExport::Point(TMemTable *T, const QString &Name, const TFPoint &P, const Q
 }
 
 void TExport::NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name) {
-  Point(FCoords, Name, T.Layer->FirstPoint(ID));
+  // A node imported without coordinates lies at infinity, which the engine cannot read.
+  if (const TFPoint p = T.Layer->FirstPoint(ID); std::isfinite(p.X) && std::isfinite(p.Y))
+    Point(FCoords, Name, p);
 }
 
 void TExport::LinkEnds(const TTarget &T, qint64 ID, TMemTable *Out, qint64 Row, const QString &Name,

@@ -380,7 +380,7 @@ void TSewageImport::ReadLosses() {
 // Options
 
 void TSewageImport::ReadSewageOptions() {
-  TSection s(Set, "Options");
+  TSection s(Set, "OPTIONS");
   if (!Has(s))
     return;
   const TTarget t = Model("Model", "Option",
@@ -421,7 +421,12 @@ void TSewageImport::ReadSewageOptions() {
     const qint64 time = rowOf((QByteArray(key) + "_TIME").constData());
     const TWhere where{&s, date};
     AtLine(where, QString::fromLatin1(key), [&] {
-      t.Sem->Put(t[col], id, Swmm::ReadMoment(s.Word(date, 1), time >= 0 ? s.Word(time, 1) : QString()), 0);
+      QString clock = time >= 0 ? s.Word(time, 1) : QString();
+      // "6:00 PM" stands as two words.
+      if (const QString half = time >= 0 ? s.Word(time, 2).toUpper() : QString();
+          half == QLatin1String("AM") || half == QLatin1String("PM"))
+        clock += QLatin1Char(' ') + half;
+      t.Sem->Put(t[col], id, Swmm::ReadMoment(s.Word(date, 1), clock), 0);
     });
   }
   const std::pair<const char *, const char *> steps[] = {

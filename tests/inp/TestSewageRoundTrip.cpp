@@ -47,6 +47,7 @@ QStringList Export(TAlphaRender &M, int Flags) {
 }
 
 class TSewageRoundTrip : public TWaterModelFixture, public ::testing::WithParamInterface<TNet> {};
+class TSewageFiles : public TWaterModelFixture {};
 
 } // namespace
 
@@ -124,3 +125,40 @@ INSTANTIATE_TEST_SUITE_P(Generated, TSewageRoundTrip,
                                            TNet{"sewer60_kin_pump", false}, TNet{"sewer60_dyn_loop", false, true},
                                            TNet{"sewer60_dyn_flood", true}, TNet{"sewer300_kin", false},
                                            TNet{"sewer300_dyn_pump", false}, TNet{"sewer2000_dyn", false}));
+
+TEST_F(TSewageFiles, MutatedGeneratedFilesFailWithAMessageOrImport) {
+  const QStringList lines = TMultyTable::AnsiToLines(FileBytes(Generated("sewer60_kin_pump")));
+  // Every 7th data line in turn: a word dropped, a word made letters, the line cut short.
+  int failures = 0, tried = 0;
+  for (qsizetype i = 1; i < lines.size(); i += 7) {
+    if (lines[i].isEmpty() || lines[i].startsWith(QLatin1Char('[')))
+      continue;
+    const QStringList words = lines[i].split(QLatin1Char(' '));
+    const qsizetype w = i % words.size();
+    QStringList variants;
+    QStringList dropped = words;
+    dropped.removeAt(w);
+    variants << dropped.join(QLatin1Char(' '));
+    QStringList letters = words;
+    letters[w] = QStringLiteral("x");
+    variants << letters.join(QLatin1Char(' '));
+    variants << lines[i].left(lines[i].size() / 2);
+    for (const QString &v : variants) {
+      QStringList text = lines;
+      text[i] = v;
+      TAlphaRender m;
+      NewSewageModel(m);
+      TMultyTable set;
+      set.ImportFromINP(text);
+      TLoadWarnings warnings;
+      ++tried;
+      const QString failure = FailureOf([&] { ImportSewageModel(m, set, warnings); });
+      if (!failure.isEmpty()) {
+        ++failures;
+        EXPECT_TRUE(failure.contains(QStringLiteral("строка"))) << failure.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(tried, 100);
+  EXPECT_GT(failures, 0);
+}

@@ -1,0 +1,207 @@
+// Sewage export and import on a small network: the rows the export writes
+// for the model's edge cases, what the import lists and skips, the faults
+// that stop either, and the import's single undo step.
+
+#include "InpTestKit.h"
+
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+#include "inp/SewageExport.h"
+#include "inp/SewageImport.h"
+
+#include <cmath>
+
+using namespace InpTest;
+
+namespace {
+
+const char *const kNetwork[] = {
+    "[OPTIONS]", "FLOW_UNITS LPS", "START_DATE 5/24/2025", "START_TIME 6:00 PM", "ROUTING_STEP 0:00:30",
+    "REPORT_STEP 0.25", "[JUNCTIONS]", "J1 10 2 0 0 0", "J2 9 2", "[OUTFALLS]", "O1 8 NORMAL NO",
+    "O2 7 FIXED 7.5 YES", "[STORAGE]", "S1 7 3 0 FUNCTIONAL 12 0 0 0 0", "S2 6 3 0 functional 12 0 0 0 0",
+    "[CONDUITS]", "C1 j1 J2 50 0.013 0 0 0 0", "C2 J2 O1 50 0.013 0 0 0 0", "C3 S2 O2 5 0.013",
+    "[PUMPS]", "P1 S1 J1 PC1 ON 1 0.5", "[XSECTIONS]", "C1 FORCE_MAIN 0.2 120 0 0 1",
+    "C2 CIRCULAR 0.3 0 0 0 1", "P1 CIRCULAR 9 0 0 0 1", "[CURVES]", "PC1 Pump4 0 1", "PC1 2 3",
+    "R1 Rating 0 1", "R1 1 2", "PC9 PUMP4 0 1", "[PATTERNS]", "H1 HOURLY 1 1 1", "H1 2 2", "[DWF]",
+    "J1 FLOW 1.5 H1", "J1 TSS 99 H1", "[COORDINATES]", "J1 0 0", "J2 100 0", "O1 200 0", "O2 300 0",
+    "S2 300 10", "[VERTICES]", "C2 120 5", "C2 140 5", "C2 160 5", "P1 50 50"};
+
+QStringList Lines(std::initializer_list<const char *> Text) {
+  QStringList l;
+  for (const char *t : Text)
+    l << QString::fromUtf8(t);
+  return l;
+}
+
+void Import(TAlphaRender &M, const QStringList &Text, TLoadWarnings &Warnings) {
+  TMultyTable set;
+  set.ImportFromINP(Text);
+  ImportSewageModel(M, set, Warnings);
+}
+
+QStringList Export(TAlphaRender &M, int Flags) {
+  TMultyTable set;
+  ExportSewageModel(M, set, Flags);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
+// The rows of one section of an exported text.
+QStringList Rows(const QStringList &Text, const char *Section) {
+  const qsizetype from = Text.indexOf(QLatin1Char('[') + QLatin1String(Section) + QLatin1Char(']')) + 1;
+  return Text.mid(from, Text.indexOf(QString(), from) - from);
+}
+
+class SewageText : public TWaterModelFixture {
+protected:
+  void SetUp() override {
+    TWaterModelFixture::SetUp();
+    NewSewageModel(M);
+    QStringList text;
+    for (const char *l : kNetwork)
+      text << QString::fromLatin1(l);
+    Import(M, text, Warnings);
+  }
+  qint64 IdOf(const char *Layer, const char *Name) {
+    TMemTable *s = SemOf(M, "Model", Layer);
+    return RowOf(s, "Name", QString::fromLatin1(Name));
+  }
+  void Set(const char *Group, const char *Layer, qint64 ID, const char *Col, const QString &V) {
+    TMemTable *s = SemOf(M, Group, Layer);
+    s->Put(s->ColID(QString::fromLatin1(Col)), ID, V, 0);
+  }
+  TAlphaRender M;
+  TLoadWarnings Warnings;
+};
+
+} // namespace
+
+TEST_F(SewageText, ImportListsWhatItCannotCarry) {
+  const QStringList w = Warnings.Lines();
+  auto listed = [&](const char *Text, const char *Where) {
+    return std::any_of(w.begin(), w.end(), [&](const QString &l) {
+      return l.startsWith(QString::fromUtf8(Text)) && l.contains(QString::fromUtf8(Where));
+    });
+  };
+  EXPECT_TRUE(listed("Кривая этого типа не импортирована", "[CURVES], строка 3: R1")) << w.join('\n').toStdString();
+  EXPECT_TRUE(listed("Приток загрязнения не импортирован", "[DWF], строка 2: J1")) << w.join('\n').toStdString();
+  EXPECT_TRUE(listed("Уровень выпуска не импортирован", "[OUTFALLS], строка 2: 7.5")) << w.join('\n').toStdString();
+  // The rating curve's points are not added to the pump curve before it.
+  TMemTable *curves = SemOf(M, "Table", "QHCurve");
+  EXPECT_EQ(Cell(curves, "X", RowOf(curves, "Name", QStringLiteral("PC1"))), QStringLiteral("0\r\n2\r\n"));
+  // Only the flow row sets the inflow; the pattern's continuation row adds factors.
+  TMemTable *j = SemOf(M, "Model", "Junction");
+  EXPECT_EQ(Cell(j, "DWFlow", IdOf("Junction", "J1")), QStringLiteral("1.5"));
+  TMemTable *pat = SemOf(M, "Table", "DPattern");
+  EXPECT_EQ(Cell(pat, "Data", RowOf(pat, "Name", QStringLiteral("H1"))), QStringLiteral("1\r\n1\r\n1\r\n2\r\n2\r\n"));
+  // The gate word counts for every outfall type.
+  TMemTable *o = SemOf(M, "Model", "Outfall");
+  EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O1")), QStringLiteral("0"));
+  EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O2")), QStringLiteral("1"));
+  // "functional" in lower case is the tabular shape: no curve bears the name 12.
+  TMemTable *s = SemOf(M, "Model", "Tank");
+  EXPECT_EQ(Cell(s, "Curve", IdOf("Tank", "S2")), QString());
+  EXPECT_EQ(Cell(s, "Size", IdOf("Tank", "S2")), QString());
+  EXPECT_EQ(Cell(s, "Size", IdOf("Tank", "S1")), QStringLiteral("12"));
+  // Options: an afternoon time, one number meaning hours.
+  TMemTable *opt = SemOf(M, "Model", "Option");
+  const qint64 row = opt->GetKey(0);
+  EXPECT_EQ(Cell(opt, "StartDT", row), QStringLiteral("45801.750000"));
+  EXPECT_EQ(Cell(opt, "RoutStep", row), QStringLiteral("30"));
+  EXPECT_EQ(Cell(opt, "ReportStep", row), QStringLiteral("900"));
+  EXPECT_EQ(Cell(opt, "VolUnit", row), QStringLiteral("4"));
+}
+
+TEST_F(SewageText, ImportTiesLinksAndPlacesNodes) {
+  VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
+  const qint64 c1 = IdOf("Pipe", "C1");
+  EXPECT_EQ(pipes->MasterFID(c1), IdOf("Junction", "J1")); // "j1" finds J1
+  // A node without coordinates lies at infinity; a conduit from it keeps only its ends, a pump its vertices.
+  VGLayer *tanks = M.GetLayer(Full("Model", "Tank"));
+  EXPECT_TRUE(std::isinf(tanks->FirstPoint(IdOf("Tank", "S1")).X));
+  EXPECT_EQ(M.GetLayer(Full("Model", "Pump"))->GetGeom(IdOf("Pump", "P1"), false)->PointCnt(), 3);
+  EXPECT_EQ(pipes->GetGeom(IdOf("Pipe", "C2"), false)->PointCnt(), 5);
+  // The pump's cross-section row is skipped; a force main keeps one size and its roughness.
+  TMemTable *p = SemOf(M, "Model", "Pipe");
+  EXPECT_EQ(Cell(p, "Size", c1), QStringLiteral("200"));
+  EXPECT_EQ(Cell(p, "Roughness", c1), QStringLiteral("120"));
+  EXPECT_EQ(Cell(p, "Size", IdOf("Pipe", "C2")), QStringLiteral("300\r\n0\r\n0\r\n0"));
+}
+
+TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
+  const QString s1 = QString::number(IdOf("Tank", "S1"));
+  // Nodes at infinity get no coordinate row; the FIXED outfall gets a type the row can carry.
+  Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
+  Set("Model", "Outfall", IdOf("Outfall", "O1"), "Gate", QString());
+  for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
+    Set("Model", "Tank", s1.toLongLong(), c, QString());
+  const QString h1 = QString::number(RowOf(SemOf(M, "Table", "DPattern"), "Name", QStringLiteral("H1")));
+  Set("Model", "Junction", IdOf("Junction", "J1"), "DWPattern", QStringList(6, h1).join(QStringLiteral("\r\n")));
+  const QStringList text = Export(M, 1);
+  EXPECT_EQ(Rows(text, "XSections").first(), QStringLiteral("C1 FORCE_MAIN 0.200 120 0 0 1"));
+  EXPECT_EQ(Rows(text, "XSections")[1], QStringLiteral("C2 CIRCULAR 0.300 0 0 0 1"));
+  EXPECT_EQ(Rows(text, "Vertices"),
+            (QStringList{QStringLiteral("P1 50 50 "), QStringLiteral("C2 120 5 \"; 1\""),
+                         QStringLiteral("C2 140 5 \"; 2\""), QStringLiteral("C2 160 5 \"; 3\"")}));
+  EXPECT_EQ(Rows(text, "Outfalls").first(), QStringLiteral("O1 8 NORMAL YES"));
+  EXPECT_EQ(Rows(text, "Storage").first(), QStringLiteral("S1 7 3 0 FUNCTIONAL 1000 0 0 0 0"));
+  EXPECT_EQ(Rows(text, "DWF"), QStringList{QStringLiteral("J1 FLOW 1.5 H1 H1 H1 H1")});
+  EXPECT_FALSE(Rows(text, "Coordinates").join('\n').contains(QStringLiteral("S1 ")));
+  EXPECT_EQ(Rows(text, "Conduits")[1], QStringLiteral("C2 J2 O1 50 0.013 0 0 0 0 ;"));
+  EXPECT_TRUE(text.contains(QStringLiteral("START_TIME 18:00:00 ")));
+  EXPECT_TRUE(text.contains(QStringLiteral("ROUTING_STEP 0:00:30 ")));
+  // With ids the pump's curve and the ends are ids too.
+  const QStringList ids = Export(M, 0);
+  const QString pump = Rows(ids, "Pumps").first();
+  EXPECT_TRUE(pump.startsWith(QString::number(IdOf("Pump", "P1")) + QLatin1Char(' ') + s1 + QLatin1Char(' ')))
+      << pump.toStdString();
+}
+
+TEST_F(SewageText, FaultsStopTheExportNamingTheObject) {
+  // The FIXED outfall was read without a type the four-word row can carry.
+  EXPECT_TRUE(FailureOf([&] { Export(M, 1); }).contains(QStringLiteral("выпуск O2")));
+  Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
+  TMemTable *curves = SemOf(M, "Table", "QHCurve");
+  const qint64 pc1 = RowOf(curves, "Name", QStringLiteral("PC1"));
+  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n1\r\n2"));
+  for (int flags : {0, 1})
+    EXPECT_EQ(FailureOf([&] { Export(M, flags); }),
+              QStringLiteral("Кривая ") + QString::number(pc1) + QStringLiteral(" не заполнена"));
+  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n2"));
+  Set("Model", "Junction", IdOf("Junction", "J2"), "Name", QStringLiteral("j1"));
+  const QString twice = FailureOf([&] { Export(M, 1); });
+  EXPECT_TRUE(twice.startsWith(QStringLiteral("Имя «j1» носят два объекта"))) << twice.toStdString();
+  EXPECT_EQ(FailureOf([&] { Export(M, 0); }), QString());
+  Set("Model", "Junction", IdOf("Junction", "J1"), "Name", QStringLiteral("J;1"));
+  EXPECT_TRUE(FailureOf([&] { Export(M, 1); }).startsWith(QStringLiteral("Недопустимый символ")));
+}
+
+TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
+  TAlphaRender m;
+  NewSewageModel(m);
+  const std::pair<QStringList, QString> cases[] = {
+      {Lines({"[JUNCTIONS]", "J1 1", "[CONDUITS]", "C1 J1 J9 1 1"}), QStringLiteral("Точка не найдена: J9")},
+      {Lines({"[OPTIONS]", "START_DATE 24.05.2025"}), QStringLiteral("[OPTIONS], строка 1")},
+      {Lines({"[OPTIONS]", "START_DATE 5/24/2025", "START_TIME 25:00"}), QStringLiteral("Неверная дата")},
+      {Lines({"[OPTIONS]", "ROUTING_STEP 1:2:3:4:5"}), QStringLiteral("Неверный формат времени")},
+      {Lines({"[JUNCTIONS]", "J1 1", "[COORDINATES]", "J1 x 0"}), QStringLiteral("[JUNCTIONS], строка 1, J1")},
+      {Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[PUMPS]", "P1 J1 J2 PX"}), QStringLiteral("Не найдена кривая (PX)")}};
+  TLoadWarnings w;
+  for (const auto &[text, part] : cases) {
+    const QString failure = FailureOf([&] { Import(m, text, w); });
+    EXPECT_TRUE(failure.contains(part)) << failure.toStdString() << " / " << part.toStdString();
+  }
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Импорт модели водоотведения"));
+  TAlphaRender n;
+  NewSewageModel(n);
+  QStringList text;
+  for (const char *l : kNetwork)
+    text << QString::fromLatin1(l);
+  Import(n, text, w);
+  History->Undo();
+  for (const char *l : {"Junction", "Outfall", "Tank", "Pipe", "Pump"})
+    EXPECT_EQ(SemOf(n, "Model", l)->Count(), 0) << l;
+  EXPECT_EQ(SemOf(n, "Table", "QHCurve")->Count(), 0);
+  EXPECT_EQ(SemOf(n, "Table", "DPattern")->Count(), 0);
+}
