@@ -416,27 +416,18 @@ void TExport::WriteSewageOptions() {
     Put(out, row, 0, QString::fromLatin1(Key));
     Put(out, row, 1, Value);
   };
-  const std::pair<const char *, std::pair<const char *, const char *>> keywords[] = {
-      {"FLOW_UNITS", {"VolUnit", "VolUnit"}},
-      {"FLOW_ROUTING", {"FlowRout", "FlowRout"}},
-      {"ALLOW_PONDING", {"Bool", "AllowPond"}},
-      {"INERTIAL_DAMPING", {"InertDamp", "InertDamp"}}};
-  for (const auto &[key, from] : keywords)
-    add(key, SewageExport::RefName(Need("Settings", from.first, {}).Layer, t.Sem->Get(t[from.second], id, -1)));
+  for (const Swmm::TKeywordOption &o : Swmm::kKeywordOptions)
+    add(o.Key, SewageExport::RefName(Need("Settings", o.Settings, {}).Layer, t.Sem->Get(t[o.Column], id, -1)));
   add("MIN_SURFAREA", Cell(t, "SurfArea", id));
   add("MAX_TRIALS", Cell(t, "Trials", id));
   add("HEAD_TOLERANCE", Cell(t, "Accuracy", id));
-  const std::pair<const char *, const char *> moments[] = {
-      {"START", "StartDT"}, {"END", "EndDT"}, {"REPORT_START", "ReportDT"}};
-  for (const auto &[key, col] : moments) {
-    const QString day = Cell(t, col, id);
-    add((QByteArray(key) + "_DATE").constData(), Swmm::DateText(day));
-    add((QByteArray(key) + "_TIME").constData(), Swmm::TimeText(day));
+  for (const Swmm::TOption &o : Swmm::kMomentOptions) {
+    const QString day = Cell(t, o.Column, id);
+    add((QByteArray(o.Key) + "_DATE").constData(), Swmm::DateText(day));
+    add((QByteArray(o.Key) + "_TIME").constData(), Swmm::TimeText(day));
   }
-  const std::pair<const char *, const char *> steps[] = {
-      {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
-  for (const auto &[key, col] : steps)
-    add(key, Swmm::StepText(Cell(t, col, id)));
+  for (const Swmm::TOption &o : Swmm::kStepOptions)
+    add(o.Key, Swmm::StepText(Cell(t, o.Column, id)));
   add("VARIABLE_STEP", Cell(t, "VarStep", id));
 }
 

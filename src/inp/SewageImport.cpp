@@ -35,6 +35,16 @@ private:
   VGLayer::TLayerEvent FEvent;
 };
 
+// Runs Body(Row, Name, Where) for each row of S; a failure names the line and the row's name.
+template <class F> void EachRow(const TSection &S, F &&Body) {
+  for (int i = 0; i < S.Count(); ++i) {
+    const qint64 row = S.Row(i);
+    const QString name = S.Word(row, 0);
+    const TWhere where{&S, row};
+    AtLine(where, name, [&] { Body(row, name, where); });
+  }
+}
+
 class TSewageImport : public TImportState {
 public:
   using TImportState::TImportState;
@@ -132,28 +142,23 @@ void TSewageImport::ReadPatterns() {
     return;
   const TTarget t = Model("Table", "DPattern", {"Name", "Type", "Data"});
   const TTarget types = Model("Settings", "PatType", {"Name"});
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      int first = 1;
-      qint64 id = 0;
-      if (const auto it = FPatterns.constFind(Key(name)); it != FPatterns.constEnd()) {
-        id = it->ID;
-      } else {
-        id = t.Sem->NextID();
-        t.Sem->Add(id);
-        AddRef(FPatterns, name, id, t.Layer);
-        t.Sem->Put(t["Name"], id, name, 0);
-        Put(t, t["Type"], id, Keyword(types, s.Word(row, 1), where), where);
-        first = 2;
-      }
-      for (int w = first; w < s.Width(); ++w)
-        if (const QString f = s.Word(row, w); !f.isEmpty())
-          PutLine(t, t["Data"], id, f);
-    });
-  }
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    int first = 1;
+    qint64 id = 0;
+    if (const auto it = FPatterns.constFind(Key(name)); it != FPatterns.constEnd()) {
+      id = it->ID;
+    } else {
+      id = t.Sem->NextID();
+      t.Sem->Add(id);
+      AddRef(FPatterns, name, id, t.Layer);
+      t.Sem->Put(t["Name"], id, name, 0);
+      Put(t, t["Type"], id, Keyword(types, s.Word(row, 1), where), where);
+      first = 2;
+    }
+    for (int w = first; w < s.Width(); ++w)
+      if (const QString f = s.Word(row, w); !f.isEmpty())
+        PutLine(t, t["Data"], id, f);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -166,17 +171,12 @@ void TSewageImport::ReadJunctions() {
   const TTarget t = Model("Model", "Junction", {"Name", "Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"});
   const TNoAfterAdd quiet(t.Layer);
   t.Layer->FastMode();
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      const qint64 obj = AddNode(t, name);
-      int w = 1;
-      for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
-        Put(t, t[c], obj, s.Word(row, w++), where);
-    });
-  }
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    const qint64 obj = AddNode(t, name);
+    int w = 1;
+    for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
+      Put(t, t[c], obj, s.Word(row, w++), where);
+  });
 }
 
 void TSewageImport::ReadOutfalls() {
@@ -185,27 +185,22 @@ void TSewageImport::ReadOutfalls() {
     return;
   const TTarget t = Model("Model", "Outfall", {"Name", "Elevation", "Type", "Gate"});
   const TTarget types = Model("Settings", "OutfallType", {"Name"});
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      const qint64 obj = AddNode(t, name);
-      Put(t, t["Elevation"], obj, s.Word(row, 1), where);
-      const QString type = s.Word(row, 2), upper = type.toUpper();
-      Put(t, t["Type"], obj, Keyword(types, type, where), where);
-      // These types carry a stage or a series before the gate word.
-      int gate = 3;
-      if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
-        Skip(QStringLiteral("Уровень выпуска не импортирован"), where.Text() + QStringLiteral(": ") + s.Word(row, 3));
-        gate = 4;
-      }
-      // The gate counts for every type; without the word there is no gate.
-      const QString word = s.Word(row, gate);
-      Put(t, t["Gate"], obj, word.isEmpty() || word == QLatin1String("NO") ? QStringLiteral("0") : QStringLiteral("1"),
-          where);
-    });
-  }
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    const qint64 obj = AddNode(t, name);
+    Put(t, t["Elevation"], obj, s.Word(row, 1), where);
+    const QString type = s.Word(row, 2), upper = type.toUpper();
+    Put(t, t["Type"], obj, Keyword(types, type, where), where);
+    // These types carry a stage or a series before the gate word.
+    int gate = 3;
+    if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
+      Skip(QStringLiteral("Уровень выпуска не импортирован"), where.Text() + QStringLiteral(": ") + s.Word(row, 3));
+      gate = 4;
+    }
+    // The gate counts for every type; without the word there is no gate.
+    const QString word = s.Word(row, gate);
+    Put(t, t["Gate"], obj, word.isEmpty() || word == QLatin1String("NO") ? QStringLiteral("0") : QStringLiteral("1"),
+        where);
+  });
 }
 
 void TSewageImport::ReadStorage() {
@@ -215,26 +210,21 @@ void TSewageImport::ReadStorage() {
   const TTarget t = Model("Model", "Tank", {"Name", "Elevation", "MaxDepth", "InitDepth", "Curve", "Size", "Exp",
                                             "Const", "Aponded", "Evapor"});
   const TTarget curves = Model("Table", "TankCurve", {"Name"});
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      const qint64 obj = AddNode(t, name);
-      int w = 1;
-      for (const char *c : {"Elevation", "MaxDepth", "InitDepth"})
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    const qint64 obj = AddNode(t, name);
+    int w = 1;
+    for (const char *c : {"Elevation", "MaxDepth", "InitDepth"})
+      Put(t, t[c], obj, s.Word(row, w++), where);
+    if (s.Word(row, 4) == QLatin1String("FUNCTIONAL")) {
+      w = 5;
+      for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
         Put(t, t[c], obj, s.Word(row, w++), where);
-      if (s.Word(row, 4) == QLatin1String("FUNCTIONAL")) {
-        w = 5;
-        for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
-          Put(t, t[c], obj, s.Word(row, w++), where);
-      } else {
-        Put(t, t["Curve"], obj, Keyword(curves, s.Word(row, 5), where), where);
-        Put(t, t["Aponded"], obj, s.Word(row, 6), where);
-        Put(t, t["Evapor"], obj, s.Word(row, 7), where);
-      }
-    });
-  }
+    } else {
+      Put(t, t["Curve"], obj, Keyword(curves, s.Word(row, 5), where), where);
+      Put(t, t["Aponded"], obj, s.Word(row, 6), where);
+      Put(t, t["Evapor"], obj, s.Word(row, 7), where);
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -248,24 +238,19 @@ void TSewageImport::ReadConduits() {
       Model("Model", "Pipe", {"Name", "Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
   const TNoAfterAdd quiet(t.Layer);
   t.Layer->FastMode();
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
-      int w = 3;
-      for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
-        Put(t, t[c], obj, s.Word(row, w++), where);
-      // A comment with a blank was written as a quoted word: its closing
-      // quote is no part of it.
-      QString comment = s.Comment(row);
-      if (comment.endsWith(QLatin1Char('"')) && comment.count(QLatin1Char('"')) % 2 == 1)
-        comment.chop(1);
-      if (!comment.isEmpty())
-        t.Sem->Put(t["Comment"], obj, comment, 0);
-    });
-  }
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
+    int w = 3;
+    for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
+      Put(t, t[c], obj, s.Word(row, w++), where);
+    // A comment with a blank was written as a quoted word: its closing
+    // quote is no part of it.
+    QString comment = s.Comment(row);
+    if (comment.endsWith(QLatin1Char('"')) && comment.count(QLatin1Char('"')) % 2 == 1)
+      comment.chop(1);
+    if (!comment.isEmpty())
+      t.Sem->Put(t["Comment"], obj, comment, 0);
+  });
 }
 
 void TSewageImport::ReadPumps() {
@@ -274,18 +259,13 @@ void TSewageImport::ReadPumps() {
     return;
   const TTarget t = Model("Model", "Pump", {"Name", "Curve", "Status", "Startup", "Shutoff"});
   const TTarget status = Model("Settings", "Status", {"Name"});
-  for (int i = 0; i < s.Count(); ++i) {
-    const qint64 row = s.Row(i);
-    const QString name = s.Word(row, 0);
-    const TWhere where{&s, row};
-    AtLine(where, name, [&] {
-      const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2), true);
-      Put(t, t["Curve"], obj, CurveRef(FQHCurves, s.Word(row, 3)), where);
-      Put(t, t["Status"], obj, Keyword(status, s.Word(row, 4), where), where);
-      Put(t, t["Startup"], obj, s.Word(row, 5), where);
-      Put(t, t["Shutoff"], obj, s.Word(row, 6), where);
-    });
-  }
+  EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2), true);
+    Put(t, t["Curve"], obj, CurveRef(FQHCurves, s.Word(row, 3)), where);
+    Put(t, t["Status"], obj, Keyword(status, s.Word(row, 4), where), where);
+    Put(t, t["Startup"], obj, s.Word(row, 5), where);
+    Put(t, t["Shutoff"], obj, s.Word(row, 6), where);
+  });
 }
 
 void TSewageImport::ReadCrossSections() {
@@ -394,16 +374,11 @@ void TSewageImport::ReadSewageOptions() {
     const QList<qint64> &rows = s.RowsBy(0, QString::fromLatin1(Key));
     return rows.isEmpty() ? qint64(-1) : rows.first();
   };
-  const std::pair<const char *, std::pair<const char *, const char *>> keywords[] = {
-      {"FLOW_UNITS", {"VolUnit", "VolUnit"}},
-      {"FLOW_ROUTING", {"FlowRout", "FlowRout"}},
-      {"ALLOW_PONDING", {"Bool", "AllowPond"}},
-      {"INERTIAL_DAMPING", {"InertDamp", "InertDamp"}}};
-  for (const auto &[key, to] : keywords)
-    if (const qint64 row = rowOf(key); row >= 0) {
+  for (const Swmm::TKeywordOption &o : Swmm::kKeywordOptions)
+    if (const qint64 row = rowOf(o.Key); row >= 0) {
       const TWhere where{&s, row};
-      if (const QString v = Keyword(Model("Settings", to.first, {"Name"}), s.Word(row, 1), where); !v.isEmpty())
-        AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[to.second], id, v, where); });
+      if (const QString v = Keyword(Model("Settings", o.Settings, {"Name"}), s.Word(row, 1), where); !v.isEmpty())
+        AtLine(where, QString::fromLatin1(o.Key), [&] { Put(t, t[o.Column], id, v, where); });
     }
   const std::pair<const char *, const char *> plain[] = {
       {"MIN_SURFAREA", "SurfArea"}, {"MAX_TRIALS", "Trials"}, {"HEAD_TOLERANCE", "Accuracy"}, {"VARIABLE_STEP", "VarStep"}};
@@ -412,9 +387,7 @@ void TSewageImport::ReadSewageOptions() {
       const TWhere where{&s, row};
       AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[col], id, s.Word(row, 1), where); });
     }
-  const std::pair<const char *, const char *> moments[] = {
-      {"START", "StartDT"}, {"END", "EndDT"}, {"REPORT_START", "ReportDT"}};
-  for (const auto &[key, col] : moments) {
+  for (const auto &[key, col] : Swmm::kMomentOptions) {
     const qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
     if (date < 0)
       continue;
@@ -429,9 +402,7 @@ void TSewageImport::ReadSewageOptions() {
       t.Sem->Put(t[col], id, Swmm::ReadMoment(s.Word(date, 1), clock), 0);
     });
   }
-  const std::pair<const char *, const char *> steps[] = {
-      {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
-  for (const auto &[key, col] : steps)
+  for (const auto &[key, col] : Swmm::kStepOptions)
     if (const qint64 row = rowOf(key); row >= 0) {
       const TWhere where{&s, row};
       AtLine(where, QString::fromLatin1(key),

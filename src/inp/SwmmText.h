@@ -9,6 +9,22 @@
 
 namespace Swmm {
 
+// Option keys and the option row's columns they belong to.
+struct TKeywordOption {
+  const char *Key, *Settings, *Column; // the value is the Name of a row of "Settings" U+0008 Settings
+};
+inline constexpr TKeywordOption kKeywordOptions[] = {{"FLOW_UNITS", "VolUnit", "VolUnit"},
+                                                     {"FLOW_ROUTING", "FlowRout", "FlowRout"},
+                                                     {"ALLOW_PONDING", "Bool", "AllowPond"},
+                                                     {"INERTIAL_DAMPING", "InertDamp", "InertDamp"}};
+struct TOption {
+  const char *Key, *Column;
+};
+// Moments: the key's prefix, written as a _DATE and a _TIME row.
+inline constexpr TOption kMomentOptions[] = {{"START", "StartDT"}, {"END", "EndDT"}, {"REPORT_START", "ReportDT"}};
+inline constexpr TOption kStepOptions[] = {
+    {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
+
 // The cell with commas turned into points when it then reads as a number,
 // else Default (an empty cell too).
 QString NumberOr(const QString &Cell, const QString &Default);

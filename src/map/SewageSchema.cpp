@@ -17,9 +17,13 @@ QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap, qint64) {
   const QString t = QStringLiteral("\t"), i = QString(ItemSep), nl = QStringLiteral("\r\n");
-  const QString bool_ = Full("Settings", "Bool");
+  // A link to a layer the file does not hold would fail the load at binding
+  // time; such a column is added without it.
+  auto linked = [this](const QString &Layer) { return GetLayer(Layer) ? Layer : QString(); };
+  const QString bool_ = linked(Full("Settings", "Bool"));
   const QString f = QStringLiteral("F"), n = QStringLiteral("N"), capt = QStringLiteral("Capt"),
                 name = QStringLiteral("Name"), hint = QStringLiteral("Hint");
+  const QString capt_ = bool_.isEmpty() ? QString() : capt;
   auto fieldsOnly = [this](VGLayer *Editor, std::initializer_list<const char *> Fields) {
     for (const char *field : Fields)
       EnsureEditorRow(Editor, S(field), {});
@@ -59,7 +63,7 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
                          S("2\tRef") + nl + S("3\tField\tEditLabelMethod"),
                      RelPath, AddrMap);
   // 5. Outfall gates.
-  AddColumns(Full("Model", "Outfall"), {ColumnDef(S("Gate"), S("Створка"), n, bool_, capt)});
+  AddColumns(Full("Model", "Outfall"), {ColumnDef(S("Gate"), S("Створка"), n, bool_, capt_)});
   EnsureEditorRow(GetLayer(Full("Edit", "Outfall")), S("Gate"), {{hint, S("Створка ворот")}});
   // 6-7. Pipe slope, losses and flap gate.
   AddColumns(Full("Model", "Pipe"), {ColumnDef(S("Slope"), S("Уклон"), f, {}, {}, S("GetSPipeCalcData")),
@@ -67,21 +71,22 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
                                      ColumnDef(S("FinalLoss"), S("Потери конца"), f),
                                      ColumnDef(S("MiddlLoss"), S("Потери середины"), f),
                                      ColumnDef(S("LossSpeed"), S("Скорость просачивания"), f),
-                                     ColumnDef(S("FlapGate"), S("Обратный клапан"), n, bool_, capt)});
+                                     ColumnDef(S("FlapGate"), S("Обратный клапан"), n, bool_, capt_)});
   VGLayer *editPipe = GetLayer(Full("Edit", "Pipe"));
   EnsureEditorRow(editPipe, S("Slope"), {{S("R/O"), S("1")}, {hint, S("Уклон трубы на м/км")}});
   fieldsOnly(editPipe, {"StartLoss", "FinalLoss", "MiddlLoss", "LossSpeed", "FlapGate"});
   SetEditorCell(editPipe, name, S("Default"), S("P#"));
   // 8-9. Options.
-  AddColumns(Full("Model", "Option"), {ColumnDef(S("ShowPress"), S("Давление на карте"), n, bool_, capt),
-                                       ColumnDef(S("ShowFlow"), S("Поток на карте"), n, bool_, capt)});
+  AddColumns(Full("Model", "Option"), {ColumnDef(S("ShowPress"), S("Давление на карте"), n, bool_, capt_),
+                                       ColumnDef(S("ShowFlow"), S("Поток на карте"), n, bool_, capt_)});
   fieldsOnly(GetLayer(Full("Edit", "Option")),
              {"VarStep", "ReportStep", "WetStep", "DryStep", "RoutStep", "StartDT", "EndDT", "ReportDT", "Accuracy",
               "Trials", "SurfArea", "InertDamp", "AllowPond", "MinSlope", "SkipSteadyState"});
   // 10. Dry-weather inflow of storage nodes.
   const QString tank = Full("Model", "Tank");
   AddColumns(tank, {ColumnDef(S("DWFlow"), S("Сухой сброс"), f),
-                    ColumnDef(S("DWPattern"), S("Сухая неравномерность"), n, Full("Table", "DPattern"), name)});
+                    ColumnDef(S("DWPattern"), S("Сухая неравномерность"), n, linked(Full("Table", "DPattern")),
+                              GetLayer(Full("Table", "DPattern")) ? name : QString())});
   VGLayer *editTank = GetLayer(Full("Edit", "Tank"));
   fieldsOnly(editTank, {"DWFlow", "DWPattern"});
   // 11. Pump curves get an editor of their own; the general one is made anew.

@@ -15,14 +15,7 @@ namespace InpTest {
 
 using MapTest::Full;
 
-inline QStringList TemplateLines(const char *Name = "Empty.darOdizo") {
-  QFile f(TestDataDir() + QStringLiteral("/../../res/templates/") + QLatin1String(Name));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
-}
+inline QStringList TemplateLines(const char *Name = "Empty.darOdizo") { return MapTest::TemplateLines(Name); }
 
 // A new water model, as the program makes one from its template.
 inline void NewWaterModel(TAlphaRender &M) {
@@ -35,6 +28,9 @@ inline void NewSewageModel(TAlphaRender &M) {
   static const QStringList lines = TemplateLines("Empty.vavIruzoz");
   ASSERT_EQ(MapTest::Load(M, lines), QString());
 }
+
+// The sewage model as sewer engine text (the ExportSewageModel flags).
+QStringList ExportSewageText(TAlphaRender &M, int Flags);
 
 inline QString OracleNet(const QString &Folder, const QString &Name) {
   return TestDataDir() + QStringLiteral("/oracle/epanet/") + Folder + QLatin1Char('/') + Name + QStringLiteral(".inp");

@@ -14,6 +14,14 @@
 
 using namespace InpTest;
 
+QStringList InpTest::ExportSewageText(TAlphaRender &M, int Flags) {
+  TMultyTable set;
+  ExportSewageModel(M, set, Flags);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
 namespace {
 
 struct TNet {
@@ -38,13 +46,6 @@ QString Generated(const char *Name) {
   return TestDataDir() + QStringLiteral("/oracle/swmm/generated/") + QLatin1String(Name) + QStringLiteral(".inp");
 }
 
-QStringList Export(TAlphaRender &M, int Flags) {
-  TMultyTable set;
-  ExportSewageModel(M, set, Flags);
-  QStringList lines;
-  set.ExportToINP(lines);
-  return lines;
-}
 
 class TSewageRoundTrip : public TWaterModelFixture, public ::testing::WithParamInterface<TNet> {};
 class TSewageFiles : public TWaterModelFixture {};
@@ -62,11 +63,11 @@ TEST_P(TSewageRoundTrip, TheFileComesBack) {
   ImportSewageModel(m, file, warnings);
   if (net.FixedOutfall) {
     EXPECT_EQ(warnings.Count(), 2) << warnings.Lines().join('\n').toStdString(); // the stage and the word FIXED
-    EXPECT_TRUE(FailureOf([&] { Export(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
+    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
     return;
   }
   EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
-  const QStringList named = Export(m, 1);
+  const QStringList named = ExportSewageText(m, 1);
   const QStringList back = TMultyTable::AnsiToLines(original);
   if (net.LossesOutOfOrder) {
     EXPECT_EQ(LossesSorted(named), LossesSorted(back));
@@ -80,7 +81,7 @@ TEST_P(TSewageRoundTrip, TheFileComesBack) {
   }
   // With ids every name is replaced by one id throughout, nodes and links
   // each in their own name space.
-  const QStringList ids = Export(m, 0);
+  const QStringList ids = ExportSewageText(m, 0);
   ASSERT_EQ(ids.size(), named.size());
   // The name space of word W of a row of Section: nodes, links, curves or patterns.
   auto space = [](const QString &Section, qsizetype W) -> char {

@@ -39,13 +39,6 @@ void Import(TAlphaRender &M, const QStringList &Text, TLoadWarnings &Warnings) {
   ImportSewageModel(M, set, Warnings);
 }
 
-QStringList Export(TAlphaRender &M, int Flags) {
-  TMultyTable set;
-  ExportSewageModel(M, set, Flags);
-  QStringList lines;
-  set.ExportToINP(lines);
-  return lines;
-}
 
 // The rows of one section of an exported text.
 QStringList Rows(const QStringList &Text, const char *Section) {
@@ -138,7 +131,7 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
     Set("Model", "Tank", s1.toLongLong(), c, QString());
   const QString h1 = QString::number(RowOf(SemOf(M, "Table", "DPattern"), "Name", QStringLiteral("H1")));
   Set("Model", "Junction", IdOf("Junction", "J1"), "DWPattern", QStringList(6, h1).join(QStringLiteral("\r\n")));
-  const QStringList text = Export(M, 1);
+  const QStringList text = ExportSewageText(M, 1);
   EXPECT_EQ(Rows(text, "XSections").first(), QStringLiteral("C1 FORCE_MAIN 0.200 120 0 0 1"));
   EXPECT_EQ(Rows(text, "XSections")[1], QStringLiteral("C2 CIRCULAR 0.300 0 0 0 1"));
   EXPECT_EQ(Rows(text, "Vertices"),
@@ -152,7 +145,7 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
   EXPECT_TRUE(text.contains(QStringLiteral("START_TIME 18:00:00 ")));
   EXPECT_TRUE(text.contains(QStringLiteral("ROUTING_STEP 0:00:30 ")));
   // With ids the pump's curve and the ends are ids too.
-  const QStringList ids = Export(M, 0);
+  const QStringList ids = ExportSewageText(M, 0);
   const QString pump = Rows(ids, "Pumps").first();
   EXPECT_TRUE(pump.startsWith(QString::number(IdOf("Pump", "P1")) + QLatin1Char(' ') + s1 + QLatin1Char(' ')))
       << pump.toStdString();
@@ -160,21 +153,21 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
 
 TEST_F(SewageText, FaultsStopTheExportNamingTheObject) {
   // The FIXED outfall was read without a type the four-word row can carry.
-  EXPECT_TRUE(FailureOf([&] { Export(M, 1); }).contains(QStringLiteral("выпуск O2")));
+  EXPECT_TRUE(FailureOf([&] { ExportSewageText(M, 1); }).contains(QStringLiteral("выпуск O2")));
   Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
   const qint64 pc1 = RowOf(curves, "Name", QStringLiteral("PC1"));
   Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n1\r\n2"));
   for (int flags : {0, 1})
-    EXPECT_EQ(FailureOf([&] { Export(M, flags); }),
+    EXPECT_EQ(FailureOf([&] { ExportSewageText(M, flags); }),
               QStringLiteral("Кривая ") + QString::number(pc1) + QStringLiteral(" не заполнена"));
   Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n2"));
   Set("Model", "Junction", IdOf("Junction", "J2"), "Name", QStringLiteral("j1"));
-  const QString twice = FailureOf([&] { Export(M, 1); });
+  const QString twice = FailureOf([&] { ExportSewageText(M, 1); });
   EXPECT_TRUE(twice.startsWith(QStringLiteral("Имя «j1» носят два объекта"))) << twice.toStdString();
-  EXPECT_EQ(FailureOf([&] { Export(M, 0); }), QString());
+  EXPECT_EQ(FailureOf([&] { ExportSewageText(M, 0); }), QString());
   Set("Model", "Junction", IdOf("Junction", "J1"), "Name", QStringLiteral("J;1"));
-  EXPECT_TRUE(FailureOf([&] { Export(M, 1); }).startsWith(QStringLiteral("Недопустимый символ")));
+  EXPECT_TRUE(FailureOf([&] { ExportSewageText(M, 1); }).startsWith(QStringLiteral("Недопустимый символ")));
 }
 
 TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {

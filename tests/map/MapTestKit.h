@@ -11,6 +11,10 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include "TestData.h"
+
+#include <QFile>
+
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -67,6 +71,17 @@ inline QStringList Save(TAlphaRender &M, const TGeometry *District = nullptr, co
 
 // The Version text of the files this program writes.
 inline QString ProgramVersionText() { return TAlphaRender::VersionText(TAlphaRender::FileVersion()); }
+
+// The lines of a model template beside the program, as the reader takes them.
+inline QStringList TemplateLines(const char *Name) {
+  const QString path = TestDataDir() + QStringLiteral("/../../res/templates/") + QLatin1String(Name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
 
 // A header and the standard groups of a water model, ready for blocks.
 inline QStringList WaterHeader(const QString &Version = ProgramVersionText()) {

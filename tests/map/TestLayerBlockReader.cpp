@@ -16,7 +16,15 @@ using namespace MapTest;
 
 namespace {
 
-// Sewage models: their completion adds nothing, so a file holds exactly its blocks.
+// The warnings of the blocks read: the completion's calibration and label
+// layers name value methods of the host, absent from a test.
+QStringList OwnWarnings(TAlphaRender &M) {
+  QStringList lines = M.Warnings().Lines();
+  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Неизвестное имя метода")); });
+  return lines;
+}
+
+// Sewage models: their completion only adds layers and columns, so the blocks read stay as they are.
 QStringList Header(const QString &Projection = QStringLiteral("0")) {
   QStringList l = WaterHeader();
   l[1] = QStringLiteral("Type=Sewage");
@@ -91,7 +99,7 @@ TEST_F(LayerBlocks, DamagedShapesAreReportedAndTheObjectsKept) {
   EXPECT_EQ(w->Sem()->Get(1, 3, -1), QStringLiteral("c"));
   EXPECT_EQ(w->GetGeom(2, false)->PointCnt(), 0);
   EXPECT_EQ(w->GetGeom(3, false)->PointCnt(), 0);
-  EXPECT_EQ(M.Warnings().Lines(), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
+  EXPECT_EQ(OwnWarnings(M), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
                                                              "объект 2, объект 3 (всего: 2)")});
 }
 
@@ -165,7 +173,7 @@ TEST_F(LayerBlocks, ObjectReferencesAreTranslatedToTheLoadedLayers) {
                                   toNowhere + QStringLiteral("\r\n"));
   EXPECT_EQ(s->Get(1, 10, -1), QString());
   EXPECT_TRUE(s->Translated);
-  EXPECT_EQ(M.Warnings().Lines(),
+  EXPECT_EQ(OwnWarnings(M),
             (QStringList{QStringLiteral("Ссылка на отсутствующий объект удалена. Слой \"Метки\": запись 0, запись 2 (всего: 2)"),
                          QStringLiteral("Некорректная ссылка. Слой \"Метки\": запись 1")}));
 }
@@ -247,7 +255,7 @@ TEST_F(LayerBlocks, MasterTablesOfTheModelLayers) {
                              << QStringLiteral("1\t")),
             QString());
   ASSERT_NE(M.GetLayer(Full("Model", "Pump")), nullptr);
-  EXPECT_EQ(M.Warnings().Lines(),
+  EXPECT_EQ(OwnWarnings(M),
             QStringList{QStringLiteral("Слой Насосы, ошибка  установки мастер-таблицы для поля Curve\r\n"
                                        "Тип FK-поля должен быть целочисленным")});
   // A master table that does not exist fails the load after the layers are read.

@@ -11,16 +11,7 @@ using namespace MapTest;
 
 namespace {
 
-QString TemplatePath() { return TestDataDir() + QStringLiteral("/../../res/templates/Empty.vavIruzoz"); }
-
-QStringList TemplateLines() {
-  QFile f(TemplatePath());
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << TemplatePath().toStdString();
-  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
-}
+QStringList TemplateLines() { return MapTest::TemplateLines("Empty.vavIruzoz"); }
 
 QStringList SewageHeader() {
   QStringList lines = WaterHeader();
