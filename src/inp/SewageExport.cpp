@@ -131,7 +131,7 @@ void TExport::Point(TMemTable *T, const QString &Name, const TFPoint &P, const Q
 }
 
 void TExport::NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name) {
-  // A node imported without coordinates lies at infinity, which the engine cannot read.
+  // The engine cannot read a coordinate that is not a finite number.
   if (const TFPoint p = T.Layer->FirstPoint(ID); std::isfinite(p.X) && std::isfinite(p.Y))
     Point(FCoords, Name, p);
 }

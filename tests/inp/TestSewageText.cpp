@@ -110,9 +110,11 @@ TEST_F(SewageText, ImportTiesLinksAndPlacesNodes) {
   VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
   const qint64 c1 = IdOf("Pipe", "C1");
   EXPECT_EQ(pipes->MasterFID(c1), IdOf("Junction", "J1")); // "j1" finds J1
-  // A node without coordinates lies at infinity; a conduit from it keeps only its ends, a pump its vertices.
+  // Shapes take finite points only: a node without coordinates is put at the
+  // origin; a conduit from it keeps only its ends, a pump its vertices.
   VGLayer *tanks = M.GetLayer(Full("Model", "Tank"));
-  EXPECT_TRUE(std::isinf(tanks->FirstPoint(IdOf("Tank", "S1")).X));
+  EXPECT_EQ(tanks->FirstPoint(IdOf("Tank", "S1")).X, 0.0);
+  EXPECT_EQ(tanks->FirstPoint(IdOf("Tank", "S1")).Y, 0.0);
   EXPECT_EQ(M.GetLayer(Full("Model", "Pump"))->GetGeom(IdOf("Pump", "P1"), false)->PointCnt(), 3);
   EXPECT_EQ(pipes->GetGeom(IdOf("Pipe", "C2"), false)->PointCnt(), 5);
   // The pump's cross-section row is skipped; a force main keeps one size and its roughness.
@@ -124,7 +126,7 @@ TEST_F(SewageText, ImportTiesLinksAndPlacesNodes) {
 
 TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
   const QString s1 = QString::number(IdOf("Tank", "S1"));
-  // Nodes at infinity get no coordinate row; the FIXED outfall gets a type the row can carry.
+  // The FIXED outfall gets a type the row can carry.
   Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
   Set("Model", "Outfall", IdOf("Outfall", "O1"), "Gate", QString());
   for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
@@ -140,7 +142,6 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
   EXPECT_EQ(Rows(text, "Outfalls").first(), QStringLiteral("O1 8 NORMAL YES"));
   EXPECT_EQ(Rows(text, "Storage").first(), QStringLiteral("S1 7 3 0 FUNCTIONAL 1000 0 0 0 0"));
   EXPECT_EQ(Rows(text, "DWF"), QStringList{QStringLiteral("J1 FLOW 1.5 H1 H1 H1 H1")});
-  EXPECT_FALSE(Rows(text, "Coordinates").join('\n').contains(QStringLiteral("S1 ")));
   EXPECT_EQ(Rows(text, "Conduits")[1], QStringLiteral("C2 J2 O1 50 0.013 0 0 0 0 ;"));
   EXPECT_TRUE(text.contains(QStringLiteral("START_TIME 18:00:00 ")));
   EXPECT_TRUE(text.contains(QStringLiteral("ROUTING_STEP 0:00:30 ")));
