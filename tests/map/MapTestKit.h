@@ -211,4 +211,12 @@ protected:
   }
 };
 
+// The warnings of the blocks read: the completion's calibration and label
+// layers name value methods of the host, absent from a test.
+inline QStringList OwnWarnings(TAlphaRender &M) {
+  QStringList lines = M.Warnings().Lines();
+  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Неизвестное имя метода")); });
+  return lines;
+}
+
 } // namespace MapTest

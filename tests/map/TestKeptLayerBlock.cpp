@@ -87,7 +87,7 @@ TEST_F(KeptBlocks, PictureBlockLoadsAsAPictureLayerAndSavesBack) {
   lines << QString() << QString() << block;
   TAlphaRender m;
   ASSERT_EQ(Load(m, lines), QString());
-  EXPECT_TRUE(m.Warnings().Lines().isEmpty());
+  EXPECT_TRUE(OwnWarnings(m).isEmpty());
   auto *pic = dynamic_cast<VGLayerPic *>(m.GetHierarhyLayer(m.GroupList().IndexOfName(QStringLiteral("Background")), 0));
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(pic->PicSize(), QSize(20, 10));
@@ -123,7 +123,7 @@ TEST_F(KeptBlocks, TileFolderBlockLoadsAsASheetLayerAndSavesBack) {
   lines << QString() << QString() << block << QString() << keptBlock;
   TAlphaRender m;
   ASSERT_EQ(Load(m, lines), QString());
-  EXPECT_EQ(m.Warnings().Lines().size(), 1); // the folder without sheets
+  EXPECT_EQ(OwnWarnings(m).size(), 1); // the folder without sheets
   const int raster = m.GroupList().IndexOfName(QStringLiteral("Raster"));
   auto *tiles = dynamic_cast<VGTileLayer *>(m.GetHierarhyLayer(raster, 0));
   ASSERT_NE(tiles, nullptr);

@@ -16,14 +16,6 @@ using namespace MapTest;
 
 namespace {
 
-// The warnings of the blocks read: the completion's calibration and label
-// layers name value methods of the host, absent from a test.
-QStringList OwnWarnings(TAlphaRender &M) {
-  QStringList lines = M.Warnings().Lines();
-  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Неизвестное имя метода")); });
-  return lines;
-}
-
 // Sewage models: their completion only adds layers and columns, so the blocks read stay as they are.
 QStringList Header(const QString &Projection = QStringLiteral("0")) {
   QStringList l = WaterHeader();
@@ -117,7 +109,7 @@ TEST_F(LayerBlocks, ShapesWithNonFiniteCoordinatesAreRefused) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Sem()->Count(), 2);
   EXPECT_EQ(w->GetGeom(2, false)->PointCnt(), 0);
-  EXPECT_EQ(M.Warnings().Lines(), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
+  EXPECT_EQ(OwnWarnings(M), QStringList{QStringLiteral("Не прочитана геометрия объекта. Слой \"Колодцы\": "
                                                              "объект 2: Координата геометрии не является конечным "
                                                              "числом")});
 }
