@@ -95,3 +95,20 @@ TEST_F(TSemSelection, EqualBetweenColumnsOnlyAddsAndCancelChangesNothing) {
   SemSelection::Invert(V);
   EXPECT_TRUE(SelectedPositions().isEmpty());
 }
+
+TEST_F(TSemSelection, ChosenRangeAddsTheGridRowsObjectsWithoutReadingTheMode) {
+  Make({QStringLiteral("T")}, {QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")});
+  V.SortBy(1);
+  Select({0});
+  V.SelModeButton = 2;
+  // Grid rows 2..3 show "b" and "c" after the sort: table positions 2 and 1.
+  V.Range = {1, 2, 1, 3};
+  SemSelection::SelectChosen(V);
+  EXPECT_EQ(SelectedPositions(), (QList<int>{0, 1, 2}));
+  EXPECT_EQ(V.SelModeButton, 2);
+  // The header row in the range holds no object; rows already selected stay so.
+  V.Range = {0, 0, 1, 1};
+  SemSelection::SelectChosen(V);
+  EXPECT_EQ(SelectedPositions(), (QList<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(Closed.isEmpty());
+}

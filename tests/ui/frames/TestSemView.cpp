@@ -6,7 +6,11 @@
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
 
+#include "ui/OXU_PropEdit.h"
+#include "ui/OXU_VTreeView.h"
+
 #include "../UiTestKit.h"
+#include "FramesTestKit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -130,4 +135,90 @@ TEST(SemView, ClosingWritesWidthsAndTwoWindowsAreIndependent) {
   w.W->close();
   EXPECT_EQ(w.T().GetWidth(1), 90);
   delete second.data();
+}
+
+namespace {
+
+// Types Text into the value cell of the property dialog's row Row.
+void TypeInto(TfmPropertyEditor &D, int Row, const QString &Text) {
+  D.Inspector->SetActiveCell(Row, 1);
+  auto *e = qobject_cast<QLineEdit *>(D.Inspector->EditControl);
+  ASSERT_NE(e, nullptr);
+  e->setText(Text);
+}
+
+// Picks the choice at Index in the list of the dialog's row Row; answers the captions offered.
+QStringList PickFrom(TfmPropertyEditor &D, int Row, int Index) {
+  D.Inspector->SetActiveCell(Row, 1);
+  auto *box = qobject_cast<QComboBox *>(D.Inspector->EditControl);
+  if (!box)
+    return {};
+  QStringList captions;
+  for (int i = 0; i < box->count(); ++i)
+    captions.append(box->itemText(i));
+  box->setCurrentIndex(Index);
+  return captions;
+}
+
+} // namespace
+
+TEST(SemView, NewColumnDialogAnswersNameAndCaptionOrNothingOnCancel) {
+  TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
+  QString name, caption, title;
+  OnModal<TfmPropertyEditor>([&](TfmPropertyEditor &D) {
+    title = D.windowTitle();
+    TypeInto(D, 0, QStringLiteral("Height"));
+    TypeInto(D, 1, QStringLiteral("Высота"));
+    D.OKButton->click();
+  });
+  EXPECT_TRUE(w.W->Core.Hooks.AskNewColumn(name, caption));
+  EXPECT_EQ(title, QStringLiteral("Добавление поля"));
+  EXPECT_EQ(name, QStringLiteral("Height"));
+  EXPECT_EQ(caption, QStringLiteral("Высота"));
+  OnModal<TfmPropertyEditor>([](TfmPropertyEditor &D) {
+    TypeInto(D, 0, QStringLiteral("Other"));
+    D.CancelButton->click();
+  });
+  EXPECT_FALSE(w.W->Core.Hooks.AskNewColumn(name, caption));
+  EXPECT_EQ(name, QStringLiteral("Height"));
+}
+
+TEST(SemView, TypeDialogOffersTheThreeTypesAndAnswersTheKey) {
+  TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
+  QString type, title;
+  QStringList offered;
+  OnModal<TfmPropertyEditor>([&](TfmPropertyEditor &D) {
+    title = D.windowTitle();
+    offered = PickFrom(D, 0, 1);
+    D.OKButton->click();
+  });
+  EXPECT_TRUE(w.W->Core.Hooks.AskType(QStringLiteral("Изменение типа A"), type));
+  EXPECT_EQ(title, QStringLiteral("Изменение типа A"));
+  EXPECT_EQ(offered,
+            (QStringList{QStringLiteral("Натуральное"), QStringLiteral("Вещественное"), QStringLiteral("Текстовое")}));
+  EXPECT_EQ(type, QStringLiteral("F"));
+}
+
+TEST(SemView, LookupDialogAnswersTheChosenObjectsKey) {
+  TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
+  QString asked;
+  w.W->Core.HandlerOnGetList = [&](const QString &Key) {
+    asked = Key;
+    return QStringList{QStringLiteral("7=Дуб"), QStringLiteral("9=Клён")};
+  };
+  QString value = QStringLiteral("старое"), title;
+  QStringList offered;
+  OnModal<TfmPropertyEditor>([&](TfmPropertyEditor &D) {
+    title = D.windowTitle();
+    offered = PickFrom(D, 0, 1);
+    D.OKButton->click();
+  });
+  EXPECT_TRUE(w.W->Core.InputCombo(QStringLiteral("Species_Name"), value));
+  EXPECT_EQ(asked, QStringLiteral("Species_Name"));
+  EXPECT_EQ(title, QStringLiteral("Значение поля"));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Дуб"), QStringLiteral("Клён")}));
+  EXPECT_EQ(value, QStringLiteral("9"));
+  OnModal<TfmPropertyEditor>([](TfmPropertyEditor &D) { D.CancelButton->click(); });
+  EXPECT_FALSE(w.W->Core.InputCombo(QStringLiteral("Species_Name"), value));
+  EXPECT_EQ(value, QString());
 }
