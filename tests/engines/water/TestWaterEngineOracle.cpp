@@ -6,6 +6,7 @@
 // the same too, and for every network the total of trials.
 
 #include "EngineLib.h"
+#include "OracleReference.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -19,43 +20,7 @@
 
 namespace {
 
-struct TNodeRef { double Head, Pressure, Demand; };
-struct TLinkRef { double Flow; int Status; };
-struct TPumpRef { double Power, Efficiency; };  // kW, fraction
-
-struct TRefTime {
-  std::map<std::string, TNodeRef> Nodes;
-  std::map<std::string, TLinkRef> Links;
-  std::map<std::string, TPumpRef> Pumps;
-};
-
-struct TReference {
-  std::map<long, TRefTime> Times;     // listed times
-  std::vector<long> StepTimes;        // every hydraulic time (steps.csv)
-  long TotalIterations = 0;
-};
-
-TReference LoadReference(const QString &refDir, const QString &name) {
-  TReference ref;
-  for (const std::string &row : CsvRows(refDir + "/" + name + ".nodes.csv")) {
-    auto f = Fields(row);
-    ref.Times[std::stol(f[0])].Nodes[f[1]] = {std::stod(f[2]), std::stod(f[3]), std::stod(f[4])};
-  }
-  for (const std::string &row : CsvRows(refDir + "/" + name + ".links.csv")) {
-    auto f = Fields(row);
-    ref.Times[std::stol(f[0])].Links[f[1]] = {std::stod(f[2]), std::stoi(f[3])};
-  }
-  for (const std::string &row : CsvRows(refDir + "/" + name + ".pumps.csv")) {
-    auto f = Fields(row);
-    ref.Times[std::stol(f[0])].Pumps[f[1]] = {std::stod(f[2]), std::stod(f[3])};
-  }
-  for (const std::string &row : CsvRows(refDir + "/" + name + ".steps.csv")) {
-    auto f = Fields(row);
-    ref.StepTimes.push_back(std::stol(f[0]));
-    ref.TotalIterations += std::stol(f[1]);
-  }
-  return ref;
-}
+using namespace Oracle;
 
 struct TCase {
   const char *Folder;  // "small" or "large" of the oracle folder, or "fixture"
@@ -115,7 +80,6 @@ TEST_P(TOracle, MatchesReferenceEngine) {
     lib.ENgetlinknodes(k + 1, &from[k], &to[k]);
   }
   const bool si = text.find("LPS") != std::string::npos || text.find("CMH") != std::string::npos;
-  const double headTolUnits = si ? 0.01 : 0.033;   // 1 cm or 0.033 ft (README)
   const double pressPerHead = si ? 1.0 : 0.4333;   // psi per ft of water
 
   ASSERT_EQ(lib.ENinitH(0), 0);
@@ -138,14 +102,8 @@ TEST_P(TOracle, MatchesReferenceEngine) {
       lib.ENflow(flow.data(), nlinks, nullptr);
       lib.ENstat(stat.data(), nlinks, nullptr);
       const TRefTime &r = it->second;
-      double hmin = 1e300, hmax = -1e300, qmax = 0.0, dmax = 0.0;
-      for (auto &[nid, v] : r.Nodes) {
-        hmin = std::min(hmin, v.Head);
-        hmax = std::max(hmax, v.Head);
-        dmax = std::max(dmax, std::fabs(v.Demand));
-      }
-      for (auto &[lid, v] : r.Links) qmax = std::max(qmax, std::fabs(v.Flow));
-      const double htol = std::max(headTolUnits, 1e-4 * (hmax - hmin));
+      const TTolerance tol = ToleranceAt(r, si);
+      const double htol = tol.Head;
       // The small fixtures of cut-off parts: heads compared where they are
       // defined by the network.
       const std::vector<char> fed = fixture ? FedNodes(r, linkIds, from, to, njuncs, nnodes)
@@ -158,17 +116,17 @@ TEST_P(TOracle, MatchesReferenceEngine) {
           EXPECT_NEAR(press[i], n->second.Pressure, htol * pressPerHead)
               << "pressure of " << nodeIds[i] << " at " << t;
         }
-        const double dtol = std::max(0.005 * std::fabs(n->second.Demand), 0.001 * dmax);
+        const double dtol = tol.Demand(n->second.Demand);
         EXPECT_NEAR(demand[i], n->second.Demand, dtol) << "demand of " << nodeIds[i] << " at " << t;
       }
       for (int k = 0; k < nlinks; k++) {
         auto l = r.Links.find(linkIds[k]);
         ASSERT_NE(l, r.Links.end()) << linkIds[k];
-        const double qtol = std::max(0.005 * std::fabs(l->second.Flow), 0.001 * qmax);
+        const double qtol = tol.Flow(l->second.Flow);
         EXPECT_NEAR(flow[k], l->second.Flow, qtol) << "flow of " << linkIds[k] << " at " << t;
         // Reference states: 0 closed, 1 open, 2 a control valve in control
         // (regulating, or unable to hold its setting).
-        const int state = stat[k] <= 2 ? 0 : ((stat[k] == 4 || stat[k] == 6 || stat[k] == 7) ? 2 : 1);
+        const int state = ReferenceState(stat[k]);
         if (std::fabs(l->second.Flow) > qtol) {
           EXPECT_EQ(state, l->second.Status) << "status of " << linkIds[k] << " at " << t;
         }
