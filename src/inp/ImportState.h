@@ -81,6 +81,16 @@ template <class F> void AtLine(const TWhere &Where, const QString &Id, F &&Body)
   }
 }
 
+// Runs Body(Row, Name, Where) for each row of S; a failure names the line and the row's name.
+template <class F> void EachRow(const TSection &S, F &&Body) {
+  for (int i = 0; i < S.Count(); ++i) {
+    const qint64 row = S.Row(i);
+    const QString name = S.Word(row, 0);
+    const TWhere where{&S, row};
+    AtLine(where, name, [&] { Body(row, name, where); });
+  }
+}
+
 // The layer of that name with the given columns, or the failure
 // "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
 TTarget NeedTarget(TAlphaRender &R, const QString &Layer, std::initializer_list<const char *> Columns);

@@ -35,16 +35,6 @@ private:
   VGLayer::TLayerEvent FEvent;
 };
 
-// Runs Body(Row, Name, Where) for each row of S; a failure names the line and the row's name.
-template <class F> void EachRow(const TSection &S, F &&Body) {
-  for (int i = 0; i < S.Count(); ++i) {
-    const qint64 row = S.Row(i);
-    const QString name = S.Word(row, 0);
-    const TWhere where{&S, row};
-    AtLine(where, name, [&] { Body(row, name, where); });
-  }
-}
-
 class TSewageImport : public TImportState {
 public:
   using TImportState::TImportState;

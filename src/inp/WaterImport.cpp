@@ -214,44 +214,39 @@ void TState::ReadJunctions() {
   if (!FJunctions.Present())
     return;
   FJunc.Layer->FastMode();
-  for (int i = 0; i < FJunctions.Count(); ++i) {
-    const qint64 row = FJunctions.Row(i);
-    const QString id = FJunctions.Word(row, 0);
-    const TWhere where{&FJunctions, row};
-    AtLine(where, id, [&] {
-      const qint64 obj = AddNode(FJunc, id, FJunctions, row);
-      Put(FJunc, FJunc["Elevation"], obj, FJunctions.Word(row, 1), where);
-      Put(FJunc, FJunc["Demand"], obj, FJunctions.Word(row, 2), where);
-      if (FJunctions.Width() >= 4)
-        Put(FJunc, FJunc["Pattern"], obj,
-            PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
-      if (FJunctions.WordCount(row) > 4)
-        Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
-      if (const QList<qint64> &e = FEmitters.RowsBy(0, id); !e.isEmpty())
-        Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), TWhere{&FEmitters, e.first()});
-      int n = 0;
-      for (qint64 d : FDemands.RowsBy(0, id)) {
-        ++n;
-        const QString demand = FDemands.Word(d, 1);
-        double v = 0;
-        if (!TryStrToFloat(demand, v))
-          throw ERvError(QStringLiteral("Не число: ") + demand + QStringLiteral(" (") + FDemands.Where(d) + QLatin1Char(')'));
-        FJunc.Sem->Put(FJunc["Demand"], obj, demand, n);
-        FJunc.Sem->Put(FJunc["Pattern"], obj,
-                       PatternRef(DPat, FDemands.Word(d, 2), "Не найдена неравномерность потребления ("), n);
+  EachRow(FJunctions, [&](qint64 row, const QString &id, const TWhere &where) {
+    const qint64 obj = AddNode(FJunc, id, FJunctions, row);
+    Put(FJunc, FJunc["Elevation"], obj, FJunctions.Word(row, 1), where);
+    Put(FJunc, FJunc["Demand"], obj, FJunctions.Word(row, 2), where);
+    if (FJunctions.Width() >= 4)
+      Put(FJunc, FJunc["Pattern"], obj,
+          PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
+    if (FJunctions.WordCount(row) > 4)
+      Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
+    if (const QList<qint64> &e = FEmitters.RowsBy(0, id); !e.isEmpty())
+      Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), TWhere{&FEmitters, e.first()});
+    int n = 0;
+    for (qint64 d : FDemands.RowsBy(0, id)) {
+      ++n;
+      const QString demand = FDemands.Word(d, 1);
+      double v = 0;
+      if (!TryStrToFloat(demand, v))
+        throw ERvError(QStringLiteral("Не число: ") + demand + QStringLiteral(" (") + FDemands.Where(d) + QLatin1Char(')'));
+      FJunc.Sem->Put(FJunc["Demand"], obj, demand, n);
+      FJunc.Sem->Put(FJunc["Pattern"], obj,
+                     PatternRef(DPat, FDemands.Word(d, 2), "Не найдена неравномерность потребления ("), n);
+    }
+    if (const QList<qint64> &z = FZones.RowsBy(0, id); !z.isEmpty()) {
+      const QString zone = FZones.Word(z.first(), 1);
+      qint64 zoneId = 0;
+      if (!FZone.Sem->Find(FZone["Name"], zone, zoneId)) {
+        zoneId = FZone.Sem->NextID();
+        FZone.Sem->Add(zoneId);
+        FZone.Sem->Put(FZone["Name"], zoneId, zone, 0);
       }
-      if (const QList<qint64> &z = FZones.RowsBy(0, id); !z.isEmpty()) {
-        const QString zone = FZones.Word(z.first(), 1);
-        qint64 zoneId = 0;
-        if (!FZone.Sem->Find(FZone["Name"], zone, zoneId)) {
-          zoneId = FZone.Sem->NextID();
-          FZone.Sem->Add(zoneId);
-          FZone.Sem->Put(FZone["Name"], zoneId, zone, 0);
-        }
-        FJunc.Sem->Put(FJunc["DemZone"], obj, QString::number(zoneId), 0);
-      }
-    });
-  }
+      FJunc.Sem->Put(FJunc["DemZone"], obj, QString::number(zoneId), 0);
+    }
+  });
   FJunc.Layer->Visible = true;
 }
 
@@ -289,46 +284,41 @@ void TState::ReadPipes() {
   if (!FPipes.Present())
     return;
   FPipe.Layer->FastMode();
-  for (int i = 0; i < FPipes.Count(); ++i) {
-    const qint64 row = FPipes.Row(i);
-    const QString id = FPipes.Word(row, 0);
-    const TWhere where{&FPipes, row};
-    AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2));
-      if (const QString c = FPipes.Comment(row); !c.isEmpty())
-        FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);
-      const char *cols[] = {"Length", "Diameter", "Roughness"};
-      for (int w = 0; w < 3; ++w)
-        Put(FPipe, FPipe[cols[w]], obj, FPipes.Word(row, w + 3), where);
-      // A status may follow the roughness directly when the minor loss is left out.
-      const int n = FPipes.WordCount(row);
-      QString status, minor;
-      if (n >= 7 && !StatusWord(FPipes.Word(row, n - 1)).isEmpty()) {
-        status = StatusWord(FPipes.Word(row, n - 1));
-        minor = n >= 8 ? FPipes.Word(row, 6) : QString();
-      } else {
-        minor = FPipes.Word(row, 6);
-        if (n >= 8) {
-          status = StatusWord(FPipes.Word(row, 7));
-          if (status.isEmpty())
-            Skip(QStringLiteral("Неизвестное состояние звена"), where.Text() + QStringLiteral(": ") + FPipes.Word(row, 7));
-        }
+  EachRow(FPipes, [&](qint64 row, const QString &id, const TWhere &where) {
+    const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2));
+    if (const QString c = FPipes.Comment(row); !c.isEmpty())
+      FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);
+    const char *cols[] = {"Length", "Diameter", "Roughness"};
+    for (int w = 0; w < 3; ++w)
+      Put(FPipe, FPipe[cols[w]], obj, FPipes.Word(row, w + 3), where);
+    // A status may follow the roughness directly when the minor loss is left out.
+    const int n = FPipes.WordCount(row);
+    QString status, minor;
+    if (n >= 7 && !StatusWord(FPipes.Word(row, n - 1)).isEmpty()) {
+      status = StatusWord(FPipes.Word(row, n - 1));
+      minor = n >= 8 ? FPipes.Word(row, 6) : QString();
+    } else {
+      minor = FPipes.Word(row, 6);
+      if (n >= 8) {
+        status = StatusWord(FPipes.Word(row, 7));
+        if (status.isEmpty())
+          Skip(QStringLiteral("Неизвестное состояние звена"), where.Text() + QStringLiteral(": ") + FPipes.Word(row, 7));
       }
-      if (n > 8)
-        Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
-      Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
-      if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty())
-        status = StatusWord(FStatus.Word(s.first(), 1));
-      Put(FPipe, FPipe["Status"], obj, status, where);
-      for (qint64 r : FReactions.RowsBy(1, id)) {
-        const QString kind = FReactions.Word(r, 0).toUpper();
-        if (kind == QLatin1String("WALL"))
-          Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
-        else if (kind == QLatin1String("BULK"))
-          Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
-      }
-    });
-  }
+    }
+    if (n > 8)
+      Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
+    Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
+    if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty())
+      status = StatusWord(FStatus.Word(s.first(), 1));
+    Put(FPipe, FPipe["Status"], obj, status, where);
+    for (qint64 r : FReactions.RowsBy(1, id)) {
+      const QString kind = FReactions.Word(r, 0).toUpper();
+      if (kind == QLatin1String("WALL"))
+        Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
+      else if (kind == QLatin1String("BULK"))
+        Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
+    }
+  });
   FPipe.Layer->Visible = true;
 }
 
@@ -336,118 +326,108 @@ void TState::ReadPumps() {
   if (!FPumps.Present())
     return;
   FPump.Layer->FastMode();
-  for (int i = 0; i < FPumps.Count(); ++i) {
-    const qint64 row = FPumps.Row(i);
-    const QString id = FPumps.Word(row, 0);
-    const TWhere where{&FPumps, row};
-    AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FPump, id, FPumps.Word(row, 1), FPumps.Word(row, 2));
-      if (const QString c = FPumps.Comment(row); !c.isEmpty())
-        FPump.Sem->Put(FPump["Comment"], obj, c, 0);
-      // Key words may stand anywhere after the end nodes; a number right
-      // after the ends is the pump's head value.
-      const int n = FPumps.WordCount(row);
-      int w = 3;
-      double d = 0;
-      if (w < n && TryStrToFloat(FPumps.Word(row, w), d)) {
-        Put(FPump, FPump["Head"], obj, FPumps.Word(row, w), where);
-        ++w;
+  EachRow(FPumps, [&](qint64 row, const QString &id, const TWhere &where) {
+    const qint64 obj = AddLink(FPump, id, FPumps.Word(row, 1), FPumps.Word(row, 2));
+    if (const QString c = FPumps.Comment(row); !c.isEmpty())
+      FPump.Sem->Put(FPump["Comment"], obj, c, 0);
+    // Key words may stand anywhere after the end nodes; a number right
+    // after the ends is the pump's head value.
+    const int n = FPumps.WordCount(row);
+    int w = 3;
+    double d = 0;
+    if (w < n && TryStrToFloat(FPumps.Word(row, w), d)) {
+      Put(FPump, FPump["Head"], obj, FPumps.Word(row, w), where);
+      ++w;
+    }
+    bool hasHead = false, hasPower = false;
+    for (; w < n; ++w) {
+      const QString key = FPumps.Word(row, w).toUpper();
+      const QString value = FPumps.Word(row, w + 1);
+      if (key == QLatin1String("HEAD")) {
+        Put(FPump, FPump["Curve"], obj, CurveRef(QHCurves, value), where);
+        hasHead = true;
+      } else if (key == QLatin1String("PATTERN")) {
+        Put(FPump, FPump["Pattern"], obj, PatternRef(SPat, value, "Не найдена неравномерность давления ("), where);
+      } else if (key == QLatin1String("SPEED")) {
+        Put(FPump, FPump["Speed"], obj, value, where);
+      } else if (key == QLatin1String("POWER")) {
+        hasPower = true;
+      } else {
+        Skip(QStringLiteral("Неизвестное слово строки насоса"), where.Text() + QStringLiteral(": ") + FPumps.Word(row, w));
+        continue;
       }
-      bool hasHead = false, hasPower = false;
-      for (; w < n; ++w) {
-        const QString key = FPumps.Word(row, w).toUpper();
-        const QString value = FPumps.Word(row, w + 1);
-        if (key == QLatin1String("HEAD")) {
-          Put(FPump, FPump["Curve"], obj, CurveRef(QHCurves, value), where);
-          hasHead = true;
-        } else if (key == QLatin1String("PATTERN")) {
-          Put(FPump, FPump["Pattern"], obj, PatternRef(SPat, value, "Не найдена неравномерность давления ("), where);
-        } else if (key == QLatin1String("SPEED")) {
-          Put(FPump, FPump["Speed"], obj, value, where);
-        } else if (key == QLatin1String("POWER")) {
-          hasPower = true;
-        } else {
-          Skip(QStringLiteral("Неизвестное слово строки насоса"), where.Text() + QStringLiteral(": ") + FPumps.Word(row, w));
-          continue;
-        }
-        ++w;
-      }
-      if (hasPower && !hasHead)
-        Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where.Text() + QStringLiteral(": ") + id);
-      for (qint64 s : FStatus.RowsBy(0, id)) {
-        const QString v = FStatus.Word(s, 1);
-        if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
-          Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
+      ++w;
+    }
+    if (hasPower && !hasHead)
+      Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where.Text() + QStringLiteral(": ") + id);
+    for (qint64 s : FStatus.RowsBy(0, id)) {
+      const QString v = FStatus.Word(s, 1);
+      if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
+        Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
+      else
+        Put(FPump, FPump["Status"], obj, StatusWord(v), TWhere{&FStatus, s});
+    }
+    for (qint64 e : FEnergy.RowsBy(1, id))
+      if (FEnergy.Word(e, 0).toUpper() == QLatin1String("PUMP")) {
+        if (FEnergy.Word(e, 2).toUpper().startsWith(QLatin1String("EFFIC")))
+          Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), TWhere{&FEnergy, e});
         else
-          Put(FPump, FPump["Status"], obj, StatusWord(v), TWhere{&FStatus, s});
+          Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
       }
-      for (qint64 e : FEnergy.RowsBy(1, id))
-        if (FEnergy.Word(e, 0).toUpper() == QLatin1String("PUMP")) {
-          if (FEnergy.Word(e, 2).toUpper().startsWith(QLatin1String("EFFIC")))
-            Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), TWhere{&FEnergy, e});
-          else
-            Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
-        }
-      if (FTags.Present() && FTags.Width() >= 2) {
-        const QList<qint64> &t = FTags.RowsBy(1, id);
-        if (!t.isEmpty() && FTags.Word(t.first(), 0).toUpper() == QLatin1String("LINK")) {
-          const QString nodeId = FTags.Word(t.first(), 2);
-          const TRef node = NodeRef(nodeId);
-          if (node.Layer == FJunc.Layer) {
-            FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
-            const QList<qint64> &p = FTags.RowsBy(1, nodeId);
-            if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
-              Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), TWhere{&FTags, p.first()});
-          }
+    if (FTags.Present() && FTags.Width() >= 2) {
+      const QList<qint64> &t = FTags.RowsBy(1, id);
+      if (!t.isEmpty() && FTags.Word(t.first(), 0).toUpper() == QLatin1String("LINK")) {
+        const QString nodeId = FTags.Word(t.first(), 2);
+        const TRef node = NodeRef(nodeId);
+        if (node.Layer == FJunc.Layer) {
+          FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
+          const QList<qint64> &p = FTags.RowsBy(1, nodeId);
+          if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
+            Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), TWhere{&FTags, p.first()});
         }
       }
-    });
-  }
+    }
+  });
 }
 
 void TState::ReadValves() {
   if (!FValves.Present())
     return;
   FValve.Layer->FastMode();
-  for (int i = 0; i < FValves.Count(); ++i) {
-    const qint64 row = FValves.Row(i);
-    const QString id = FValves.Word(row, 0);
-    const TWhere where{&FValves, row};
-    AtLine(where, id, [&] {
-      const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2));
-      if (const QString c = FValves.Comment(row); !c.isEmpty())
-        FValve.Sem->Put(FValve["Comment"], obj, c, 0);
-      Put(FValve, FValve["Diameter"], obj, FValves.Word(row, 3), where);
-      const QString type = IdByName(FVType, FValves.Word(row, 4));
-      if (type.isEmpty())
-        Skip(QStringLiteral("Неизвестный тип клапана"), where.Text() + QStringLiteral(": ") + FValves.Word(row, 4));
-      Put(FValve, FValve["Type"], obj, type, where);
-      Put(FValve, FValve["Setting"], obj, FValves.Word(row, 5), where);
-      const int n = FValves.WordCount(row);
-      QString status, minor;
-      if (n >= 7 && !StatusWord(FValves.Word(row, n - 1)).isEmpty()) {
-        status = StatusWord(FValves.Word(row, n - 1));
-        minor = n >= 8 ? FValves.Word(row, 6) : QString();
+  EachRow(FValves, [&](qint64 row, const QString &id, const TWhere &where) {
+    const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2));
+    if (const QString c = FValves.Comment(row); !c.isEmpty())
+      FValve.Sem->Put(FValve["Comment"], obj, c, 0);
+    Put(FValve, FValve["Diameter"], obj, FValves.Word(row, 3), where);
+    const QString type = IdByName(FVType, FValves.Word(row, 4));
+    if (type.isEmpty())
+      Skip(QStringLiteral("Неизвестный тип клапана"), where.Text() + QStringLiteral(": ") + FValves.Word(row, 4));
+    Put(FValve, FValve["Type"], obj, type, where);
+    Put(FValve, FValve["Setting"], obj, FValves.Word(row, 5), where);
+    const int n = FValves.WordCount(row);
+    QString status, minor;
+    if (n >= 7 && !StatusWord(FValves.Word(row, n - 1)).isEmpty()) {
+      status = StatusWord(FValves.Word(row, n - 1));
+      minor = n >= 8 ? FValves.Word(row, 6) : QString();
+    } else {
+      minor = FValves.Word(row, 6);
+      if (n >= 8)
+        status = StatusWord(FValves.Word(row, 7));
+    }
+    Put(FValve, FValve["MinorLoss"], obj, minor, where);
+    // A [Status] line gives an open or closed state, or a number: a setting.
+    if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty()) {
+      const QString v = FStatus.Word(s.first(), 1);
+      double d = 0;
+      if (TryStrToFloat(v, d)) {
+        FValve.Sem->Put(FValve["Setting"], obj, v, 0);
+        status.clear();
       } else {
-        minor = FValves.Word(row, 6);
-        if (n >= 8)
-          status = StatusWord(FValves.Word(row, 7));
+        status = StatusWord(v);
       }
-      Put(FValve, FValve["MinorLoss"], obj, minor, where);
-      // A [Status] line gives an open or closed state, or a number: a setting.
-      if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty()) {
-        const QString v = FStatus.Word(s.first(), 1);
-        double d = 0;
-        if (TryStrToFloat(v, d)) {
-          FValve.Sem->Put(FValve["Setting"], obj, v, 0);
-          status.clear();
-        } else {
-          status = StatusWord(v);
-        }
-      }
-      Put(FValve, FValve["Status"], obj, status, where);
-    });
-  }
+    }
+    Put(FValve, FValve["Status"], obj, status, where);
+  });
 }
 
 void TState::ReadLabels() {
