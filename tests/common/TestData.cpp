@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 QString TestDataDir() { return QStringLiteral(RIVELO_TEST_DATA); }
@@ -33,4 +35,23 @@ QString WriteTestFile(const QString &Name, const QByteArray &Bytes) {
 QByteArray FileBytes(const QString &Path) {
   QFile f(Path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool LoadTestLibrary(QLibrary &Lib, QString Path, bool PrivateCopy, const QString &CopyName,
+                     std::unique_ptr<QTemporaryDir> &Dir, QString &Error) {
+  if (PrivateCopy) {
+    Dir = std::make_unique<QTemporaryDir>();
+    const QString copy = Dir->filePath(CopyName);
+    if (!QFile::copy(Path, copy)) {
+      Error = QStringLiteral("copy failed");
+      return false;
+    }
+    Path = copy;
+  }
+  Lib.setFileName(Path);
+  if (!Lib.load()) {
+    Error = Lib.errorString();
+    return false;
+  }
+  return true;
 }

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLibrary;
+class QTemporaryDir;
+
 // Folder of the small fixtures beside the tests (tests/data).
 QString TestDataDir();
 // Folder of the real sample files (tests/data/oracle).
@@ -16,3 +21,9 @@ QString WriteTestFile(const QString &Name, const QByteArray &Bytes);
 // The bytes of a file; "<missing>" when it cannot be read, so that a missing
 // file never equals the bytes a test expects.
 QByteArray FileBytes(const QString &Path);
+
+// Loads the library at Path into Lib, from a copy named CopyName in a fresh
+// folder kept in Dir when PrivateCopy is set, as the program loads engines.
+// On failure answers false with the reason in Error.
+bool LoadTestLibrary(QLibrary &Lib, QString Path, bool PrivateCopy, const QString &CopyName,
+                     std::unique_ptr<QTemporaryDir> &Dir, QString &Error);

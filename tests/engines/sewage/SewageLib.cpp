@@ -2,7 +2,8 @@
 
 #include "core/TextCodec.h"
 
-#include <QFile>
+#include "TestData.h"
+
 
 namespace {
 // Messages of the library currently being called. The tests call one
@@ -14,21 +15,8 @@ void OnMessage(const char *text) {
 }  // namespace
 
 TSewageLib::TSewageLib(bool privateCopy) {
-  QString path = QStringLiteral(RIVELO_SEWAGE_ENGINE_PATH);
-  if (privateCopy) {
-    FDir = std::make_unique<QTemporaryDir>();
-    const QString copy = FDir->filePath(QStringLiteral("libDrenix64.so"));
-    if (!QFile::copy(path, copy)) {
-      FError = QStringLiteral("copy failed");
-      return;
-    }
-    path = copy;
-  }
-  FLib.setFileName(path);
-  if (!FLib.load()) {
-    FError = FLib.errorString();
+  if (!LoadTestLibrary(FLib, QStringLiteral(RIVELO_SEWAGE_ENGINE_PATH), privateCopy, QStringLiteral("libDrenix64.so"), FDir, FError))
     return;
-  }
   FLoaded = true;
 #define SE_FN(name)                                                     \
   name = reinterpret_cast<decltype(name)>(FLib.resolve(#name));         \

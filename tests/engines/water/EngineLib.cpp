@@ -1,5 +1,7 @@
 #include "EngineLib.h"
 
+#include "TestData.h"
+
 #include <QFile>
 
 #include <sstream>
@@ -14,21 +16,8 @@ void OnMessage(const char *text) {
 }  // namespace
 
 TEngineLib::TEngineLib(bool privateCopy) {
-  QString path = QStringLiteral(RIVELO_WATER_ENGINE_PATH);
-  if (privateCopy) {
-    FDir = std::make_unique<QTemporaryDir>();
-    const QString copy = FDir->filePath(QStringLiteral("libEngine64.so"));
-    if (!QFile::copy(path, copy)) {
-      FError = QStringLiteral("copy failed");
-      return;
-    }
-    path = copy;
-  }
-  FLib.setFileName(path);
-  if (!FLib.load()) {
-    FError = FLib.errorString();
+  if (!LoadTestLibrary(FLib, QStringLiteral(RIVELO_WATER_ENGINE_PATH), privateCopy, QStringLiteral("libEngine64.so"), FDir, FError))
     return;
-  }
 #define WE_FN(name)                                                              \
   name = reinterpret_cast<decltype(name)>(FLib.resolve(#name));                  \
   if (!name) FMissing.push_back(#name);
