@@ -19,8 +19,9 @@ TMapStandIn::~TMapStandIn() { FRender->SetTarget(nullptr); }
 void TMapStandIn::FitAndDraw() {
   // A view fitted to an image not yet laid out would keep that image's scale.
   FFitPending = width() <= 1 || height() <= 1 || !isVisible();
-  if (!FFitPending)
-    Fit();
+  if (FFitPending)
+    return; // fitted and drawn once laid out
+  Fit();
   Redraw();
 }
 
