@@ -25,7 +25,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,6 +49,13 @@ TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
   setObjectName(QStringLiteral("MainForm"));
   if (!FSecrets)
     FSecrets = std::make_unique<TProgramSecrets>(TProgramSecrets::DefaultFallbackFile());
+  FSecrets->Asker = [this](const QString &User, const QString &Link) -> std::optional<QString> {
+    bool ok = false;
+    const QString p = QInputDialog::getText(this, QStringLiteral("Пароль"),
+                                            QStringLiteral("Пароль пользователя %1 для %2:").arg(User, Link),
+                                            QLineEdit::Password, QString(), &ok);
+    return ok ? std::optional<QString>(p) : std::nullopt;
+  };
   FSteps = std::make_unique<TStartupShutdown>(Context, *ProgramSettings, *FSecrets);
   FRecent = std::make_unique<TRecentLists>(*ProgramSettings);
   setWindowTitle(QStringLiteral("Ривело"));

@@ -48,6 +48,20 @@ TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
   EXPECT_NE(Form->Context.DataManager, nullptr);
 }
 
+TEST_F(MainFormTest, StoredPageIndicesAreRestoredAndPageChangesStored) {
+  Form.reset();
+  QFile ini(Dir.filePath("config/ui_tests/ui_tests.ini"));
+  QDir().mkpath(Dir.filePath("config/ui_tests"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Settings]\r\npcTop=1\r\npcTree=3\r\n");
+  ini.close();
+  Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+  EXPECT_EQ(Form->pcTop->tabText(Form->pcTop->currentIndex()), "Файл");
+  EXPECT_EQ(Form->pcTree->tabText(Form->pcTree->currentIndex()), "Выделение");
+  Form->pcTop->setCurrentIndex(4);
+  EXPECT_EQ(ProgramSettings->Values("pcTop"), "4");
+}
+
 TEST_F(MainFormTest, AProjectIsDrawnOnTheMapAndNamedInTheCaption) {
   Form->resize(900, 700);
   Form->show();
