@@ -202,14 +202,17 @@ void TfrmMap::resizeEvent(QResizeEvent *Event) {
 }
 
 void TfrmMap::FrameResize() {
-  if (!Render || !isVisible())
+  if (!Render)
     return;
+  // The bitmap follows the image even while hidden, so that pixels and map
+  // points agree before the first redraw; only a visible frame redraws.
   if (Image->Bitmap.size() != Image->size() && !Image->size().isEmpty()) {
     Image->Bitmap = QImage(Image->size(), QImage::Format_ARGB32);
     Image->Bitmap.fill(Qt::white);
     Render->SetTarget(&Image->Bitmap);
   }
-  Shown([&] { Render->Generate(); });
+  if (isVisible())
+    Shown([&] { Render->Generate(); });
 }
 
 void TfrmMap::ZoomInButtonClick() { Render->SetScale(Render->Scale() * 2); }
