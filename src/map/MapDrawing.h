@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TMapContext;
 class TMapNetworkEdits;
 class VGLayer;
@@ -80,8 +82,8 @@ public:
   void Abandon();
 
 private:
-  // Ends a pipe drawing at (NodeLayer, NodeID) with geometry G.
-  qint64 CompletePipe(TGeometry &G, VGLayer *NodeLayer, qint64 NodeID);
+  // Ends a pipe drawing at (NodeLayer, NodeID) through Points.
+  qint64 CompletePipe(const std::vector<TFPoint> &Points, VGLayer *NodeLayer, qint64 NodeID);
   // The node hit, or a new junction splitting a hit pipe at P; null when none.
   VGLayer *NodeAt(TFPoint &P, VGLayer *Hit, qint64 HitID, qint64 &NodeID);
   void DeleteScratch(qint64 ID);

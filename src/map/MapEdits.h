@@ -9,6 +9,7 @@
 // Questions and error boxes go through Prompt() (core/Prompt.h).
 
 #include "geo/OXU_Geom.h"
+#include "map/MapGeometry.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,7 +103,3 @@ private:
 
   TMapContext &C;
 };
-
-// The segment (G[k], G[k+1]) nearest P, first smallest wins; -1 for fewer
-// than two points.
-int NearestSegment(const TGeometry &G, const TFPoint &P);

@@ -34,8 +34,8 @@ public:
   // and the junction's elevation as above. One undo step "Деление трубы".
   // Answers the new link's id, -1 when nothing was divided.
   qint64 DividePipe(const TFPoint &At);
-  // Connects the two pipes crossing at At by a common node. Answers the error
-  // text shown in a box ("Требуется пересечение двух труб", "Не найдено место
+  // Connects the two pipes crossing at At by a common node. A refusal is shown
+  // in an error box (Prompt) and answered ("Требуется пересечение двух труб", "Не найдено место
   // пересечения объектов", "Выбранное место содержит более одного узла"),
   // empty on success. One undo step "Соединить трубы".
   QString ConnectPipes(const TFPoint &At);
