@@ -3,7 +3,6 @@
 
 #include "ui/MapFrame.h"
 
-#include "core/Prompt.h"
 #include "core/StringList.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
@@ -85,11 +84,8 @@ void TfrmMap::miRemoveVertClick() {
 
 void TfrmMap::miDividePipeClick() { NetworkEdits->DividePipe(PopupGISCoord); }
 
-void TfrmMap::ConnectIntoItemClick() {
-  const QString e = NetworkEdits->ConnectPipes(PopupGISCoord);
-  if (!e.isEmpty())
-    Prompt().Message(TPromptKind::Error, e);
-}
+// Refusals show their own message box.
+void TfrmMap::ConnectIntoItemClick() { NetworkEdits->ConnectPipes(PopupGISCoord); }
 
 void TfrmMap::miSelectTopologyClick() { NetworkEdits->SelectTopology(); }
 

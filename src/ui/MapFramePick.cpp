@@ -6,7 +6,6 @@
 #include "ui/MapFrame.h"
 
 #include "core/Numbers.h"
-#include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
@@ -354,12 +353,9 @@ void TfrmMap::ToolClick(TMapTool Tool, const QPoint &Pixel) {
       Drawing->BeginPipe(p, hit, id);
     break;
   }
-  case TMapTool::AddObj: {
-    const QString e = Drawing->ClickBackObj(p);
-    if (!e.isEmpty())
-      Prompt().Message(TPromptKind::Error, e);
+  case TMapTool::AddObj:
+    Drawing->ClickBackObj(p); // shows its own refusal
     break;
-  }
   default: {
     const struct {
       TMapTool Tool;
