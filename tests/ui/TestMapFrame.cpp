@@ -104,6 +104,7 @@ TEST_F(MapFrame, TheLeftButtonPansTheViewAndEnteringTheImageStopsIt) {
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(Frame->Image, &enter);
   EXPECT_FALSE(Frame->PanMode);
+  Grab();
 }
 
 TEST_F(MapFrame, AClickAwayFromObjectsClearsTheHighlightAndCallsNothing) {
@@ -116,6 +117,7 @@ TEST_F(MapFrame, AClickAwayFromObjectsClearsTheHighlightAndCallsNothing) {
   Click(Px(102, 1));
   ASSERT_EQ(Owner.Shown.size(), 1);
   EXPECT_EQ(Owner.Shown[0], std::make_pair(Map().JuncLayer, j));
+  Grab();
 }
 
 TEST_F(MapFrame, APendingPickHandlerTakesTheNextPickOnlyOnce) {
@@ -129,6 +131,7 @@ TEST_F(MapFrame, APendingPickHandlerTakesTheNextPickOnlyOnce) {
   Click(Px(0, 0));
   EXPECT_EQ(got, QList<qint64>{j});
   EXPECT_EQ(Owner.Shown.size(), 1);
+  Grab();
 }
 
 TEST_F(MapFrame, ACtrlClickListsTheCandidatesAndChoosingOneShowsIt) {
@@ -153,6 +156,7 @@ TEST_F(MapFrame, ACtrlClickListsTheCandidatesAndChoosingOneShowsIt) {
   ASSERT_EQ(Owner.Shown.size(), 1);
   EXPECT_EQ(Owner.Shown[0], std::make_pair(Map().PipeLayer, p));
   Frame->PopupObj->close();
+  Grab();
 }
 
 TEST_F(MapFrame, ShiftClicksSelectAndUnselectInOneStepEachAndShowTheObject) {
@@ -165,6 +169,7 @@ TEST_F(MapFrame, ShiftClicksSelectAndUnselectInOneStepEachAndShowTheObject) {
   EXPECT_FALSE(Map().JuncLayer->Sem()->IsMask(j, TTag::kMaskSelected));
   EXPECT_EQ(Owner.Shown.size(), 2);
   EXPECT_EQ(UndoSteps(), (QStringList{QStringLiteral("Снятие выделения объекта"), QStringLiteral("Выделение объекта")}));
+  Grab();
 }
 
 TEST_F(MapFrame, DraggingAVertexIsOneStepAndOneJournalLineAndCtrlSnapsToWholeUnits) {
@@ -190,6 +195,7 @@ TEST_F(MapFrame, DraggingAVertexIsOneStepAndOneJournalLineAndCtrlSnapsToWholeUni
   EXPECT_EQ(Owner.Shown.last(), std::make_pair(Map().PipeLayer, p));
   EXPECT_EQ(UndoSteps(), QStringList{QStringLiteral("перемещение")});
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(1), (TFPoint{0, 0}));
+  Grab();
 }
 
 TEST_F(MapFrame, ATiedEndTakesNoVertexButTheObjectBecomesCurrent) {
@@ -208,6 +214,7 @@ TEST_F(MapFrame, ATiedEndTakesNoVertexButTheObjectBecomesCurrent) {
   // The bracket opened by the double click is closed, empty.
   EXPECT_EQ(UndoSteps(), QStringList{QStringLiteral("перемещение")});
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(0), (TFPoint{-60, 0}));
+  Grab();
 }
 
 TEST_F(MapFrame, TheMoveToolMovesTheSelectionInOneStepAndAPressAloneLeavesNone) {
@@ -232,4 +239,35 @@ TEST_F(MapFrame, TheMoveToolMovesTheSelectionInOneStepAndAPressAloneLeavesNone) 
   EXPECT_EQ(UndoSteps(), QStringList{QStringLiteral("Перемещение выделенной группы")});
   EXPECT_EQ(Map().JuncLayer->FirstPoint(a), (TFPoint{0, 0}));
   Grab();
+}
+
+TEST_F(MapFrame, TheHoverHintShowsTheColourColumnOfTheModelObjectUnderThePointer) {
+  const qint64 j = AddPoint(Map().JuncLayer, 20, 20);
+  Map().JuncLayer->Sem()->Put(Map().JuncLayer->Sem()->ColID(QStringLiteral("Elevation")), j, QStringLiteral("12.5"), 0);
+  Point(Px(20, 20));
+  SendMove(Px(20, 20), {});
+  EXPECT_EQ(Frame->Image->toolTip(), QString()); // no colour column yet
+  Map().JuncLayer->ColorField = QStringLiteral("Elevation");
+  SendMove(Px(20, 20), {});
+  EXPECT_EQ(Frame->Image->toolTip(), QStringLiteral("Отметка = 12.5"));
+  Grab();
+}
+
+TEST(MapFrameWithoutModel, ToolsDoNothingBeforeAProjectIsLoaded) {
+  History->Clear();
+  TFakeOwner owner;
+  TfrmMap frame(&owner);
+  frame.Init();
+  for (TMapTool tool : {TMapTool::Mouse, TMapTool::NewPipe, TMapTool::Select, TMapTool::Label, TMapTool::AddObj}) {
+    owner.Tool = tool;
+    frame.ImageClick();
+    frame.ImageDblClick();
+    frame.ImageMouseMove(Qt::LeftButton, 5, 5);
+    frame.ImageMouseUp(Qt::LeftButton, 5, 5);
+  }
+  frame.PopupMenuPopup();
+  for (QAction *a : frame.PopupMenu->actions())
+    EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+  EXPECT_TRUE(owner.Shown.isEmpty());
+  EXPECT_FALSE(History->CanUndo());
 }

@@ -103,6 +103,7 @@ TEST_F(MapMenu, TheMenuShowsWhatTheObjectUnderTheCursorAllows) {
     got.sort();
     EXPECT_EQ(got, expected);
   }
+  Grab();
 }
 
 TEST_F(MapMenu, TheLinkedObjectsOfAJunctionAreItsPipesAndChoosingOneShowsIt) {
@@ -119,6 +120,7 @@ TEST_F(MapMenu, TheLinkedObjectsOfAJunctionAreItsPipesAndChoosingOneShowsIt) {
       << items[0]->text().toStdString();
   items[0]->trigger();
   EXPECT_EQ(Owner.Shown.last(), std::make_pair(Map().PipeLayer, p));
+  Grab();
 }
 
 TEST_F(MapMenu, AJunctionBecomesATankWithItsTiesInOneStepAndSelectedOnesAskFirst) {
@@ -152,6 +154,7 @@ TEST_F(MapMenu, AJunctionBecomesATankWithItsTiesInOneStepAndSelectedOnesAskFirst
   EXPECT_EQ(Ids(Map().JuncLayer).size(), 3);
   EXPECT_TRUE(Ids(Map().TankLayer).isEmpty());
   EXPECT_TRUE(prompt.Messages.isEmpty());
+  Grab();
 }
 
 TEST_F(MapMenu, ErasingAJunctionTakesItsPipesInOneStep) {
@@ -172,6 +175,7 @@ TEST_F(MapMenu, ErasingAJunctionTakesItsPipesInOneStep) {
   History->Undo();
   EXPECT_EQ(Ids(Map().PipeLayer).size(), 2);
   EXPECT_FALSE(History->CanUndo());
+  Grab();
 }
 
 TEST_F(MapMenu, ABendGoesExactlyWhereTheMenuOpenedAndComesOutThere) {
@@ -210,6 +214,7 @@ TEST_F(MapMenu, ThePolygonCoordinateListShowsPerimeterAndArea) {
   });
   Frame->CoordListItem->trigger();
   EXPECT_EQ(status, QStringLiteral("Периметр: 40.00, площадь: 100.00"));
+  Grab();
 }
 
 TEST_F(MapMenu, NetworkCommandsActWhereTheMenuOpened) {

@@ -151,6 +151,7 @@ TEST_F(MapTools, AbandoningAPipeDeletesTheScratchAndClosesTheStepAndTheJournalPa
   EXPECT_EQ(History->UndoComment(), CreateCaption);
   History->Undo(); // the closed step takes the junction of the first click
   EXPECT_TRUE(Ids(Map().JuncLayer).isEmpty());
+  Grab();
 }
 
 TEST_F(MapTools, AnAreaClosedNearItsFirstPointIsAPolygonAndShiftKeepsTheEarlierAreas) {
@@ -184,6 +185,7 @@ TEST_F(MapTools, ALabelIsOneStepAndLeavesThePickToolDown) {
   EXPECT_EQ(Owner.Tool, TMapTool::Mouse);
   EXPECT_EQ(Owner.PickPresses, 1);
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Создание метки"));
+  Grab();
 }
 
 TEST_F(MapTools, TheBackgroundToolRefusesModelLayers) {
@@ -193,4 +195,5 @@ TEST_F(MapTools, TheBackgroundToolRefusesModelLayers) {
   Click(Px(0, 0));
   EXPECT_EQ(prompt.Messages, QStringList{QStringLiteral("Для добавления в слои модели используйте другие инструменты")});
   EXPECT_FALSE(History->CanUndo());
+  Grab();
 }
