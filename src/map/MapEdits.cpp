@@ -14,13 +14,6 @@
 
 namespace {
 
-// The text of a failure as the user reads it.
-QString FailureText(const ERvError &E) {
-  if (const auto *a = dynamic_cast<const EAssertionFailed *>(&E))
-    return a->Text();
-  return E.Message();
-}
-
 // G with its points replaced: Points are G's points after one point was
 // inserted (Delta 1) or removed (Delta -1) at index At; the parts keep their
 // points.
