@@ -13,7 +13,7 @@
 #include "map/AlphaRenderer.h"
 #include "ui/Cursors.h"
 #include "ui/LogFrame.h"
-#include "ui/MapStandIn.h"
+#include "ui/MapFrame.h"
 #include "ui/OXU_LayerSetup.h"
 #include "ui/OXU_Status.h"
 #include "ui/ResultTabs.h"
@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -85,12 +86,13 @@ void TMainForm::FormCreate() {
     status->setWindowTitle(windowTitle());
   Context.OrigCaption = windowTitle() + BuildSuffix();
   setWindowTitle(Context.OrigCaption);
-  // 6-7. the map model's callbacks; its scale once, so the bar shows it
+  // 6-7. the map view and its model's callbacks; the scale once, so the bar shows it
+  Map->Init();
   TAlphaRender *render = Render();
   render->OnClear = [this] { RenderCleared(); };
   render->OnSetScale = [this] { RenderScaleChanged(); };
   render->SetScale(render->Scale());
-  FMap->OnPointerMoved = [this](double X, double Y) { MapPointerMoved(X, Y); };
+  Map->OnPointerMoved = [this](const TFPoint &P) { MapPointerMoved(P.X, P.Y); };
   ResultTabs->Model = render;
   // The names a project may bind, before any model is read.
   InstallPublishedMethods(TPublishedMethods());
@@ -179,9 +181,36 @@ void TMainForm::ApplySettings() {
   SaveRedoItem->setVisible(Render()->DebugMode);
 }
 
-TAlphaRender *TMainForm::Render() const { return FMap->Render(); }
+TAlphaRender *TMainForm::Render() const { return Map->Render.get(); }
 
-bool TMainForm::MapDrawn() const { return FStarted && !Render()->InDraw(); }
+bool TMainForm::MapDrawn() const { return FStarted && !FFitPending && !Render()->InDraw(); }
+
+void TMainForm::FitMap() {
+  // A view fitted to an image not yet laid out would keep that image's scale.
+  FFitPending = Map->Image->width() <= 1 || Map->Image->height() <= 1 || !Map->isVisible();
+  if (FFitPending)
+    return;
+  TAlphaRender *r = Render();
+  const TFExtent e = r->FullExtent();
+  if (!e.IsEmpty())
+    r->FitBounds(e, false);
+  r->Generate();
+}
+
+// ---------------- the map view's owner ----------------
+
+TMapTool TMainForm::DownTool() const { return TMapTool(std::max(0, ToolGroup->checkedId())); }
+
+void TMainForm::PressPickTool() { ToolGroup->button(int(TMapTool::Mouse))->setChecked(true); }
+
+void TMainForm::FocusCenter() { pcCenter->setFocus(); }
+
+QCursor TMainForm::MapCursor(int Index) const { return ScreenCursor(Index); }
+
+// The defaults of new objects and the property tree come with their own units.
+void TMainForm::FillDefaults(VGLayer *, qint64) {}
+
+bool TMainForm::ShowObjectProperties(VGLayer *, qint64) { return false; }
 
 // ---------------- shell ----------------
 
@@ -262,7 +291,7 @@ bool TMainForm::CenterOnObject(VGLayer *Layer, qint64 ID) {
   const TFExtent e = g->Extent;
   Render()->SetViewPoint({(e.MinX + e.MaxX) / 2, (e.MinY + e.MaxY) / 2});
   pcCenter->setCurrentIndex(0);
-  FMap->Redraw();
+  Render()->Generate();
   return true;
 }
 
@@ -305,7 +334,6 @@ void TMainForm::UndoRedo(bool Undo) {
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
-  FMap->Redraw();
   UpdateUndoActions();
 }
 
@@ -313,12 +341,13 @@ void TMainForm::UndoRedo(bool Undo) {
 
 QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
   CloseAllTabs();
+  Map->ClearRefs();
   const TModelLoad r = ReadModelFile(*Render(), FileName);
   if (!r.Error.isEmpty()) {
     Render()->Clear();
-    FMap->update();
     return r.Error;
   }
+  Map->FillRefs();
   if (!r.Warnings.isEmpty())
     Prompt().Message(TPromptKind::Warning, r.Warnings.join(QLatin1Char('\n')));
   const QString path = QFileInfo(FileName).absoluteFilePath();
@@ -326,7 +355,7 @@ QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
   setWindowTitle(path + QStringLiteral(" - ") + Context.OrigCaption);
   if (UserProject)
     AddRecentFile(path);
-  FMap->FitAndDraw();
+  FitMap();
   UpdateUndoActions();
   return QString();
 }
@@ -393,6 +422,12 @@ void TMainForm::closeEvent(QCloseEvent *Event) {
 }
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
+  // The fit waits for the map's first real size, after the frame has taken it.
+  if (FFitPending && Watched == Map->Image && Event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, [this] {
+      if (FFitPending)
+        FitMap();
+    });
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F1 &&
       isActiveWindow()) {
     ShowContextHelp(0);

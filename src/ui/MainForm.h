@@ -14,6 +14,7 @@
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
 #include "app/StartupShutdown.h"
+#include "ui/MapOwner.h"
 
 #include <QMainWindow>
 
@@ -29,15 +30,15 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TAlphaRender;
-class TMapStandIn;
 class TObject;
 class TStringList;
 class TResultTabs;
 class TStatusPanels;
 class TfrmLog;
+class TfrmMap;
 class VGLayer;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public IMapOwner {
   Q_OBJECT
 public:
   // Secrets: the store to use (a private file for tests); null makes the
@@ -52,7 +53,6 @@ public:
   TfrmLog *ShowLogTab(const TStringList &List, const QString &Caption, bool KeepActive);
   void ShowTableTab(const TStringList &List, const QString &Caption);
   void CloseAllTabs();
-  void LogMessage(const QString &Text, TObject *Obj);
   void SetLastCalcMoment(double Moment);
   void RecentAdd(QAction *Action);
   void RecentShow();
@@ -74,6 +74,15 @@ public:
   // True once the start step ran and the map has no redraw pending.
   bool MapDrawn() const;
 
+  // ---- the map view's owner ----
+  TMapTool DownTool() const override;
+  void PressPickTool() override;
+  void FocusCenter() override;
+  QCursor MapCursor(int Index) const override;
+  void FillDefaults(VGLayer *Layer, qint64 ID) override;
+  bool ShowObjectProperties(VGLayer *Layer, qint64 ID) override;
+  void LogMessage(const QString &Text, TObject *Obj) override;
+
   // ---- start-up and closing handlers ----
   void TimerGreetTimer();
   void RenderScaleChanged();
@@ -93,6 +102,7 @@ public:
   QToolButton *sbQuality = nullptr, *sbHDSM = nullptr, *sbAutoLen = nullptr;
   QTabWidget *pcCenter = nullptr;
   QWidget *tsMap = nullptr;
+  TfrmMap *Map = nullptr;
   QTabWidget *pcRight = nullptr;
   TfrmLog *frmLog = nullptr;
   TStatusPanels *StatusBar = nullptr;
@@ -122,12 +132,14 @@ private:
   void RestorePageIndices();
   void UpdateUndoActions();
   void UndoRedo(bool Undo);
+  // Fits the view to the whole model and draws it, once the map has a size.
+  void FitMap();
 
   std::unique_ptr<TProgramSecrets> FSecrets;
   std::unique_ptr<TStartupShutdown> FSteps;
   std::unique_ptr<TRecentLists> FRecent;
-  TMapStandIn *FMap = nullptr;
   bool FStarted = false;
+  bool FFitPending = false;
   bool FClosed = false;
 };
 

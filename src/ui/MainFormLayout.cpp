@@ -4,7 +4,7 @@
 #include "ui/MainForm.h"
 
 #include "ui/LogFrame.h"
-#include "ui/MapStandIn.h"
+#include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
 
@@ -219,8 +219,8 @@ void TMainForm::BuildLayout() {
   tsMap = Page(pcCenter, "tsMap", QStringLiteral("Карта   "));
   auto *mapLayout = new QVBoxLayout(tsMap);
   mapLayout->setContentsMargins(0, 0, 0, 0);
-  FMap = new TMapStandIn(tsMap);
-  mapLayout->addWidget(FMap);
+  Map = new TfrmMap(this, tsMap);
+  mapLayout->addWidget(Map);
   middleLayout->addWidget(pcCenter, 1);
   horizontal->addWidget(middle);
 

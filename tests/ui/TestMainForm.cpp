@@ -4,7 +4,7 @@
 #include "core/VMisc.h"
 #include "map/AlphaRenderer.h"
 #include "ui/MainForm.h"
-#include "ui/MapStandIn.h"
+#include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
 
@@ -70,9 +70,9 @@ TEST_F(MainFormTest, AProjectIsDrawnOnTheMapAndNamedInTheCaption) {
   EXPECT_EQ(Form->windowTitle(), QFileInfo(file).absoluteFilePath() + " - " + Form->Context.OrigCaption);
   EXPECT_EQ(ProgramSettings->Values("RecentFile0"), QFileInfo(file).absoluteFilePath());
   EXPECT_TRUE(Form->StatusBar->Text(0).startsWith("M=1:"));
-  auto *map = Form->findChild<TMapStandIn *>();
+  auto *map = Form->Map;
   ASSERT_NE(map, nullptr);
-  const QImage shot = map->grab().toImage();
+  const QImage shot = map->Image->grab().toImage();
   SaveGrab(*Form, "window");
   int inked = 0;
   for (int y = 0; y < shot.height(); ++y)
