@@ -301,6 +301,8 @@ void TMainForm::RenderScaleChanged() {
 }
 
 void TMainForm::RenderCleared() {
+  // Nothing may keep pointing into the layers being freed.
+  Map->ClearRefs();
   if (Context.DataManager)
     Context.DataManager->Close();
 }
