@@ -50,3 +50,5 @@ void InstallPublishedMethods(const TPublishedMethods &Methods) {
   RV_BIND(edit, EditRuleMethod);
   RV_BIND(edit, EditTankVol);
 }
+
+#undef RV_BIND

@@ -34,7 +34,10 @@ void TStatusPanels::paintEvent(QPaintEvent *) {
   p.setFont(f);
   int left = 0;
   for (int i = 0; i < TStatusLine::PanelCount; ++i) {
-    const QRect r(left, 0, TStatusLine::Widths[size_t(i)], height());
+    // The last panel takes what the bar has left, coordinates being long.
+    const int w = i == TStatusLine::PanelCount - 1 ? std::max(TStatusLine::Widths[size_t(i)], width() - left)
+                                                   : TStatusLine::Widths[size_t(i)];
+    const QRect r(left, 0, w, height());
     left += r.width();
     p.fillRect(r.adjusted(0, 0, -2, 0), palette().button());
     if (i == 1) {
