@@ -3,6 +3,7 @@
 #include "core/OXU_Settings.h"
 #include "core/VMisc.h"
 #include "map/AlphaRenderer.h"
+#include "ui/LogFrame.h"
 #include "ui/MainForm.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
@@ -46,6 +47,16 @@ TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
   EXPECT_EQ(Form->pcTree->tabText(Form->pcTree->currentIndex()), "Слои");
   EXPECT_EQ(Form->pcCenter->tabText(0), "Карта   ");
   EXPECT_NE(Form->Context.DataManager, nullptr);
+  // The three cursors of the tools come from the program's pictures.
+  for (int cursor : {8, 9, 10})
+    EXPECT_EQ(Form->MapCursor(cursor).shape(), Qt::BitmapCursor) << cursor;
+  EXPECT_EQ(Form->MapCursor(11).shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MainFormTest, HelpThatExistsNowhereLeavesOneLogLine) {
+  Form->ShowContextHelp(0);
+  const QString log = Form->frmLog->AsText();
+  EXPECT_EQ(log.count("Не найден файл помощи: "), 1) << log.toStdString();
 }
 
 TEST_F(MainFormTest, StoredPageIndicesAreRestoredAndPageChangesStored) {
