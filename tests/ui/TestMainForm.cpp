@@ -10,6 +10,7 @@
 #include "ui/StatusPanels.h"
 
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,18 @@ TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
   for (int cursor : {8, 9, 10})
     EXPECT_EQ(Form->MapCursor(cursor).shape(), Qt::BitmapCursor) << cursor;
   EXPECT_EQ(Form->MapCursor(11).shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MainFormTest, AUsedCommandJoinsTheRecentStripUnlessStartedFromIt) {
+  Form->pcTop->setCurrentIndex(1);
+  Form->RecentAdd(Form->LoadProjectAction);
+  auto *b = Form->tsRecent->findChild<QToolButton *>("sbRecent0");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->defaultAction(), Form->LoadProjectAction);
+  Form->pcTop->setCurrentIndex(0);
+  Form->RecentAdd(Form->SaveProjectAsAction);
+  EXPECT_EQ(ProgramSettings->Values("RecentList"), "LoadProjectAction|");
+  EXPECT_EQ(Form->tsRecent->findChild<QToolButton *>("sbRecent1"), nullptr);
 }
 
 TEST_F(MainFormTest, HelpThatExistsNowhereLeavesOneLogLine) {
