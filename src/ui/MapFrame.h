@@ -137,7 +137,6 @@ public:
   int MoveVertex = -1;
   VGLayerBase *MoveLayer = nullptr;
   qint64 MoveID = 0;
-  VGLayer *AddLayer = nullptr;
   std::unique_ptr<TStringList> ObjList;
   QPoint PopupScreenPos;
   TFPoint PopupGISCoord;
@@ -175,7 +174,9 @@ private:
   void MoveSelection(int X, int Y);
   void ToggleSelection(VGLayer *L, qint64 ID);
   void StartVertexDrag(const QPoint &Pixel);
-  void FinishDrag();
+  // Closes what a vertex drag or a group move holds open; WriteJournal adds
+  // the dragged object's journal line (a release does, a frame going away not).
+  void CloseDragBrackets(bool WriteJournal);
 
   // drawing tools
   void ToolClick(TMapTool Tool, const QPoint &Pixel);

@@ -257,11 +257,7 @@ void TfrmMap::MoveSelection(int X, int Y) {
 // ---------------------------------------------------------------- release
 
 void TfrmMap::ImageMouseUp(Qt::MouseButton, int, int) {
-  if (FGroupMove) {
-    FGroupMove = false;
-    History->StopTransaction(GroupMoveCaption);
-  }
-  FinishDrag();
+  CloseDragBrackets(true);
   if (auto *l = dynamic_cast<VGLayer *>(MoveLayer))
     FOwner->ShowObjectProperties(l, MoveID);
   MoveLayer = nullptr;
@@ -270,14 +266,18 @@ void TfrmMap::ImageMouseUp(Qt::MouseButton, int, int) {
   PanMode = false;
 }
 
-void TfrmMap::FinishDrag() {
+void TfrmMap::CloseDragBrackets(bool WriteJournal) {
+  if (FGroupMove) {
+    FGroupMove = false;
+    History->StopTransaction(GroupMoveCaption);
+  }
   if (!FVertexBracket)
     return;
   FVertexBracket = false;
   History->StopTransaction(MoveCaption);
   History->StartCmndRec();
   auto *l = dynamic_cast<VGLayer *>(MoveLayer);
-  if (MoveVertex < 0 || !l)
+  if (!WriteJournal || MoveVertex < 0 || !l)
     return;
   // The drag's steps stayed out of the journal: one line records where the
   // object ended.
