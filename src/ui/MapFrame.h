@@ -26,6 +26,7 @@
 // bitmap, the candidate list ObjList and the menus; the layer references are
 // plain pointers into Render. User-interface thread only.
 
+#include "core/UndoTransaction.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
 #include "ui/MapOwner.h"
@@ -199,7 +200,8 @@ private:
   Qt::KeyboardModifiers FKeys; // the keys of the event being handled
   bool FAfterDblClick = false; // the next release ends a double click
   bool FLastWasPress = false;  // the last event was a press (a double click may follow it)
-  bool FVertexBracket = false; // a double click opened "перемещение" and paused the journal
-  bool FGroupMove = false;     // the move tool opened "Перемещение выделенной группы"
+  TOpenTransaction FMoveStep;  // "перемещение", from a double click to the release
+  TOpenJournalPause FDragPause; // the journal, paused as long as FMoveStep
+  TOpenTransaction FGroupStep; // "Перемещение выделенной группы", from the first move to the release
   bool FInTick = false;
 };

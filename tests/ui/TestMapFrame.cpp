@@ -211,8 +211,8 @@ TEST_F(MapFrame, ATiedEndTakesNoVertexButTheObjectBecomesCurrent) {
   Release(Px(-40, 20));
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(0), (TFPoint{-60, 0}));
   EXPECT_EQ(Owner.Shown.last(), std::make_pair(Map().PipeLayer, p));
-  // The bracket opened by the double click is closed, empty.
-  EXPECT_EQ(UndoSteps(), QStringList{QStringLiteral("перемещение")});
+  // The bracket opened by the double click closes without an empty step.
+  EXPECT_FALSE(History->CanUndo());
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(0), (TFPoint{-60, 0}));
   Grab();
 }
