@@ -54,6 +54,14 @@ public:
     FOpen = false;
     History->StopTransaction(FCaption);
   }
+  // Closes, leaving no undo step when nothing was recorded inside.
+  void CloseOrDrop() {
+    if (!FOpen)
+      return;
+    FOpen = false;
+    if (!History->DropEmptyTransaction(FCaption))
+      History->StopTransaction(FCaption);
+  }
   bool IsOpen() const { return FOpen; }
   const QString &Caption() const { return FCaption; }
 

@@ -61,6 +61,15 @@ void THistory::StartTransaction(const QString &Comment) {
 
 void THistory::StopTransaction(const QString &Comment) { AddUndo(nullptr, (FInUndo ? kStart : kStop) + Comment); }
 
+bool THistory::DropEmptyTransaction(const QString &Comment) {
+  std::vector<TEntry> &list = FInUndo ? FRedoList : FUndoList;
+  const QString opening = (FInUndo ? kStop : kStart) + Comment;
+  if (list.empty() || list.back().Handle != 0 || list.back().Text != opening)
+    return false;
+  list.pop_back();
+  return true;
+}
+
 void THistory::Step(std::vector<TEntry> &From, bool &Flag, const QString &Deeper, const QString &Shallower) {
   if (!FEnabled)
     return;

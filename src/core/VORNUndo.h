@@ -55,6 +55,10 @@ public:
   void AddUndo(TObject *Obj, const QString &Command);
   void StartTransaction(const QString &Comment);
   void StopTransaction(const QString &Comment);
+  // Takes back the opening bracket of Comment when nothing was recorded
+  // after it, so that an action that changed nothing leaves no undo step;
+  // false (nothing done) when something was recorded.
+  bool DropEmptyTransaction(const QString &Comment);
   // Carry out the last entry, or the whole transaction it closes. A failure
   // leaves the entries done so far done and reaches the caller.
   void Undo();

@@ -72,6 +72,7 @@ TfrmMap::TfrmMap(IMapOwner *Owner, QWidget *Parent) : QWidget(Parent), FOwner(Ow
 
 TfrmMap::~TfrmMap() {
   GISTimer->stop();
+  CloseDragBrackets(false);
   // The edits hold references into the model: they go first.
   Drawing.reset();
   Edits.reset();
@@ -148,7 +149,6 @@ void TfrmMap::Init() {
   PanMode = false;
   MoveVertex = -1;
   MoveLayer = nullptr;
-  AddLayer = nullptr;
 }
 
 void TfrmMap::ClearRefs() {
@@ -157,7 +157,6 @@ void TfrmMap::ClearRefs() {
   // A drag cannot outlive the layers it works on.
   MoveLayer = nullptr;
   MoveVertex = -1;
-  AddLayer = nullptr;
 }
 
 void TfrmMap::FillRefs() { Map->FillRefs(); }

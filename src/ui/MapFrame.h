@@ -26,6 +26,7 @@
 // bitmap, the candidate list ObjList and the menus; the layer references are
 // plain pointers into Render. User-interface thread only.
 
+#include "core/UndoTransaction.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
 #include "ui/MapOwner.h"
@@ -137,7 +138,6 @@ public:
   int MoveVertex = -1;
   VGLayerBase *MoveLayer = nullptr;
   qint64 MoveID = 0;
-  VGLayer *AddLayer = nullptr;
   std::unique_ptr<TStringList> ObjList;
   QPoint PopupScreenPos;
   TFPoint PopupGISCoord;
@@ -175,7 +175,9 @@ private:
   void MoveSelection(int X, int Y);
   void ToggleSelection(VGLayer *L, qint64 ID);
   void StartVertexDrag(const QPoint &Pixel);
-  void FinishDrag();
+  // Closes what a vertex drag or a group move holds open; WriteJournal adds
+  // the dragged object's journal line (a release does, a frame going away not).
+  void CloseDragBrackets(bool WriteJournal);
 
   // drawing tools
   void ToolClick(TMapTool Tool, const QPoint &Pixel);
@@ -198,7 +200,8 @@ private:
   Qt::KeyboardModifiers FKeys; // the keys of the event being handled
   bool FAfterDblClick = false; // the next release ends a double click
   bool FLastWasPress = false;  // the last event was a press (a double click may follow it)
-  bool FVertexBracket = false; // a double click opened "перемещение" and paused the journal
-  bool FGroupMove = false;     // the move tool opened "Перемещение выделенной группы"
+  TOpenTransaction FMoveStep;  // "перемещение", from a double click to the release
+  TOpenJournalPause FDragPause; // the journal, paused as long as FMoveStep
+  TOpenTransaction FGroupStep; // "Перемещение выделенной группы", from the first move to the release
   bool FInTick = false;
 };

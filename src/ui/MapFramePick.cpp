@@ -222,9 +222,8 @@ void TfrmMap::ShowHint(const QPoint &Pixel) {
 
 void TfrmMap::MoveSelection(int X, int Y) {
   ++Moved;
-  if (!FGroupMove) {
-    History->StartTransaction(GroupMoveCaption);
-    FGroupMove = true;
+  if (!FGroupStep.IsOpen()) {
+    FGroupStep.Open(GroupMoveCaption);
   } else {
     const double dx = (PanFrom.x() - X) / Render->GetMultX();
     const double dy = (PanFrom.y() - Y) / Render->GetMultY();
@@ -257,11 +256,7 @@ void TfrmMap::MoveSelection(int X, int Y) {
 // ---------------------------------------------------------------- release
 
 void TfrmMap::ImageMouseUp(Qt::MouseButton, int, int) {
-  if (FGroupMove) {
-    FGroupMove = false;
-    History->StopTransaction(GroupMoveCaption);
-  }
-  FinishDrag();
+  CloseDragBrackets(true);
   if (auto *l = dynamic_cast<VGLayer *>(MoveLayer))
     FOwner->ShowObjectProperties(l, MoveID);
   MoveLayer = nullptr;
@@ -270,14 +265,16 @@ void TfrmMap::ImageMouseUp(Qt::MouseButton, int, int) {
   PanMode = false;
 }
 
-void TfrmMap::FinishDrag() {
-  if (!FVertexBracket)
+void TfrmMap::CloseDragBrackets(bool WriteJournal) {
+  FGroupStep.Close();
+  if (!FMoveStep.IsOpen())
     return;
-  FVertexBracket = false;
-  History->StopTransaction(MoveCaption);
-  History->StartCmndRec();
+  // A double click that took no vertex (or a drag that moved nothing)
+  // leaves no empty step behind.
+  FMoveStep.CloseOrDrop();
+  FDragPause.Resume();
   auto *l = dynamic_cast<VGLayer *>(MoveLayer);
-  if (MoveVertex < 0 || !l)
+  if (!WriteJournal || MoveVertex < 0 || !l)
     return;
   // The drag's steps stayed out of the journal: one line records where the
   // object ended.
@@ -313,7 +310,7 @@ void TfrmMap::StartVertexDrag(const QPoint &Pixel) {
     return;
   }
   auto *l = dynamic_cast<VGLayer *>(hit);
-  if (!l || FVertexBracket)
+  if (!l || FMoveStep.IsOpen())
     return;
   MoveLayer = l;
   MoveID = id;
@@ -326,9 +323,8 @@ void TfrmMap::StartVertexDrag(const QPoint &Pixel) {
     if (MoveVertex == g->PointCnt() - 1 && l->MasterLLayer(id))
       MoveVertex = -1;
   }
-  History->StopCmndRec();
-  History->StartTransaction(MoveCaption);
-  FVertexBracket = true;
+  FDragPause.Suspend();
+  FMoveStep.Open(MoveCaption);
   if (VGLayer *cur = Map->CurObj) {
     if (cur->Sem()->Count() > 0)
       cur->DelGeom(cur->Sem()->GetKey(0));

@@ -110,4 +110,30 @@ TEST_F(Drawing, AnAreaClosesNearItsFirstPointAndShiftKeepsTheEarlierOnes) {
   EXPECT_FALSE(History->CanUndo());
 }
 
+TEST_F(Drawing, BracketsSpanningEventsCloseOnEveryPathAndCanLeaveNoEmptyStep) {
+  {
+    TOpenTransaction t;
+    t.Open(QStringLiteral("перемещение"));
+    t.CloseOrDrop(); // nothing moved
+  }
+  EXPECT_FALSE(History->CanUndo());
+  {
+    TOpenTransaction t;
+    t.Open(QStringLiteral("перемещение"));
+    Node(C.JuncLayer, 1, 1);
+    t.CloseOrDrop();
+  }
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("перемещение"));
+  {
+    TOpenTransaction t;
+    t.Open(QStringLiteral("создание объекта"));
+    Node(C.JuncLayer, 2, 2);
+  } // left open: the guard closes it
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("создание объекта"));
+  History->Undo();
+  History->Undo();
+  EXPECT_EQ(Rows(C.JuncLayer), 0);
+  EXPECT_FALSE(History->CanUndo());
+}
+
 } // namespace

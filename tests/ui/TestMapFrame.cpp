@@ -211,8 +211,8 @@ TEST_F(MapFrame, ATiedEndTakesNoVertexButTheObjectBecomesCurrent) {
   Release(Px(-40, 20));
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(0), (TFPoint{-60, 0}));
   EXPECT_EQ(Owner.Shown.last(), std::make_pair(Map().PipeLayer, p));
-  // The bracket opened by the double click is closed, empty.
-  EXPECT_EQ(UndoSteps(), QStringList{QStringLiteral("перемещение")});
+  // The bracket opened by the double click closes without an empty step.
+  EXPECT_FALSE(History->CanUndo());
   EXPECT_EQ(Map().PipeLayer->GetGeom(p, false)->GetPoint(0), (TFPoint{-60, 0}));
   Grab();
 }
@@ -270,4 +270,34 @@ TEST(MapFrameWithoutModel, ToolsDoNothingBeforeAProjectIsLoaded) {
     EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
   EXPECT_TRUE(owner.Shown.isEmpty());
   EXPECT_FALSE(History->CanUndo());
+}
+
+// Whichever way the platform delivers a double click, the handlers see one
+// press per click, the click before the release, and no click after the
+// double click: a pick, then the vertex drag's object at the release.
+TEST_F(MapFrame, ADoubleClickGivesTheHandlersOnePressPerClickAndNoSecondClick) {
+  const qint64 j = AddPoint(Map().JuncLayer, 0, 0);
+  const QPoint at = Px(0, 0);
+  auto send = [&](QEvent::Type Type) {
+    QMouseEvent e(Type, QPointF(at), QPointF(Frame->Image->mapToGlobal(at)), Qt::LeftButton,
+                  Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame->Image, &e);
+  };
+  using Seq = std::vector<QEvent::Type>;
+  const Seq withSecondPress = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+  const Seq withoutSecondPress = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease};
+  for (const Seq &seq : {withSecondPress, withoutSecondPress}) {
+    Owner.Shown.clear();
+    Owner.Focused = 0;
+    Point(at);
+    for (QEvent::Type t : seq)
+      send(t);
+    EXPECT_EQ(Owner.Focused, 2);
+    const std::pair<VGLayer *, qint64> junction(Map().JuncLayer, j);
+    EXPECT_EQ(Owner.Shown, (QList<std::pair<VGLayer *, qint64>>{junction, junction}));
+    EXPECT_EQ(Frame->MoveLayer, nullptr);
+  }
+  Grab();
 }
