@@ -25,10 +25,10 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-VGLayer *NeedLayer(TAlphaRender &Render, const QString &Name) {
+VGLayer *NeedLayer(TAlphaRender &Render, const QString &Name, const QString &Missing = QString()) {
   VGLayer *l = Render.GetLayer(Name);
   if (!l)
-    throw ERvError(QStringLiteral("Слой не найден: ") + Name);
+    throw ERvError(Missing.isEmpty() ? QStringLiteral("Слой не найден: ") + Name : Missing);
   return l;
 }
 
@@ -39,7 +39,8 @@ THeatCalc::THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath
   ThType = NeedLayer(Render, Full("Settings", "ThType"));
   ShntLayer = NeedLayer(Render, Full("Model", "Shunt"));
   SettLayer = NeedLayer(Render, Full("Model", "Option"));
-  TPatLayer = NeedLayer(Render, Full("Table", "TPattern"));
+  // Told here, on the user's thread, so the run never has to.
+  TPatLayer = NeedLayer(Render, Full("Table", "TPattern"), QStringLiteral("Не найден список температурных графиков."));
   JuncLayer = NeedLayer(Render, Full("Model", "Junction"));
   ThstLayer = NeedLayer(Render, Full("Model", "Thermostat"));
   PumpLayer = NeedLayer(Render, Full("Model", "Pump"));
@@ -63,7 +64,13 @@ THeatCalc::THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath
   Engine = std::make_unique<TEpaEngine16>(true, LibPath);
 }
 
-THeatCalc::~THeatCalc() = default;
+THeatCalc::~THeatCalc() {
+  // The thread must be over before the tables and the binding go.
+  if (isRunning()) {
+    StopReq = true;
+    wait();
+  }
+}
 
 // ---- table positions ----
 
