@@ -25,10 +25,12 @@
 #include "calc/EpaEngine16.h"
 #include "core/VORNFloatList.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TAlphaRender;
@@ -247,6 +249,15 @@ protected:
   void Execute() override;
 
 private:
+
+  // A pattern's numbers and a curve's points by their text and id, parsed on
+  // first use: the run's pattern texts and curve table never change, and
+  // the lookups run for many objects in every step.
+  const std::vector<float> &PatternNumbers(const QString &Pattern) const;
+  using TCurvePoints = std::vector<std::pair<float, float>>;
+  const TCurvePoints *CurvePoints(const QString &CurveID) const;
+  mutable QHash<QString, std::vector<float>> FPatterns;
+  mutable QHash<QString, TCurvePoints> FCurves;
 
   TAlphaRender &FRender;
 };

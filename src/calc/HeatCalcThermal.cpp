@@ -197,14 +197,16 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
       next.clear();
       for (int c : Front) {
         THeatNode &C = AltNode[size_t(std::abs(c))];
-        std::vector<THeatOutflow> outs;
-        outs.swap(c > 0 ? C.FOut : C.ROut);
+        // Nothing adds outflows while the front is carried on; emptied, the
+        // list keeps its room for the next step.
+        std::vector<THeatOutflow> &outs = c > 0 ? C.FOut : C.ROut;
         // A shunt mixes its return water into the supply once per step,
         // however many links it feeds.
         if (c > 0 && C.L == ShntLayer && !outs.empty())
           MixShunt(C, Dt);
         for (const THeatOutflow &o : outs)
           Outflow(c, o, Dt, Tout, next, Counter);
+        outs.clear();
       }
       Front.swap(next);
     }
