@@ -17,14 +17,19 @@ namespace {
 
 // The small model's station 1, junction 2, pipe 10 and pump 20 (on the
 // return line), with junctions 3 and 4 and pipes 11, 12, 13 that make the
-// ring 2 - 3 - 4 - 2. Only names matter here: the flows are set by hand.
+// ring 2 - 3 - 4 - 2; for the tests that add them, the heat exchanger 40
+// from junction 3 to junction 4, and shunt 30 fed from junction 2 by pipe 16
+// and feeding junctions 3 and 4 by pipes 14 and 15. Only names matter here:
+// the flows are set by hand.
 const char *LoopText = R"([JUNCTIONS]
  F2 0 0
  F3 0 0
  F4 0 0
+ F30 0 0
  R2 0 0
  R3 0 0
  R4 0 0
+ R30 0 0
 [RESERVOIRS]
  F1 0
 [PIPES]
@@ -37,6 +42,14 @@ const char *LoopText = R"([JUNCTIONS]
  F13 F4 F2 100 200 0.1
  R13 R2 R4 100 200 0.1
  R20 F1 F2 1 1000 0.5
+ F40 F3 R3 10 80 0.5
+ R40 F4 R4 10 80 0.5
+ F14 F30 F3 100 200 0.1
+ R14 R3 R30 100 200 0.1
+ F15 F30 F4 100 200 0.1
+ R15 R4 R30 100 200 0.1
+ F16 F2 F30 1 200 0.1
+ R16 R30 R2 1 200 0.1
  M2 F2 R2 1 35 0.5 3
 [PUMPS]
  F20 R2 F1 HEAD 1
@@ -52,7 +65,7 @@ const char *LoopText = R"([JUNCTIONS]
 )";
 
 using HN = TEnumHNodeFld;
-constexpr int J2 = 1, J3 = 2, J4 = 3, Station = 4; // node positions
+constexpr int J2 = 1, J3 = 2, J4 = 3, Station = 4, Shunt = 5; // node positions
 
 class THeatThermal : public ::testing::Test {
 public:
@@ -91,6 +104,11 @@ public:
   }
   float Node(int Record, int Pos, HN F) const {
     return qFromLittleEndian<float>(Recs.constData() + Record * Run->RecordSize() + 8 + 48 * (Pos - 1) + 4 * int(F));
+  }
+  void SetDemand(const char *Name, double D) {
+    const int i = Run->Engine->NodeIndex(QLatin1String(Name));
+    ASSERT_GE(i, 0) << Name;
+    Run->Engine->Demand[size_t(i)] = D;
   }
   bool Complete(int Pos) const {
     const THeatNode &n = Run->AltNode[size_t(Pos)];
@@ -185,4 +203,54 @@ TEST_F(THeatThermal, StationDelivery) {
     EXPECT_NEAR(s.FTemp, c.Temp, 1e-4);
     EXPECT_NEAR(s.FPower, c.Power, 1e-6);
   }
+}
+
+TEST_F(THeatThermal, HeatExchanger) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  Prepare();
+  Flows({{"F10", 36}, {"F11", 36}});
+  Step(0);
+  // The primary side takes 36 m3/h from junction 3's supply to its return,
+  // the secondary 18 m3/h from junction 4's return (5 degrees, the pipes'
+  // start) to its supply, to be heated to 70 degrees.
+  Flows({{"F10", 36}, {"F11", 36}, {"F40", 36}, {"R40", -18}});
+  Step(3600);
+  const THeatNode &p = Run->AltNode[J3], &s = Run->AltNode[J4];
+  const float t1 = p.FTemp, need = (70 - 5) * 18.0f, can = (t1 - 5) * 36;
+  ASSERT_GT(can, need);
+  EXPECT_FLOAT_EQ(s.FTemp, 70);
+  EXPECT_FLOAT_EQ(p.RTemp, t1 - (t1 - 5) * need / can);
+  EXPECT_FLOAT_EQ(p.FPower, need);
+  EXPECT_FLOAT_EQ(s.FPower, -need);
+  EXPECT_TRUE(Complete(J3));
+  EXPECT_TRUE(Complete(J4));
+  EXPECT_TRUE(Log.Lines().isEmpty());
+
+  // Water running back through the primary side exchanges nothing.
+  Flows({{"F10", 36}, {"F11", 36}, {"F40", -36}, {"R40", -18}});
+  Step(7200);
+  EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("противопоток на первичке=40")});
+  EXPECT_EQ(Run->AltNode[J3].FPower, 0);
+}
+
+TEST_F(THeatThermal, ShuntMixesOncePerStep) {
+  THeatModel::Point(M.Shnt, 30, 400, {{"Elevation", "0"}, {"OutputTemp", "70"}});
+  THeatModel::Line(M.Pipe, 16, M.Junc, 2, M.Shnt, 30, {{"Length", "1"}, {"Diameter", "0"}}, 100, 400);
+  THeatModel::Line(M.Pipe, 14, M.Shnt, 30, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 400, 200);
+  THeatModel::Line(M.Pipe, 15, M.Shnt, 30, M.Junc, 4, {{"Length", "100"}, {"Diameter", "200"}}, 400, 300);
+  Prepare();
+  const auto flows = {std::pair{"F10", 36.0}, {"F16", 36.0}, {"F14", 20.0}, {"F15", 26.0}};
+  Flows(flows);
+  Step(0);
+  Flows(flows);
+  SetDemand("F30", -10); // 10 m3/h of return water mixed into the supply
+  Step(3600);
+  const THeatNode &s = Run->AltNode[Shunt];
+  // Pipe 16 has no diameter, so the shunt receives junction 2's water as it
+  // is; that is its direct temperature, mixed once with its return water
+  // however many links it feeds.
+  EXPECT_FLOAT_EQ(s.FHeatReq, Run->AltNode[J2].FTemp);
+  const float w = s.FVol; // m3 in the hour, so m3/h
+  EXPECT_NEAR(s.FTemp, (s.FHeatReq * w + s.RTemp * 10) / (w + 10), 1e-4);
+  EXPECT_NE(s.FTemp, s.FHeatReq);
 }
