@@ -27,7 +27,7 @@ using HL = TEnumHLinkFld;
 constexpr double Day = 45000; // the run's start moment
 constexpr int Consumer = 1, Outlet = 2, ValveOutlet = 3, Station = 4; // node positions
 constexpr int Pipe = 1, Pump = 2, Valve = 3;                          // link positions
-constexpr int SettingItem = 0;                                        // engine link value: setting
+constexpr int SettingItem = 0, DiameterItem = 1; // engine link values: setting, diameter (mm)
 
 class THeatRun : public ::testing::Test {
 public:
@@ -37,6 +37,26 @@ public:
   QByteArray Recs;
 
   void SetUp() override { MakeRunNetwork(M); }
+
+  // A manual device measuring Field of an object, with one value from the
+  // run's start on.
+  QTemporaryDir Dir;
+  TDataManager DM;
+  void AddMeasure(qint64 DevID, VGLayer *Layer, qint64 ObjID, const char *Field, double Value) {
+    TMemTable &devices = *M.Dev->Sem();
+    for (const char *c : DeviceColumns)
+      if (!devices.ColID(QString::fromLatin1(c).section(QLatin1String("\r\n"), 0, 0)))
+        devices.AddCol(QString::fromLatin1(c));
+    AddDevice(devices, DevID,
+              {{"Ref", TAlphaRender::EncodeObj(Layer, ObjID)},
+               {"Field", QLatin1String(Field) + QStringLiteral("=подпись")},
+               {"Time", QString::number(Day, 'f', 1)},
+               {"DevValue", QString::number(Value, 'g', 10)}});
+  }
+  void PrepareMeasured() {
+    ASSERT_EQ(DM.Init(M.Dev->Sem(), Dir.filePath(QStringLiteral("p"))), QString());
+    Prepare(&DM, Day);
+  }
 
   // As the main window prepares a run: create, check, open the engine,
   // HotInit, InitH and the start second.
@@ -133,19 +153,8 @@ TEST_F(THeatRun, ScheduledCloseTakesEffectFromItsTime) {
 }
 
 TEST_F(THeatRun, MeasuredValveSetting) {
-  QTemporaryDir dir;
-  TDataManager dm;
-  TMemTable &devices = *M.Dev->Sem();
-  for (const char *c : DeviceColumns)
-    if (!devices.ColID(QString::fromLatin1(c).section(QLatin1String("\r\n"), 0, 0)))
-      devices.AddCol(QString::fromLatin1(c));
-  AddDevice(devices, 900,
-            {{"Ref", TAlphaRender::EncodeObj(M.Valv, 60)},
-             {"Field", QStringLiteral("Setting=Уставка")},
-             {"Time", QString::number(Day, 'f', 1)},
-             {"DevValue", QStringLiteral("25")}});
-  ASSERT_EQ(dm.Init(&devices, dir.filePath(QStringLiteral("p"))), QString());
-  Prepare(&dm, Day);
+  AddMeasure(900, M.Valv, 60, "Setting", 25);
+  PrepareMeasured();
   ASSERT_EQ(Run->LinkDev.size(), 1u);
   EXPECT_EQ(Run->LinkDev[0].Name, QStringLiteral("3=Setting"));
   const int valve = Run->AltLink[Valve].FEng;
@@ -153,10 +162,35 @@ TEST_F(THeatRun, MeasuredValveSetting) {
   Run->DataManager = nullptr;
   Run->UpdateActiveDev(0);
   EXPECT_EQ(Run->Engine->GetLinkFlt(valve, SettingItem), 0);
-  Run->DataManager = &dm;
+  Run->DataManager = &DM;
   Run->UpdateActiveDev(0);
   EXPECT_NEAR(Run->Engine->GetLinkFlt(valve, SettingItem), 25, 1e-4);
 }
+
+struct TFlowCase {
+  double Measured; // the device reads the return flow negated; the engine computes 30.48 m3/h
+  float Factor;
+};
+
+class THeatFlowAdaptation : public THeatRun, public ::testing::WithParamInterface<TFlowCase> {};
+
+TEST_P(THeatFlowAdaptation, ConsumerFollowsMeasuredReturnFlow) {
+  const TFlowCase c = GetParam();
+  AddMeasure(901, M.Pipe, 10, "RResFlow", c.Measured);
+  THeatModel::SetAll(M.Junc, 2, {{"AutoFlow", "901"}});
+  PrepareMeasured();
+  EXPECT_EQ(DM.GetFlowAdopt(0), QStringLiteral("L1=RResFlow"));
+  ASSERT_LE(Run->Engine->RunH(false), 100);
+  const int m = Run->AltNode[Consumer].MEng;
+  Run->UpdateActiveDev(0); // the first step never adapts
+  EXPECT_EQ(DM.GetFlowFactor(0), 1);
+  Run->UpdateActiveDev(3600);
+  EXPECT_FLOAT_EQ(DM.GetFlowFactor(0), c.Factor);
+  EXPECT_NEAR(Run->Engine->GetLinkFlt(m, DiameterItem), 35 * c.Factor, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, THeatFlowAdaptation,
+                         ::testing::Values(TFlowCase{-40, 1.1f}, TFlowCase{-20, 0.9f}, TFlowCase{-30.5, 1}));
 
 TEST_F(THeatRun, StopRequestEndsAfterItsRecord) {
   Prepare();
