@@ -87,6 +87,7 @@ public:
     ASSERT_EQ(Run->Engine->OpenM(QByteArray(LoopText)), 0);
     ASSERT_EQ(Run->Engine->OpenH(), 0);
     Run->HotInit(nullptr, 0);
+    Run->HydStep = Run->ReportStep = 3600; // as the thread takes them at its start
   }
   // Engine flows in m3/h by element name; every other flow is 0.
   void Flows(std::initializer_list<std::pair<const char *, double>> Q) {
