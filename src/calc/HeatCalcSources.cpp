@@ -3,22 +3,15 @@
 
 #include "calc/HeatCalc.h"
 
+#include "calc/HeatCalcPrivate.h"
 #include "calc/HeatCalcSegments.h"
 
 #include <cmath>
 
+using namespace HeatPrivate;
 using HeatSegments::MeanSegmentTemperature;
 
 namespace {
-
-constexpr double NoFlow = 0.001; // m3/h: a smaller flow counts as none
-
-bool Flows(double Q) { return std::fabs(Q) > NoFlow; }
-
-void Add(float &Temp, float &Vol, double Q, float T) {
-  Temp += float(std::fabs(Q)) * T;
-  Vol += float(std::fabs(Q));
-}
 
 // A make-up flow (m3/h) that is too small or negative counts as none.
 float MakeUp(double Flow) { return Flow >= NoFlow ? float(Flow) : 0.0f; }
@@ -41,9 +34,9 @@ void THeatCalc::InitStartTemperatures(float Tout) {
       const int u = q >= 0 ? K.SNode : K.DNode, d = q >= 0 ? K.DNode : K.SNode;
       const float t = MeanSegmentTemperature(K.FPart.get());
       if (d && K.FPart)
-        Add(AltNode[size_t(d)].FTemp, AltNode[size_t(d)].FVol, q, t);
+        Accumulate(AltNode[size_t(d)].FTemp, AltNode[size_t(d)].FVol, q, t);
       if (IsReserv(u) && K.FPart)
-        Add(AltNode[size_t(u)].FTemp, AltNode[size_t(u)].FVol, q, t);
+        Accumulate(AltNode[size_t(u)].FTemp, AltNode[size_t(u)].FVol, q, t);
     } else if (K.FPart) {
       const float t = std::max(MeanSegmentTemperature(K.FPart.get()), StartTemp);
       for (int e : {K.DNode, K.SNode})
@@ -54,7 +47,7 @@ void THeatCalc::InitStartTemperatures(float Tout) {
     if (Flows(r)) {
       const int d = r >= 0 ? K.SNode : K.DNode;
       if (d && K.RPart)
-        Add(AltNode[size_t(d)].RTemp, AltNode[size_t(d)].RVol, r, MeanSegmentTemperature(K.RPart.get()));
+        Accumulate(AltNode[size_t(d)].RTemp, AltNode[size_t(d)].RVol, r, MeanSegmentTemperature(K.RPart.get()));
     } else if (K.RPart) {
       const float t = std::max(MeanSegmentTemperature(K.RPart.get()), StartTemp);
       for (int e : {K.SNode, K.DNode})
@@ -90,11 +83,9 @@ void THeatCalc::InitStartTemperatures(float Tout) {
   }
   for (size_t i = 1; i < AltNode.size(); ++i) {
     THeatNode &n = AltNode[i];
-    if (n.FVol != 0)
-      n.FTemp /= n.FVol;
-    if (n.RVol != 0)
-      n.RTemp /= n.RVol;
-    else if (n.SlaveLink && AltLink[size_t(n.SlaveLink)].RPart)
+    const bool returned = n.RVol != 0;
+    SumsToMeans(n);
+    if (!returned && n.SlaveLink && AltLink[size_t(n.SlaveLink)].RPart)
       n.RTemp = MeanSegmentTemperature(AltLink[size_t(n.SlaveLink)].RPart.get());
     if (IsReserv(int(i))) {
       float p = 0;

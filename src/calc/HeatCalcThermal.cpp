@@ -9,6 +9,7 @@
 #include "calc/HeatCalc.h"
 
 #include "calc/HeatCalcConsumer.h"
+#include "calc/HeatCalcPrivate.h"
 #include "calc/HeatCalcSegments.h"
 #include "core/Numbers.h"
 #include "core/VORNFloatList.h"
@@ -17,28 +18,17 @@
 #include <cmath>
 #include <numbers>
 
+using namespace HeatPrivate;
 using HeatConsumer::ConsumerHeat;
 using HeatConsumer::IndoorInertia;
 using HeatSegments::MeanSegmentTemperature;
 
 namespace {
 
-constexpr double NoFlow = 0.001;  // m3/h: a smaller flow counts as none
 constexpr float NoVolume = 0.001f; // m3: a node holding less has nothing to mix
 constexpr int StatusItem = 1;     // engine link character: status code
 constexpr quint8 OpenStatus = 2;  // status codes above it are open
 constexpr float Pi = std::numbers::pi_v<float>;
-
-bool Flows(double Q) { return std::fabs(Q) > NoFlow; }
-
-// Adds a flow-weighted temperature to a sum; a sum without volume starts
-// afresh, so a temperature set earlier without flow gives way to the flows.
-void Accumulate(float &Temp, float &Vol, double Q, float T) {
-  if (Vol == 0)
-    Temp = 0;
-  Temp += float(std::fabs(Q)) * T;
-  Vol += float(std::fabs(Q));
-}
 
 } // namespace
 
@@ -158,10 +148,7 @@ void THeatCalc::BuildFlowGraph(int Time) {
   if (start)
     for (size_t i = 1; i < AltNode.size(); ++i) {
       THeatNode &n = AltNode[i];
-      if (n.FVol != 0)
-        n.FTemp /= n.FVol;
-      if (n.RVol != 0)
-        n.RTemp /= n.RVol;
+      SumsToMeans(n);
       n.FVol = n.RVol = 0;
     }
 }

@@ -159,10 +159,13 @@ TEST_F(THeatThermal, SupplyLoopIsReleasedOnce) {
 }
 
 TEST_F(THeatThermal, StartTemperaturesMixByFlow) {
-  THeatModel::SetAll(M.Pipe, 10, {{"StartTemp", "60"}});
+  // Pipe 10, still, comes first; then 60 degrees at 10 m3/h through pipe 11
+  // (against its drawing) and 80 degrees at 30 m3/h through pipe 13.
+  THeatModel::SetAll(M.Pipe, 10, {{"StartTemp", "20"}});
+  THeatModel::SetAll(M.Pipe, 11, {{"StartTemp", "60"}});
   THeatModel::SetAll(M.Pipe, 13, {{"StartTemp", "80"}});
   Prepare();
-  Flows({{"F10", 10}, {"F13", 30}});
+  Flows({{"F11", -10}, {"F13", 30}});
   Step(0);
   EXPECT_FLOAT_EQ(Node(0, J2, HN::HN_Temp), 75);
 }
