@@ -17,8 +17,8 @@
 // its own tables and its copy of the curve table; the layers serve only as
 // identities and for object keys, so the model stays editable.
 //
-// Time is the elapsed run time; the engine's Htime runs ahead of it by the
-// start second of the day. The regulation step and the weather device read
+// Time is the elapsed run time (its "h:mm" text is the thread's Minutes);
+// the engine's Htime runs ahead of it by the start second of the day. The regulation step and the weather device read
 // the outdoor temperature at Htime, everything else at Time.
 
 #include "calc/CalcThread.h"
@@ -108,8 +108,9 @@ struct THeatLink {
 class THeatCalc : public TCalcThread {
 public:
   // Finds the model's fourteen layers and the curve table (a missing one
-  // raises "Слой не найден: " and its name), copies the curve table and loads
-  // the run's own engine (LibPath as TEpaEngine16 takes it).
+  // raises "Слой не найден: " and its name; the temperature patterns "Не
+  // найден список температурных графиков."), copies the curve table and
+  // loads the run's own engine (LibPath as TEpaEngine16 takes it).
   THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath = QString());
   ~THeatCalc() override;
   THeatCalc(const THeatCalc &) = delete;
@@ -142,7 +143,8 @@ public:
   // thermostats into the engine, from the temperatures of the last thermal
   // step. HydStep: the engine's hydraulic step; Time: elapsed run seconds.
   void RegulationStep(int HydStep, int Time);
-  // The outdoor temperature at the engine's hydraulic time.
+  // The outdoor temperature at At seconds: the weather device's value, else
+  // the outdoor-temperature pattern's.
   float OutdoorTemperature(int At);
 
   // At a report time: records the current state into Stream and computes
@@ -151,6 +153,7 @@ public:
   void ThermalStep(QIODevice &Stream, int Time, int Dt);
   // Measured values into the engine before a hydraulic step, and from the
   // second step on the demand and flow factors adapted to measured flows.
+  // Htime: the elapsed run time the thread passes.
   void UpdateActiveDev(int Htime);
   // Applies every scheduled link action due by Time, once, in due order.
   void ApplyScheduledActions(int Time);
