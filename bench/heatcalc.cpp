@@ -5,8 +5,8 @@
 // the record included) is timed next to the engine's hydraulic solve of the
 // same step (demands, controls, solve, next step).
 //
-// Counters, per report step: regulation_us, thermal_us, hydraulic_us, and
-// own_share = (regulation + thermal) / hydraulic.
+// Counters, per report step, in CPU time of the run's thread: regulation_us,
+// thermal_us, hydraulic_us, and own_share = (regulation + thermal) / hydraulic.
 
 #include "calc/HeatCalc.h"
 #include "core/VORNMemTable.h"
@@ -17,11 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -176,6 +176,22 @@ struct TNet {
   }
 };
 
+// CPU time of this thread: the machine may be shared, and waiting for
+// another process is no cost of either side.
+class TCpuClock {
+public:
+  void start() { FStart = Now(); }
+  qint64 nsecsElapsed() const { return Now() - FStart; }
+
+private:
+  static qint64 Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+  qint64 FStart = 0;
+};
+
 void BM_HeatRunBranchedDay(benchmark::State &State) {
   static TNet net;
   QTemporaryDir dir;
@@ -197,7 +213,7 @@ void BM_HeatRunBranchedDay(benchmark::State &State) {
     // The thread body's order, timed piece by piece.
     const int H = e.Hstep(), R = e.Rstep();
     int time = 0, tstep = 0, code = 0;
-    QElapsedTimer t;
+    TCpuClock t;
     do {
       t.start();
       run.UpdateActiveDev(time);
