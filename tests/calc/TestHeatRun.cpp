@@ -128,7 +128,10 @@ TEST_F(THeatRun, DayInHourSteps) {
     EXPECT_LT(Node(k, Consumer, HN::HN_RTemp), supply - 30);
     EXPECT_GT(Node(k, Station, HN::HN_Power), 0);
     EXPECT_GT(Link(k, Pipe, HL::HL_HeatLoss), 0);
-    EXPECT_TRUE(std::isnan(Link(k, Pump, HL::HL_Temp))); // only pipes carry water segments
+    // Only pipes carry water segments, and so heat losses.
+    EXPECT_TRUE(std::isnan(Link(k, Pump, HL::HL_Temp)));
+    EXPECT_TRUE(std::isnan(Link(k, Valve, HL::HL_Temp)));
+    EXPECT_EQ(Link(k, Valve, HL::HL_HeatLoss), 0);
   }
   // The supply flow runs through the pump, the valve and the pipe.
   EXPECT_GT(Link(1, Pipe, HL::HL_Flow), 5);
