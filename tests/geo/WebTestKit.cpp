@@ -15,9 +15,9 @@
 #include <QThread>
 #include <QTimer>
 
-TWebServer::TWebServer(const QString &Address) : FServer(std::make_unique<QTcpServer>()) {
+TWebServer::TWebServer(const QString &Address, quint16 Port) : FServer(std::make_unique<QTcpServer>()) {
   QObject::connect(FServer.get(), &QTcpServer::newConnection, [this] { Accept(); });
-  FServer->listen(QHostAddress(Address), 0);
+  FServer->listen(QHostAddress(Address), Port);
 }
 
 TWebServer::TWebServer(const QString &Address, const QSslCertificate &Cert, const QSslKey &Key) : FTls(true) {
@@ -40,6 +40,8 @@ TWebServer::~TWebServer() {
 }
 
 quint16 TWebServer::Port() const { return FServer->serverPort(); }
+
+bool TWebServer::Listening() const { return FServer->isListening(); }
 
 QString TWebServer::Base() const {
   return (FTls ? QStringLiteral("https://") : QStringLiteral("http://")) + FServer->serverAddress().toString() +

@@ -32,13 +32,14 @@ class TWebServer {
 public:
   using THandler = std::function<TWebAnswer(const QString &Path)>;
 
-  // Plain HTTP on Address (a free port).
-  explicit TWebServer(const QString &Address = QStringLiteral("127.0.0.1"));
+  // Plain HTTP on Address and Port (0: a free port).
+  explicit TWebServer(const QString &Address = QStringLiteral("127.0.0.1"), quint16 Port = 0);
   // HTTPS with the given certificate and key.
   TWebServer(const QString &Address, const QSslCertificate &Cert, const QSslKey &Key);
   ~TWebServer();
 
   quint16 Port() const;
+  bool Listening() const;
   // "http://127.0.0.1:PORT" (or https).
   QString Base() const;
 
