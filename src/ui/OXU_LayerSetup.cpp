@@ -392,7 +392,7 @@ bool SetupVectorLayer(VGLayer &Layer) {
 
 void InstallLayerSetup() {
   VGLayer::SetupDialog() = [](VGLayer &Layer) { return SetupVectorLayer(Layer); };
-  InstallWebLayerDialogs();
+  InstallRasterLayerDialogs();
   TVGLegend::GradientEditor() = [](TGradient &G, TMemTable *Sem, int Col) { EditGradient(G, Sem, Col); };
   TVGLegend::WidthListEditor() = [](TStringList &Widths) { EditWidthList(Widths); };
 }

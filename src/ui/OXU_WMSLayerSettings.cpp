@@ -1,6 +1,7 @@
 #include "ui/OXU_WMSLayerSettings.h"
 
 #include "core/StringList.h"
+#include "geo/VORNGisLayerRaster.h"
 #include "geo/formats/wms/VornGisLayerWMS.h"
 #include "geo/formats/wmts/VORNGisLayerWMTS.h"
 #include "ui/OXU_PropEdit.h"
@@ -63,7 +64,33 @@ bool EditWmtsProperties(const QString &Title, const TStringList &Struct, TString
   return true;
 }
 
-void InstallWebLayerDialogs() {
+bool SetupRasterLayer(VGLayerRaster &Layer) {
+  TStringList table;
+  table.Add(QStringLiteral("Name\tCaption\tType\tList"));
+  for (const char *row : {"MinScale\tМин масштаб\tF", "MaxScale\tМакс масштаб\tF", "MinX\tМин X\tF",
+                          "MinY\tМин Y\tF", "MaxX\tМакс X\tF", "MaxY\tМакс Y\tF", "Opacity\tПроявка\tF"})
+    table.Add(QString::fromUtf8(row));
+  TfmPropertyEditor editor;
+  editor.setWindowTitle(QStringLiteral("Настройка растрового слоя"));
+  editor.Init(table);
+  editor.SetValue(QStringLiteral("MinScale"), Layer.MinScale);
+  editor.SetValue(QStringLiteral("MaxScale"), Layer.MaxScale);
+  editor.SetValue(QStringLiteral("MinX"), Layer.MinX);
+  editor.SetValue(QStringLiteral("MinY"), Layer.MinY);
+  editor.SetValue(QStringLiteral("MaxX"), Layer.MaxX);
+  editor.SetValue(QStringLiteral("MaxY"), Layer.MaxY);
+  editor.SetValue(QStringLiteral("Opacity"), QString::number(Layer.Opacity));
+  if (editor.exec() != QDialog::Accepted)
+    return false;
+  auto value = [&](const char *Name) { return editor.GetValue(QLatin1String(Name)); };
+  Layer.ApplySetup(value("MinScale"), value("MaxScale"), value("MinX"), value("MinY"), value("MaxX"), value("MaxY"),
+                   value("Opacity"));
+  Layer.NeedToRepaint = true;
+  return true;
+}
+
+void InstallRasterLayerDialogs() {
+  VGLayerRaster::SetupDialog() = [](VGLayerRaster &Layer) { return SetupRasterLayer(Layer); };
   VGLayerWMS::ChooseLayers() = [](const QStringList &Titles, TStringList &Params) { ChooseWmsLayers(Titles, Params); };
   VGLayerWMTS::PropertyDialog() = [](const QString &Title, const TStringList &Struct, TStringList &Values) {
     return EditWmtsProperties(Title, Struct, Values);

@@ -4,14 +4,16 @@
 // the order the capabilities list them. It has no buttons; however it is
 // closed, the ticked positions become the layer's "Layers" parameter.
 //
-// InstallWebLayerDialogs hands the web-map layers their dialogs: this chooser
-// to the WMS layer and the property dialog to the tile-server layer.
+// InstallRasterLayerDialogs hands the raster and web-map layers their
+// dialogs: this chooser to the WMS layer and the property dialog to the
+// picture, map-sheet and tile-server layers.
 
 #include <QDialog>
 #include <QStringList>
 
 class QListWidget;
 class TStringList;
+class VGLayerRaster;
 
 class TfmWMSLayerSettings : public QDialog {
   Q_OBJECT
@@ -34,4 +36,7 @@ void ChooseWmsLayers(const QStringList &Titles, TStringList &Params);
 // The tile-server set-up: the property dialog titled Title with Struct; on OK
 // its values land in Values and the answer is true.
 bool EditWmtsProperties(const QString &Title, const TStringList &Struct, TStringList &Values);
-void InstallWebLayerDialogs();
+// The raster set-up ("Настройка растрового слоя"): scale range, placement and
+// opacity in the property dialog; true after OK (the layer then takes them).
+bool SetupRasterLayer(VGLayerRaster &Layer);
+void InstallRasterLayerDialogs();

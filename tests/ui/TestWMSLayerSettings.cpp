@@ -7,6 +7,7 @@
 
 #include "UiTestKit.h"
 #include "core/StringList.h"
+#include "geo/formats/pic/VORNGisLayerPic.h"
 #include "geo/formats/wms/VornGisLayerWMS.h"
 #include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
@@ -101,4 +102,38 @@ TEST(WMSLayerSettings, TileServerSetupGoesThroughThePropertyDialog) {
   EXPECT_EQ(layer.Params().Values(QStringLiteral("MemLimit")), QStringLiteral("5"));
   EXPECT_EQ(layer.Params().Values(QStringLiteral("Timeout")), QStringLiteral("700"));
   EXPECT_EQ(layer.Opacity, 77);
+}
+
+// The raster set-up: the layer's texts in the property dialog; OK places the
+// layer by the typed texts and keeps them as typed, Cancel changes nothing.
+TEST(WMSLayerSettings, RasterSetupPlacesTheLayerByTheTypedTexts) {
+  InstallLayerSetup();
+  // SetExtent writes the settings file: it goes to a folder of the test.
+  const QByteArray oldHome = qgetenv("APPDATA");
+  qputenv("APPDATA", (TestOutDir() + QStringLiteral("/appdata")).toUtf8());
+  VGLayerPic layer;
+  layer.Name = QStringLiteral("plan");
+  layer.SetExtent({1, 2, 3, 4});
+  QString title, shownMaxY;
+  AnswerModal<TfmPropertyEditor>([&](TfmPropertyEditor &Editor) {
+    title = Editor.windowTitle();
+    shownMaxY = Editor.GetValue(QStringLiteral("MaxY"));
+    Editor.SetValue(QStringLiteral("MinX"), QStringLiteral("10"));
+    Editor.reject();
+  });
+  EXPECT_FALSE(layer.Setup());
+  EXPECT_EQ(title, QStringLiteral("Настройка растрового слоя"));
+  EXPECT_EQ(shownMaxY, QStringLiteral("4.00"));
+  EXPECT_EQ(layer.Extent(), (TFExtent{1, 2, 3, 4}));
+  AnswerModal<TfmPropertyEditor>([&](TfmPropertyEditor &Editor) {
+    Editor.SetValue(QStringLiteral("MinX"), QStringLiteral("10"));
+    Editor.SetValue(QStringLiteral("MaxX"), QStringLiteral("20.5"));
+    Editor.SetValue(QStringLiteral("Opacity"), QStringLiteral("90"));
+    Editor.accept();
+  });
+  EXPECT_TRUE(layer.Setup());
+  EXPECT_EQ(layer.Extent(), (TFExtent{10, 2, 20.5, 4}));
+  EXPECT_EQ(layer.MaxX, QStringLiteral("20.5"));
+  EXPECT_EQ(layer.Opacity, 90);
+  qputenv("APPDATA", oldHome);
 }
