@@ -145,6 +145,7 @@ TEST(VGLayerWMS, ViewsDuringADownloadLeaveOnePendingRequest) {
   Pump(50);
   EXPECT_EQ(server.Requests(), 1);
   server.Release();
+  server.Hold(); // the pending request waits in its turn
   ASSERT_TRUE(WaitFor([&] { return ready == 1 && server.Requests() == 2; }));
   server.Release();
   ASSERT_TRUE(WaitFor([&] { return ready == 2 && !layer->Busy(); }));

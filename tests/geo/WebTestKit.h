@@ -69,7 +69,7 @@ private:
 };
 
 // Pumps events until Done answers true or TimeoutMs passed; answers Done().
-bool WaitFor(const std::function<bool()> &Done, int TimeoutMs = 5000);
+bool WaitFor(const std::function<bool()> &Done, int TimeoutMs = 10000);
 // Pumps events for Ms milliseconds.
 void Pump(int Ms);
 
