@@ -9,6 +9,7 @@
 
 #include "TestData.h"
 #include "core/Errors.h"
+#include "core/OXU_Settings.h"
 #include "core/TextCodec.h"
 #include "core/VORNVirtCanvas.h"
 #include "geo/EarthProj.h"
@@ -410,4 +411,23 @@ TEST_F(TileLayer, DestroyingDuringADownloadReturnsAndWritesNothing) {
   Pump(100);
   EXPECT_EQ(ready, 0);
   EXPECT_FALSE(QDir(Cache.path() + QStringLiteral("/12")).exists());
+}
+
+// The older preset template of the configuration is replaced by the newer one
+// on import; any other template stays as it is.
+TEST(TileTemplate, TheOlderPresetBecomesTheNewerOne) {
+  TSettings &settings = TSettings::Instance();
+  settings.SetValue(QStringLiteral("WmtsPresetOld"), QStringLiteral("https://127.0.0.[12]:9/old?x={X}&y={Y}&z={ZOOM}"));
+  settings.SetValue(QStringLiteral("WmtsPresetNew"), QStringLiteral("https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"));
+  for (const auto &[given, kept] : {std::pair{"https://127.0.0.[12]:9/old?x={X}&y={Y}&z={ZOOM}",
+                                              "https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"},
+                                    std::pair{"https://127.0.0.1:9/other/{ZOOM}", "https://127.0.0.1:9/other/{ZOOM}"}}) {
+    VGLayerWMTS layer;
+    TStringList list;
+    list.Add(QStringLiteral("URL=") + QLatin1String(given));
+    layer.ImportSettings(list);
+    EXPECT_EQ(layer.Params().Values(QStringLiteral("URL")), QLatin1String(kept));
+  }
+  settings.SetValue(QStringLiteral("WmtsPresetOld"), QString());
+  settings.SetValue(QStringLiteral("WmtsPresetNew"), QString());
 }
