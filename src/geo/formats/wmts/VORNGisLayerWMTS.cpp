@@ -87,21 +87,26 @@ TFExtent VGLayerWMTS::Extent() { return TFExtent::Empty(); }
 // Settings
 
 void VGLayerWMTS::ImportSettings(const TStringList &List) {
-  RV_GUARD(
-      if (FParams.Values(QStringLiteral("URL")).isEmpty()) {
-        if (const QString url = List.Values(QStringLiteral("URL")); !url.isEmpty())
-          FParams.SetValue(QStringLiteral("URL"), UpdatePreset(url));
-      } if (const QString v = List.Values(QStringLiteral("Opacity")); !v.isEmpty()) Opacity = OpacityFromText(v);
-      if (const QString v = List.Values(QStringLiteral("Visible")); !v.isEmpty()) Visible = StrToBool(v);
-      // Copied in the list's order, so that a block read and written again keeps its lines.
-      for (int i = 0; i < List.Count(); ++i) {
-        const QString name = List.Names(i);
-        const QString value = List.ValueFromIndex(i);
-        for (const char *key : CopiedKeys)
-          if (!value.isEmpty() && name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-            FParams.SetValue(QLatin1String(key), value);
-      } PublishParams();
-      if (FWorkers.empty()) StartWorkers(););
+  AssertGuard(__FILE__, __LINE__, [&] {
+    if (FParams.Values(QStringLiteral("URL")).isEmpty())
+      if (const QString url = List.Values(QStringLiteral("URL")); !url.isEmpty())
+        FParams.SetValue(QStringLiteral("URL"), UpdatePreset(url));
+    if (const QString v = List.Values(QStringLiteral("Opacity")); !v.isEmpty())
+      Opacity = OpacityFromText(v);
+    if (const QString v = List.Values(QStringLiteral("Visible")); !v.isEmpty())
+      Visible = StrToBool(v);
+    // Copied in the list's order, so that a block read and written again keeps its lines.
+    for (int i = 0; i < List.Count(); ++i) {
+      const QString name = List.Names(i);
+      const QString value = List.ValueFromIndex(i);
+      for (const char *key : CopiedKeys)
+        if (!value.isEmpty() && name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+          FParams.SetValue(QLatin1String(key), value);
+    }
+    PublishParams();
+    if (FWorkers.empty())
+      StartWorkers();
+  });
 }
 
 void VGLayerWMTS::ExportSettings(TStringList &List) {
@@ -111,11 +116,19 @@ void VGLayerWMTS::ExportSettings(TStringList &List) {
 }
 
 QString VGLayerWMTS::Open(const QString &FName) {
-  RV_GUARD(const QString path = QFileInfo(FName).absoluteFilePath(); const TIniFile ini(path);
-           TStringList sections; ini.ReadSections(sections);
-           if (sections.Count() != 1) throw ERvError(QStringLiteral("Ошибка чтения WMTS-файла: ") + path);
-           Name = FName; Caption = sections[0]; TStringList lines; ini.ReadSectionValues(sections[0], lines);
-           ImportSettings(lines););
+  AssertGuard(__FILE__, __LINE__, [&] {
+    const QString path = QFileInfo(FName).absoluteFilePath();
+    const TIniFile ini(path);
+    TStringList sections;
+    ini.ReadSections(sections);
+    if (sections.Count() != 1)
+      throw ERvError(QStringLiteral("Ошибка чтения WMTS-файла: ") + path);
+    Name = FName;
+    Caption = sections[0];
+    TStringList lines;
+    ini.ReadSectionValues(sections[0], lines);
+    ImportSettings(lines);
+  });
   return QString();
 }
 
@@ -184,18 +197,24 @@ int VGLayerWMTS::Repaint(const TFExtent &ViewPort, TLgCanvas *Canvas, TObject *)
   if (!Visible || !Canvas)
     return -1;
   const TInDrawGuard inDraw(*this);
-  return RV_GUARD(
-      const TFExtent v{ViewPort.MinX + OfsX, ViewPort.MinY + OfsY, ViewPort.MaxX + OfsX, ViewPort.MaxY + OfsY};
-      if (!MinScale.isEmpty() && !MaxScale.isEmpty()) {
-        const double lo = StrToFloat(MinScale);
-        const double hi = StrToFloat(MaxScale);
-        const double s = Canvas->Scale;
-        if (!(lo <= s && s < hi) && lo < hi)
-          return -1;
-      } if (v.IsEmpty()) return -1;
-      TFExtent degrees; double angle = 0;
-      if (!ReprojectExtent(v, Canvas->Projection, Projection, degrees, angle)) return -1; Angle = angle;
-      int result = -1; DrawTiles(*Canvas, degrees, result); return result;);
+  return AssertGuard(__FILE__, __LINE__, [&] {
+    const TFExtent v{ViewPort.MinX + OfsX, ViewPort.MinY + OfsY, ViewPort.MaxX + OfsX, ViewPort.MaxY + OfsY};
+    if (!MinScale.isEmpty() && !MaxScale.isEmpty()) {
+      const double lo = StrToFloat(MinScale);
+      const double hi = StrToFloat(MaxScale);
+      const double s = Canvas->Scale;
+      if (!(lo <= s && s < hi) && lo < hi)
+        return -1;
+    }
+    TFExtent degrees;
+    double angle = 0;
+    if (v.IsEmpty() || !ReprojectExtent(v, Canvas->Projection, Projection, degrees, angle))
+      return -1;
+    Angle = angle;
+    int result = -1;
+    DrawTiles(*Canvas, degrees, result);
+    return result;
+  });
 }
 
 void VGLayerWMTS::DrawTiles(TLgCanvas &Canvas, const TFExtent &V, int &Result) {
