@@ -67,8 +67,8 @@ bool EditWmtsProperties(const QString &Title, const TStringList &Struct, TString
 bool SetupRasterLayer(VGLayerRaster &Layer) {
   TStringList table;
   table.Add(QStringLiteral("Name\tCaption\tType\tList"));
-  for (const char *row : {"MinScale\tМин масштаб\tF", "MaxScale\tМакс масштаб\tF", "MinX\tМин X\tF",
-                          "MinY\tМин Y\tF", "MaxX\tМакс X\tF", "MaxY\tМакс Y\tF", "Opacity\tПроявка\tF"})
+  for (const char *row : {"MinScale\tМин масштаб\tF", "MaxScale\tМакс масштаб\tF", "MinX\tМин X\tF", "MinY\tМин Y\tF",
+                          "MaxX\tМакс X\tF", "MaxY\tМакс Y\tF", "Opacity\tПроявка\tF"})
     table.Add(QString::fromUtf8(row));
   TfmPropertyEditor editor;
   editor.setWindowTitle(QStringLiteral("Настройка растрового слоя"));

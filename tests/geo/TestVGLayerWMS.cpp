@@ -55,9 +55,10 @@ TEST(VGLayerWMS, BoundingBoxPutsLatitudeFirstUnlessReversed) {
 }
 
 TEST(VGLayerWMS, GetMapAddressSendsTheFileLinesThenTheView) {
-  const QString file = WriteText(QStringLiteral("plan.wms"), QStringLiteral("[Схема]\nURL=http://127.0.0.1:9/wms\n"
-                                                                           "SERVICE=WMS\nAllowSetup=1\nREQUEST=GetMap\n"
-                                                                           "FORMAT=image/png\nMapBright=3\n"));
+  const QString file =
+      WriteText(QStringLiteral("plan.wms"), QStringLiteral("[Схема]\nURL=http://127.0.0.1:9/wms\n"
+                                                           "SERVICE=WMS\nAllowSetup=1\nREQUEST=GetMap\n"
+                                                           "FORMAT=image/png\nMapBright=3\n"));
   VGLayerWMS layer;
   EXPECT_EQ(layer.Open(file), QString());
   EXPECT_EQ(layer.Name, QStringLiteral("Схема"));

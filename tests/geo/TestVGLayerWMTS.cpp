@@ -78,7 +78,8 @@ protected:
   }
   QString CacheFile(const QString &TilePath) const { return Cache.path() + TilePath; }
   bool AllCached() const {
-    return std::all_of(ViewTiles.begin(), ViewTiles.end(), [&](const QString &T) { return QFile::exists(CacheFile(T)); });
+    return std::all_of(ViewTiles.begin(), ViewTiles.end(),
+                       [&](const QString &T) { return QFile::exists(CacheFile(T)); });
   }
 };
 
@@ -243,9 +244,8 @@ TEST_F(TileLayer, OnlyFatalFailuresEndAWorker) {
   EXPECT_FALSE(QDir(Cache.path() + QStringLiteral("/12")).exists());
 
   std::atomic<int> calls{0};
-  auto unknown = Layer(QStringLiteral("http://[abc].tiles.invalid/{ZOOM}/{X}/{Y}.png"), {}, [&] {
-    return std::unique_ptr<IHttpFetch>(std::make_unique<TUnknownHost>(calls));
-  });
+  auto unknown = Layer(QStringLiteral("http://[abc].tiles.invalid/{ZOOM}/{X}/{Y}.png"), {},
+                       [&] { return std::unique_ptr<IHttpFetch>(std::make_unique<TUnknownHost>(calls)); });
   for (int i = 0; i < 40 && unknown->WorkersAlive() > 0; ++i) {
     // Keys go to workers at random: views three tiles apart keep every list filling.
     const double d = i * (View.MaxX - View.MinX) * 2;
@@ -370,8 +370,8 @@ TEST_F(TileLayer, ViewsItDoesNotDrawRequestNothing) {
 }
 
 TEST_F(TileLayer, SettingsTravelThroughTheParameters) {
-  auto layer = Layer(QStringLiteral("http://127.0.0.1:9/{ZOOM}/{X}/{Y}.png"), {QStringLiteral("Opacity=300"),
-                                                                             QStringLiteral("Expiry=")});
+  auto layer = Layer(QStringLiteral("http://127.0.0.1:9/{ZOOM}/{X}/{Y}.png"),
+                     {QStringLiteral("Opacity=300"), QStringLiteral("Expiry=")});
   EXPECT_EQ(layer->Opacity, 255); // clamped
   TStringList saved;
   layer->ExportSettings(saved);
@@ -418,10 +418,12 @@ TEST_F(TileLayer, DestroyingDuringADownloadReturnsAndWritesNothing) {
 TEST(TileTemplate, TheOlderPresetBecomesTheNewerOne) {
   TSettings &settings = TSettings::Instance();
   settings.SetValue(QStringLiteral("WmtsPresetOld"), QStringLiteral("https://127.0.0.[12]:9/old?x={X}&y={Y}&z={ZOOM}"));
-  settings.SetValue(QStringLiteral("WmtsPresetNew"), QStringLiteral("https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"));
-  for (const auto &[given, kept] : {std::pair{"https://127.0.0.[12]:9/old?x={X}&y={Y}&z={ZOOM}",
-                                              "https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"},
-                                    std::pair{"https://127.0.0.1:9/other/{ZOOM}", "https://127.0.0.1:9/other/{ZOOM}"}}) {
+  settings.SetValue(QStringLiteral("WmtsPresetNew"),
+                    QStringLiteral("https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"));
+  for (const auto &[given, kept] :
+       {std::pair{"https://127.0.0.[12]:9/old?x={X}&y={Y}&z={ZOOM}",
+                  "https://127.0.0.[123]:9/new?x={X}&y={Y}&z={ZOOM}"},
+        std::pair{"https://127.0.0.1:9/other/{ZOOM}", "https://127.0.0.1:9/other/{ZOOM}"}}) {
     VGLayerWMTS layer;
     TStringList list;
     list.Add(QStringLiteral("URL=") + QLatin1String(given));

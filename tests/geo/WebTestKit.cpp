@@ -117,7 +117,9 @@ bool WaitFor(const std::function<bool()> &Done, int TimeoutMs) {
   return true;
 }
 
-void Pump(int Ms) { (void)WaitFor([] { return false; }, Ms); }
+void Pump(int Ms) {
+  (void)WaitFor([] { return false; }, Ms);
+}
 
 // ---------------------------------------------------------------------------
 

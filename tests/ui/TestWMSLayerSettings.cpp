@@ -22,8 +22,7 @@
 namespace {
 
 // Runs Answer on the modal dialog of type T once it shows.
-template <class T>
-void AnswerModal(const std::function<void(T &)> &Answer) {
+template <class T> void AnswerModal(const std::function<void(T &)> &Answer) {
   QTimer::singleShot(0, [Answer] {
     auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);

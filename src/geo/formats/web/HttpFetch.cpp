@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <QUrl>
 
-const QString HttpUserAgent = QStringLiteral(
-    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/49.0.2623.54 "
-    "Safari/537.36 OPR/36.0.2130.21 (Edition beta)");
+const QString HttpUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/49.0.2623.54 "
+                   "Safari/537.36 OPR/36.0.2130.21 (Edition beta)");
 
 namespace {
 
-constexpr int AbortPollMs = 10;         // how soon an Abort from another thread takes effect, ms
-constexpr int DefaultTimeoutMs = 3000;  // read time-out when the caller gives none, ms
+constexpr int AbortPollMs = 10;        // how soon an Abort from another thread takes effect, ms
+constexpr int DefaultTimeoutMs = 3000; // read time-out when the caller gives none, ms
 
 TFetchResult Failed(TFetchFailure Failure, const QString &Message, int Status = 0) {
   TFetchResult r;
@@ -45,8 +45,7 @@ THttpFetch::~THttpFetch() = default;
 TFetchResult THttpFetch::Get(const QString &Url, int TimeoutMs) {
   const QUrl url(Url, QUrl::TolerantMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty())
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return Failed(TFetchFailure::Other, QStringLiteral("Недопустимый адрес: ") + Url);
   if (FAborted.load())
     return Failed(TFetchFailure::Other, QStringLiteral("Загрузка прервана"));

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int GetMapTimeoutMs = 3000;     // default read time-out of a GetMap download, ms
+constexpr int GetMapTimeoutMs = 3000;       // default read time-out of a GetMap download, ms
 constexpr int CapabilitiesTimeoutMs = 1000; // read time-out of the capabilities request, ms
 constexpr int EntityExpansionLimit = 4096;  // characters an entity of a capabilities document may expand to
 
@@ -80,7 +80,8 @@ QStringList WmsLayerTitles(const QByteArray &Document) {
     }
   }
   if (xml.hasError())
-    throw ERvError(QStringLiteral("Ошибка разбора ответа WMS: %1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
+    throw ERvError(
+        QStringLiteral("Ошибка разбора ответа WMS: %1 (строка %2)").arg(xml.errorString()).arg(xml.lineNumber()));
   return titles;
 }
 
@@ -247,8 +248,8 @@ int VGLayerWMS::Repaint(const TFExtent &ViewPort, TLgCanvas *Canvas, TObject *) 
   }
   if (!image.isNull()) {
     QRect dest, source;
-    if (VGLayerRaster::MapPart(ViewPort, placement, Canvas->Width(), Canvas->Height(), Canvas->InvertY,
-                               image.width(), image.height(), dest, source)) {
+    if (VGLayerRaster::MapPart(ViewPort, placement, Canvas->Width(), Canvas->Height(), Canvas->InvertY, image.width(),
+                               image.height(), dest, source)) {
       Canvas->SmoothStretch = true;
       Canvas->CopyRect(dest, image, source);
     }
@@ -308,7 +309,8 @@ void VGLayerWMS::WorkerLoop() {
     if (!image.isNull()) {
       FReadyImage = image;
       FReadyExtent = request.Extent;
-      QMetaObject::invokeMethod(FNotifier.get(), [this] { Delivered(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          FNotifier.get(), [this] { Delivered(); }, Qt::QueuedConnection);
     }
     // The pending request, if any, is served next, failure or not.
     if (FHasNext) {

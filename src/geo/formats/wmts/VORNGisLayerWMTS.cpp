@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int TileSize = 256;       // pixels of a tile side
-constexpr int MaxZoom = 30;         // deepest zoom level tried
-constexpr int MinZoom = 10;         // shallower zooms cover whole regions: nothing is drawn
-constexpr double SpanLimit = 3;     // a repaint covers less than this many canvas widths and heights
+constexpr int TileSize = 256;                    // pixels of a tile side
+constexpr int MaxZoom = 30;                      // deepest zoom level tried
+constexpr int MinZoom = 10;                      // shallower zooms cover whole regions: nothing is drawn
+constexpr double SpanLimit = 3;                  // a repaint covers less than this many canvas widths and heights
 constexpr double Eccentricity = 0.0818191908426; // WGS 84 first eccentricity
 constexpr double MercatorHalf = 20037508.342789; // half the equator of spherical Mercator, metres
 constexpr double MercatorRadius = 6378137;       // WGS 84 semi-major axis, metres
@@ -51,7 +51,8 @@ bool TileXY(double Lon, double Lat, int Z, int Formula, double &X, double &Y) {
     Y = (1 - std::log(t) / std::numbers::pi) / 2 * n;
   } else {
     const double a = std::tan(phi / 2 + std::numbers::pi / 4);
-    const double b = std::pow(std::tan(std::asin(Eccentricity * std::sin(phi)) / 2 + std::numbers::pi / 4), Eccentricity);
+    const double b =
+        std::pow(std::tan(std::asin(Eccentricity * std::sin(phi)) / 2 + std::numbers::pi / 4), Eccentricity);
     if (!(a / b > 0))
       return false;
     Y = (MercatorHalf - MercatorRadius * std::log(a / b)) * MercatorScale / std::ldexp(1.0, 23 - Z) / TileSize;

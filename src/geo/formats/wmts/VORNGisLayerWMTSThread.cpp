@@ -183,8 +183,7 @@ void VGLayerWMTS::WorkerLoop(int Index) {
     int x = 0, y = 0, z = 0;
     bool fatal = false;
     if (SplitKey(key, x, y, z)) {
-      const QString url =
-          ExpandTileURL(d.URL, QString::number(z), QString::number(x), QString::number(y), Index + 1);
+      const QString url = ExpandTileURL(d.URL, QString::number(z), QString::number(x), QString::number(y), Index + 1);
       ++FReqCount;
       const TFetchResult r = fetch->Get(url, d.TimeoutMs);
       bool stored = false;
