@@ -104,6 +104,7 @@ TEST(VGLayerWMS, TheServedImageShowsBrightenedAtTheNextRepaint) {
   canvas.InvertY = true;
   const TFExtent view{-1, -1, 1, 1}; // around the origin, where the empty placement (0, 0, 0, 0) lies
   EXPECT_EQ(layer->Repaint(view, &canvas, nullptr), -1);
+  EXPECT_TRUE(layer->Extent().IsEmpty());
   ASSERT_TRUE(WaitFor([&] { return ready == 1; }));
   EXPECT_TRUE(layer->NeedToRepaint);
   EXPECT_EQ(layer->Extent(), view);

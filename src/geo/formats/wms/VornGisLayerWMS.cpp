@@ -144,7 +144,9 @@ VGLayerWMS::~VGLayerWMS() {
 
 TFExtent VGLayerWMS::Extent() {
   std::lock_guard<std::mutex> lock(FLock);
-  return FReadyExtent;
+  // Before the first image the placement (0, 0, 0, 0) is no place on the map:
+  // it must not pull the map's full extent to the origin.
+  return FReadyImage.isNull() ? TFExtent::Empty() : FReadyExtent;
 }
 
 bool VGLayerWMS::Busy() {

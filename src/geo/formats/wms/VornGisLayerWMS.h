@@ -54,7 +54,7 @@ public:
   explicit VGLayerWMS(TNotifyEvent Callback = nullptr, TFetchFactory Fetch = DefaultFetchFactory());
   ~VGLayerWMS() override;
 
-  // The placement of the image received last; (0, 0, 0, 0) before the first.
+  // The placement of the image received last; no extent (all sides NaN) before the first.
   TFExtent Extent() override;
   // Reads the capabilities and shows the layer chooser; false only when the
   // layer forbids it ("AllowSetup" 0), which is said to the user.
