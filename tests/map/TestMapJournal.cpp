@@ -36,11 +36,9 @@ protected:
     R.SetScale(1.0);
   }
   QStringList JournalLines() const {
-    QFile f(JournalFileName(Private, Project));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    QStringList l = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!l.isEmpty() && l.last().isEmpty())
-      l.removeLast();
+    QStringList l;
+    QString error;
+    EXPECT_TRUE(ReadJournal(Private, Project, l, &error)) << error.toStdString();
     return l;
   }
   // A session: two junctions, a pipe between them divided in the middle, a name.
@@ -167,7 +165,7 @@ TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
   EXPECT_EQ(c.JuncLayer->Sem()->Count(), 0);
 }
 
-TEST_F(Journal, TheJournalIsNeverWrittenThroughALink) {
+TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
   const QString target = Dir.filePath(QStringLiteral("victim.txt"));
   QFile v(target);
   ASSERT_TRUE(v.open(QIODevice::WriteOnly));
@@ -182,6 +180,10 @@ TEST_F(Journal, TheJournalIsNeverWrittenThroughALink) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось создать журнал команд ")));
   ASSERT_TRUE(v.open(QIODevice::ReadOnly));
   EXPECT_EQ(v.readAll(), QByteArray("keep"));
+  QStringList lines;
+  EXPECT_FALSE(ReadJournal(Private, Project, lines, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось открыть журнал команд ")));
+  EXPECT_TRUE(lines.isEmpty());
 }
 
 } // namespace
