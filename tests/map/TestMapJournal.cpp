@@ -3,7 +3,7 @@
 
 #include "MapEditKit.h"
 
-#include "core/TextCodec.h"
+#include "core/Progress.h"
 #include "core/VMisc.h"
 #include "map/MapJournal.h"
 
@@ -139,6 +139,32 @@ TEST_F(Journal, ReplayStopsWhereTheScriptGoesWrong) {
     EXPECT_EQ(reason, k.Reason);
     EXPECT_EQ(c.JuncLayer->Sem()->Count(), k.Junctions);
   }
+}
+
+TEST_F(Journal, CancelStopsTheReplayAndHidesTheProgress) {
+  const QStringList script = RecordSession();
+  struct CancelAtSecond : TNullProgress {
+    bool Show(const QString &, const QString &Oper, bool) override {
+      Opers.append(Oper);
+      return Opers.count(QStringLiteral(":")) == 2;
+    }
+    void Hide() override { ++Hidden; }
+    QStringList Opers;
+    int Hidden = 0;
+  } progress;
+  SetProgress(&progress);
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString reason;
+  const bool done = m.ApplyScript(script, Project, &reason);
+  SetProgress(nullptr);
+  EXPECT_FALSE(done);
+  const int header = int(script.indexOf(QString()));
+  EXPECT_EQ(reason, QStringLiteral("Строка %1: прервано пользователем").arg(header + 3));
+  EXPECT_EQ(progress.Opers.first(), QStringLiteral("Применение"));
+  EXPECT_EQ(progress.Hidden, 1);
+  EXPECT_EQ(c.JuncLayer->Sem()->Count(), 1); // the first command stays applied
 }
 
 TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
