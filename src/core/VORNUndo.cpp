@@ -11,6 +11,11 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 THistory TheHistory;
@@ -55,6 +60,15 @@ void THistory::StartTransaction(const QString &Comment) {
 }
 
 void THistory::StopTransaction(const QString &Comment) { AddUndo(nullptr, (FInUndo ? kStart : kStop) + Comment); }
+
+bool THistory::DropEmptyTransaction(const QString &Comment) {
+  std::vector<TEntry> &list = FInUndo ? FRedoList : FUndoList;
+  const QString opening = (FInUndo ? kStop : kStart) + Comment;
+  if (list.empty() || list.back().Handle != 0 || list.back().Text != opening)
+    return false;
+  list.pop_back();
+  return true;
+}
 
 void THistory::Step(std::vector<TEntry> &From, bool &Flag, const QString &Deeper, const QString &Shallower) {
   if (!FEnabled)
@@ -162,8 +176,21 @@ bool THistory::SetCmndFile(const QString &FileName) {
   if (!ok || FileName.isEmpty())
     return ok;
   auto file = std::make_unique<QFile>(FileName);
+#ifdef Q_OS_UNIX
+  // The journal may lie in a folder others can write to: never write through
+  // a link planted under its name, and keep it the user's own.
+  const int fd = ::open(QFile::encodeName(FileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+  if (fd < 0)
+    return false;
+  if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+#else
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
     return false;
+#endif
   FCmndFile = std::move(file);
   FCmndFileName = FileName;
   return true;
@@ -182,6 +209,13 @@ void THistory::AddCmndObj(TObject *Obj) {
                        layer->JournalName();
   FHeader.append(line);
   WriteJournalLine(line);
+}
+
+void THistory::AddCmndHeaderLine(const QString &Line) {
+  if (!FCmndFile)
+    return;
+  FHeader.append(Line);
+  WriteJournalLine(Line);
 }
 
 void THistory::EndOfHeader() {

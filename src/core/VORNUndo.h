@@ -55,6 +55,10 @@ public:
   void AddUndo(TObject *Obj, const QString &Command);
   void StartTransaction(const QString &Comment);
   void StopTransaction(const QString &Comment);
+  // Takes back the opening bracket of Comment when nothing was recorded
+  // after it, so that an action that changed nothing leaves no undo step;
+  // false (nothing done) when something was recorded.
+  bool DropEmptyTransaction(const QString &Comment);
   // Carry out the last entry, or the whole transaction it closes. A failure
   // leaves the entries done so far done and reaches the caller.
   void Undo();
@@ -84,12 +88,16 @@ public:
   void StopCmndRec() { --FCanRecCmnd; }
   void StartCmndRec() { ++FCanRecCmnd; }
   // Closes and deletes the current journal, then creates FileName empty ("" =
-  // no journal). Answers false (and leaves no journal set) when that fails.
+  // no journal), readable by its owner only and never through a symbolic
+  // link. Answers false (and leaves no journal set) when that fails.
   bool SetCmndFile(const QString &FileName);
   QString CmndFileName() const { return FCmndFileName; }
   // Registers a vector layer (an IJournalLayer) and its table and writes the
   // header line "layer TAB table TAB name"; anything else is ignored.
   void AddCmndObj(TObject *Obj);
+  // A header line of the caller's own (the journal's identity), kept with the
+  // header when the journal is truncated; ignored without a journal.
+  void AddCmndHeaderLine(const QString &Line);
   void EndOfHeader();
   void ClearCmndObj();
   // Truncates the journal to its header lines.

@@ -265,6 +265,42 @@ public:
   std::unique_ptr<TStringList> GetNearestVisList(QPoint P, double MaxDist);
   void ClearSelection();
 
+  // ================= layer files, journal replay, pasting =================
+
+  // Opens a file (or, with a trailing backslash or slash, a folder of map
+  // tiles) as a new layer chosen by the extension (".CSV", ".SHP", ".MIF",
+  // ".WMS", ".WMTS", ".DXF", ".KML", ".HGT", ".JPG", compared in capitals),
+  // names it uniquely (" (1)", " (2)" ...) and registers it. KML and HGT are
+  // converted into the model's projection; an HGT name's N/S and E/W give the
+  // signs. Answers the layer, null when nothing could be opened; an empty name
+  // returns null at once, any other fires RefreshLayerList at the end. The
+  // error text of a file read only in part (or of a failure) goes to
+  // ReadError and to LogHandler.
+  VGLayerBase *OpenLayer(const QString &FName, QString *ReadError = nullptr);
+  // Replays a command journal (MapJournal.h) of ProjectFile on the loaded
+  // layers. Refused (false, nothing replayed) when its identity line is
+  // missing or names another project or another state of the project file.
+  // True when it ran to the end or to an empty command line; false when it
+  // stopped on a header line naming no layer, on an unknown key or on Cancel;
+  // commands applied before a stop stay applied. StopReason gets the line
+  // number (from 1) and the reason of a stop. Shows the progress window.
+  bool ApplyScript(const QStringList &Script, const QString &ProjectFile, QString *StopReason = nullptr);
+  // Pastes one layer group of copied model objects into the layer of the same
+  // name as new, selected objects, tying pipe ends to nodes pasted earlier in
+  // the same paste (the translation lists live for the whole paste). Only
+  // layers of the group "Model" take pastes: a group of any other (or a
+  // missing) layer is skipped, its name appended to Skipped. Answers the
+  // first problem's text, empty on success; objects pasted before it stay.
+  QString AddObjects(const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
+                     QStringList *Skipped = nullptr);
+  // Replaces each line of Values by the decimal id of the first object of
+  // the master layer PKTable whose PKField equals it (letter case aside).
+  // Answers empty, or the error text ("Слой не найден: ", "Не найдено поле ",
+  // "В справочнике ") with the lines before the failing one replaced.
+  QString ResolvePastedLookups(QStringList &Values, const QString &PKTable, const QString &PKField);
+  // Where OpenLayer logs a partly read file; may be unset.
+  std::function<void(const QString &Msg)> LogHandler;
+
   // ================= project text file =================
 
   // Reads a project file (its lines in Text) into the model, which is cleared

@@ -1,0 +1,151 @@
+// Opening a file or a folder of map sheets as a new layer of the model.
+
+#include "core/Errors.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "geo/EarthProj.h"
+#include "geo/LayerKinds.h"
+#include "geo/VORNGisTransform.h"
+#include "geo/VornGisLayer.h"
+#include "geo/formats/ImportLayer.h"
+#include "geo/formats/dxf/ImportDXFUnit.h"
+#include "geo/formats/mif/VORNGisLayerMIF.h"
+#include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "map/AlphaRenderer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray ReadWhole(const QString &FName) {
+  QFile f(FName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw ERvError(QStringLiteral("Не удалось открыть файл ") + FName + QStringLiteral(": ") + f.errorString());
+  return f.readAll();
+}
+
+// A height tile's corner from its name: N or S and two digits of latitude, E
+// or W and three of longitude; S and W are negative.
+bool HgtCorner(const QString &FName, int &Lon, int &Lat) {
+  static const QRegularExpression name(QStringLiteral("^([NS])(\\d{2})([EW])(\\d{3})"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const auto m = name.match(QFileInfo(FName).fileName());
+  if (!m.hasMatch())
+    return false;
+  Lat = m.captured(2).toInt() * (m.captured(1).compare(QLatin1String("S"), Qt::CaseInsensitive) == 0 ? -1 : 1);
+  Lon = m.captured(4).toInt() * (m.captured(3).compare(QLatin1String("W"), Qt::CaseInsensitive) == 0 ? -1 : 1);
+  return true;
+}
+
+} // namespace
+
+VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
+  if (ReadError)
+    ReadError->clear();
+  if (FName.isEmpty())
+    return nullptr;
+  QString error;
+  std::unique_ptr<VGLayerBase> layer;
+  // The importers give degrees; a pair of projections that cannot be
+  // converted leaves the layer as read and says so.
+  const auto toModel = [this, &error](VGLayer &L) {
+    if (L.Projection != Projection && !ReprojectLayer(L, L.Projection, Projection, TFPoint{0, 0}))
+      error = QStringLiteral("Преобразование проекции не поддерживается: ") + QString::number(L.Projection) +
+              QStringLiteral(" -> ") + QString::number(Projection);
+  };
+  try {
+    if (FName.endsWith(QLatin1Char('\\')) || FName.endsWith(QLatin1Char('/'))) {
+      auto tiles = std::make_unique<VGTileLayer>();
+      error = tiles->Open(FName);
+      if (error.isEmpty())
+        layer = std::move(tiles);
+    } else {
+      const qsizetype dot = FName.lastIndexOf(QLatin1Char('.'));
+      const QString ext = dot < 0 ? QString() : FName.mid(dot).toUpper();
+      if (ext == QLatin1String(".CSV")) {
+        auto l = std::make_unique<VGLayer>(QString(), -1);
+        l->Name = l->Caption = FName;
+        if (!l->Sem()->LoadTable(FName))
+          error = QStringLiteral("Не удалось прочитать таблицу ") + FName;
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".SHP")) {
+        auto l = std::make_unique<VGLayerSHP>();
+        error = l->Open(FName);
+        l->Name = l->Caption = FName;
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".MIF")) {
+        auto l = std::make_unique<VGLayerMIF>();
+        error = l->Open(FName);
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".WMS") || ext == QLatin1String(".WMTS")) {
+        // Web map layers open only where their class exists.
+        layer = LayerKinds().Create(ext == QLatin1String(".WMS") ? QStringLiteral("VGLayerWMS")
+                                                                  : QStringLiteral("VGLayerWMTS"));
+        if (layer)
+          error = layer->Open(FName);
+        else
+          error = QStringLiteral("Слои веб-карт не поддерживаются: ") + FName;
+      } else if (ext == QLatin1String(".DXF")) {
+        layer = ImportDXF(FName);
+      } else if (ext == QLatin1String(".KML")) {
+        std::unique_ptr<VGLayer> l = ImportKML(ReadWhole(FName), FName);
+        l->Name = l->Caption = FName;
+        toModel(*l);
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".HGT")) {
+        int lon = 0;
+        int lat = 0;
+        if (!HgtCorner(FName, lon, lat))
+          throw ERvError(QStringLiteral("Имя файла высот не содержит координат: ") + FName);
+        QFile f(FName);
+        if (!f.open(QIODevice::ReadOnly))
+          throw ERvError(QStringLiteral("Не удалось открыть файл ") + FName + QStringLiteral(": ") + f.errorString());
+        std::unique_ptr<VGLayer> l = ImportHGT(f, lon, lat, FName);
+        l->Name = FName;
+        l->Caption = QStringLiteral("Высоты ") + QString::number(lon) + QLatin1Char(' ') + QString::number(lat);
+        toModel(*l);
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".JPG")) {
+        auto pic = std::make_unique<VGLayerPic>();
+        error = pic->Open(FName);
+        pic->SetExtent(FitExtentToAspect(pic->PicSize(), GetViewPort()));
+        layer = std::move(pic);
+      }
+    }
+  } catch (const std::exception &e) {
+    layer.reset();
+    error = FailureText(e);
+  }
+
+  VGLayerBase *result = nullptr;
+  if (layer) {
+    const QString base = layer->Name;
+    QString name = base;
+    VGLayerBase *existing = nullptr;
+    for (int n = 1; GetLayer(name, existing); ++n) {
+      existing = nullptr;
+      name = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    }
+    layer->Name = name;
+    if (Add(layer.get())) {
+      result = layer.release();
+    } else {
+      layer.reset();
+      if (error.isEmpty())
+        error = QStringLiteral("Нет группы для слоя ") + name;
+    }
+  }
+  if (!error.isEmpty()) {
+    if (ReadError)
+      *ReadError = error;
+    if (LogHandler)
+      LogHandler(FName + QStringLiteral(": ") + error);
+  }
+  if (RefreshLayerList)
+    RefreshLayerList(this);
+  return result;
+}

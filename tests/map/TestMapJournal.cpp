@@ -1,0 +1,215 @@
+// The command journal: started for a project with its identity line, replayed
+// on the reopened project, and refused for another project or a changed file.
+
+#include "MapEditKit.h"
+
+#include "core/Progress.h"
+#include "core/VMisc.h"
+#include "map/MapJournal.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace MapTest;
+
+namespace {
+
+class Journal : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Project = Dir.filePath(QStringLiteral("net.darOdizo"));
+    QFile f(Project);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ProjectBytes(TemplateLines("Empty.darOdizo")));
+    f.close();
+    Private = Dir.filePath(QStringLiteral("private"));
+    ASSERT_TRUE(QDir().mkpath(Private));
+  }
+  void TearDown() override {
+    History->SetCmndFile(QString());
+    History->Clear();
+  }
+  static void Open(TAlphaRender &R, TMapContext &C) {
+    ASSERT_EQ(Load(R, TemplateLines("Empty.darOdizo")), QString());
+    C.FillRefs();
+    R.SetScale(1.0);
+  }
+  QStringList JournalLines() const {
+    QStringList l;
+    QString error;
+    EXPECT_TRUE(ReadJournal(Private, Project, l, &error)) << error.toStdString();
+    return l;
+  }
+  // A session: two junctions, a pipe between them divided in the middle, a name.
+  QStringList RecordSession() {
+    TAlphaRender m;
+    TMapContext c(m);
+    Open(m, c);
+    QString error;
+    EXPECT_TRUE(StartJournal(m, Private, Project, &error)) << error.toStdString();
+    const qint64 a = AddPoint(c.JuncLayer, 0, 0);
+    const qint64 b = AddPoint(c.JuncLayer, 100, 0);
+    const qint64 pipe = AddLine(c.PipeLayer, {{0, 0}, {100, 0}});
+    c.PipeLayer->SetMaster(pipe, true, c.JuncLayer, a);
+    c.PipeLayer->SetMaster(pipe, false, c.JuncLayer, b);
+    m.CurrentLayer = c.PipeLayer;
+    c.PipeLayer->CurrentID = pipe;
+    TMapNetworkEdits(c).DividePipe(TFPoint{50, 10});
+    c.PipeLayer->Sem()->Put(c.PipeLayer->Sem()->ColID(QStringLiteral("Name")), pipe, QStringLiteral("Первая"), 0);
+    Expected = State(c);
+    return JournalLines();
+  }
+  // Every pipe and junction: id, points, name, length.
+  static QStringList State(TMapContext &C) {
+    QStringList s;
+    for (VGLayer *l : {C.JuncLayer, C.PipeLayer})
+      for (int i = 0; i < l->Sem()->Count(); ++i) {
+        const qint64 id = l->Sem()->GetKey(i);
+        QString line = l->Name + QLatin1Char(' ') + QString::number(id) + QLatin1Char(':');
+        const auto g = l->GetGeom(id, false);
+        for (int p = 0; p < g->PointCnt(); ++p)
+          line += QStringLiteral(" %1,%2").arg(g->GetPoint(p).X).arg(g->GetPoint(p).Y);
+        for (const char *col : {"Name", "Length"})
+          if (l->Sem()->ColID(QLatin1String(col)) > 0)
+            line += QLatin1Char(' ') + l->Sem()->Get(l->Sem()->ColID(QLatin1String(col)), id, -1);
+        s.append(line);
+      }
+    return s;
+  }
+
+  QTemporaryDir Dir;
+  QString Project;
+  QString Private;
+  QStringList Expected;
+};
+
+TEST_F(Journal, ARecordedSessionReplaysOnTheReopenedProject) {
+  const QStringList script = RecordSession();
+  ASSERT_GT(script.size(), 3);
+  EXPECT_EQ(script[0], JournalIdentityLine(Project));
+  EXPECT_TRUE(script[0].startsWith(QStringLiteral("RiveloJournal\t") + TextDigest(Project)));
+  EXPECT_EQ(QFileInfo(JournalFileName(Private, Project)).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+            QFileDevice::Permissions());
+
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString reason;
+  EXPECT_TRUE(m.ApplyScript(script, Project, &reason)) << reason.toStdString();
+  EXPECT_EQ(State(c), Expected);
+  EXPECT_EQ(Expected.size(), 5);
+}
+
+TEST_F(Journal, ReplayStopsWhereTheScriptGoesWrong) {
+  const QStringList script = RecordSession();
+  const int header = int(script.indexOf(QString()));
+  ASSERT_GT(header, 1);
+  struct Case {
+    const char *Name;
+    QStringList Script;
+    bool Result;
+    QString Reason;
+    int Junctions; // after the replay
+  };
+  QStringList missingLayer = script;
+  missingLayer.insert(1, QStringLiteral("0000000000000001\t0000000000000002\tModel") + Sep + QStringLiteral("NoSuch"));
+  QStringList unknownKey = script;
+  unknownKey.insert(header + 2, QStringLiteral("00000000000000FF\tAdd"));
+  QStringList emptyLine = script;
+  emptyLine.insert(header + 2, QStringLiteral("   "));
+  QStringList headerOnly = script.mid(0, header);
+  QStringList blanks = script;
+  for (int i = header + 1; i < blanks.size(); ++i)
+    blanks[i] = QStringLiteral("  ") + blanks[i] + QStringLiteral(" \t");
+  const std::vector<Case> cases = {
+      {"missing layer", missingLayer, false, QStringLiteral("Строка 2: слой не найден: Model") + Sep + QStringLiteral("NoSuch"), 0},
+      {"unknown key", unknownKey, false, QStringLiteral("Строка %1: неизвестный ключ 00000000000000FF").arg(header + 3), 1},
+      {"empty line", emptyLine, true, QString(), 1},
+      {"header only", headerOnly, true, QString(), 0},
+      {"blanks around", blanks, true, QString(), 3},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.Name);
+    TAlphaRender m;
+    TMapContext c(m);
+    Open(m, c);
+    QString reason;
+    EXPECT_EQ(m.ApplyScript(k.Script, Project, &reason), k.Result);
+    EXPECT_EQ(reason, k.Reason);
+    EXPECT_EQ(c.JuncLayer->Sem()->Count(), k.Junctions);
+  }
+}
+
+TEST_F(Journal, CancelStopsTheReplayAndHidesTheProgress) {
+  const QStringList script = RecordSession();
+  struct CancelAtSecond : TNullProgress {
+    bool Show(const QString &, const QString &Oper, bool) override {
+      Opers.append(Oper);
+      return Opers.count(QStringLiteral(":")) == 2;
+    }
+    void Hide() override { ++Hidden; }
+    QStringList Opers;
+    int Hidden = 0;
+  } progress;
+  SetProgress(&progress);
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString reason;
+  const bool done = m.ApplyScript(script, Project, &reason);
+  SetProgress(nullptr);
+  EXPECT_FALSE(done);
+  const int header = int(script.indexOf(QString()));
+  EXPECT_EQ(reason, QStringLiteral("Строка %1: прервано пользователем").arg(header + 3));
+  EXPECT_EQ(progress.Opers.first(), QStringLiteral("Применение"));
+  EXPECT_EQ(progress.Hidden, 1);
+  EXPECT_EQ(c.JuncLayer->Sem()->Count(), 1); // the first command stays applied
+}
+
+TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
+  const QStringList script = RecordSession();
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString reason;
+
+  QStringList other = script;
+  other[0] = JournalIdentityLine(Dir.filePath(QStringLiteral("other.darOdizo")));
+  EXPECT_FALSE(m.ApplyScript(other, Project, &reason));
+  EXPECT_EQ(reason, QStringLiteral("Строка 1: журнал команд относится к другому проекту"));
+
+  EXPECT_FALSE(m.ApplyScript(script.mid(1), Project, &reason));
+  EXPECT_EQ(reason, QStringLiteral("Строка 1: журнал команд не содержит строки проекта"));
+
+  QFile f(Project);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write("\r\n");
+  f.close();
+  EXPECT_FALSE(m.ApplyScript(script, Project, &reason));
+  EXPECT_EQ(reason, QStringLiteral("Строка 1: файл проекта изменен после начала журнала команд"));
+  EXPECT_EQ(c.JuncLayer->Sem()->Count(), 0);
+}
+
+TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
+  const QString target = Dir.filePath(QStringLiteral("victim.txt"));
+  QFile v(target);
+  ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+  v.write("keep");
+  v.close();
+  ASSERT_TRUE(QFile::link(target, JournalFileName(Private, Project)));
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString error;
+  EXPECT_FALSE(StartJournal(m, Private, Project, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось создать журнал команд ")));
+  ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+  EXPECT_EQ(v.readAll(), QByteArray("keep"));
+  QStringList lines;
+  EXPECT_FALSE(ReadJournal(Private, Project, lines, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось открыть журнал команд ")));
+  EXPECT_TRUE(lines.isEmpty());
+}
+
+} // namespace
