@@ -157,6 +157,11 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   font.setPointSize(points);
   Canvas->SetFont(font);
 
+  // The search answers in row order, so the row of an id is most often the
+  // one after the last row drawn: try it before the table's hashed lookup,
+  // which dominates the redraw of a large layer otherwise. GetKey leaves the
+  // row remembered, so the object's cell reads find it at once too.
+  int pos = -1;
   do {
     if (TimeToStop(Start)) {
       NeedToRebuild = true;
@@ -167,7 +172,9 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
     if (found->ID() == CurrentID)
       found->MoveToEndOfList(); // the current object is drawn last, on top
     const qint64 id = found->ID();
-    const int pos = SemObj->IndexOf(id);
+    pos = pos + 1 < SemObj->Count() && SemObj->GetKey(pos + 1) == id ? pos + 1 : SemObj->IndexOf(id);
+    if (pos >= 0)
+      SemObj->GetKey(pos);
     if (const TGeometry *g = StoredAt(pos))
       DrawObject(*g, id, pos, pass);
   } while (found->Next());

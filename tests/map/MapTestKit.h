@@ -26,7 +26,11 @@
 #include <vector>
 
 // Readable texts in failure messages.
+// Both test kits may be included together: one definition.
+#ifndef RIVELO_TEST_PRINT_QSTRING
+#define RIVELO_TEST_PRINT_QSTRING
 inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+#endif
 
 namespace MapTest {
 

@@ -11,7 +11,11 @@
 #include <ostream>
 
 // Readable texts in failure messages.
+// Both test kits may be included together: one definition.
+#ifndef RIVELO_TEST_PRINT_QSTRING
+#define RIVELO_TEST_PRINT_QSTRING
 inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+#endif
 
 // Installs a recording prompt for the test's life and restores the null one after.
 class TPromptRecorder : public TNullPrompt {
