@@ -12,19 +12,27 @@
 // heat exchangers and thermostats, each in its layer's row order.
 //
 // The main window creates the run, asks HeatCheckPrereq, opens the model in
-// Engine, and calls HotInit on its own thread. Afterwards the run reads only
+// Engine, writes the results header into FileStream, calls HotInit, InitH and
+// SetHtime on its own thread and starts the run. Afterwards the run reads only
 // its own tables and its copy of the curve table; the layers serve only as
 // identities and for object keys, so the model stays editable.
+//
+// Time is the elapsed run time (its "h:mm" text is the thread's Minutes);
+// the engine's Htime runs ahead of it by the start second of the day. The regulation step and the weather device read
+// the outdoor temperature at Htime, everything else at Time.
 
+#include "calc/CalcThread.h"
 #include "calc/EpaEngine16.h"
 #include "core/VORNFloatList.h"
 
+#include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
-class QIODevice;
 class TAlphaRender;
 class TCalcLog;
 class TDataManager;
@@ -97,13 +105,14 @@ struct THeatLink {
   float HChgOutTemp = 0, HChgRevPress = 0;
 };
 
-class THeatCalc {
+class THeatCalc : public TCalcThread {
 public:
   // Finds the model's fourteen layers and the curve table (a missing one
-  // raises "Слой не найден: " and its name), copies the curve table and loads
-  // the run's own engine (LibPath as TEpaEngine16 takes it).
+  // raises "Слой не найден: " and its name; the temperature patterns "Не
+  // найден список температурных графиков."), copies the curve table and
+  // loads the run's own engine (LibPath as TEpaEngine16 takes it).
   THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath = QString());
-  ~THeatCalc();
+  ~THeatCalc() override;
   THeatCalc(const THeatCalc &) = delete;
   THeatCalc &operator=(const THeatCalc &) = delete;
 
@@ -134,8 +143,20 @@ public:
   // thermostats into the engine, from the temperatures of the last thermal
   // step. HydStep: the engine's hydraulic step; Time: elapsed run seconds.
   void RegulationStep(int HydStep, int Time);
-  // The outdoor temperature at the engine's hydraulic time.
+  // The outdoor temperature at At seconds: the weather device's value, else
+  // the outdoor-temperature pattern's.
   float OutdoorTemperature(int At);
+
+  // At a report time: records the current state into Stream and computes
+  // the temperatures of the coming interval Dt (seconds, 1 after the last
+  // step) from the engine's flows.
+  void ThermalStep(QIODevice &Stream, int Time, int Dt);
+  // Measured values into the engine before a hydraulic step, and from the
+  // second step on the demand and flow factors adapted to measured flows.
+  // Htime: the elapsed run time the thread passes.
+  void UpdateActiveDev(int Htime);
+  // Applies every scheduled link action due by Time, once, in due order.
+  void ApplyScheduledActions(int Time);
 
   // Appends the result record of the current state (head, node records, link
   // records) and cools every pipe segment by the heat loss of the coming
@@ -145,8 +166,11 @@ public:
   qint64 RecordSize() const;
 
   std::unique_ptr<TEpaEngine16> Engine;
-  // The calculation log shared with the main window (not owned); may be null.
-  TCalcLog *EngineLog = nullptr;
+  // The results writer, positioned after the results header; the end
+  // handler takes it away.
+  std::unique_ptr<QIODevice> FileStream;
+  // The engine's hydraulic and report steps, seconds (taken at the start).
+  int HydStep = 0, ReportStep = 0;
   std::vector<THeatNode> AltNode;
   std::vector<THeatLink> AltLink;
   // Scheduled link actions: "due time as 8 hexadecimal digits=code", each
@@ -195,12 +219,48 @@ private:
   static void MoveDevices(std::vector<TDevLine> &Devices, const VGLayer *Layer, qint64 ID, int Pos,
                           std::vector<TDevLine> &Target);
 
-  void Log(const QString &Line);
   THeatNodeRec NodeRecord(THeatNode &N, int Time);
   THeatLinkRec LinkRecord(THeatLink &K, int Dt, float Tout);
   void RegulateShunts(int HydStep, int Time);
   void RegulateConsumers(int Time, float Tout);
   void RegulateThermostats(int Time, float Tout);
+
+  // Thermal step: the flow graph of the engine's flows, its sources, and the
+  // propagation from them in flow order.
+  void ResetNodes(int Time);
+  void BuildFlowGraph(int Time);
+  void StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter);
+  void Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter);
+  void Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, std::vector<int> &Next, int &Counter);
+  void MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter);
+  void MixShunt(THeatNode &N, int Dt);
+  void InitStartTemperatures(float Tout);
+  void ReleaseLoopNode(int Node);
+  float StationTemperature(int Node, float Tout, float &P);
+  float StationOutput(int Node, float Tout, int Time, float &P);
+  // Supply temperature of a station for the set temperature Ts, make-up
+  // flow Gm and total outflow G (m3/s); P in the model's energy unit.
+  float StationDelivery(const THeatNode &N, float Ts, float Gm, float G, float &P) const;
+  void HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter);
+  // The device of a "position=field" line of Lines; -1 when none.
+  static int BoundDevice(const std::vector<TDevLine> &Lines, int Pos, const char *Field);
+  // A measured value of a "position=field" line at Time; NaN when none.
+  float BoundValue(const std::vector<TDevLine> &Lines, int Pos, const char *Field, int Time) const;
+  void AdaptToMeasurements(int Time);
+
+protected:
+  void Execute() override;
+
+private:
+
+  // A pattern's numbers and a curve's points by their text and id, parsed on
+  // first use: the run's pattern texts and curve table never change, and
+  // the lookups run for many objects in every step.
+  const std::vector<float> &PatternNumbers(const QString &Pattern) const;
+  using TCurvePoints = std::vector<std::pair<float, float>>;
+  const TCurvePoints *CurvePoints(const QString &CurveID) const;
+  mutable QHash<QString, std::vector<float>> FPatterns;
+  mutable QHash<QString, TCurvePoints> FCurves;
 
   TAlphaRender &FRender;
 };

@@ -83,6 +83,9 @@ void THeatCalc::MoveDevices(std::vector<TDevLine> &Devices, const VGLayer *Layer
 }
 
 void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
+  // The run counts its report times by this step.
+  if (Engine->Rstep() <= 0)
+    throw ERvError(QStringLiteral("Шаг отчета равен нулю: расчет не может быть запущен"));
   StartMoment = AStartMoment;
   NodeDev.clear();
   LinkDev.clear();

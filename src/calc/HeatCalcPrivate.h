@@ -1,12 +1,15 @@
 #pragma once
 // Cell reading shared by the sources of THeatCalc.
 
+#include "calc/HeatCalc.h"
 #include "core/TextLines.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <cmath>
 
 namespace HeatPrivate {
 
@@ -30,6 +33,27 @@ inline QStringList Lines(const QString &S) {
   for (QStringView v : TextLines::Split(S))
     l.append(v.toString());
   return l;
+}
+
+constexpr double NoFlow = 0.001; // m3/h: a smaller flow counts as none
+
+inline bool Flows(double Q) { return std::fabs(Q) > NoFlow; }
+
+// Adds a flow-weighted temperature to a sum; a sum without volume starts
+// afresh, so a temperature set earlier without flow gives way to the flows.
+inline void Accumulate(float &Temp, float &Vol, double Q, float T) {
+  if (Vol == 0)
+    Temp = 0;
+  Temp += float(std::fabs(Q)) * T;
+  Vol += float(std::fabs(Q));
+}
+
+// Turns a node's flow-weighted temperature sums into means where water came in.
+inline void SumsToMeans(THeatNode &N) {
+  if (N.FVol != 0)
+    N.FTemp /= N.FVol;
+  if (N.RVol != 0)
+    N.RTemp /= N.RVol;
 }
 
 } // namespace HeatPrivate

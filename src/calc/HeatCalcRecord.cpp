@@ -21,9 +21,11 @@ constexpr float CaloriesPerJoule = 0.2388458966275f;
 constexpr int StatusItem = 1;  // engine link character: status code
 constexpr int SettingItem = 0; // engine link value: setting
 
-template <typename T> void Append(QByteArray &B, T V) {
-  const T le = qToLittleEndian(V);
-  B.append(reinterpret_cast<const char *>(&le), sizeof(T));
+// A block of N records of Fields 32-bit values each, filled in place.
+QByteArray Block(size_t N, size_t Fields) { return QByteArray(qsizetype(N * Fields * 4), Qt::Uninitialized); }
+template <typename T> char *Put(char *At, T V) {
+  qToLittleEndian(V, At);
+  return At + sizeof(T);
 }
 
 void Write(QIODevice &Stream, const QByteArray &B) {
@@ -87,15 +89,16 @@ THeatLinkRec THeatCalc::LinkRecord(THeatLink &K, int Dt, float Tout) {
 }
 
 void THeatCalc::WriteResultRecords(QIODevice &Stream, int Time, int Dt, float Tout) {
-  QByteArray head, nodes, links;
-  Append<qint32>(head, Time);
-  Append<qint32>(head, Dt);
+  QByteArray head = Block(1, 2), nodes = Block(AltNode.size() - 1, 12), links = Block(AltLink.size() - 1, 10);
+  Put<qint32>(Put<qint32>(head.data(), Time), Dt);
+  char *at = nodes.data();
   for (size_t i = 1; i < AltNode.size(); ++i)
     for (float v : NodeRecord(AltNode[i], Time).V)
-      Append<float>(nodes, v);
+      at = Put<float>(at, v);
+  at = links.data();
   for (size_t i = 1; i < AltLink.size(); ++i)
     for (float v : LinkRecord(AltLink[i], Dt, Tout).V)
-      Append<float>(links, v);
+      at = Put<float>(at, v);
   Write(Stream, head);
   Write(Stream, nodes);
   Write(Stream, links);

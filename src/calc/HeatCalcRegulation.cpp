@@ -5,7 +5,6 @@
 
 #include "calc/HeatCalc.h"
 
-#include "calc/CalcLog.h"
 #include "core/Numbers.h"
 
 #include <algorithm>
@@ -20,11 +19,6 @@ constexpr float RegulatedSupply = 50;     // degrees: below, consumers and therm
 constexpr float ThermostatStep = 0.001f;  // thermostat opening change per step
 constexpr float ThermostatMinDiam = 1;    // millimetres: a narrower thermostat closes
 } // namespace
-
-void THeatCalc::Log(const QString &Line) {
-  if (EngineLog)
-    EngineLog->Add(Line);
-}
 
 float THeatCalc::OutdoorTemperature(int At) {
   if (!WeatherDevNo.isEmpty())

@@ -65,7 +65,16 @@ float SpanTemperature(const TFloatList &List, float A, float B) {
 }
 
 void CoolSegments(TFloatList &List, float PipeLen, float D, float W) {
-  std::vector<float> NewT(static_cast<size_t>(List.Count()));
+  // A pipe's list holds a few items: their new temperatures fit on the
+  // stack, and a longer list takes the heap once per call.
+  constexpr size_t OnStack = 16;
+  float Small[OnStack];
+  std::vector<float> Large;
+  float *NewT = Small;
+  if (static_cast<size_t>(List.Count()) > OnStack) {
+    Large.resize(static_cast<size_t>(List.Count()));
+    NewT = Large.data();
+  }
   float S = 0;
   for (int I = 0; I < List.Count(); ++I) {
     const float E = S + Len(List, I);

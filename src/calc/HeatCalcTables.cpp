@@ -25,10 +25,10 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-VGLayer *NeedLayer(TAlphaRender &Render, const QString &Name) {
+VGLayer *NeedLayer(TAlphaRender &Render, const QString &Name, const QString &Missing = QString()) {
   VGLayer *l = Render.GetLayer(Name);
   if (!l)
-    throw ERvError(QStringLiteral("Слой не найден: ") + Name);
+    throw ERvError(Missing.isEmpty() ? QStringLiteral("Слой не найден: ") + Name : Missing);
   return l;
 }
 
@@ -39,7 +39,8 @@ THeatCalc::THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath
   ThType = NeedLayer(Render, Full("Settings", "ThType"));
   ShntLayer = NeedLayer(Render, Full("Model", "Shunt"));
   SettLayer = NeedLayer(Render, Full("Model", "Option"));
-  TPatLayer = NeedLayer(Render, Full("Table", "TPattern"));
+  // Told here, on the user's thread, so the run never has to.
+  TPatLayer = NeedLayer(Render, Full("Table", "TPattern"), QStringLiteral("Не найден список температурных графиков."));
   JuncLayer = NeedLayer(Render, Full("Model", "Junction"));
   ThstLayer = NeedLayer(Render, Full("Model", "Thermostat"));
   PumpLayer = NeedLayer(Render, Full("Model", "Pump"));
@@ -63,7 +64,13 @@ THeatCalc::THeatCalc(TAlphaRender &Render, double Moment, const QString &LibPath
   Engine = std::make_unique<TEpaEngine16>(true, LibPath);
 }
 
-THeatCalc::~THeatCalc() = default;
+THeatCalc::~THeatCalc() {
+  // The thread must be over before the tables and the binding go.
+  if (isRunning()) {
+    StopReq = true;
+    wait();
+  }
+}
 
 // ---- table positions ----
 
@@ -125,44 +132,61 @@ int THeatCalc::GetAltLink(const VGLayer *Layer, qint64 ID) const {
 
 // ---- lookups ----
 
+const std::vector<float> &THeatCalc::PatternNumbers(const QString &Pattern) const {
+  if (const auto it = FPatterns.constFind(Pattern); it != FPatterns.constEnd())
+    return *it;
+  std::vector<float> v;
+  for (const QString &line : Lines(Pattern))
+    v.push_back(float(StrToFloat(line))); // raises on a line that is no number
+  return *FPatterns.insert(Pattern, std::move(v));
+}
+
 float THeatCalc::PatternValue(const QString &Pattern, int Time, bool Interpolate) const {
-  const QStringList lines = Lines(Pattern);
-  if (lines.isEmpty())
+  const std::vector<float> &lines = PatternNumbers(Pattern);
+  if (lines.empty())
     throw ERvError(QStringLiteral("График не содержит значений"));
   if (PatStep == 0)
     throw ERvError(QStringLiteral("Шаг графика равен нулю"));
-  const int n = int(lines.size());
+  const qint64 n = qint64(lines.size());
   const qint64 slot = (qint64(Time) + PatStart) / PatStep;
-  const int i = int(((slot % n) + n) % n);
-  float v = float(StrToFloat(lines[i]));
-  if (Interpolate) {
-    const float next = float(StrToFloat(lines[(i + 1) % n]));
-    v += (next - v) / float(PatStep) * float(Time % PatStep);
-  }
+  const size_t i = size_t(((slot % n) + n) % n);
+  float v = lines[i];
+  if (Interpolate)
+    v += (lines[(i + 1) % size_t(n)] - v) / float(PatStep) * float(Time % PatStep);
   return v;
 }
 
-float THeatCalc::CurveValue(const QString &CurveID, float X) const {
-  if (CurveID.isEmpty() || !CurveSem)
-    return NaN;
-  const qint64 id = StrToInt64(CurveID);
-  if (CurveSem->IndexOf(id) < 0)
-    return NaN;
+const THeatCalc::TCurvePoints *THeatCalc::CurvePoints(const QString &CurveID) const {
+  if (const auto it = FCurves.constFind(CurveID); it != FCurves.constEnd())
+    return &*it;
+  const qint64 id = StrToInt64(CurveID); // raises on an id that is no number
+  if (!CurveSem || CurveSem->IndexOf(id) < 0)
+    return nullptr;
   const QStringList xs = Lines(Cell(*CurveSem, "X", id)), ys = Lines(Cell(*CurveSem, "Y", id));
-  if (xs.size() != ys.size() || xs.isEmpty())
-    return NaN;
-  std::vector<std::pair<float, float>> pts;
-  for (qsizetype k = 0; k < xs.size(); ++k)
-    pts.emplace_back(float(StrToFloat(xs[k])), float(StrToFloat(ys[k])));
+  TCurvePoints pts;
+  if (xs.size() == ys.size())
+    for (qsizetype k = 0; k < xs.size(); ++k)
+      pts.emplace_back(float(StrToFloat(xs[k])), float(StrToFloat(ys[k])));
   std::stable_sort(pts.begin(), pts.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
-  const auto it = std::find_if(pts.begin(), pts.end(), [X](const auto &P) { return !(P.first < X); });
-  if (it == pts.end())
+  return &*FCurves.insert(CurveID, std::move(pts));
+}
+
+float THeatCalc::CurveValue(const QString &CurveID, float X) const {
+  if (CurveID.isEmpty())
     return NaN;
-  const size_t p = size_t(it - pts.begin());
-  float r = pts[p].second;
-  if (pts[p].first > X && p > 0)
-    r = pts[p].second + (pts[p].second - pts[p - 1].second) / (pts[p].first - pts[p - 1].first) * (X - pts[p].first);
-  return r;
+  const TCurvePoints *pts = CurvePoints(CurveID);
+  if (!pts)
+    return NaN;
+  const auto it = std::find_if(pts->begin(), pts->end(), [X](const auto &P) { return !(P.first < X); });
+  if (it == pts->end())
+    return NaN;
+  const size_t p = size_t(it - pts->begin());
+  const auto &at = (*pts)[p];
+  if (at.first > X && p > 0) {
+    const auto &before = (*pts)[p - 1];
+    return at.second + (at.second - before.second) / (at.first - before.first) * (X - at.first);
+  }
+  return at.second;
 }
 
 float THeatCalc::DeviceValue(int DevNo, int Time) const {

@@ -21,10 +21,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 } // namespace
 
-void TFloatList::CheckIndex(int Pos) const {
-  if (Pos < 0 || Pos >= Count())
-    RV_ASSERT_FAIL(QStringLiteral("Выход за пределы списка"));
-}
+void TFloatList::IndexFailed() { RV_ASSERT_FAIL(QStringLiteral("Выход за пределы списка")); }
 
 void TFloatList::CheckOrder(int From, int To) {
   if (!FSorted)
@@ -151,25 +148,10 @@ void TFloatList::Del(int Pos, bool CanChange) {
   CheckOrder(Pos, Pos);
 }
 
-double TFloatList::GetKey(int Pos) const {
-  CheckIndex(Pos);
-  return FItems[Pos].Key;
-}
-
 void TFloatList::SetKey(int Pos, double Key) {
   CheckIndex(Pos);
   const int at = MoveTo(Pos, Key, FItems[Pos].Tag);
   CheckOrder(std::min(at, Pos), std::max(at, Pos));
-}
-
-qint64 TFloatList::GetTag(int Pos) const {
-  CheckIndex(Pos);
-  return FItems[Pos].Tag;
-}
-
-void TFloatList::SetTag(int Pos, qint64 Tag) {
-  CheckIndex(Pos);
-  FItems[Pos].Tag = Tag;
 }
 
 void TFloatList::Sort() {

@@ -44,12 +44,22 @@ public:
   // Unsorted with CanChange: the last item fills the gap; otherwise later items move down.
   void Del(int Pos, bool CanChange);
 
-  double GetKey(int Pos) const;
+  // Inline: the heat run reads and writes pipe segments item by item.
+  double GetKey(int Pos) const {
+    CheckIndex(Pos);
+    return FItems[static_cast<size_t>(Pos)].Key;
+  }
   void SetKey(int Pos, double Key); // keeps the value; moves the item in a sorted list
   double GetFlt(int Pos) const { return std::bit_cast<double>(GetTag(Pos)); }
   void SetFlt(int Pos, double Flt) { SetTag(Pos, std::bit_cast<qint64>(Flt)); }
-  qint64 GetTag(int Pos) const;
-  void SetTag(int Pos, qint64 Tag);
+  qint64 GetTag(int Pos) const {
+    CheckIndex(Pos);
+    return FItems[static_cast<size_t>(Pos)].Tag;
+  }
+  void SetTag(int Pos, qint64 Tag) {
+    CheckIndex(Pos);
+    FItems[static_cast<size_t>(Pos)].Tag = Tag;
+  }
 
   // Sorted: first position with key >= Key (L) or > Key (R); unsorted: Count.
   int InsertPosL(double Key) const;
@@ -86,7 +96,11 @@ public:
   void SetSorted(bool Value);
 
 private:
-  void CheckIndex(int Pos) const;
+  void CheckIndex(int Pos) const {
+    if (Pos < 0 || Pos >= Count())
+      IndexFailed();
+  }
+  [[noreturn]] static void IndexFailed();
   int InsertAt(double Key, qint64 Tag);       // at InsertPosL, without the order check
   int MoveTo(int Pos, double Key, qint64 Tag); // rewrites an item, keeping a sorted list in order
   // Reports every out-of-order pair. A list known to be in order can only

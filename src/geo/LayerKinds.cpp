@@ -9,6 +9,8 @@ void RegisterShpLayerKind(TLayerKinds &Kinds);
 void RegisterMifLayerKind(TLayerKinds &Kinds);
 void RegisterPicLayerKind(TLayerKinds &Kinds);
 void RegisterTileLayerKind(TLayerKinds &Kinds);
+void RegisterWmsLayerKind(TLayerKinds &Kinds);
+void RegisterWmtsLayerKind(TLayerKinds &Kinds);
 
 void TLayerKinds::Register(const QString &ClassName, TLayerBlock Block, TFactory Factory, TFactory BlockFactory) {
   TKind kind{ClassName, Block, std::move(Factory), std::move(BlockFactory)};
@@ -65,13 +67,12 @@ TLayerKinds &LayerKinds() {
                [](const QString &Name) { return std::make_unique<TVGColorLegend>(Name); });
     k.Register(QStringLiteral("TVGDrawLegend"), TLayerBlock::Vector,
                [](const QString &Name) { return std::make_unique<TVGDrawLegend>(Name); });
-    // Classes this program does not have yet: their blocks travel as text.
-    for (const char *kept : {"VGLayerWMS", "VGLayerWMTS"})
-      k.Register(QLatin1String(kept), TLayerBlock::Kept, nullptr);
     RegisterShpLayerKind(k);
     RegisterMifLayerKind(k);
     RegisterPicLayerKind(k);
     RegisterTileLayerKind(k);
+    RegisterWmsLayerKind(k);
+    RegisterWmtsLayerKind(k);
     return k;
   }();
   return kinds;

@@ -43,14 +43,6 @@ public:
   QString MaxX;
   QString MaxY;
 
-protected:
-  // The settings lines shared by every raster layer: "Opacity", "Visible",
-  // "MinScale", "MaxScale", the four texts.
-  void ExportRasterSettings(TStringList &List) const;
-  // Reads the same lines, each only when not empty; raises for an opacity or
-  // Boolean text that does not convert. Opacity is clamped to 0..255.
-  void ImportRasterSettings(const TStringList &List);
-
   // Maps the part of Placement that ViewPort shows onto the canvas: Dest in
   // canvas pixels (top row first, mirrored when the canvas's rows grow with
   // map Y) and Source in a picture of PicW x PicH pixels whose row 0 is its
@@ -58,6 +50,14 @@ protected:
   // placement without width or height (that would divide by zero).
   static bool MapPart(const TFExtent &ViewPort, const TFExtent &Placement, int CanvasW, int CanvasH,
                       bool InvertY, int PicW, int PicH, QRect &Dest, QRect &Source);
+
+protected:
+  // The settings lines shared by every raster layer: "Opacity", "Visible",
+  // "MinScale", "MaxScale", the four texts.
+  void ExportRasterSettings(TStringList &List) const;
+  // Reads the same lines, each only when not empty; raises for an opacity or
+  // Boolean text that does not convert. Opacity is clamped to 0..255.
+  void ImportRasterSettings(const TStringList &List);
 
   TFExtent FExtent;
 };

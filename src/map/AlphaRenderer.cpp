@@ -5,6 +5,8 @@
 #include "map/KeptLayerBlock.h"
 
 #include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include "core/Errors.h"
 #include "core/VMisc.h"
@@ -101,6 +103,8 @@ QString GroupByKind(const VGLayerBase *Layer) {
   }
   if (dynamic_cast<const VGTileLayer *>(Layer))
     return QStringLiteral("Raster");
+  if (dynamic_cast<const VGLayerWMS *>(Layer) || dynamic_cast<const VGLayerWMTS *>(Layer))
+    return QStringLiteral("Satellite");
   return QString();
 }
 

@@ -406,6 +406,8 @@ private:
   // The map-sheet folder of a block's lines; null (with a load warning) when
   // the folder holds no sheet now, so that the block is kept as text.
   std::unique_ptr<VGLayerBase> ReadTileBlock(const QStringList &Lines);
+  // The web map or tile-server layer of a block's lines (Type names which).
+  std::unique_ptr<VGLayerBase> ReadWebMapBlock(const QString &Type, const QStringList &Lines);
   QString ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath, TIntList &AddrMap,
                           QString &Error);
   void ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrMap, QString &Error, int &LinkErrors);
@@ -435,6 +437,8 @@ private:
   static void WriteKeptBlock(TStringList &Text, const VGKeptBlock &Layer);
   static void WritePictureBlock(TStringList &Text, VGLayerPic &Layer);
   static void WriteTileBlock(TStringList &Text, VGTileLayer &Layer);
+  // A web map or tile-server block: "Satellite", the caption, the class, the settings lines.
+  static void WriteWebMapBlock(TStringList &Text, VGLayerBase &Layer);
 
   TRole FRole;
   qint64 FNextID = 0;

@@ -17,6 +17,7 @@
 #include "core/VORNVirtCanvas.h"
 #include "geo/EarthProj.h"
 #include "geo/VornGisLayer.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -127,6 +128,9 @@ void TAlphaRender::DrawRecord(TListRec &Rec, double Scale) {
       result = v->CustomDraw ? v->CustomDraw(v, FReqExtent, &canvas, this) : v->Repaint(FReqExtent, &canvas, this);
     } else {
       result = Rec.Layer->Repaint(FReqExtent, &canvas, this);
+      // A tile grid turned against the map's projection turns the view with it.
+      if (const auto *tiles = dynamic_cast<const VGLayerWMTS *>(Rec.Layer))
+        FAngle = tiles->Angle;
     }
   }
   switch (result) {

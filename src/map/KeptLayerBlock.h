@@ -1,7 +1,7 @@
 #pragma once
-// VGKeptBlock: a layer block of the project file whose layer class this
-// program does not have (yet): on-map legends, pictures, tile folders, web map
-// services and tile servers. It is registered in the map model like any layer,
+// VGKeptBlock: a layer block of the project file whose layer could not be
+// made: a picture whose file is missing, a map-sheet folder without sheets.
+// It is registered in the map model like any layer,
 // so it keeps its place among the layers and shows in the layer list, but it
 // is never drawn and has no extent; the project writer writes its lines back
 // as they were read, except that an "Addr" item of line 1 names this layer's

@@ -5,8 +5,16 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include "core/TextCodec.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 QString JournalIdentityLine(const QString &ProjectFile) {
   const QFileInfo info(ProjectFile);
@@ -36,6 +44,38 @@ bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QStr
       History->AddCmndObj(l);
   }
   History->EndOfHeader();
+  if (Error)
+    Error->clear();
+  return true;
+}
+
+bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStringList &Lines, QString *Error) {
+  Lines.clear();
+  const QString name = JournalFileName(PrivateFolder, ProjectFile);
+  const auto fail = [&](const QString &Why) {
+    if (Error)
+      *Error = Why + name;
+    return false;
+  };
+  QFile f;
+#ifdef Q_OS_UNIX
+  const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return fail(QStringLiteral("Не удалось открыть журнал команд "));
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(QStringLiteral("Не удалось открыть журнал команд "));
+  }
+#else
+  if (QFileInfo(name).isSymLink())
+    return fail(QStringLiteral("Не удалось открыть журнал команд "));
+  f.setFileName(name);
+  if (!f.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("Не удалось открыть журнал команд "));
+#endif
+  Lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  if (!Lines.isEmpty() && Lines.last().isEmpty())
+    Lines.removeLast();
   if (Error)
     Error->clear();
   return true;

@@ -11,6 +11,7 @@
 // missing or names another project or another state of the project file.
 
 #include <QString>
+#include <QStringList>
 
 class TAlphaRender;
 
@@ -26,3 +27,8 @@ QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile
 // the history is then left without journal.
 bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QString &ProjectFile,
                   QString *Error = nullptr);
+// The lines of a journal left behind for ProjectFile (Windows-1251, CR LF),
+// for ApplyScript. False when there is none, or it cannot be read, or it is a
+// symbolic link (never followed); the reason in Error.
+bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStringList &Lines,
+                 QString *Error = nullptr);

@@ -7,6 +7,8 @@
 
 #include "geo/formats/pic/VORNGisLayerPic.h"
 #include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -175,6 +177,8 @@ QString TAlphaRender::ReadLayerBlock(TAnsiList &Lines, const QString &RelPath, T
       layer = ReadPictureBlock(lines);
     else if (type == QLatin1String("VGTileLayer"))
       layer = ReadTileBlock(lines);
+    else if (type == QLatin1String("VGLayerWMS") || type == QLatin1String("VGLayerWMTS"))
+      layer = ReadWebMapBlock(type, lines);
     if (!layer)
       layer = std::make_unique<VGKeptBlock>(type, lines);
     if (Add(layer.get()))
@@ -226,6 +230,32 @@ std::unique_ptr<VGLayerBase> TAlphaRender::ReadTileBlock(const QStringList &Line
     return nullptr;
   }
   return tiles;
+}
+
+std::unique_ptr<VGLayerBase> TAlphaRender::ReadWebMapBlock(const QString &Type, const QStringList &Lines) {
+  auto firstItem = [](const QString &Line) { return Line.section(QLatin1Char('\t'), 0, 0).section(ItemSep, 0, 0); };
+  const QString item = firstItem(Lines.first());
+  const QString bare = item.mid(item.indexOf(GroupSep) + 1);
+  TStringList settings;
+  if (Type == QLatin1String("VGLayerWMS")) {
+    auto wms = std::make_unique<VGLayerWMS>();
+    for (qsizetype i = 1; i < Lines.size(); ++i)
+      settings.Add(firstItem(Lines[i]));
+    wms->Name = bare;
+    wms->ImportSettings(settings);
+    return wms;
+  }
+  auto wmts = std::make_unique<VGLayerWMTS>();
+  for (const QString &line : Lines)
+    settings.Add(firstItem(line));
+  wmts->Name = bare;
+  wmts->Caption = bare;
+  wmts->OfsX = StrToFloatDefault(GlobalOfsX, 0);
+  wmts->OfsY = StrToFloatDefault(GlobalOfsY, 0);
+  wmts->ImportSettings(settings);
+  // A name that still holds a group shows only its last part.
+  wmts->Caption = bare.mid(bare.indexOf(GroupSep) + 1);
+  return wmts;
 }
 
 QString TAlphaRender::ReadVectorBlock(TAnsiList &Lines, const TStringList &Items, const QString &RelPath,

@@ -13,6 +13,8 @@
 #include "geo/VornGisLayer.h"
 #include "geo/formats/pic/VORNGisLayerPic.h"
 #include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -93,6 +95,10 @@ void TAlphaRender::ExportTabBase(TStringList &Text, const QString &RelPath, cons
       WriteTileBlock(Text, *tiles);
       continue;
     }
+    if (dynamic_cast<VGLayerWMS *>(rec.Layer) || dynamic_cast<VGLayerWMTS *>(rec.Layer)) {
+      WriteWebMapBlock(Text, *rec.Layer);
+      continue;
+    }
     auto *v = dynamic_cast<VGLayer *>(rec.Layer);
     if (!v || std::any_of(first.begin(), first.end(), [&](const QString &N) { return SameLayerName(N, v->Name); }))
       continue;
@@ -116,6 +122,13 @@ void TAlphaRender::WritePictureBlock(TStringList &Text, VGLayerPic &Layer) {
 void TAlphaRender::WriteTileBlock(TStringList &Text, VGTileLayer &Layer) {
   Text.Add(QString());
   Text.Add(QStringLiteral("Raster") + GroupSep + Layer.Caption + ItemSep + QStringLiteral("Type=") + Layer.ClassName());
+  Layer.ExportSettings(Text);
+}
+
+void TAlphaRender::WriteWebMapBlock(TStringList &Text, VGLayerBase &Layer) {
+  Text.Add(QString());
+  Text.Add(QStringLiteral("Satellite") + GroupSep + Layer.Caption + ItemSep + QStringLiteral("Type=") +
+           Layer.ClassName());
   Layer.ExportSettings(Text);
 }
 

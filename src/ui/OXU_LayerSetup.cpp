@@ -1,5 +1,7 @@
 #include "ui/OXU_LayerSetup.h"
 
+#include "ui/OXU_WMSLayerSettings.h"
+
 #include "core/Gradient.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
@@ -390,6 +392,7 @@ bool SetupVectorLayer(VGLayer &Layer) {
 
 void InstallLayerSetup() {
   VGLayer::SetupDialog() = [](VGLayer &Layer) { return SetupVectorLayer(Layer); };
+  InstallRasterLayerDialogs();
   TVGLegend::GradientEditor() = [](TGradient &G, TMemTable *Sem, int Col) { EditGradient(G, Sem, Col); };
   TVGLegend::WidthListEditor() = [](TStringList &Widths) { EditWidthList(Widths); };
 }

@@ -11,6 +11,9 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include "TestData.h"
+
+#include <QFile>
 #include <QStringList>
 
 #include <initializer_list>
@@ -143,5 +146,27 @@ public:
     SetAll(L, ID, Cells);
   }
 };
+
+// The engine text of the run network (MakeRunNetwork), as the heat export
+// writes it: [PRESS] after [BACKDROP], [END] with its "HDSM=" row.
+inline QByteArray RunText() { return FileBytes(TestDataDir() + QStringLiteral("/heat/HeatRun.inp")); }
+
+// Re-ties the model to the network of RunText(): station 1, pump 20 to
+// junction 3, valve 60 to junction 4, supply-and-return pipe 10 to the
+// consumer junction 2, whose water returns the same way into the station.
+// Table positions: nodes 2, 3, 4, station 1; links 10, 20, 60.
+// The new junctions lie where the re-tied line ends already are, since a tie
+// must not move a line.
+inline void MakeRunNetwork(THeatModel &M) {
+  THeatModel::Point(M.Junc, 3, 100, {{"Elevation", "0"}});
+  THeatModel::Point(M.Junc, 4, 0, {{"Elevation", "0"}});
+  M.Pump->RemoveMaster(20, false);
+  M.Pump->SetMaster(20, false, M.Junc, 3);
+  THeatModel::SetAll(M.Pump, 20, {{"IsOnRev", "0"}});
+  THeatModel::Line(M.Valv, 60, M.Junc, 3, M.Junc, 4, {}, 100, 0);
+  M.Pipe->RemoveMaster(10, true);
+  M.Pipe->SetMaster(10, true, M.Junc, 4);
+  THeatModel::SetAll(M.Resr, 1, {{"RevPress", "20"}});
+}
 
 } // namespace HeatTest

@@ -4,6 +4,7 @@
 
 #include "calc/WaterCalc.h"
 
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QCoreApplication>
 
@@ -18,6 +19,7 @@ struct TRunLog {
   int Ends = 0;
   QString EndText;
   std::vector<int> Counts; // RunDataCount of each progress call
+  QStringList Minutes;     // the time text of each progress call
 };
 
 // A results file holding the test header, removed with the run.
@@ -28,13 +30,17 @@ inline std::unique_ptr<QIODevice> ResultsFile() {
   return file;
 }
 
-// Attaches a results file, the two handlers, and starts the run; answers
-// when its thread has ended.
-inline void RunToEnd(TWaterCalc &Run, TRunLog &Log) {
+// Attaches a results file, the two handlers, and starts the run (a water or a
+// heat run); answers when its thread has ended.
+template <class TRun> void RunToEnd(TRun &Run, TRunLog &Log) {
   std::unique_ptr<QIODevice> stream = ResultsFile();
-  Run.RunDataStartPos = stream->pos();
+  if constexpr (requires { Run.RunDataStartPos; })
+    Run.RunDataStartPos = stream->pos();
   Run.FileStream = std::move(stream);
-  Run.ExtUpdate = [&Log](int, const QString &, int Count) { Log.Counts.push_back(Count); };
+  Run.ExtUpdate = [&Log](int, const QString &Minutes, int Count) {
+    Log.Counts.push_back(Count);
+    Log.Minutes.push_back(Minutes);
+  };
   Run.ExtFinish = [&Log](const QString &Text) {
     ++Log.Ends;
     Log.EndText = Text;

@@ -28,7 +28,11 @@ TEST(LayerKinds, FactoriesMakeTheirClasses) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->ClassName(), QStringLiteral("VGLayer"));
   EXPECT_EQ(plain->Caption, QStringLiteral("Трубы"));
-  EXPECT_EQ(LayerKinds().Create(QStringLiteral("VGLayerWMS")), nullptr); // kept as text, not made
+  for (const char *web : {"VGLayerWMS", "VGLayerWMTS"}) {
+    const std::unique_ptr<VGLayerBase> layer = LayerKinds().Create(QLatin1String(web));
+    ASSERT_NE(layer, nullptr) << web;
+    EXPECT_EQ(layer->ClassName(), QLatin1String(web));
+  }
   EXPECT_EQ(LayerKinds().Create(QStringLiteral("Unheard")), nullptr);
 }
 

@@ -7,6 +7,8 @@
 
 #include "geo/formats/pic/VORNGisLayerPic.h"
 #include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include "TestData.h"
 
@@ -134,6 +136,50 @@ TEST_F(KeptBlocks, TileFolderBlockLoadsAsASheetLayerAndSavesBack) {
   for (const QStringList &b : {block, keptBlock}) {
     const qsizetype at = saved.indexOf(b.first());
     ASSERT_GE(at, 0);
+    EXPECT_EQ(saved.mid(at, b.size()), b);
+  }
+}
+
+// Web map and tile-server blocks become their layers in "Satellite" and are
+// written back as the same blocks; the tile layer takes the model's offsets.
+TEST_F(KeptBlocks, WebMapBlocksLoadAsTheirLayersAndSaveBack) {
+  const QString cache = TestOutDir() + QStringLiteral("/tiles/");
+  const QString type = QString(Item) + QStringLiteral("Type=");
+  const QStringList wmsBlock = {Full("Satellite", "Схема OSM") + type + "VGLayerWMS",
+                                QStringLiteral("URL=http://127.0.0.1:9/wms"), QStringLiteral("SERVICE=WMS"),
+                                QStringLiteral("Layers=1,2")};
+  const QStringList wmtsBlock = {Full("Satellite", "Карта") + type + "VGLayerWMTS",
+                                 QStringLiteral("URL=http://127.0.0.[12]:9/{ZOOM}/{X}/{Y}.png"),
+                                 QStringLiteral("Format=PNG"),
+                                 QStringLiteral("Cache=") + cache,
+                                 QStringLiteral("Expiry=3"),
+                                 QStringLiteral("Opacity=200"),
+                                 QStringLiteral("Visible=-1")};
+  QStringList lines = {QStringLiteral("Version=") + ProgramVersionText(), QStringLiteral("Type=Sewage"),
+                       QStringLiteral("OfsX=1.5"), QStringLiteral("OfsY=-2"), QString()};
+  for (const QString &g : StandardGroups())
+    lines << g;
+  lines << QString() << QString() << wmsBlock << QString() << wmtsBlock;
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, lines), QString());
+  EXPECT_TRUE(OwnWarnings(m).isEmpty());
+  const int satellite = m.GroupList().IndexOfName(QStringLiteral("Satellite"));
+  auto *wms = dynamic_cast<VGLayerWMS *>(m.GetHierarhyLayer(satellite, 0));
+  auto *wmts = dynamic_cast<VGLayerWMTS *>(m.GetHierarhyLayer(satellite, 1));
+  ASSERT_NE(wms, nullptr);
+  ASSERT_NE(wmts, nullptr);
+  EXPECT_EQ(wms->Caption, QStringLiteral("Схема OSM"));
+  EXPECT_EQ(wms->Params.Values(QStringLiteral("Layers")), QStringLiteral("1,2"));
+  EXPECT_EQ(wmts->Caption, QStringLiteral("Карта"));
+  EXPECT_EQ(wmts->Opacity, 200);
+  EXPECT_EQ(wmts->WorkerCount(), 2);
+  EXPECT_EQ(wmts->CacheRoot() + QLatin1Char('/'), cache);
+  EXPECT_EQ(wmts->OfsX, 1.5);
+  EXPECT_EQ(wmts->OfsY, -2);
+  const QStringList saved = Save(m);
+  for (const QStringList &b : {wmsBlock, wmtsBlock}) {
+    const qsizetype at = saved.indexOf(b.first());
+    ASSERT_GE(at, 0) << b.first().toStdString();
     EXPECT_EQ(saved.mid(at, b.size()), b);
   }
 }

@@ -3,7 +3,7 @@
 
 #include "MapEditKit.h"
 
-#include "core/TextCodec.h"
+#include "core/Progress.h"
 #include "core/VMisc.h"
 #include "map/MapJournal.h"
 
@@ -36,11 +36,9 @@ protected:
     R.SetScale(1.0);
   }
   QStringList JournalLines() const {
-    QFile f(JournalFileName(Private, Project));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    QStringList l = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!l.isEmpty() && l.last().isEmpty())
-      l.removeLast();
+    QStringList l;
+    QString error;
+    EXPECT_TRUE(ReadJournal(Private, Project, l, &error)) << error.toStdString();
     return l;
   }
   // A session: two junctions, a pipe between them divided in the middle, a name.
@@ -143,6 +141,32 @@ TEST_F(Journal, ReplayStopsWhereTheScriptGoesWrong) {
   }
 }
 
+TEST_F(Journal, CancelStopsTheReplayAndHidesTheProgress) {
+  const QStringList script = RecordSession();
+  struct CancelAtSecond : TNullProgress {
+    bool Show(const QString &, const QString &Oper, bool) override {
+      Opers.append(Oper);
+      return Opers.count(QStringLiteral(":")) == 2;
+    }
+    void Hide() override { ++Hidden; }
+    QStringList Opers;
+    int Hidden = 0;
+  } progress;
+  SetProgress(&progress);
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  QString reason;
+  const bool done = m.ApplyScript(script, Project, &reason);
+  SetProgress(nullptr);
+  EXPECT_FALSE(done);
+  const int header = int(script.indexOf(QString()));
+  EXPECT_EQ(reason, QStringLiteral("Строка %1: прервано пользователем").arg(header + 3));
+  EXPECT_EQ(progress.Opers.first(), QStringLiteral("Применение"));
+  EXPECT_EQ(progress.Hidden, 1);
+  EXPECT_EQ(c.JuncLayer->Sem()->Count(), 1); // the first command stays applied
+}
+
 TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
   const QStringList script = RecordSession();
   TAlphaRender m;
@@ -167,7 +191,7 @@ TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
   EXPECT_EQ(c.JuncLayer->Sem()->Count(), 0);
 }
 
-TEST_F(Journal, TheJournalIsNeverWrittenThroughALink) {
+TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
   const QString target = Dir.filePath(QStringLiteral("victim.txt"));
   QFile v(target);
   ASSERT_TRUE(v.open(QIODevice::WriteOnly));
@@ -182,6 +206,10 @@ TEST_F(Journal, TheJournalIsNeverWrittenThroughALink) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось создать журнал команд ")));
   ASSERT_TRUE(v.open(QIODevice::ReadOnly));
   EXPECT_EQ(v.readAll(), QByteArray("keep"));
+  QStringList lines;
+  EXPECT_FALSE(ReadJournal(Private, Project, lines, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось открыть журнал команд ")));
+  EXPECT_TRUE(lines.isEmpty());
 }
 
 } // namespace

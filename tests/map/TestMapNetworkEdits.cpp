@@ -93,6 +93,27 @@ TEST_F(NetworkEdits, DividingIsOneUndoStepWithLengthsAndElevation) {
   EXPECT_EQ(C.PipeLayer->MasterLID(pipe), b);
 }
 
+TEST_F(NetworkEdits, ADividedPumpTakesTheOldValuesWhereItsDefaultsLeftCellsEmpty) {
+  const qint64 a = Node(C.JuncLayer, 0, 0);
+  const qint64 b = Node(C.JuncLayer, 10, 0);
+  const qint64 pump = Link(C.PumpLayer, C.JuncLayer, a, C.JuncLayer, b);
+  Put(C.PumpLayer, pump, "Head", QStringLiteral("30"));
+  Put(C.PumpLayer, pump, "Speed", QStringLiteral("1.5"));
+  C.FillDefaults = [](VGLayer *L, qint64 ID) {
+    if (L->Sem()->ColID(QStringLiteral("Speed")) > 0)
+      L->Sem()->Put(L->Sem()->ColID(QStringLiteral("Speed")), ID, QStringLiteral("1"), 0);
+  };
+  M.CurrentLayer = C.PumpLayer;
+  C.PumpLayer->CurrentID = pump;
+  const qint64 second = Net.DividePipe(TFPoint{5, 0});
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(Rows(C.PumpLayer), 2);
+  EXPECT_EQ(Rows(C.PipeLayer), 0);
+  EXPECT_EQ(Cell(C.PumpLayer, second, "Head"), QStringLiteral("30"));
+  EXPECT_EQ(Cell(C.PumpLayer, second, "Speed"), QStringLiteral("1"));
+  EXPECT_EQ(C.PumpLayer->MasterLID(second), b);
+}
+
 TEST_F(NetworkEdits, ConnectingAnXCrossingMakesOneJunctionAndFourPipesAsOneStep) {
   const qint64 pa = Pipe(Node(C.JuncLayer, 0, 0), Node(C.JuncLayer, 100, 0));
   const qint64 pb = Pipe(Node(C.JuncLayer, 50, -50), Node(C.JuncLayer, 50, 50));

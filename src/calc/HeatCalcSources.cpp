@@ -1,0 +1,151 @@
+// THeatCalc: the starting temperatures of a heat run and the heat stations
+// that feed the network.
+
+#include "calc/HeatCalc.h"
+
+#include "calc/HeatCalcPrivate.h"
+#include "calc/HeatCalcSegments.h"
+
+#include <cmath>
+
+using namespace HeatPrivate;
+using HeatSegments::MeanSegmentTemperature;
+
+namespace {
+
+// A make-up flow (m3/h) that is too small or negative counts as none.
+float MakeUp(double Flow) { return Flow >= NoFlow ? float(Flow) : 0.0f; }
+
+} // namespace
+
+void THeatCalc::InitStartTemperatures(float Tout) {
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    THeatNode &n = AltNode[i];
+    n.FTemp = n.RTemp = n.FVol = n.RVol = 0;
+  }
+  // Every node starts from the water of the pipes around it, weighted by
+  // the flows that bring it; a station gathers its total outflow.
+  for (size_t k = 1; k < AltLink.size(); ++k) {
+    const THeatLink &K = AltLink[k];
+    if (K.L == HChgLayer)
+      continue;
+    const double q = Engine->GetF(K.FEng);
+    if (Flows(q)) {
+      const int u = q >= 0 ? K.SNode : K.DNode, d = q >= 0 ? K.DNode : K.SNode;
+      const float t = MeanSegmentTemperature(K.FPart.get());
+      if (d && K.FPart)
+        Accumulate(AltNode[size_t(d)].FTemp, AltNode[size_t(d)].FVol, q, t);
+      if (IsReserv(u) && K.FPart)
+        Accumulate(AltNode[size_t(u)].FTemp, AltNode[size_t(u)].FVol, q, t);
+    } else if (K.FPart) {
+      const float t = std::max(MeanSegmentTemperature(K.FPart.get()), StartTemp);
+      for (int e : {K.DNode, K.SNode})
+        if (e && AltNode[size_t(e)].FVol == 0)
+          AltNode[size_t(e)].FTemp = t;
+    }
+    const double r = Engine->GetF(K.REng);
+    if (Flows(r)) {
+      const int d = r >= 0 ? K.SNode : K.DNode;
+      if (d && K.RPart)
+        Accumulate(AltNode[size_t(d)].RTemp, AltNode[size_t(d)].RVol, r, MeanSegmentTemperature(K.RPart.get()));
+    } else if (K.RPart) {
+      const float t = std::max(MeanSegmentTemperature(K.RPart.get()), StartTemp);
+      for (int e : {K.SNode, K.DNode})
+        if (e && AltNode[size_t(e)].RVol == 0)
+          AltNode[size_t(e)].RTemp = t;
+    }
+  }
+  for (int r = 0; r < ShntLayerCnt; ++r) {
+    THeatNode &s = AltNode[size_t(GetNode(ShntLayer, r))];
+    if (s.FVol == 0) {
+      Log(QStringLiteral("нет потока у шунта=") + QString::number(s.ID));
+      continue;
+    }
+    s.DirTemp = s.FTemp / s.FVol;
+    if (s.RVol != 0)
+      s.FTemp += s.Sett * s.RTemp / s.RVol;
+    s.FVol += s.Sett;
+  }
+  // A pump passes the water of its upstream node on unchanged.
+  auto pumpEnds = [&](const THeatLink &K, double Q, int &U, int &D) {
+    U = Q >= 0 ? K.SNode : K.DNode;
+    D = Q >= 0 ? K.DNode : K.SNode;
+    return Flows(Q) && U && D;
+  };
+  for (int r = 0; r < PumpLayerCnt; ++r) {
+    const THeatLink &K = AltLink[size_t(GetLink(PumpLayer, r))];
+    int u = 0, d = 0;
+    // A positive return flow runs from the end node to the start node.
+    if (pumpEnds(K, -Engine->GetF(K.REng), u, d)) {
+      AltNode[size_t(d)].RTemp = AltNode[size_t(u)].RTemp;
+      AltNode[size_t(d)].RVol = AltNode[size_t(u)].RVol;
+    }
+  }
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    THeatNode &n = AltNode[i];
+    const bool returned = n.RVol != 0;
+    SumsToMeans(n);
+    if (!returned && n.SlaveLink && AltLink[size_t(n.SlaveLink)].RPart)
+      n.RTemp = MeanSegmentTemperature(AltLink[size_t(n.SlaveLink)].RPart.get());
+    if (IsReserv(int(i))) {
+      float p = 0;
+      n.FTemp = StationTemperature(int(i), Tout, p);
+      n.FPower = p;
+    }
+  }
+  for (int r = 0; r < PumpLayerCnt; ++r) {
+    const THeatLink &K = AltLink[size_t(GetLink(PumpLayer, r))];
+    int u = 0, d = 0;
+    if (pumpEnds(K, Engine->GetF(K.FEng), u, d)) {
+      AltNode[size_t(d)].FTemp = AltNode[size_t(u)].FTemp;
+      AltNode[size_t(d)].FVol = AltNode[size_t(u)].FVol;
+    }
+  }
+}
+
+float THeatCalc::StationDelivery(const THeatNode &N, float Ts, float Gm, float G, float &P) const {
+  // A station without outflow delivers its set temperature and no heat.
+  if (!(G > 0)) {
+    P = 0;
+    return Ts;
+  }
+  // The returning water mixed with make-up water at the make-up temperature.
+  const float tm = (Gm * StartTemp + (G - Gm) * N.RTemp) / G;
+  float p = G * (Ts - tm);
+  const float pmax = float(N.ResrMaxPower * EUnit);
+  float out = Ts;
+  if (p > pmax) {
+    out = tm + (Ts - tm) / p * pmax;
+    p = pmax;
+  }
+  P = float(p / EUnit);
+  return out;
+}
+
+float THeatCalc::StationTemperature(int Node, float Tout, float &P) {
+  const THeatNode &n = AltNode[size_t(Node)];
+  float ts = BoundValue(NodeDev, Node, "OutputTemp", 0);
+  if (std::isnan(ts))
+    ts = CurveValue(n.ResrTempCurv, Tout);
+  if (std::isnan(ts))
+    ts = n.ResrOutTemp;
+  const float gm = MakeUp(double(n.FVol) - double(n.RVol)) / 3600;
+  return StationDelivery(n, ts, gm, n.FVol / 3600, P);
+}
+
+float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P) {
+  const THeatNode &n = AltNode[size_t(Node)];
+  float ts = BoundValue(NodeDev, Node, "OutputTemp", Time);
+  if (std::isnan(ts) && !n.ResrTempPat.isEmpty())
+    ts = PatternValue(n.ResrTempPat, Time, true);
+  if (std::isnan(ts))
+    ts = CurveValue(n.ResrTempCurv, Tout);
+  if (std::isnan(ts))
+    ts = n.ResrOutTemp;
+  const float gm = MakeUp(-Engine->GetD(n.FEng)) / 3600;
+  double g = 0;
+  for (const THeatOutflow &o : n.FOut)
+    if (o.Link > 0)
+      g += std::fabs(Engine->GetF(AltLink[size_t(o.Link)].FEng));
+  return StationDelivery(n, ts, gm, float(g / 3600), P);
+}

@@ -1,0 +1,373 @@
+// THeatCalc::ThermalStep: the temperatures of the whole network for the
+// coming interval. The engine's flows become a directed graph over the supply
+// nodes (n) and the return nodes (-n); water is carried from the heat sources
+// through every link in flow order and mixed by volume at every node. A node
+// passes its water on once all its inflows have arrived; a node that waits
+// for an inflow which can only come through itself (a loop) is released from
+// the current temperatures of its pending upstream nodes.
+
+#include "calc/HeatCalc.h"
+
+#include "calc/HeatCalcConsumer.h"
+#include "calc/HeatCalcPrivate.h"
+#include "calc/HeatCalcSegments.h"
+#include "core/Numbers.h"
+#include "core/VORNFloatList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace HeatPrivate;
+using HeatConsumer::ConsumerHeat;
+using HeatConsumer::IndoorInertia;
+using HeatSegments::MeanSegmentTemperature;
+
+namespace {
+
+constexpr float NoVolume = 0.001f; // m3: a node holding less has nothing to mix
+constexpr int StatusItem = 1;     // engine link character: status code
+constexpr quint8 OpenStatus = 2;  // status codes above it are open
+constexpr float Pi = std::numbers::pi_v<float>;
+
+} // namespace
+
+void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) {
+  if (Dt <= 0)
+    Dt = 1;
+  const float tout =
+      WeatherDevNo.isEmpty() ? PatternValue(Weather, Time, true) : OutdoorTemperature(Engine->Htime());
+  if (Time == 0)
+    InitStartTemperatures(tout);
+  WriteResultRecords(Stream, Time, Dt, tout);
+  ResetNodes(Time);
+  int counter = 1;
+  // From now on only pipes carry water segments.
+  if (Time == 0)
+    for (size_t k = size_t(PipeLayerCnt) + 1; k < AltLink.size(); ++k) {
+      AltLink[k].FPart.reset();
+      AltLink[k].RPart.reset();
+    }
+  BuildFlowGraph(Time);
+  std::vector<int> front;
+  StartSources(Time, tout, front, counter);
+  Propagate(front, Dt, tout, counter);
+  // Consumers that no supply water reached cool towards the outdoor air.
+  for (int n = 1; n <= JuncLayerCnt; ++n) {
+    THeatNode &N = AltNode[size_t(n)];
+    if (N.FReq == 0 && N.FHeatReq != 0) {
+      N.FCurIndoor = IndoorInertia(N.FCurIndoor, tout, float(Dt), float(N.FHalfHeat));
+      N.FPower = 0;
+    }
+  }
+}
+
+void THeatCalc::ResetNodes(int Time) {
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    THeatNode &n = AltNode[i];
+    n.FOut.clear();
+    n.ROut.clear();
+    n.FVol = n.RVol = n.FPower = 0;
+    n.FReq = n.FReady = n.RReq = n.RReady = n.Step = 0;
+    n.PatMult = 1;
+    if (!n.JuncDemPat.isEmpty() && n.JuncGVS != 0)
+      n.PatMult = PatternValue(n.JuncDemPat, Time, true);
+  }
+}
+
+void THeatCalc::BuildFlowGraph(int Time) {
+  const bool start = Time == 0;
+  for (size_t k = 1; k < AltLink.size(); ++k) {
+    const THeatLink &K = AltLink[k];
+    if (K.L == HChgLayer)
+      continue;
+    const int link = int(k);
+    const double q = Engine->GetF(K.FEng);
+    if (Flows(q)) {
+      const int u = q >= 0 ? K.SNode : K.DNode, d = q >= 0 ? K.DNode : K.SNode;
+      if (u && d) {
+        AltNode[size_t(u)].FOut.push_back({d, link});
+        THeatNode &D = AltNode[size_t(d)];
+        ++D.FReq;
+        if (start && K.FPart)
+          Accumulate(D.FTemp, D.FVol, q, MeanSegmentTemperature(K.FPart.get()));
+      }
+    } else if (K.FPart) {
+      for (int e : {K.DNode, K.SNode})
+        if (e && AltNode[size_t(e)].FVol == 0)
+          AltNode[size_t(e)].FTemp = MeanSegmentTemperature(K.FPart.get());
+    }
+    // A positive return flow runs from the link's end node to its start node.
+    const double r = Engine->GetF(K.REng);
+    if (Flows(r)) {
+      const int d = r >= 0 ? K.SNode : K.DNode, u = r >= 0 ? K.DNode : K.SNode;
+      if (u && d) {
+        AltNode[size_t(u)].ROut.push_back({-d, -link});
+        THeatNode &D = AltNode[size_t(d)];
+        ++D.RReq;
+        if (start && K.RPart)
+          Accumulate(D.RTemp, D.RVol, r, MeanSegmentTemperature(K.RPart.get()));
+      }
+    } else if (K.RPart && K.REng >= 0 && Engine->GetLinkChar(K.REng, StatusItem) > OpenStatus) {
+      const float t = std::max(MeanSegmentTemperature(K.RPart.get()), StartTemp);
+      for (int e : {K.SNode, K.DNode})
+        if (e && AltNode[size_t(e)].RVol == 0)
+          AltNode[size_t(e)].RTemp = t;
+    }
+  }
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    THeatNode &n = AltNode[i];
+    if (n.MEng < 0)
+      continue;
+    const double m = Engine->GetF(n.MEng);
+    if (m > NoFlow) {
+      n.FOut.push_back({-int(i), 0});
+      ++n.RReq;
+    } else if (m < -NoFlow) {
+      n.ROut.push_back({int(i), 0});
+      ++n.FReq;
+      Log(QStringLiteral("противопоток=") + QString::number(n.ID));
+    }
+  }
+  for (int r = 0; r < ShntLayerCnt; ++r) {
+    THeatNode &s = AltNode[size_t(GetNode(ShntLayer, r))];
+    s.DirTemp = s.FVol != 0 ? s.FTemp / s.FVol : s.FTemp;
+  }
+  // The primary side of an exchanger leads from its start node's supply to
+  // the same node's return; its secondary side feeds the end node's supply.
+  for (int r = 0; r < HChgLayerCnt; ++r) {
+    const int x = GetLink(HChgLayer, r);
+    const THeatLink &K = AltLink[size_t(x)];
+    if (IsJunction(K.SNode)) {
+      AltNode[size_t(K.SNode)].FOut.push_back({-K.SNode, x});
+      ++AltNode[size_t(K.SNode)].RReq;
+    }
+    if (IsJunction(K.DNode))
+      ++AltNode[size_t(K.DNode)].FReq;
+  }
+  if (start)
+    for (size_t i = 1; i < AltNode.size(); ++i) {
+      THeatNode &n = AltNode[i];
+      SumsToMeans(n);
+      n.FVol = n.RVol = 0;
+    }
+}
+
+void THeatCalc::StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter) {
+  for (int r = 0; r < ResrLayerCnt; ++r) {
+    const int n = GetNode(ResrLayer, r);
+    THeatNode &N = AltNode[size_t(n)];
+    float p = 0;
+    N.FTemp = StationOutput(n, Tout, Time, p);
+    N.FPower = p;
+    N.Step = Counter++;
+    Front.push_back(n);
+  }
+  for (int r = 0; r < ShntLayerCnt; ++r) {
+    const int n = GetNode(ShntLayer, r);
+    THeatNode &N = AltNode[size_t(n)];
+    if (N.FReq == 0) {
+      N.Step = Counter++;
+      Front.push_back(n);
+    }
+  }
+}
+
+void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter) {
+  std::vector<int> next;
+  // A node is released from a loop at most once per step: an inflow that
+  // the release cannot supply (an exchanger's secondary side) must not hold
+  // the step in an endless loop.
+  std::vector<char> released(AltNode.size(), 0);
+  for (;;) {
+    while (!Front.empty()) {
+      next.clear();
+      for (int c : Front) {
+        THeatNode &C = AltNode[size_t(std::abs(c))];
+        // Nothing adds outflows while the front is carried on; emptied, the
+        // list keeps its room for the next step.
+        std::vector<THeatOutflow> &outs = c > 0 ? C.FOut : C.ROut;
+        // A shunt mixes its return water into the supply once per step,
+        // however many links it feeds.
+        if (c > 0 && C.L == ShntLayer && !outs.empty())
+          MixShunt(C, Dt);
+        for (const THeatOutflow &o : outs)
+          Outflow(c, o, Dt, Tout, next, Counter);
+        outs.clear();
+      }
+      Front.swap(next);
+    }
+    int blocked = 0;
+    for (size_t i = 1; i < AltNode.size(); ++i) {
+      const THeatNode &n = AltNode[i];
+      if (!released[i] && n.FReady != n.FReq && n.Step != 0 && (!blocked || n.Step < AltNode[size_t(blocked)].Step))
+        blocked = int(i);
+    }
+    if (!blocked)
+      return;
+    released[size_t(blocked)] = 1;
+    ReleaseLoopNode(blocked);
+    Front.push_back(blocked);
+    const THeatNode &b = AltNode[size_t(blocked)];
+    Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
+  }
+}
+
+void THeatCalc::MixShunt(THeatNode &N, int Dt) {
+  N.FHeatReq = N.FTemp; // the direct temperature, restored after the record
+  const double s = Engine->GetD(N.FEng);
+  if (s < 0) {
+    const float w = N.FVol * 3600 / float(Dt); // m3/h of supply water
+    N.FTemp = (N.FTemp * w + N.RTemp * float(-s)) / (w - float(s));
+  }
+}
+
+void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, std::vector<int> &Next,
+                        int &Counter) {
+  THeatNode &C = AltNode[size_t(std::abs(From))];
+  const float tin = From > 0 ? C.FTemp : C.RTemp;
+  float vol = 0, t = tin;
+  if (Out.Link == 0) {
+    vol = float(std::fabs(Engine->GetF(C.MEng)) / 3600 * Dt);
+    if (From > 0) {
+      float indoor = C.FCurIndoor, p = 0, pdem = 0;
+      t = ConsumerHeat(NominalTemp, C.FNomAVG, C.FIndoor, C.FHeatReq, vol / float(Dt), Tout, tin, indoor, p, pdem,
+                       C.HotWaterGVS * C.PatMult, StartTemp, C.Regulator);
+      C.FCurIndoor = IndoorInertia(C.FCurIndoor, indoor, float(Dt), float(C.FHalfHeat));
+      C.FPower = p;
+    } else {
+      // Water flowing back through a consumer takes no heat.
+      t = C.RTemp;
+      C.FCurIndoor = IndoorInertia(C.FCurIndoor, Tout, float(Dt), float(C.FHalfHeat));
+      C.FPower = 0;
+    }
+  } else {
+    THeatLink &K = AltLink[size_t(std::abs(Out.Link))];
+    if (Out.Link > 0 && K.L == HChgLayer) {
+      HeatExchangerStep(Next, Out.Link, Dt, Tout, Counter);
+      return;
+    }
+    const bool ret = Out.Link < 0;
+    vol = float(std::fabs(Engine->GetF(ret ? K.REng : K.FEng)) / 3600 * Dt);
+    const float d = (ret ? K.RDiam : K.FDiam) * 0.001f;
+    TFloatList *part = ret ? K.RPart.get() : K.FPart.get();
+    if (K.FDiam > 0 && d > 0 && part) {
+      part->Insert(0, vol / (Pi * d * d / 4), tin);
+      HeatSegments::CoolSegments(*part, ret ? K.RLen : K.FLen, d, ret ? K.RWall : K.FWall);
+      t = HeatSegments::PipeOutletTemperature(*part);
+    }
+  }
+  MixInto(Out.Node, t, vol, Next, Counter);
+}
+
+void THeatCalc::MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter) {
+  const int n = std::abs(To);
+  THeatNode &N = AltNode[size_t(n)];
+  if (N.Step == 0)
+    N.Step = Counter++;
+  float &temp = To > 0 ? N.FTemp : N.RTemp;
+  float &vol = To > 0 ? N.FVol : N.RVol;
+  if (vol + Vol > NoVolume) {
+    if (vol == 0)
+      temp = 0;
+    temp = (temp * vol + T * Vol) / (vol + Vol);
+    vol += Vol;
+  }
+  int &ready = To > 0 ? N.FReady : N.RReady;
+  const int req = To > 0 ? N.FReq : N.RReq;
+  if (++ready == req && (IsJunction(n) || N.L == ShntLayer))
+    Next.push_back(To);
+}
+
+void THeatCalc::ReleaseLoopNode(int Node) {
+  THeatNode &N = AltNode[size_t(Node)];
+  auto mix = [&](float T, float Vol) {
+    if (N.FVol + Vol != 0)
+      N.FTemp = (T * Vol + N.FTemp * N.FVol) / (N.FVol + Vol);
+    N.FVol += Vol;
+    ++N.FReady;
+  };
+  // Reverse flow through the consumer link brings the node's return water.
+  const auto back = std::find_if(N.ROut.begin(), N.ROut.end(),
+                                 [Node](const THeatOutflow &O) { return O.Node == Node && O.Link == 0; });
+  if (back != N.ROut.end()) {
+    mix(N.RTemp, float(-Engine->GetF(N.MEng) * ReportStep / 3600));
+    N.ROut.erase(back);
+    if (N.FReady == N.FReq)
+      return;
+  }
+  // The pending upstream nodes give their water as it is now, without the
+  // transport through the link.
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    std::vector<THeatOutflow> &outs = AltNode[i].FOut;
+    for (auto it = outs.begin(); it != outs.end();) {
+      if (it->Node != Node || it->Link <= 0) {
+        ++it;
+        continue;
+      }
+      const double f = std::fabs(Engine->GetF(AltLink[size_t(it->Link)].FEng));
+      mix(AltNode[i].FTemp, float(f * ReportStep / 3600));
+      it = outs.erase(it);
+      if (N.FReady == N.FReq)
+        return;
+    }
+  }
+}
+
+void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter) {
+  const THeatLink &K = AltLink[size_t(X)];
+  const double fp = Engine->GetF(K.FEng);
+  if (fp < 0) {
+    Log(QStringLiteral("противопоток на первичке=") + QString::number(K.ID));
+    return;
+  }
+  const int s = K.SNode, e = K.DNode;
+  if (!s || !e)
+    return;
+  THeatNode &S = AltNode[size_t(s)], &E = AltNode[size_t(e)];
+  float fs = float(-Engine->GetF(K.REng));
+  float gm = float(-Engine->GetD(E.REng));
+  if (!(std::fabs(gm) >= float(NoFlow)))
+    gm = 0;
+  const float t1 = S.FTemp;
+  float t2 = E.RTemp;
+  float ts = CurveValue(K.HChgTempCurv, Tout);
+  if (std::isnan(ts))
+    ts = K.HChgOutTemp;
+  // Make-up water enters the secondary side at the make-up temperature.
+  if (gm > 0) {
+    t2 = (t2 * fs + StartTemp * gm) / (fs + gm);
+    fs += gm;
+  }
+  float o2 = t2, o1 = t1;
+  const float can = (t1 - t2) * float(fp);
+  // Without primary flow nothing is exchanged.
+  if (t1 > t2 && can > 0) {
+    const float o = std::min(t1, ts);
+    const float need = (o - t2) * fs;
+    float w;
+    if (can >= need) {
+      o2 = o;
+      o1 = t1 - (t1 - t2) * need / can;
+      w = need;
+    } else {
+      o2 = t2 + (o - t2) * can / need;
+      o1 = t2;
+      w = can;
+    }
+    S.FPower = w;
+    E.FPower = -w;
+  }
+  E.FTemp = o2;
+  E.FVol += fs / 3600 * float(Dt);
+  S.RTemp = o1;
+  S.RVol += float(fp) / 3600 * float(Dt);
+  if (S.Step == 0)
+    S.Step = Counter++;
+  if (E.Step == 0)
+    E.Step = Counter++;
+  if (++E.FReady == E.FReq && IsJunction(e))
+    Next.push_back(e);
+  if (++S.RReady == S.RReq)
+    Next.push_back(-s);
+}

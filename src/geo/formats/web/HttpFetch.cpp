@@ -1,0 +1,108 @@
+#include "geo/formats/web/HttpFetch.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+const QString HttpUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/49.0.2623.54 "
+                   "Safari/537.36 OPR/36.0.2130.21 (Edition beta)");
+
+namespace {
+
+constexpr int AbortPollMs = 10;        // how soon an Abort from another thread takes effect, ms
+constexpr int DefaultTimeoutMs = 3000; // read time-out when the caller gives none, ms
+
+TFetchResult Failed(TFetchFailure Failure, const QString &Message, int Status = 0) {
+  TFetchResult r;
+  r.Failure = Failure;
+  r.Message = Message;
+  r.Status = Status;
+  return r;
+}
+
+TFetchFailure Classify(QNetworkReply::NetworkError Error) {
+  switch (Error) {
+  case QNetworkReply::HostNotFoundError:
+    return TFetchFailure::HostNotFound;
+  case QNetworkReply::SslHandshakeFailedError:
+    return TFetchFailure::Tls;
+  default:
+    return TFetchFailure::Other;
+  }
+}
+
+} // namespace
+
+THttpFetch::THttpFetch() = default;
+THttpFetch::~THttpFetch() = default;
+
+TFetchResult THttpFetch::Get(const QString &Url, int TimeoutMs) {
+  const QUrl url(Url, QUrl::TolerantMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    return Failed(TFetchFailure::Other, QStringLiteral("Недопустимый адрес: ") + Url);
+  if (FAborted.load())
+    return Failed(TFetchFailure::Other, QStringLiteral("Загрузка прервана"));
+  if (!FManager)
+    FManager = std::make_unique<QNetworkAccessManager>();
+
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, HttpUserAgent);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setTransferTimeout(TimeoutMs > 0 ? TimeoutMs : DefaultTimeoutMs);
+  if (scheme == QLatin1String("https")) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
+  }
+
+  std::unique_ptr<QNetworkReply> reply(FManager->get(request));
+  bool tooLarge = false;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(AbortPollMs);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (FAborted.load() && reply->isRunning())
+      reply->abort();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 Received, qint64) {
+    if (Received > MaxBodyBytes && reply->isRunning()) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  poll.start();
+  if (!reply->isFinished())
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  poll.stop();
+
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (tooLarge)
+    return Failed(TFetchFailure::Other, QStringLiteral("Слишком большой ответ сервера"), status);
+  if (FAborted.load())
+    return Failed(TFetchFailure::Other, QStringLiteral("Загрузка прервана"), status);
+  if (status == 301)
+    return Failed(TFetchFailure::Moved, QStringLiteral("301 Moved Permanently"), status);
+  if (reply->error() != QNetworkReply::NoError)
+    return Failed(Classify(reply->error()), reply->errorString(), status);
+  if (status < 200 || status > 299)
+    return Failed(TFetchFailure::Other, QStringLiteral("HTTP ") + QString::number(status), status);
+  TFetchResult r;
+  r.Failure = TFetchFailure::None;
+  r.Status = status;
+  r.Body = reply->readAll();
+  return r;
+}
+
+TFetchFactory DefaultFetchFactory() {
+  return [] { return std::unique_ptr<IHttpFetch>(std::make_unique<THttpFetch>()); };
+}

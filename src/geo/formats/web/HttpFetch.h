@@ -1,0 +1,74 @@
+#pragma once
+// HttpFetch: the one way the web-map layers reach a server. A fetch is a
+// plain blocking GET made in the calling thread: it identifies itself with
+// the program's user agent, waits no longer than a read time-out between two
+// pieces of data, never follows a redirection and takes only http and https
+// addresses (a layer file cannot make it read local files). TLS takes the
+// system's defaults (TLS 1.2 and up) with the peer's certificate and host
+// name verified; a certificate error is never ignored. The answer is the body
+// or a failure sorted into the cases the tile workers tell apart.
+//
+// Threads: each worker thread makes its own fetch (and so its own network
+// manager) and uses it only there; Abort may be called from any thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+enum class TFetchFailure {
+  None,         // the body arrived with a success status
+  HostNotFound, // the name did not resolve
+  Moved,        // status 301: the server moved for good
+  Tls,          // the TLS handshake or the peer's certificate failed
+  Other         // refused, timed out, aborted, another status, a bad address
+};
+
+struct TFetchResult {
+  TFetchFailure Failure = TFetchFailure::Other;
+  int Status = 0; // HTTP status, 0 when none came
+  QByteArray Body;
+  QString Message;
+  bool Ok() const { return Failure == TFetchFailure::None; }
+  // The failures after which asking the same server again is pointless.
+  bool Fatal() const {
+    return Failure == TFetchFailure::HostNotFound || Failure == TFetchFailure::Moved || Failure == TFetchFailure::Tls;
+  }
+};
+
+// The user agent of every request of the program.
+extern const QString HttpUserAgent;
+
+class IHttpFetch {
+public:
+  virtual ~IHttpFetch() = default;
+  // GET Url; TimeoutMs is the longest wait for the next piece of data.
+  virtual TFetchResult Get(const QString &Url, int TimeoutMs) = 0;
+  // Ends the running Get and refuses later ones; callable from any thread.
+  virtual void Abort() = 0;
+};
+
+// Makes a fetch for the calling thread; tests hand the layers doubles.
+using TFetchFactory = std::function<std::unique_ptr<IHttpFetch>()>;
+
+class THttpFetch : public IHttpFetch {
+public:
+  // Largest body accepted; a longer answer is cut off as a failure.
+  static constexpr qint64 MaxBodyBytes = 64ll * 1024 * 1024; // bytes
+
+  THttpFetch();
+  ~THttpFetch() override;
+  TFetchResult Get(const QString &Url, int TimeoutMs) override;
+  void Abort() override { FAborted.store(true); }
+
+private:
+  std::unique_ptr<QNetworkAccessManager> FManager; // made on first use, in the using thread
+  std::atomic<bool> FAborted{false};
+};
+
+// The factory of real fetches.
+TFetchFactory DefaultFetchFactory();

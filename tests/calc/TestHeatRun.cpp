@@ -1,0 +1,249 @@
+// The heat run's thread through the real engine on the run network: a day in
+// hour steps, scheduled actions, measured values, the stop request and the
+// failures that end a run.
+
+#include "DeviceTestKit.h"
+#include "HeatTestKit.h"
+#include "RunTestKit.h"
+
+#include "calc/CalcLog.h"
+#include "calc/OXU_DataManager.h"
+#include "core/Errors.h"
+#include "core/StringList.h"
+
+#include <QtEndian>
+
+#include <cmath>
+#include <numeric>
+
+using namespace HeatTest;
+using namespace CalcTest;
+
+namespace {
+
+using HN = TEnumHNodeFld;
+using HL = TEnumHLinkFld;
+
+constexpr double Day = 45000; // the run's start moment
+constexpr int Consumer = 1, Outlet = 2, ValveOutlet = 3, Station = 4; // node positions
+constexpr int Pipe = 1, Pump = 2, Valve = 3;                          // link positions
+constexpr int SettingItem = 0, DiameterItem = 1; // engine link values: setting, diameter (mm)
+
+class THeatRun : public ::testing::Test {
+public:
+  THeatModel M;
+  TCalcLog Log;
+  std::unique_ptr<THeatCalc> Run;
+  QByteArray Recs;
+
+  void SetUp() override { MakeRunNetwork(M); }
+
+  // A manual device measuring Field of an object, with one value from the
+  // run's start on.
+  QTemporaryDir Dir;
+  TDataManager DM;
+  void AddMeasure(qint64 DevID, VGLayer *Layer, qint64 ObjID, const char *Field, double Value) {
+    TMemTable &devices = *M.Dev->Sem();
+    for (const char *c : DeviceColumns)
+      if (!devices.ColID(QString::fromLatin1(c).section(QLatin1String("\r\n"), 0, 0)))
+        devices.AddCol(QString::fromLatin1(c));
+    AddDevice(devices, DevID,
+              {{"Ref", TAlphaRender::EncodeObj(Layer, ObjID)},
+               {"Field", QLatin1String(Field) + QStringLiteral("=подпись")},
+               {"Time", QString::number(Day, 'f', 1)},
+               {"DevValue", QString::number(Value, 'g', 10)}});
+  }
+  void PrepareMeasured() {
+    ASSERT_EQ(DM.Init(M.Dev->Sem(), Dir.filePath(QStringLiteral("p"))), QString());
+    Prepare(&DM, Day);
+  }
+
+  // As the main window prepares a run: create, check, open the engine,
+  // HotInit, InitH and the start second.
+  void Prepare(TDataManager *DM = nullptr, double Start = 0) {
+    Run = std::make_unique<THeatCalc>(M.Model, Start);
+    Run->EngineLog = &Log;
+    EXPECT_EQ(Run->HeatCheckPrereq()->Count(), 0);
+    ASSERT_EQ(Run->Engine->OpenM(RunText()), 0);
+    ASSERT_EQ(Run->Engine->OpenH(), 0);
+    Run->HotInit(DM, Start);
+    ASSERT_EQ(Run->Engine->InitH(0), 0);
+    Run->Engine->SetHtime(Run->Engine->Tstart());
+  }
+  TRunLog RunAll() {
+    TRunLog ends;
+    RunToEnd(*Run, ends);
+    Run->FileStream->seek(TestHeader.size());
+    Recs = Run->FileStream->readAll();
+    return ends;
+  }
+  int Records() const { return int(Recs.size() / Run->RecordSize()); }
+  qint32 Head(int K, int Field) const {
+    return qFromLittleEndian<qint32>(Recs.constData() + K * Run->RecordSize() + 4 * Field);
+  }
+  float At(int K, qint64 Offset) const {
+    return qFromLittleEndian<float>(Recs.constData() + K * Run->RecordSize() + Offset);
+  }
+  float Node(int K, int Pos, HN F) const { return At(K, 8 + 48 * (Pos - 1) + 4 * int(F)); }
+  float Link(int K, int Pos, HL F) const {
+    return At(K, 8 + 48 * qint64(Run->AltNode.size() - 1) + 40 * (Pos - 1) + 4 * int(F));
+  }
+};
+
+} // namespace
+
+TEST_F(THeatRun, DayInHourSteps) {
+  Prepare();
+  const TRunLog ends = RunAll();
+  ASSERT_EQ(Records(), 25);
+  for (int k = 0; k < 25; ++k) {
+    EXPECT_EQ(Head(k, 0), k * 3600) << k;
+    EXPECT_EQ(Head(k, 1), k < 24 ? 3600 : 1) << k; // no step follows the last
+  }
+  std::vector<int> counts(25);
+  std::iota(counts.begin(), counts.end(), 0);
+  EXPECT_EQ(ends.Counts, counts);
+  EXPECT_EQ(ends.Minutes.front(), QStringLiteral("0:00"));
+  EXPECT_EQ(ends.Minutes[1], QStringLiteral("1:00"));
+  EXPECT_EQ(ends.Minutes.back(), QStringLiteral("24:00"));
+  EXPECT_EQ(ends.Ends, 1);
+  EXPECT_TRUE(ends.EndText.startsWith(QStringLiteral("Время расчета "))) << ends.EndText.toStdString();
+  EXPECT_TRUE(Log.Lines().isEmpty()) << Log.Lines().join(QLatin1Char('\n')).toStdString();
+
+  for (int k = 1; k < 25; ++k) {
+    SCOPED_TRACE(k);
+    // The station holds its 90 degrees; the pump and the valve pass them on;
+    // the supply pipe loses heat on its way to the consumer.
+    EXPECT_FLOAT_EQ(Node(k, Station, HN::HN_Temp), 90);
+    EXPECT_FLOAT_EQ(Node(k, Outlet, HN::HN_Temp), 90);
+    EXPECT_FLOAT_EQ(Node(k, ValveOutlet, HN::HN_Temp), 90);
+    const float supply = Node(k, Consumer, HN::HN_Temp);
+    EXPECT_LT(supply, 90);
+    EXPECT_GT(supply, 70);
+    // The consumer takes less than its load of 1 and cools the water it
+    // returns, which warms the return line on its way back.
+    const float power = Node(k, Consumer, HN::HN_Power);
+    EXPECT_GT(power, 0.3f);
+    EXPECT_LT(power, 1);
+    EXPECT_LT(Node(k, Consumer, HN::HN_RTemp), supply - 30);
+    EXPECT_GT(Node(k, Station, HN::HN_Power), 0);
+    EXPECT_GT(Link(k, Pipe, HL::HL_HeatLoss), 0);
+    // Only pipes carry water segments, and so heat losses.
+    EXPECT_TRUE(std::isnan(Link(k, Pump, HL::HL_Temp)));
+    EXPECT_TRUE(std::isnan(Link(k, Valve, HL::HL_Temp)));
+    EXPECT_EQ(Link(k, Valve, HL::HL_HeatLoss), 0);
+  }
+  // The supply flow runs through the pump, the valve and the pipe.
+  EXPECT_GT(Link(1, Pipe, HL::HL_Flow), 5);
+  EXPECT_NEAR(Link(1, Valve, HL::HL_Flow), Link(1, Pipe, HL::HL_Flow), 0.01);
+  EXPECT_NEAR(Node(1, Consumer, HN::HN_Flow), Link(1, Pipe, HL::HL_Flow), 0.01);
+}
+
+TEST_F(THeatRun, ScheduledCloseTakesEffectFromItsTime) {
+  THeatModel::SetAll(M.Pipe, 10, {{"FAct", "3"}, {"FActTime", "3600"}});
+  Prepare();
+  ASSERT_EQ(Run->ActList.size(), 1u);
+  EXPECT_EQ(Run->ActList[0].Name, QStringLiteral("00000E10"));
+  // Not yet due at 1800; applied once at 3600.
+  Run->ApplyScheduledActions(1800);
+  EXPECT_EQ(Run->ActList.size(), 1u);
+  RunAll();
+  ASSERT_EQ(Records(), 25);
+  EXPECT_GT(Link(0, Pipe, HL::HL_Flow), 5);
+  for (int k = 1; k < 25; ++k)
+    EXPECT_EQ(Link(k, Pipe, HL::HL_Flow), 0) << k;
+  EXPECT_TRUE(Run->ActList.empty());
+}
+
+TEST_F(THeatRun, MeasuredValveSetting) {
+  AddMeasure(900, M.Valv, 60, "Setting", 25);
+  PrepareMeasured();
+  ASSERT_EQ(Run->LinkDev.size(), 1u);
+  EXPECT_EQ(Run->LinkDev[0].Name, QStringLiteral("3=Setting"));
+  const int valve = Run->AltLink[Valve].FEng;
+  // Without a value (no data manager) the setting stays as the text gives it.
+  Run->DataManager = nullptr;
+  Run->UpdateActiveDev(0);
+  EXPECT_EQ(Run->Engine->GetLinkFlt(valve, SettingItem), 0);
+  Run->DataManager = &DM;
+  Run->UpdateActiveDev(0);
+  EXPECT_NEAR(Run->Engine->GetLinkFlt(valve, SettingItem), 25, 1e-4);
+}
+
+struct TFlowCase {
+  double Measured; // the device reads the return flow negated; the engine computes 30.48 m3/h
+  float Factor;
+};
+
+class THeatFlowAdaptation : public THeatRun, public ::testing::WithParamInterface<TFlowCase> {};
+
+TEST_P(THeatFlowAdaptation, ConsumerFollowsMeasuredReturnFlow) {
+  const TFlowCase c = GetParam();
+  AddMeasure(901, M.Pipe, 10, "RResFlow", c.Measured);
+  THeatModel::SetAll(M.Junc, 2, {{"AutoFlow", "901"}});
+  PrepareMeasured();
+  EXPECT_EQ(DM.GetFlowAdopt(0), QStringLiteral("L1=RResFlow"));
+  ASSERT_LE(Run->Engine->RunH(false), 100);
+  const int m = Run->AltNode[Consumer].MEng;
+  Run->UpdateActiveDev(0); // the first step never adapts
+  EXPECT_EQ(DM.GetFlowFactor(0), 1);
+  Run->UpdateActiveDev(3600);
+  EXPECT_FLOAT_EQ(DM.GetFlowFactor(0), c.Factor);
+  EXPECT_NEAR(Run->Engine->GetLinkFlt(m, DiameterItem), 35 * c.Factor, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, THeatFlowAdaptation,
+                         ::testing::Values(TFlowCase{-40, 1.1f}, TFlowCase{-20, 0.9f}, TFlowCase{-30.5, 1}));
+
+TEST_F(THeatRun, StopRequestEndsAfterItsRecord) {
+  Prepare();
+  TRunLog ends;
+  std::unique_ptr<QIODevice> stream = ResultsFile();
+  Run->FileStream = std::move(stream);
+  Run->ExtUpdate = [&](int, const QString &, int Count) {
+    ends.Counts.push_back(Count);
+    if (Count == 2)
+      Run->StopReq = true;
+  };
+  Run->ExtFinish = [&](const QString &) { ++ends.Ends; };
+  Run->start();
+  while (!Run->isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Run->wait();
+  EXPECT_EQ(ends.Counts, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ends.Ends, 1);
+  EXPECT_EQ(Run->FileStream->size() - TestHeader.size(), 3 * Run->RecordSize());
+  EXPECT_EQ(Run->DataManager, nullptr);
+}
+
+TEST_F(THeatRun, FailureIsLoggedBeforeTheEnd) {
+  struct TCase {
+    const char *Column, *Value, *Message;
+  };
+  const TCase cases[] = {
+      {"Pattern Timestep", "0", "Шаг графика равен нулю"},
+      {"TempPatt", "701", "График не содержит значений"}, // a pattern without lines
+  };
+  THeatModel::Row(M.TPat, 701, {{"Data", ""}});
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Column);
+    THeatModel::SetAll(M.Opt, 1, {{c.Column, c.Value}});
+    Log.Clear();
+    Prepare();
+    const TRunLog ends = RunAll();
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(ends.Ends, 1);
+    EXPECT_EQ(Log.Lines(), QStringList{QString::fromUtf8(c.Message)});
+    THeatModel::SetAll(M.Opt, 1, {{"Pattern Timestep", "3600"}, {"TempPatt", "700"}});
+  }
+}
+
+TEST(HeatCreate, MissingTemperaturePatternsAreToldAtCreation) {
+  THeatModel m("TPattern");
+  try {
+    THeatCalc run(m.Model, 0);
+    ADD_FAILURE();
+  } catch (const ERvError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Не найден список температурных графиков."));
+  }
+}

@@ -1,0 +1,260 @@
+// The thermal step on flows set by hand: flow order, the release of a node
+// waiting in a loop, mixing by volume at the start, the no-flow threshold and
+// the station's delivery.
+
+#include "HeatTestKit.h"
+
+#include "calc/CalcLog.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace HeatTest;
+
+namespace {
+
+// The small model's station 1, junction 2, pipe 10 and pump 20 (on the
+// return line), with junctions 3 and 4 and pipes 11, 12, 13 that make the
+// ring 2 - 3 - 4 - 2; for the tests that add them, the heat exchanger 40
+// from junction 3 to junction 4, and shunt 30 fed from junction 2 by pipe 16
+// and feeding junctions 3 and 4 by pipes 14 and 15. Only names matter here:
+// the flows are set by hand.
+const char *LoopText = R"([JUNCTIONS]
+ F2 0 0
+ F3 0 0
+ F4 0 0
+ F30 0 0
+ R2 0 0
+ R3 0 0
+ R4 0 0
+ R30 0 0
+[RESERVOIRS]
+ F1 0
+[PIPES]
+ F10 F1 F2 100 200 0.1
+ R10 R2 F1 100 200 0.1
+ F11 F2 F3 100 200 0.1
+ R11 R3 R2 100 200 0.1
+ F12 F3 F4 100 200 0.1
+ R12 R4 R3 100 200 0.1
+ F13 F4 F2 100 200 0.1
+ R13 R2 R4 100 200 0.1
+ R20 F1 F2 1 1000 0.5
+ F40 F3 R3 10 80 0.5
+ R40 F4 R4 10 80 0.5
+ F14 F30 F3 100 200 0.1
+ R14 R3 R30 100 200 0.1
+ F15 F30 F4 100 200 0.1
+ R15 R4 R30 100 200 0.1
+ F16 F2 F30 1 200 0.1
+ R16 R30 R2 1 200 0.1
+ M2 F2 R2 1 35 0.5 3
+[PUMPS]
+ F20 R2 F1 HEAD 1
+[CURVES]
+ 1 20 30
+[TIMES]
+ Duration 1:00
+ Hydraulic Timestep 1:00
+ Report Timestep 1:00
+[OPTIONS]
+ Units CMH
+[END]
+)";
+
+using HN = TEnumHNodeFld;
+constexpr int J2 = 1, J3 = 2, J4 = 3, Station = 4, Shunt = 5; // node positions
+
+class THeatThermal : public ::testing::Test {
+public:
+  THeatModel M;
+  TCalcLog Log;
+  std::unique_ptr<THeatCalc> Run;
+  QByteArray Recs;
+
+  void SetUp() override {
+    THeatModel::Point(M.Junc, 3, 200, {{"Elevation", "0"}});
+    THeatModel::Point(M.Junc, 4, 300, {{"Elevation", "0"}});
+    THeatModel::Line(M.Pipe, 11, M.Junc, 2, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 100, 200);
+    THeatModel::Line(M.Pipe, 12, M.Junc, 3, M.Junc, 4, {{"Length", "100"}, {"Diameter", "200"}}, 200, 300);
+    THeatModel::Line(M.Pipe, 13, M.Junc, 4, M.Junc, 2, {{"Length", "100"}, {"Diameter", "200"}}, 300, 100);
+  }
+  void Prepare() {
+    Run = std::make_unique<THeatCalc>(M.Model, 0.0);
+    Run->EngineLog = &Log;
+    ASSERT_EQ(Run->Engine->OpenM(QByteArray(LoopText)), 0);
+    ASSERT_EQ(Run->Engine->OpenH(), 0);
+    Run->HotInit(nullptr, 0);
+    Run->HydStep = Run->ReportStep = 3600; // as the thread takes them at its start
+  }
+  // Engine flows in m3/h by element name; every other flow is 0.
+  void Flows(std::initializer_list<std::pair<const char *, double>> Q) {
+    std::fill(Run->Engine->Flow.begin(), Run->Engine->Flow.end(), 0.0);
+    for (const auto &[name, q] : Q) {
+      const int i = Run->Engine->LinkIndex(QLatin1String(name));
+      ASSERT_GE(i, 0) << name;
+      Run->Engine->Flow[size_t(i)] = q;
+    }
+  }
+  void Step(int Time) {
+    QBuffer b(&Recs);
+    b.open(QIODevice::WriteOnly | QIODevice::Append);
+    Run->ThermalStep(b, Time, 3600);
+  }
+  float Node(int Record, int Pos, HN F) const {
+    return qFromLittleEndian<float>(Recs.constData() + Record * Run->RecordSize() + 8 + 48 * (Pos - 1) + 4 * int(F));
+  }
+  void SetDemand(const char *Name, double D) {
+    const int i = Run->Engine->NodeIndex(QLatin1String(Name));
+    ASSERT_GE(i, 0) << Name;
+    Run->Engine->Demand[size_t(i)] = D;
+  }
+  bool Complete(int Pos) const {
+    const THeatNode &n = Run->AltNode[size_t(Pos)];
+    return n.FReady == n.FReq && n.RReady == n.RReq;
+  }
+};
+
+} // namespace
+
+TEST_F(THeatThermal, ChainNeedsNoRelease) {
+  THeatModel::SetAll(M.Pipe, 10, {{"StartTemp", "70"}});
+  Prepare();
+  // Station - pipe 10 - consumer 2 - its return back through pipe 10.
+  Flows({{"F10", 36}, {"M2", 36}, {"R10", 36}});
+  Step(0);
+  Step(3600);
+  EXPECT_TRUE(Log.Lines().isEmpty()) << Log.Lines().join(QLatin1Char('\n')).toStdString();
+  // The start shows the pipe's water; the next record what the first
+  // interval brought: the station's water, cooled by the old pipe water.
+  EXPECT_FLOAT_EQ(Node(0, J2, HN::HN_Temp), 70);
+  const THeatNode &c = Run->AltNode[J2];
+  EXPECT_EQ(c.FReq, 1);
+  EXPECT_EQ(c.RReq, 1);
+  EXPECT_TRUE(Complete(J2));
+  EXPECT_TRUE(Complete(Station));
+  EXPECT_EQ(Run->AltNode[Station].Step, 1);
+  EXPECT_EQ(c.Step, 2);
+  EXPECT_GT(c.FTemp, 85);
+  EXPECT_LT(c.FTemp, 90);
+  EXPECT_GT(c.FPower, 0);
+  EXPECT_LT(c.RTemp, c.FTemp);
+  // The return water reaches the station, which mixes it into what it heats.
+  EXPECT_LT(Run->AltNode[Station].RTemp, c.FTemp);
+  EXPECT_GT(Run->AltNode[Station].RTemp, 5);
+}
+
+TEST_F(THeatThermal, SupplyLoopIsReleasedOnce) {
+  Prepare();
+  // Junction 2 waits for pipe 13, whose water comes round the ring from 2.
+  Flows({{"F10", 10}, {"F11", 20}, {"F12", 20}, {"F13", 10}, {"M2", 10}, {"R10", 10}});
+  Step(0);
+  EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("Точка расчитана через петлю=") + THeatCalc::ObjectKey(M.Junc, 2)});
+  for (int n : {J2, J3, J4})
+    EXPECT_TRUE(Complete(n)) << n;
+  EXPECT_EQ(Run->AltNode[J2].FReq, 2);
+  EXPECT_GT(Run->AltNode[J4].FVol, 0); // the ring carried water on after the release
+}
+
+TEST_F(THeatThermal, StartTemperaturesMixByFlow) {
+  // Pipe 10, still, comes first; then 60 degrees at 10 m3/h through pipe 11
+  // (against its drawing) and 80 degrees at 30 m3/h through pipe 13.
+  THeatModel::SetAll(M.Pipe, 10, {{"StartTemp", "20"}});
+  THeatModel::SetAll(M.Pipe, 11, {{"StartTemp", "60"}});
+  THeatModel::SetAll(M.Pipe, 13, {{"StartTemp", "80"}});
+  Prepare();
+  Flows({{"F11", -10}, {"F13", 30}});
+  Step(0);
+  EXPECT_FLOAT_EQ(Node(0, J2, HN::HN_Temp), 75);
+}
+
+TEST_F(THeatThermal, SmallFlowCountsAsNone) {
+  Prepare();
+  for (const auto &[q, req] : {std::pair{0.0005, 0}, std::pair{0.002, 1}}) {
+    Flows({{"F10", q}});
+    Step(0);
+    EXPECT_EQ(Run->AltNode[J2].FReq, req) << q;
+  }
+}
+
+TEST_F(THeatThermal, StationDelivery) {
+  struct TCase {
+    const char *Name;
+    double Flow;    // m3/h out of the station and back
+    float Set;      // set temperature
+    float MaxPower; // internal unit
+    float Temp, Power;
+  };
+  // 36 m3/h is 0.01 m3/s; the water comes back at 40 degrees.
+  const TCase cases[] = {
+      {"set temperature below the inlet", 36, 30, 100, 30, 0.01f * (30 - 40)},
+      {"power limited", 36, 90, 0.05f, 40 + 50 / 0.5f * 0.05f, 0.05f},
+      {"no outflow", 0, 30, 100, 30, 0},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prepare();
+    Flows({{"F10", 36}, {"R10", 36}});
+    Step(0);
+    THeatNode &s = Run->AltNode[Station];
+    s.RTemp = 40;
+    s.ResrOutTemp = c.Set;
+    s.ResrMaxPower = c.MaxPower;
+    Flows({{"F10", c.Flow}, {"R10", c.Flow}});
+    Step(3600);
+    EXPECT_NEAR(s.FTemp, c.Temp, 1e-4);
+    EXPECT_NEAR(s.FPower, c.Power, 1e-6);
+  }
+}
+
+TEST_F(THeatThermal, HeatExchanger) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  Prepare();
+  Flows({{"F10", 36}, {"F11", 36}});
+  Step(0);
+  // The primary side takes 36 m3/h from junction 3's supply to its return,
+  // the secondary 18 m3/h from junction 4's return (5 degrees, the pipes'
+  // start) to its supply, to be heated to 70 degrees.
+  Flows({{"F10", 36}, {"F11", 36}, {"F40", 36}, {"R40", -18}});
+  Step(3600);
+  const THeatNode &p = Run->AltNode[J3], &s = Run->AltNode[J4];
+  const float t1 = p.FTemp, need = (70 - 5) * 18.0f, can = (t1 - 5) * 36;
+  ASSERT_GT(can, need);
+  EXPECT_FLOAT_EQ(s.FTemp, 70);
+  EXPECT_FLOAT_EQ(p.RTemp, t1 - (t1 - 5) * need / can);
+  EXPECT_FLOAT_EQ(p.FPower, need);
+  EXPECT_FLOAT_EQ(s.FPower, -need);
+  EXPECT_TRUE(Complete(J3));
+  EXPECT_TRUE(Complete(J4));
+  EXPECT_TRUE(Log.Lines().isEmpty());
+
+  // Water running back through the primary side exchanges nothing.
+  Flows({{"F10", 36}, {"F11", 36}, {"F40", -36}, {"R40", -18}});
+  Step(7200);
+  EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("противопоток на первичке=40")});
+  EXPECT_EQ(Run->AltNode[J3].FPower, 0);
+}
+
+TEST_F(THeatThermal, ShuntMixesOncePerStep) {
+  THeatModel::Point(M.Shnt, 30, 400, {{"Elevation", "0"}, {"OutputTemp", "70"}});
+  THeatModel::Line(M.Pipe, 16, M.Junc, 2, M.Shnt, 30, {{"Length", "1"}, {"Diameter", "0"}}, 100, 400);
+  THeatModel::Line(M.Pipe, 14, M.Shnt, 30, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 400, 200);
+  THeatModel::Line(M.Pipe, 15, M.Shnt, 30, M.Junc, 4, {{"Length", "100"}, {"Diameter", "200"}}, 400, 300);
+  Prepare();
+  const auto flows = {std::pair{"F10", 36.0}, {"F16", 36.0}, {"F14", 20.0}, {"F15", 26.0}};
+  Flows(flows);
+  Step(0);
+  Flows(flows);
+  SetDemand("F30", -10); // 10 m3/h of return water mixed into the supply
+  Step(3600);
+  const THeatNode &s = Run->AltNode[Shunt];
+  // Pipe 16 has no diameter, so the shunt receives junction 2's water as it
+  // is; that is its direct temperature, mixed once with its return water
+  // however many links it feeds.
+  EXPECT_FLOAT_EQ(s.FHeatReq, Run->AltNode[J2].FTemp);
+  const float w = s.FVol; // m3 in the hour, so m3/h
+  EXPECT_NEAR(s.FTemp, (s.FHeatReq * w + s.RTemp * 10) / (w + 10), 1e-4);
+  EXPECT_NE(s.FTemp, s.FHeatReq);
+}
