@@ -50,9 +50,14 @@ private:
   std::vector<int> FRowInd;    // row of each stored entry, ascending in a column
   std::vector<double> FVal;    // entry values (assembled matrix, then the factor)
   std::vector<double> FDiag;   // diagonal (assembled, then the factor's)
+  std::vector<double> FInvDiag;  // inverse of the factor's diagonal
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
-  // Work arrays of the numeric factorisation, sized once.
+  // Simplicial factorisation, right-looking: the position of every update
+  // in column order (FRightLooking), or else left-looking with the work
+  // arrays below, sized once.
+  bool FRightLooking = false;
+  std::vector<int> FUpdPos;
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
