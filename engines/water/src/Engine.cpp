@@ -119,6 +119,14 @@ int TEngine::OpenH() {
   FLinkCoef.assign(nlinks, -1);
   for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
 
+  FLinkN1.resize(nlinks);
+  FLinkN2.resize(nlinks);
+  FLinkType.resize(nlinks);
+  for (int k = 0; k < nlinks; k++) {
+    FLinkN1[k] = Net.Links[k].N1;
+    FLinkN2[k] = Net.Links[k].N2;
+    FLinkType[k] = Net.Links[k].Type;
+  }
   FAdjStart.assign(nnodes + 1, 0);
   for (const TLink &link : Net.Links) {
     FAdjStart[link.N1 + 1]++;

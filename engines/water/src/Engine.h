@@ -291,6 +291,10 @@ private:
   std::set<std::string> FReportedUnsupported;
   TSparseSolver FSolver;
   std::vector<int> FLinkCoef;       // off-diagonal slot of each link, -1 if none
+  // End nodes and types of the links side by side, for the loops of every
+  // trial.
+  std::vector<int> FLinkN1, FLinkN2;
+  std::vector<TLinkType> FLinkType;
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;

@@ -123,10 +123,40 @@ double TEngine::PCVLossCoeff(int k, double s) const {
 
 void TEngine::HeadlossCoeffs() {
   const int nlinks = Net.Nlinks();
+  const TLinkType *type = FLinkType.data();
+  // Open Hazen-Williams pipes, most links of most networks, in line.
+  const bool hw = Net.Opt.Formula == THeadLoss::HW;
+  const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
+  const TStatus *status = LinkStatus.data();
+  const double *flow = LinkFlow.data();
+  double *pv = P.data(), *yv = Y.data();
   for (int k = 0; k < nlinks; k++) {
-    switch (Net.Links[k].Type) {
+    switch (type[k]) {
     case TLinkType::CVPipe:
-    case TLinkType::Pipe: PipeCoeff(k); break;
+    case TLinkType::Pipe: {
+      if (!hw || status[k] <= CLOSED) {
+        PipeCoeff(k);
+        break;
+      }
+      const TLink &link = Net.Links[k];
+      const double q = std::fabs(flow[k]);
+      double hgrad = hexp * link.R * std::pow(q, hexp - 1.0);
+      double hloss;
+      if (hgrad < rqtol) {
+        hgrad = rqtol / hexp;
+        hloss = hgrad * q;
+      } else {
+        hloss = hgrad * q / hexp;
+      }
+      if (link.Km > 0.0) {
+        hloss += link.Km * q * q;
+        hgrad += 2.0 * link.Km * q;
+      }
+      hloss *= Sgn(flow[k]);
+      pv[k] = 1.0 / hgrad;
+      yv[k] = hloss / hgrad;
+      break;
+    }
     case TLinkType::Pump: PumpCoeff(k); break;
     case TLinkType::PBV: PBVCoeff(k); break;
     case TLinkType::TCV: TCVCoeff(k); break;
@@ -152,8 +182,7 @@ void TEngine::MatrixCoeffs() {
   for (int k = 0; k < nlinks; k++) {
     const double pk = P[k];
     if (pk == 0.0) continue;
-    const TLink &link = Net.Links[k];
-    const int n1 = link.N1, n2 = link.N2;
+    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
     Xflow[n1] -= LinkFlow[k];
     Xflow[n2] += LinkFlow[k];
     if (FLinkCoef[k] >= 0) AddOffDiag(k, -pk);

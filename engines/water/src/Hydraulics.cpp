@@ -284,7 +284,7 @@ int TEngine::DisconnectedCount() const {
     for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
       const int k = FAdjLink[a];
       if (LinkStatus[k] <= CLOSED) continue;
-      const int m = Net.Links[k].N1 == n ? Net.Links[k].N2 : Net.Links[k].N1;
+      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
       if (!marked[m]) {
         marked[m] = 1;
         stack.push_back(m);
