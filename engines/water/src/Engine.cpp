@@ -119,6 +119,7 @@ int TEngine::OpenH() {
   FLinkCoef.assign(nlinks, -1);
   for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
 
+  FDemandsStale = true;
   FLinkN1.resize(nlinks);
   FLinkN2.resize(nlinks);
   FLinkType.resize(nlinks);

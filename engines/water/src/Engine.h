@@ -73,6 +73,8 @@ public:
   bool Loaded() const { return FLoaded; }
   bool HydOpen() const { return FHydOpen; }
   bool HydInit() const { return FHydInit; }
+  // A junction's demands were changed from outside.
+  void DemandsChanged() { FDemandsStale = true; }
 
   // ---- per step entry points ----
   void Demands();
@@ -301,6 +303,12 @@ private:
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)
+  // The junctions' demands in one list (Demands): those of junction i are
+  // FDemStart[i]..FDemStart[i + 1]; stale once a demand is changed.
+  std::vector<int> FDemStart, FDemPat;
+  std::vector<double> FDemBase;
+  bool FDemandsHdsm = false;
+  bool FDemandsStale = true;
   std::vector<const TAction *> FActionList;
   std::vector<int> FActionRule;
 };
