@@ -296,7 +296,12 @@ private:
   // End nodes and types of the links side by side, for the loops of every
   // trial.
   std::vector<int> FLinkN1, FLinkN2;
+  // Rows of the link's end junctions in the solver's numbering (-1: a
+  // tank or reservoir) and the place of its off-diagonal entry (-1: none).
+  std::vector<int> FLinkRow1, FLinkRow2;
+  std::vector<long long> FLinkOffPos;
   std::vector<TLinkType> FLinkType;
+  std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;

@@ -24,18 +24,19 @@ using wconst::CSmall;
 double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
 // Friction factor of a pipe and its derivative with respect to flow.
-// q = |flow| (cfs), e = roughness / diameter, s = viscosity * diameter.
-double FrictionFactor(double q, double e, double s, double &dfdq) {
+// q = |flow| (cfs), e37 = roughness / diameter / 3.7, s = viscosity *
+// diameter.
+double FrictionFactor(double q, double e37, double s, double &dfdq) {
   const double w = q / s;  // Re * PI / 4
   if (w >= A1) {
     const double y1 = A8 / std::pow(w, 0.9);
-    const double y2 = e / 3.7 + y1;
+    const double y2 = e37 + y1;
     const double y3 = A9 * std::log(y2);
     const double f = 1.0 / (y3 * y3);
     dfdq = 1.8 * f * y1 * A9 / y2 / y3 / q;
     return f;
   }
-  const double y2 = e / 3.7 + AB;
+  const double y2 = e37 + AB;
   const double y3 = A9 * std::log(y2);
   const double fa = 1.0 / (y3 * y3);
   const double fb = (2.0 + AC / (y2 * y3)) * fa;
@@ -78,6 +79,7 @@ void TEngine::ResistCoeff(int k) {
       break;
     case THeadLoss::DW:
       link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * d * d / 4.0, 2);
+      if (std::size_t(k) < FDwRough.size()) FDwRough[k] = e / d / 3.7;
       break;
     case THeadLoss::CM:
       link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * d * d), 2) * std::pow(d / 4.0, -1.333) * len;
@@ -177,26 +179,28 @@ void TEngine::MatrixCoeffs() {
   FSolver.Clear();
   std::fill(Xflow.begin(), Xflow.end(), 0.0);
 
-  // Links
+  // Links, into the places found when the network was opened.
   const int nlinks = Net.Nlinks();
+  double *diag = FSolver.DiagData(), *rhs = FSolver.RhsData(), *val = FSolver.ValData();
   for (int k = 0; k < nlinks; k++) {
     const double pk = P[k];
     if (pk == 0.0) continue;
     const int n1 = FLinkN1[k], n2 = FLinkN2[k];
     Xflow[n1] -= LinkFlow[k];
     Xflow[n2] += LinkFlow[k];
-    if (FLinkCoef[k] >= 0) AddOffDiag(k, -pk);
-    if (n1 < njuncs) {
-      FSolver.AddToDiag(n1, pk);
-      FSolver.AddToRhs(n1, Y[k]);
-    } else if (n2 < njuncs) {
-      FSolver.AddToRhs(n2, pk * NodeHead[n1]);
+    if (FLinkOffPos[k] >= 0) val[FLinkOffPos[k]] += -pk;
+    const int r1 = FLinkRow1[k], r2 = FLinkRow2[k];
+    if (r1 >= 0) {
+      diag[r1] += pk;
+      rhs[r1] += Y[k];
+    } else if (r2 >= 0) {
+      rhs[r2] += pk * NodeHead[n1];
     }
-    if (n2 < njuncs) {
-      FSolver.AddToDiag(n2, pk);
-      FSolver.AddToRhs(n2, -Y[k]);
-    } else if (n1 < njuncs) {
-      FSolver.AddToRhs(n1, pk * NodeHead[n2]);
+    if (r2 >= 0) {
+      diag[r2] += pk;
+      rhs[r2] += -Y[k];
+    } else if (r1 >= 0) {
+      rhs[r1] += pk * NodeHead[n2];
     }
   }
 
@@ -307,7 +311,6 @@ void TEngine::DWPipeCoeff(int k) {
   const double flow = LinkFlow[k];
   const double q = std::fabs(flow);
   const double ml = link.Km;
-  const double e = link.Kc / link.Diam;
   const double s = Net.Opt.Viscos * link.Diam;
   double hloss, hgrad;
   if (q <= A2 * s) {
@@ -317,7 +320,7 @@ void TEngine::DWPipeCoeff(int k) {
     hgrad = r + 2.0 * ml * q;
   } else {
     double dfdq = 0.0;
-    const double f = FrictionFactor(q, e, s, dfdq);
+    const double f = FrictionFactor(q, FDwRough[k], s, dfdq);
     const double r1 = f * link.R + ml;
     hloss = r1 * q * flow;
     hgrad = 2.0 * r1 * q + dfdq * link.R * q * q;

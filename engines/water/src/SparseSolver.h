@@ -4,6 +4,7 @@
 // once per network (Analyse); every trial then only assembles the values in
 // place and factors them numerically (Solve), without allocating.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,14 @@ public:
   void AddToRhs(int row, double v) { FRhs[FIPerm[row]] += v; }
   void AddToOffDiag(int slot, double v) { FVal[FSlotPos[slot]] += v; }
   double Diag(int row) const { return FDiag[FIPerm[row]]; }
+  // The same in the solver's own numbering, for loops that look the
+  // places up once: Row(row) indexes DiagData and RhsData, SlotPos(slot)
+  // indexes ValData.
+  int Row(int row) const { return FIPerm[row]; }
+  std::size_t SlotPos(int slot) const { return FSlotPos[slot]; }
+  double *DiagData() { return FDiag.data(); }
+  double *RhsData() { return FRhs.data(); }
+  double *ValData() { return FVal.data(); }
 
   // Factors and solves. Returns 0, or 1 + the caller's row at which the
   // matrix stopped being positive definite. Solution(row) gives the result.
