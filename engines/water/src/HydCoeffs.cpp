@@ -29,7 +29,8 @@ double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 double FrictionFactor(double q, double e37, double s, double &dfdq) {
   const double w = q / s;  // Re * PI / 4
   if (w >= A1) {
-    const double y1 = A8 / std::pow(w, 0.9);
+    // A8 / w^0.9 through exp and log, which cost less than pow.
+    const double y1 = A8 * std::exp(-0.9 * std::log(w));
     const double y2 = e37 + y1;
     const double y3 = A9 * std::log(y2);
     const double f = 1.0 / (y3 * y3);
