@@ -39,10 +39,10 @@ double TQualSolver::PipeRate(int k) const {
   if (re < 1.0) {
     sh = 2.0;
   } else if (re >= 2300.0) {
-    sh = 0.0149 * std::pow(re, 0.88) * FSc333;
+    sh = 0.0149 * std::exp(0.88 * std::log(re)) * FSc333;  // exp and log cost less than pow
   } else {
     const double y = d / l.Len * re * FSc;
-    sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::pow(y, 0.667));
+    sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::exp(0.667 * std::log(y)));
   }
   const double kf = sh * E.Net.Opt.Diffus / d;
   if (wallOrder == 0.0) return kf;
