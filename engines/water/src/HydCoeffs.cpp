@@ -50,6 +50,27 @@ double FrictionFactor(double q, double e37, double s, double &dfdq) {
   return x1 + r * (x2 + r * (x3 + r * x4));
 }
 
+// Hazen-Williams head loss of an open pipe of resistance r and minor loss
+// coefficient km at the given flow, as P (inverse gradient) and Y.
+inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double &p, double &y) {
+  const double q = std::fabs(flow);
+  double hgrad = hexp * r * std::pow(q, hexp - 1.0);
+  double hloss;
+  if (hgrad < rqtol) {
+    hgrad = rqtol / hexp;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / hexp;
+  }
+  if (km > 0.0) {
+    hloss += km * q * q;
+    hgrad += 2.0 * km * q;
+  }
+  hloss *= Sgn(flow);
+  p = 1.0 / hgrad;
+  y = hloss / hgrad;
+}
+
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
 // flow's distance from the limit).
 void AddLowerBarrier(double dq, double &hloss, double &hgrad) {
@@ -142,22 +163,7 @@ void TEngine::HeadlossCoeffs() {
         break;
       }
       const TLink &link = Net.Links[k];
-      const double q = std::fabs(flow[k]);
-      double hgrad = hexp * link.R * std::pow(q, hexp - 1.0);
-      double hloss;
-      if (hgrad < rqtol) {
-        hgrad = rqtol / hexp;
-        hloss = hgrad * q;
-      } else {
-        hloss = hgrad * q / hexp;
-      }
-      if (link.Km > 0.0) {
-        hloss += link.Km * q * q;
-        hgrad += 2.0 * link.Km * q;
-      }
-      hloss *= Sgn(flow[k]);
-      pv[k] = 1.0 / hgrad;
-      yv[k] = hloss / hgrad;
+      HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, pv[k], yv[k]);
       break;
     }
     case TLinkType::Pump: PumpCoeff(k); break;
@@ -288,23 +294,7 @@ void TEngine::PipeCoeff(int k) {
     return;
   }
   const TLink &link = Net.Links[k];
-  const double q = std::fabs(LinkFlow[k]);
-  const double hexp = Net.Opt.Hexp;
-  double hgrad = hexp * link.R * std::pow(q, hexp - 1.0);
-  double hloss;
-  if (hgrad < Net.Opt.RQtol) {
-    hgrad = Net.Opt.RQtol / hexp;
-    hloss = hgrad * q;
-  } else {
-    hloss = hgrad * q / hexp;
-  }
-  if (link.Km > 0.0) {
-    hloss += link.Km * q * q;
-    hgrad += 2.0 * link.Km * q;
-  }
-  hloss *= Sgn(LinkFlow[k]);
-  P[k] = 1.0 / hgrad;
-  Y[k] = hloss / hgrad;
+  HWPipeCoeff(LinkFlow[k], link.R, link.Km, Net.Opt.Hexp, Net.Opt.RQtol, P[k], Y[k]);
 }
 
 void TEngine::DWPipeCoeff(int k) {
