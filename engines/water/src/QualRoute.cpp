@@ -46,25 +46,32 @@ void TQualSolver::MakeSegments() {
 void TQualSolver::PlanRoutes() {
   // Per node in upstream order: the links that bring it water, then those
   // that take it away (a standing link counts as flowing from its start
-  // node), each in the order of the node's links.
+  // node), each in the order of the node's links. Every link end of the
+  // adjacency has its one place.
   const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
   FPlan.resize(std::size_t(nnodes));
-  FPlanLink.clear();
-  FPlanLink.reserve(FAdjLink.size());
+  FPlanLink.resize(FAdjLink.size());
+  int *plan = FPlanLink.data();
+  const int *adjLink = FAdjLink.data();
+  const char *adjEnd = FAdjEnd.data();
+  const signed char *dir = FFlowDir.data();
+  int pos = 0;
   for (int s = 0; s < nnodes; s++) {
     const int n = FSorted[std::size_t(s)];
     const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
     TPlanNode &node = FPlan[std::size_t(s)];
     node.Node = n;
     node.Plain = n < njuncs && !FHasSource[std::size_t(n)] && n != FTraceNode;
-    for (int pass = 0; pass < 2; pass++) {
-      for (int p = p0; p < p1; p++) {
-        const bool in = (FFlowDir[std::size_t(FAdjLink[std::size_t(p)])] < 0) != (FAdjEnd[std::size_t(p)] != 0);
-        if (in == (pass == 0)) FPlanLink.push_back(FAdjLink[std::size_t(p)]);
-      }
-      if (pass == 0) node.OutStart = int(FPlanLink.size());
+    int nin = 0;
+    for (int p = p0; p < p1; p++) nin += (dir[adjLink[p]] < 0) != (adjEnd[p] != 0) ? 1 : 0;
+    int in = pos, out = pos + nin;
+    node.OutStart = out;
+    for (int p = p0; p < p1; p++) {
+      if ((dir[adjLink[p]] < 0) != (adjEnd[p] != 0)) plan[in++] = adjLink[p];
+      else plan[out++] = adjLink[p];
     }
-    node.End = int(FPlanLink.size());
+    pos = out;
+    node.End = pos;
   }
   FStepVolDt = -1.0;
 }
