@@ -42,7 +42,9 @@
 #include <QSize>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -348,6 +350,8 @@ protected:
   // Writes one cell of the editor row Field when the row and the column exist.
   void SetEditorCell(VGLayer *Editor, const QString &Field, const QString &Col, const QString &Value);
   void RemoveEditorRow(VGLayer *Editor, const QString &Field);
+  // Ensures editor rows that carry a hint only: pairs of Field and Hint.
+  void EnsureHintedRows(VGLayer *Editor, std::initializer_list<std::pair<const char *, const char *>> Rows);
   // The table of a layer, null when the layer is missing.
   TMemTable *LayerSem(const QString &LayerName) const;
   // Reads an embedded block (text in the program, lines separated by CR LF)

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+class TMemTable;
+
 namespace MapModel {
 
 using ::GroupSep;
@@ -45,6 +47,13 @@ QString AbsolutePath(const QString &RelPath, const QString &Path);
 // The path relative to RelPath (".." steps upward, backslashes); unchanged
 // when it lies on another drive.
 QString RelativePath(const QString &RelPath, const QString &Path);
+
+// Whether the table holds row ID.
+bool HasRow(const TMemTable *Sem, qint64 ID);
+// Writes Value into row ID of column Col when both exist.
+void PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value);
+// The column number of Name, 0 when missing (or Sem null), leaving no error behind.
+int ColOf(TMemTable *Sem, const char *Name);
 
 // Switches the undo history off for a scope and gives it back its previous
 // state (the user may have switched it off himself).

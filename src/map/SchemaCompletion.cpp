@@ -1,7 +1,7 @@
 // Map model: completing a loaded model to the schema of its kind. This file
-// holds the frame of the three kinds, the step kinds they are written in and
-// the steps that the kinds share; the steps of each kind stand between the
-// shared ones in the order their kind gives.
+// holds the step kinds the three kinds are written in and the steps that the
+// kinds share; each kind's steps (WaterSchema, HeatSchema, SewageSchema) call
+// the shared ones in the order their kind gives.
 
 #include "map/AlphaRenderer.h"
 #include "map/AlphaRendererPrivate.h"
@@ -13,20 +13,6 @@
 #include "geo/VornGisLayer.h"
 
 using namespace MapModel;
-
-
-// ---------------------------------------------------------------------------
-// The three kinds
-
-void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
-  AddCalibrationColumns();
-  RenameEditorLayers(TStringList());
-  AddCalibrationBoard(RelPath, AddrMap, false);
-  if (FileVersion <= kLastUnmarkedVersion)
-    MarkTableLayersNoGeom();
-  AddSelectionColumns();
-  AddSelectionList(RelPath, AddrMap);
-}
 
 
 // ---------------------------------------------------------------------------
@@ -79,6 +65,30 @@ void TAlphaRender::RemoveEditorRow(VGLayer *Editor, const QString &Field) {
   const qint64 id = EditorRowID(Editor, Field);
   if (id >= 0)
     Editor->Sem()->DelRow(id, -1, -1, true);
+}
+
+void TAlphaRender::EnsureHintedRows(VGLayer *Editor,
+                                    std::initializer_list<std::pair<const char *, const char *>> Rows) {
+  for (const auto &[field, hint] : Rows)
+    EnsureEditorRow(Editor, QString::fromUtf8(field), {{QStringLiteral("Hint"), QString::fromUtf8(hint)}});
+}
+
+bool MapModel::HasRow(const TMemTable *Sem, qint64 ID) { return Sem->IndexOf(ID) >= 0; }
+
+void MapModel::PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value) {
+  if (Col > 0 && HasRow(Sem, ID))
+    Sem->Put(Col, ID, Value, 0);
+}
+
+int MapModel::ColOf(TMemTable *Sem, const char *Name) {
+  if (!Sem)
+    return 0;
+  const int c = Sem->ColID(QString::fromUtf8(Name));
+  if (c <= 0) {
+    Sem->LastErr.clear();
+    return 0;
+  }
+  return c;
 }
 
 TMemTable *TAlphaRender::LayerSem(const QString &LayerName) const {

@@ -17,42 +17,12 @@ namespace {
 const QString kHint = QStringLiteral("Hint");
 const QString kDefault = QStringLiteral("Default");
 
-using TCells = QList<QPair<QString, QString>>;
-
-// Fields and hints of editor rows that carry a hint only.
-struct THinted {
-  const char *Field;
-  const char *Hint;
-};
-
-bool HasRow(const TMemTable *Sem, qint64 ID) { return Sem->IndexOf(ID) >= 0; }
-
-// Writes Value into row ID of column Col when both exist.
-void PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value) {
-  if (Col > 0 && HasRow(Sem, ID))
-    Sem->Put(Col, ID, Value, 0);
-}
-
-// The column number of Name, 0 when missing, leaving no error behind.
-int ColOf(TMemTable *Sem, const char *Name) {
-  if (!Sem)
-    return 0;
-  const int c = Sem->ColID(QString::fromUtf8(Name));
-  if (c == 0)
-    Sem->LastErr.clear();
-  return c;
-}
-
 QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 } // namespace
 
 void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
   const THistoryOff undoOff;
-  auto ensureHinted = [this](VGLayer *Editor, std::initializer_list<THinted> Rows) {
-    for (const THinted &r : Rows)
-      EnsureEditorRow(Editor, S(r.Field), {{kHint, S(r.Hint)}});
-  };
   const QString status = Full("Settings", "Status");
   const QString bool_ = Full("Settings", "Bool");
   const QString f = QStringLiteral("F"), n = QStringLiteral("N"), capt = QStringLiteral("Capt"),
@@ -97,7 +67,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
     if (const int c = ColOf(sem, "ResStat"); c > 0)
       sem->SetPK(c, status, QStringLiteral("ResPump"));
   VGLayer *editPump = GetLayer(Full("Edit", "Pump"));
-  ensureHinted(editPump, {{"ResSett", "Расчетная загрузка"},
+  EnsureHintedRows(editPump, {{"ResSett", "Расчетная загрузка"},
                           {"PressPattern", "График давления (перекрывает константу давления стабилизации)"},
                           {"Speed", "Скорость насоса"},
                           {"ResStat", "Расчетное состояние насоса"},
@@ -119,17 +89,17 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
     editTank->Sem()->AddCol(QStringLiteral("EditMethod"));
     SetEditorCell(editTank, QStringLiteral("MaxVol"), QStringLiteral("EditMethod"), QStringLiteral("EditTankVol"));
   }
-  ensureHinted(editTank, {{"ResHead", "Результат расчета напора"}});
+  EnsureHintedRows(editTank, {{"ResHead", "Результат расчета напора"}});
   SetEditorCell(editTank, name, kDefault, QStringLiteral("T#"));
-  ensureHinted(editTank, {{"ResFill", "Результат наполнения в процентах"}});
+  EnsureHintedRows(editTank, {{"ResFill", "Результат наполнения в процентах"}});
   // 7. The valve editor under its old name.
-  ensureHinted(GetLayer(Full("Settings", "Valve")), {{"Pattern", "Шаблон значений"}});
+  EnsureHintedRows(GetLayer(Full("Settings", "Valve")), {{"Pattern", "Шаблон значений"}});
   // 8-9. Reservoir results.
   AddColumns(Full("Model", "Reservoir"),
              {ColumnDef("ResHead", S("Расчетный напор"), f, {}, {}, juncGet),
               ColumnDef("X", "X", f, {}, {}, juncGet, coordPut), ColumnDef("Y", "Y", f, {}, {}, juncGet, coordPut)});
   VGLayer *editRes = GetLayer(Full("Edit", "Reservoir"));
-  ensureHinted(editRes, {{"ResHead", "Результат расчета напора"}});
+  EnsureHintedRows(editRes, {{"ResHead", "Результат расчета напора"}});
   SetEditorCell(editRes, name, kDefault, QStringLiteral("R#"));
   // 10. Junction coordinates and demand adaptation.
   const QString junction = Full("Model", "Junction");
@@ -158,7 +128,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   AddColumns(pipe, {ColumnDef("ResQual", S("Расчетное качество"), f, {}, {}, pipeGet),
                     ColumnDef("Slope", S("Уклон"), f, {}, {}, pipeGet), ColumnDef("Material", S("Материал"))});
   VGLayer *editPipe = GetLayer(Full("Edit", "Pipe"));
-  ensureHinted(editPipe, {{"ResQual", "Качество воды"},
+  EnsureHintedRows(editPipe, {{"ResQual", "Качество воды"},
                           {"Slope", "Уклон трубы"},
                           {"ResELoss", "Потеря энергии (KW)"},
                           {"Material", "Материал труб (примечание №2)"}});
@@ -193,7 +163,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   VGLayer *editOption = GetLayer(Full("Edit", "Option"));
   RemoveEditorRow(editOption, QStringLiteral("HDSM"));
   RemoveEditorRow(editOption, QStringLiteral("ManualDate"));
-  ensureHinted(editOption, {{"WaitRecalc", "Ожидание пересчета в минутах для моделей реального времени"},
+  EnsureHintedRows(editOption, {{"WaitRecalc", "Ожидание пересчета в минутах для моделей реального времени"},
                             {"MinStepFreq", "Мин.шаг насоса"},
                             {"PrecPress", "Точность давления"},
                             {"QType", "Вариант расчета качества"},
@@ -208,12 +178,12 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
         sem->SetGroup(c, QStringLiteral("Demand"));
   // 19.
   AddColumns(pump, {ColumnDef("ResFreq", S("Рез.частота"), f, {}, {}, pipeGet)});
-  ensureHinted(editPump, {{"ResFreq", "Результат частоты насоса в Гц"}});
+  EnsureHintedRows(editPump, {{"ResFreq", "Результат частоты насоса в Гц"}});
   // 20. Demand zones.
   AddColumns(Full("Model", "DemZone"), {ColumnDef("Number", S("Номер зоны"), n)});
   if (VGLayer *oldZone = GetLayer(Full("Settings", "DemZone"))) {
     oldZone->Sem()->AddCol(ColumnDef("Hint", S("Подсказка"), QStringLiteral("C")));
-    ensureHinted(oldZone, {{"Number", "Номер зоны по порядку"}});
+    EnsureHintedRows(oldZone, {{"Number", "Номер зоны по порядку"}});
   }
   // 21.
   AddCalibrationBoard(RelPath, AddrMap, true);
@@ -278,22 +248,22 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
   EnsureEditorRow(editJunction, QStringLiteral("Addr"), {{QStringLiteral("Group"), QStringLiteral("2")}, {kHint, S("Адрес узла")}});
   SetEditorCell(editJunction, name, kDefault, QStringLiteral("J#"));
-  ensureHinted(editJunction, {{"AutoDemand", "Автокалибровка потребления по расходомеру"},
+  EnsureHintedRows(editJunction, {{"AutoDemand", "Автокалибровка потребления по расходомеру"},
                               {"DemFact", "Коэффициент адаптации потребления по датчику"}});
   // 31-32. End nodes of pumps and valves.
   for (const QString &layer : {pump, valve})
     AddColumns(layer, {ColumnDef("MasterF", S("Начало"), QStringLiteral("OBJ"), {}, {}, pipeGet),
                        ColumnDef("MasterL", S("Конец"), QStringLiteral("OBJ"), {}, {}, pipeGet)});
-  ensureHinted(editPump, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}});
+  EnsureHintedRows(editPump, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}});
   VGLayer *editValve = GetLayer(Full("Edit", "Valve"));
-  ensureHinted(editValve, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}, {"ResStat", "Расчетное состояние"}});
+  EnsureHintedRows(editValve, {{"MasterF", "Начальный узел"}, {"MasterL", "Конечный узел"}, {"ResStat", "Расчетное состояние"}});
   // 33.
   CompleteDeviceLayer();
   // 34. SCADA readings.
   for (const QString &layer : {pump, valve})
     AddColumns(layer, {ColumnDef("ResSCADA", S("Показания SCADA, м"), f, {}, {}, pipeGet)});
-  ensureHinted(editPump, {{"ResSCADA", "Показания SCADA"}});
-  ensureHinted(editValve, {{"ResSCADA", "Показания SCADA"}});
+  EnsureHintedRows(editPump, {{"ResSCADA", "Показания SCADA"}});
+  EnsureHintedRows(editValve, {{"ResSCADA", "Показания SCADA"}});
   // 35. The board of device readings.
   CreateMissingLayer(Full("Model", "DevGrid") + S("=Табло датчиков") + i + QStringLiteral("Draw=CustomDrawGrid") + i +
                          QStringLiteral("Edit=") + Full("Edit", "DevGrid") + t + S("Name=Название") + t +

@@ -1,0 +1,202 @@
+// Map model: the heat kind's schema completion. A heat model is a supply-and-
+// return network: its junctions are consumers, its links carry results for
+// both pipes. The steps run in the order the heat schema grew, so that an old
+// file gets its rows in its old editor layers before they are moved to the
+// group "Edit"; unlike the water kind it leaves the undo history as it is.
+
+#include "map/AlphaRenderer.h"
+#include "map/AlphaRendererPrivate.h"
+
+#include "core/StringList.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+#include <tuple>
+
+using namespace MapModel;
+
+namespace {
+
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+} // namespace
+
+void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  const QString bool_ = Full("Settings", "Bool"), device = Full("Model", "Device");
+  const QString f = QStringLiteral("F"), n = QStringLiteral("N"), capt = QStringLiteral("Capt"),
+                name = QStringLiteral("Name"), hint = QStringLiteral("Hint");
+  const QString juncGet = QStringLiteral("GetHJuncCalcData"), pipeGet = QStringLiteral("GetHPipeCalcData");
+  // A choice column linked to a layer the file does not hold would fail the
+  // load when the links are bound; it is added without its link.
+  auto choice = [this, n](const char *Name, const char *Caption, const QString &Layer, const QString &Field) {
+    const bool held = GetLayer(Layer) != nullptr;
+    return ColumnDef(S(Name), S(Caption), n, held ? Layer : QString(), held ? Field : QString());
+  };
+
+  // 1. Link states: the legacy caption column goes on every load; the result
+  // captions of pumps are written once, when their column comes.
+  if (TMemTable *sem = LayerSem(Full("Settings", "Status"))) {
+    if (!HasRow(sem, 0))
+      sem->Add(0);
+    if (const int c = ColOf(sem, "Capt"); c > 0)
+      sem->DelCol(c);
+    if (const int c = sem->AddCol(QStringLiteral("ResPump")); c > 0) {
+      const char *caps[] = {"Передавлен", "Вр.закрыт", "Закрыт", "Открыт"};
+      for (int r = 0; r < 4; ++r)
+        PutIfRow(sem, c, r, S(caps[r]));
+      const int pump = ColOf(sem, "Pump");
+      PutIfRow(sem, pump, 0, QString());
+      PutIfRow(sem, pump, 1, QString());
+      PutIfRow(sem, ColOf(sem, "Valve"), 1, S("Активен"));
+    }
+  }
+  // 10, made first: the junctions' temperature curves link to it. Water
+  // temperature against air temperature.
+  CreateMissingLayer(Full("Table", "TCurve") + S("=Зависимость температуры\tName=Название\tX=Воздух") +
+                         QString(ItemSep) + S("Type=F\tY=Вода") + QString(ItemSep) + S("Type=F"),
+                     RelPath, AddrMap);
+  // 2. Consumer columns of junctions; the temperature drop of old files goes.
+  const QString junction = Full("Model", "Junction");
+  AddColumns(junction, {ColumnDef(S("HotWater"), S("Тепло на ГВС"), f)});
+  if (TMemTable *sem = LayerSem(junction))
+    if (const int c = ColOf(sem, "DeltaT"); c > 0)
+      sem->DelCol(c);
+  AddColumns(junction, {choice("Regulator", "Есть ИТП", bool_, capt),
+                        choice("TempCurv", "dT от погоды", Full("Table", "TCurve"), name),
+                        ColumnDef(S("StartSet"), S("Нач.настройка"), f),
+                        ColumnDef(S("ResSett"), S("Расчетная настройка"), f, {}, {}, juncGet),
+                        ColumnDef(S("ResHLoss"), S("Потеря напора"), f, {}, {}, juncGet),
+                        ColumnDef(S("X"), S("X"), f, {}, {}, juncGet, S("SetCoord")),
+                        ColumnDef(S("Y"), S("Y"), f, {}, {}, juncGet, S("SetCoord")),
+                        ColumnDef(S("ResdT"), S("Падение температуры"), f, {}, {}, juncGet),
+                        choice("AutoDemand", "Автокалибровка потребления", device, name),
+                        choice("AutoFlow", "Автокалибровка потока", device, name),
+                        ColumnDef(S("ResFlow"), S("Поток перемычки"), f, {}, {}, juncGet),
+                        ColumnDef(S("DemFact"), S("Коэф. потребления"), f, {}, {}, juncGet),
+                        ColumnDef(S("FlowFact"), S("Коэф. потока"), f, {}, {}, juncGet)});
+  if (TMemTable *sem = LayerSem(junction))
+    if (const int c = ColOf(sem, "ResSett"); c > 0)
+      sem->SetType(c, f);
+  // 3. Consumer rows of the junction editor.
+  VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
+  if (TMemTable *sem = editJunction ? editJunction->Sem() : nullptr;
+      sem && ColOf(sem, "Field") > 0 && ColOf(sem, "Hint") > 0) {
+    EnsureHintedRows(editJunction,
+                     {{"HotWater", "Требование теплоснабжения для нагрева холодной воды при замкнутом цикле ГВС"}});
+    RemoveEditorRow(editJunction, QStringLiteral("DeltaT"));
+    EnsureHintedRows(editJunction, {{"Regulator", "Наличие ИТП для поддержания требуемой температуры в помещении"},
+                                    {"TempCurv", "Минимальное dT от погоды"},
+                                    {"StartSet", "Начальная настройка термостата, открытие в процентах"},
+                                    {"ResSett", "Расчетная настройка открытия термостата в процентах"},
+                                    {"ResHLoss", "Потеря напора на клиенте"},
+                                    {"ResdT", "Падение температуры на клиенте"}});
+    SetEditorCell(editJunction, name, QStringLiteral("Default"), QStringLiteral("J#"));
+  }
+  // 4. Options.
+  const QString option = Full("Model", "Option"), editOptionName = Full("Edit", "Option");
+  if (VGLayer *opt = GetLayer(option)) {
+    opt->Editor = editOptionName;
+    TMemTable *sem = opt->Sem();
+    for (const char *legacy : {"NominalDiff", "ManualDate"})
+      if (const int c = ColOf(sem, legacy); c > 0)
+        sem->DelCol(c);
+  }
+  AddColumns(option, {ColumnDef(S("Calendar"), S("Выбранная дата"), n),
+                      ColumnDef(S("NominalTemp"), S("Номинальная температура"), QStringLiteral("C")),
+                      choice("AutoLen", "Автодлина", bool_, capt),
+                      ColumnDef(S("MinStepFreq"), S("Мин.шаг насоса"), f),
+                      ColumnDef(S("PrecPress"), S("Точность давления"), f),
+                      choice("ShowPress", "Давление на карте", bool_, capt),
+                      choice("ShowFlow", "Поток на карте", bool_, capt),
+                      ColumnDef(S("DefOrificeWidth"), S("Толщина шайбы"), f),
+                      ColumnDef(S("PumpMinInp"), S("На входе насоса"), f),
+                      choice("Overdemand", "Доп.потребление", bool_, capt),
+                      choice("Weather", "Погода из БД", device, name),
+                      choice("ShowTemp", "Т на карте", bool_, capt)});
+  // 5. The option editor under its old name. Beside a current one it is
+  // dropped, so that two layers never answer to one name.
+  if (VGLayer *old = GetLayer(Full("Settings", "Option"))) {
+    if (GetLayer(editOptionName))
+      Del(old);
+    else
+      old->Name = editOptionName;
+  }
+  // 6.
+  VGLayer *editOption = GetLayer(editOptionName);
+  for (const char *gone : {"NominalDiff", "HDSM", "ManualDate"})
+    RemoveEditorRow(editOption, S(gone));
+  EnsureHintedRows(editOption, {{"NominalTemp", "Номинальная температура для указанных нагрузок"}});
+  if (editOption && EditorRowID(editOption, QStringLiteral("DefOrificeWidth")) < 0) {
+    // Shown under the parent of the internal length, both being widths of the consumer's insert.
+    const qint64 lengthRow = EditorRowID(editOption, QStringLiteral("IntLength"));
+    const int parent = ColOf(editOption->Sem(), "Parent");
+    const QString under = lengthRow >= 0 && parent > 0 ? editOption->Sem()->Get(parent, lengthRow, -1) : QString();
+    EnsureEditorRow(editOption, QStringLiteral("DefOrificeWidth"),
+                    {{hint, S("Толщина шайбы по умолчанию для прямых и обратных труб")}, {QStringLiteral("Parent"), under}});
+  }
+  EnsureHintedRows(editOption, {{"MinStepFreq", "Минимальный шаг частотного насоса"},
+                                {"PrecPress", "Точность давления частотного насоса"},
+                                {"PumpMinInp", "Давление на входе насоса (защита от сухого хода)"},
+                                {"Overdemand", "Разрешить доп.потребление узлов"},
+                                {"Weather", "Погода"}});
+  // 7-9. Results of the supply and the return pipe of pumps, valves and thermostats.
+  AddColumns(Full("Model", "Pump"), {ColumnDef(S("ResTemp"), S("Температура"), f, {}, {}, pipeGet),
+                                     ColumnDef(S("RResTemp"), S("Обр.температура"), f, {}, {}, pipeGet),
+                                     ColumnDef(S("ResSett"), S("Расчетная загрузка"), f, {}, {}, pipeGet)});
+  AddColumns(Full("Model", "Valve"), {ColumnDef(S("ResTemp"), S("Температура"), f, {}, {}, pipeGet),
+                                      ColumnDef(S("RResTemp"), S("Обр.температура"), f, {}, {}, pipeGet)});
+  AddColumns(Full("Model", "Thermostat"), {ColumnDef(S("ResSpeed"), S("Скорость"), f, {}, {}, pipeGet),
+                                           ColumnDef(S("RResSpeed"), S("Обр.скорость"), f, {}, {}, pipeGet),
+                                           ColumnDef(S("ResHLoss"), S("Потери напора"), f, {}, {}, pipeGet),
+                                           ColumnDef(S("RResHLoss"), S("Обр.потери напора"), f, {}, {}, pipeGet)});
+  VGLayer *editThermostat = GetLayer(Full("Edit", "Thermostat"));
+  EnsureEditorRow(editThermostat, S("ResSpeed"), {{S("Field2"), S("RResSpeed")}, {hint, S("Расчитанная скорость потока")}});
+  EnsureEditorRow(editThermostat, S("ResHLoss"), {{S("Field2"), S("RResHLoss")}, {hint, S("Расчитанная потеря напора")}});
+  EnsureHintedRows(GetLayer(Full("Edit", "Pump")), {{"ResSett", "Расчетная загрузка"}});
+  // 11-12.
+  AddCalibrationColumns();
+  {
+    static const std::pair<const char *, const char *> renames[] = {
+        {"JuncCal", ""},         {"PipeCal", ""},          {"Shunt", "Shunt"},       {"Junction", "Junction"},
+        {"HChanger", "HChanger"}, {"Tank", "Tank"},         {"DPattern", "DPattern"}, {"PPattern", "Pattern"},
+        {"SPattern", "Pattern"},  {"CPattern", "Pattern"},  {"TPattern", "Pattern"},  {"SCurve", "Curve"},
+        {"TCurve", "Curve"},      {"QHCurve", "Curve"},     {"ECurve", "Curve"},      {"Option", "Option"},
+        {"Pipe", "Pipe"},         {"Pump", "Pump"},         {"Valve", "Valve"},       {"Reservoir", "Reservoir"},
+        {"Label", "Label"},       {"Device", "Device"},     {"Calibr", "Calibr"},     {"Thermostat", "Thermostat"}};
+    TStringList list;
+    for (const auto &[from, to] : renames)
+      list.Add(Full("Settings", from) + QLatin1Char('=') + (*to ? Full("Edit", to) : QString()));
+    RenameEditorLayers(list);
+  }
+  // 13-14.
+  AddCalibrationBoard(RelPath, AddrMap, false);
+  if (FileVersion <= kLastUnmarkedVersion)
+    MarkTableLayersNoGeom();
+  AddSelectionColumns();
+  // 15-18. Temperature patterns of sources.
+  AddColumns(Full("Model", "Reservoir"),
+             {choice("TempPatt", "Неравномерность Т", Full("Table", "TPattern"), name)});
+  AddSelectionList(RelPath, AddrMap);
+  CompleteDeviceLayer();
+  EnsureHintedRows(GetLayer(Full("Edit", "Reservoir")), {{"TempPatt", "Кривая температуры воды на выходе"}});
+  // 19. The demand of a consumer is not asked for: its heat load is.
+  SetEditorCell(editJunction, QStringLiteral("Demand"), QStringLiteral("Required"), QStringLiteral("0"));
+  EnsureHintedRows(editJunction, {{"AutoDemand", "Автокалибровка потребления по разнице потоков"},
+                                  {"AutoFlow", "Автокалибровка потока"},
+                                  {"ResFlow", "Поток перемычки"},
+                                  {"DemFact", "Коэффициент адаптации потребления по датчику"},
+                                  {"FlowFact", "Коэффициент адаптации перемычки по датчику"}});
+  // 20.
+  AddColumns(Full("Model", "Pipe"), {ColumnDef(S("Material"), S("Материал"), QStringLiteral("C"))});
+  EnsureHintedRows(GetLayer(Full("Edit", "Pipe")), {{"Material", "Материал труб (примечание №2)"}});
+  // 21. Long captions of the head-loss formulas; missing formulas are not added.
+  if (TMemTable *sem = LayerSem(Full("Settings", "Headloss"))) {
+    const int nameCol = ColOf(sem, "Name"), captCol = ColOf(sem, "Capt");
+    const std::tuple<const char *, const char *, const char *> rows[] = {
+        {"H-W", "Х-В", "Хазен-Вильямса"}, {"D-W", "Д-В", "Дарси-Вайсбаха"}, {"C-M", "Ц-М", "Шези-Манинга"}};
+    qint64 id = 0;
+    for (const auto &[code, shortCapt, longCapt] : rows)
+      if (nameCol > 0 && captCol > 0 && sem->Find(nameCol, S(code), id) && sem->Get(captCol, id, -1) == S(shortCapt))
+        sem->Put(captCol, id, S(longCapt), 0);
+  }
+}
