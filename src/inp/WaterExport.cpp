@@ -70,7 +70,7 @@ TMemTable *TState::Section(const char *Name) const { return Set.GetTable(QString
 // ---------------------------------------------------------------------------
 // Copy steps
 
-void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs) {
+void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs, const QString &Prefix, const QSet<QString> *Skip) {
   TMemTable *s = L->Sem();
   const int c0 = Col(T, 0);
   const int comment = std::abs(T->AddCol(QStringLiteral("C")));
@@ -88,8 +88,11 @@ void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs) {
   }
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
+    const QString name = Prefix + QString::number(id);
+    if (Skip && Skip->contains(name))
+      continue;
     const qint64 row = AddRow(T);
-    T->Put(c0, row, QString::number(id), 0);
+    T->Put(c0, row, name, 0);
     for (size_t k = 0; k < cols.size(); ++k)
       if (const QString v = FirstLine(s, cols[k].first, id); !v.isEmpty())
         T->Put(cols[k].second, row, Checked(v, L, id, Pairs[qsizetype(k)].first), 0);
@@ -161,7 +164,7 @@ void TState::DropEmptyRows(TMemTable *T, int N) {
 // ---------------------------------------------------------------------------
 // Geometry
 
-void TState::NodeCoordinates(VGLayer *L) {
+void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
   TMemTable *t = Section("Coordinates");
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
   TMemTable *s = L->Sem();
@@ -175,17 +178,37 @@ void TState::NodeCoordinates(VGLayer *L) {
     if (std::isinf(p.X) || std::isinf(p.Y))
       continue;
     const qint64 row = AddRow(t);
-    t->Put(c0, row, name > 0 ? s->Get(name, id, -1) : QString::number(id), 0);
-    t->Put(c1, row, Coordinate(p.X), 0);
-    t->Put(c2, row, Coordinate(p.Y), 0);
+    t->Put(c0, row, name > 0 ? s->Get(name, id, -1) : Prefix + QString::number(id), 0);
+    t->Put(c1, row, Coordinate(p.X - Offset), 0);
+    t->Put(c2, row, Coordinate(p.Y - Offset), 0);
+  }
+}
+
+TState::TEnds TState::EndsOf(VGLayer *L, qint64 ID) {
+  TEnds e{L->MasterFLayer(ID), L->MasterFID(ID), L->MasterLLayer(ID), L->MasterLID(ID)};
+  if (!e.From || !e.To)
+    throw ERvError(QStringLiteral("Звено не привязано к узлам: ") + L->Caption + QStringLiteral(", объект ") +
+                   QString::number(ID));
+  return e;
+}
+
+void TState::Vertices(VGLayer *L, qint64 ID, const QString &Name, double Offset, bool Reverse) {
+  TMemTable *v = Section("Vertices");
+  const int v0 = Col(v, 0), v1 = Col(v, 1), v2 = Col(v, 2);
+  const std::unique_ptr<TGeometry> g = L->GetGeom(ID, false);
+  const int n = g ? g->PointCnt() : 0;
+  for (int k = 1; k + 1 < n; ++k) {
+    const TFPoint pt = g->GetPoint(Reverse ? n - 1 - k : k);
+    const qint64 vr = AddRow(v);
+    v->Put(v0, vr, Name, 0);
+    v->Put(v1, vr, Coordinate(pt.X - Offset), 0);
+    v->Put(v2, vr, Coordinate(pt.Y - Offset), 0);
   }
 }
 
 void TState::LinkEnds(VGLayer *L, TMemTable *T) {
   TMemTable *s = L->Sem();
-  TMemTable *v = Section("Vertices");
   const int c1 = Col(T, 1), c2 = Col(T, 2);
-  const int v0 = Col(v, 0), v1 = Col(v, 1), v2 = Col(v, 2);
   const int name = UseNames ? ColOrZero(s, "Name") : 0;
   auto endName = [&](VGLayer *Node, qint64 ID) {
     if (!UseNames)
@@ -196,22 +219,32 @@ void TState::LinkEnds(VGLayer *L, TMemTable *T) {
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     const qint64 row = T->GetKey(i);
-    VGLayer *from = L->MasterFLayer(id), *to = L->MasterLLayer(id);
-    if (!from || !to)
-      throw ERvError(QStringLiteral("Звено не привязано к узлам: ") + L->Caption + QStringLiteral(", объект ") +
-                     QString::number(id));
-    T->Put(c1, row, endName(from, L->MasterFID(id)), 0);
-    T->Put(c2, row, endName(to, L->MasterLID(id)), 0);
-    const std::unique_ptr<TGeometry> g = L->GetGeom(id, false);
-    const QString linkName = name > 0 ? s->Get(name, id, -1) : QString::number(id);
-    for (int p = 1; p + 1 < g->PointCnt(); ++p) {
-      const TFPoint pt = g->GetPoint(p);
-      const qint64 vr = AddRow(v);
-      v->Put(v0, vr, linkName, 0);
-      v->Put(v1, vr, Coordinate(pt.X), 0);
-      v->Put(v2, vr, Coordinate(pt.Y), 0);
-    }
+    const TEnds e = EndsOf(L, id);
+    T->Put(c1, row, endName(e.From, e.FromID), 0);
+    T->Put(c2, row, endName(e.To, e.ToID), 0);
+    Vertices(L, id, name > 0 ? s->Get(name, id, -1) : QString::number(id));
   }
+}
+
+void TState::PumpKeywords(TMemTable *T) {
+  const std::pair<int, const char *> keys[] = {{4, "Head"}, {6, "Pattern"}, {8, "Speed"}};
+  for (int i = 0; i < T->Count(); ++i) {
+    const qint64 row = T->GetKey(i);
+    for (const auto &[n, word] : keys)
+      if (!T->Get(Col(T, n + 1), row, -1).isEmpty())
+        T->Put(Col(T, n), row, QString::fromLatin1(word), 0);
+  }
+}
+
+QString TState::SettingName(VGLayer *L, const QString &IdText) {
+  const qint64 id = StrToInt64(IdText);
+  TMemTable *s = L->Sem();
+  if (s->IndexOf(id) < 0)
+    throw ERvError(QStringLiteral("Запись %1 не найдена: %2").arg(IdText, L->Caption));
+  const int name = ColOrZero(s, "Name");
+  if (name <= 0)
+    throw ERvError(QStringLiteral("Ошибка поиска столбца: Name (") + L->Caption + QLatin1Char(')'));
+  return Checked(s->Get(name, id, -1), L, id, QStringLiteral("Name"));
 }
 
 // ---------------------------------------------------------------------------
@@ -407,13 +440,7 @@ void TState::Run() {
     Col(t, n);
   CopyLayerRows(pump, t, {{"Head", 3}, {"Curve", 5}, {"Pattern", 7}, {"Speed", 9}});
   LinkEnds(pump, t);
-  const std::pair<int, const char *> keys[] = {{4, "Head"}, {6, "Pattern"}, {8, "Speed"}};
-  for (int i = 0; i < t->Count(); ++i) {
-    const qint64 row = t->GetKey(i);
-    for (const auto &[n, word] : keys)
-      if (!t->Get(Col(t, n + 1), row, -1).isEmpty())
-        t->Put(Col(t, n), row, QString::fromLatin1(word), 0);
-  }
+  PumpKeywords(t);
   if (UseNames) {
     ResolveNames(t, 0, pump);
     ResolveNames(t, 5, qh);

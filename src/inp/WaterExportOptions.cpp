@@ -1,5 +1,7 @@
-// Water export: the global rows of [Energy], [Reactions], [Times], [Report],
-// [End] and [Options] from the model's option row.
+// Water and heat export: the global rows of [Energy], [Reactions], [Times],
+// [Report], [End] and [Options] from the model's option row. The heat text
+// writes the same keywords in the same order, less the water's pump and
+// demand tuning rows, and is stricter about its values.
 
 #include "inp/WaterExportState.h"
 
@@ -29,7 +31,9 @@ QString TimeText(qint64 Secs) {
 
 } // namespace
 
-void TState::WriteWaterOptions() {
+void TState::WriteWaterOptions() { WriteOptions(false); }
+
+void TState::WriteOptions(bool Heat) {
   TMemTable *opt = Need(Full("Model", "Option"))->Sem();
   if (opt->Count() == 0)
     throw ERvError(QStringLiteral("Выход за границы списка"));
@@ -42,10 +46,18 @@ void TState::WriteWaterOptions() {
     }
     return opt->Get(c, row, -1);
   };
-  auto settingName = [&](const QString &Layer, const QString &Value) {
+  // A value the text needs as a whole number; the failure names the option.
+  auto whole = [&](const char *Col) {
+    const QString v = value(Col);
+    qint64 n = 0;
+    if (!TryStrToInt64(v, n))
+      throw ERvError(QStringLiteral("Параметр расчета «%1»: '%2' не является целым числом").arg(QLatin1String(Col), v));
+    return n;
+  };
+  auto settingName = [&](const QString &Layer, const char *Col) {
     VGLayer *l = Need(Layer);
-    const qint64 id = StrToInt64(Value);
-    return l->Sem()->Get(l->Sem()->ColID(QStringLiteral("Name")), id, -1);
+    whole(Col);
+    return SettingName(l, value(Col));
   };
   auto add = [&](const char *Section, const QStringList &Words) {
     TMemTable *t = Set.GetTable(QString::fromLatin1(Section));
@@ -66,61 +78,74 @@ void TState::WriteWaterOptions() {
   for (const auto &[a, b] : reactions)
     add("Reactions", {QString::fromLatin1(a), QString::fromLatin1(b), value((QByteArray(a) + ' ' + b).constData())});
 
-  qint64 duration = StrToInt64(value("Duration"));
-  if (StartSec >= 0)
-    duration += StartSec;
+  // The engine's clock starts at the start second and runs until the
+  // duration, so the duration is counted from the start.
+  qint64 start = StartSec;
+  if (Heat)
+    start = whole("Start ClockTime");
+  qint64 duration = whole("Duration");
+  if (start >= 0)
+    duration += start;
   add("Times", {QStringLiteral("Duration"), QString(), TimeText(duration)});
   const std::pair<const char *, const char *> times[] = {{"Hydraulic", "Timestep"}, {"Quality", "Timestep"},
                                                          {"Pattern", "Timestep"},   {"Pattern", "Start"},
                                                          {"Report", "Timestep"},    {"Report", "Start"}};
   for (const auto &[a, b] : times)
-    add("Times", {QString::fromLatin1(a), QString::fromLatin1(b),
-                  TimeText(StrToInt64(value((QByteArray(a) + ' ' + b).constData())))});
-  add("Times", {QStringLiteral("Start"), QStringLiteral("ClockTime"),
-                TimeText(StartSec >= 0 ? StartSec : StrToInt64(value("Start ClockTime")))});
+    add("Times", {QString::fromLatin1(a), QString::fromLatin1(b), TimeText(whole((QByteArray(a) + ' ' + b).constData()))});
+  add("Times", {QStringLiteral("Start"), QStringLiteral("ClockTime"), TimeText(start >= 0 ? start : whole("Start ClockTime"))});
   if (const QString r = value("ReportType"); !r.isEmpty())
-    add("Report", {QStringLiteral("Status"), settingName(Full("Settings", "ReportType"), r)});
+    add("Report", {QStringLiteral("Status"), settingName(Full("Settings", "ReportType"), "ReportType")});
   add("End", {QStringLiteral("HDSM="), value("HDSM")});
 
   const QString boolLayer = Full("Settings", "Bool");
-  add("Options", {QStringLiteral("Units"), QString(), settingName(Full("Settings", "VolUnit"), value("VolUnit"))});
-  add("Options", {QStringLiteral("Headloss"), QString(), settingName(Full("Settings", "Headloss"), value("Headloss"))});
+  add("Options", {QStringLiteral("Units"), QString(), settingName(Full("Settings", "VolUnit"), "VolUnit")});
+  add("Options", {QStringLiteral("Headloss"), QString(), settingName(Full("Settings", "Headloss"), "Headloss")});
   add("Options", {QStringLiteral("Specific"), QStringLiteral("Gravity"), value("Specific Gravity")});
   add("Options", {QStringLiteral("Viscosity"), QString(), value("Viscosity")});
   add("Options", {QStringLiteral("Trials"), QString(), value("Trials")});
-  add("Options", {QStringLiteral("SmoothPattern"), QString(), settingName(boolLayer, value("SmoothPattern"))});
-  add("Options", {QStringLiteral("Overdemand"), QString(), value("Overdemand")});
+  add("Options", {QStringLiteral("SmoothPattern"), QString(), settingName(boolLayer, "SmoothPattern")});
+  if (!Heat)
+    add("Options", {QStringLiteral("Overdemand"), QString(), value("Overdemand")});
   add("Options", {QStringLiteral("Accuracy"), QString(), value("Accuracy")});
-  add("Options", {QStringLiteral("MinStepFreq"), QString(), value("MinStepFreq")});
-  add("Options", {QStringLiteral("PrecPress"), QString(), value("PrecPress")});
+  if (!Heat) {
+    add("Options", {QStringLiteral("MinStepFreq"), QString(), value("MinStepFreq")});
+    add("Options", {QStringLiteral("PrecPress"), QString(), value("PrecPress")});
+  }
   add("Options", {QStringLiteral("Demand"), QStringLiteral("Multiplier"), value("Demand Multiplier")});
   add("Options", {QStringLiteral("Emitter"), QStringLiteral("Exponent"), value("Emitter Exponent")});
   add("Options", {QStringLiteral("CHECKFREQ"), QString(), value("CheckFreq")});
   add("Options", {QStringLiteral("MAXCHECK"), QString(), value("MaxCheck")});
   add("Options", {QStringLiteral("DAMPLIMIT"), QString(), value("DampLimit")});
   add("Options", {QStringLiteral("Tolerance"), QString(), value("Tolerance")});
-  add("Options", {QStringLiteral("ALLOWPUMPREV"), QString(), settingName(boolLayer, value("PumpRev"))});
+  add("Options", {QStringLiteral("ALLOWPUMPREV"), QString(), settingName(boolLayer, "PumpRev")});
   add("Options", {QStringLiteral("Diffusivity"), QString(), value("Diffusivity")});
   // The patterns are written as "P" and their id, so the default pattern is
   // named the same way; only the names mode writes its name.
   if (const QString p = value("Pattern"); !p.isEmpty())
     add("Options", {QStringLiteral("Pattern"), QString(),
-                    UseNames ? settingName(Full("Table", "DPattern"), p) : QLatin1Char('P') + p});
-  add("Options", {QStringLiteral("PumpMinInp"), QString(), FloatTextDefault(value("PumpMinInp"), QStringLiteral("0"))});
+                    UseNames ? settingName(Full("Table", "DPattern"), "Pattern") : QLatin1Char('P') + p});
+  if (!Heat)
+    add("Options", {QStringLiteral("PumpMinInp"), QString(), FloatTextDefault(value("PumpMinInp"), QStringLiteral("0"))});
+  // The heat text takes only a whole number of extra trials; the water text
+  // counts anything else as none.
   const QString extra = value("ExtraIter");
   qint64 n = 0;
-  if (TryStrToInt64(extra, n) && n != 0)
+  if (Heat && !extra.isEmpty())
+    n = whole("ExtraIter");
+  else if (!TryStrToInt64(extra, n))
+    n = 0;
+  if (n != 0)
     add("Options", {QStringLiteral("Unbalanced"), QStringLiteral("Continue"), extra});
   else
     add("Options", {QStringLiteral("Unbalanced"), QStringLiteral("Stop"), QString()});
   if (qtypes) {
     const QString q = value("QType");
-    QString type = q.isEmpty() ? QStringLiteral("None") : settingName(qtypes->Name, q), third;
+    QString type = q.isEmpty() ? QStringLiteral("None") : settingName(qtypes->Name, "QType"), third;
     if (type != QLatin1String("Trace")) {
       third = QStringLiteral("mg/L");
     } else {
       third = value("Junction");
-      if (third.isEmpty())
+      if (third.isEmpty() && !Heat)
         type = QStringLiteral("None");
     }
     add("Options", {QStringLiteral("Quality"), type, third});

@@ -1,11 +1,13 @@
 #pragma once
 // The state of one water export, shared by the element writer, the rules
-// and the global rows. Not for use outside the export.
+// and the global rows; the heat export builds on it, since its text has the
+// same sections and row forms. Not for use outside the exports.
 
 #include "inp/ExportSteps.h"
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,7 @@ using Inp::Col;
 class TState {
 public:
   TState(TAlphaRender &Render, TMultyTable &Set, bool UseNames, bool WithEmitters, qint32 StartSec);
+  virtual ~TState() = default;
   void Run();
 
   // ---- shared by the writers ----
@@ -39,15 +42,41 @@ public:
   void WriteWaterRules();
   void WriteWaterOptions();
 
-private:
+protected:
   using TPairs = QList<QPair<QString, int>>; // source column -> word column
-  void CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs);
+  // One row per object: column "0" the object's id after Prefix, the first
+  // line of each mapped cell and the comment; an object whose name stands in
+  // Skip gets no row.
+  void CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs, const QString &Prefix = QString(),
+                     const QSet<QString> *Skip = nullptr);
   void CopyLayerLines(VGLayer *L, TMemTable *T, const TPairs &Pairs);
-  void ResolveNames(TMemTable *T, int N, VGLayer *L);
   static void PrefixPatternIds(TMemTable *T, int N, int FromRow = 0);
-  static void DropEmptyRows(TMemTable *T, int N);
-  void NodeCoordinates(VGLayer *L);
+  // [Coordinates] rows of the nodes of L: the object's id after Prefix (or
+  // its name), the first vertex less Offset.
+  void NodeCoordinates(VGLayer *L, const QString &Prefix = QString(), double Offset = 0);
+  // Both ends of link ID; a link not tied at both ends stops the export, naming it.
+  struct TEnds {
+    VGLayer *From;
+    qint64 FromID;
+    VGLayer *To;
+    qint64 ToID;
+  };
+  static TEnds EndsOf(VGLayer *L, qint64 ID);
+  // [Vertices] rows of the interior vertices of link ID, less Offset, in
+  // reverse order when Reverse.
+  void Vertices(VGLayer *L, qint64 ID, const QString &Name, double Offset = 0, bool Reverse = false);
+  // The words "Head", "Pattern" and "Speed" before the set values of [Pumps].
+  static void PumpKeywords(TMemTable *T);
+  // The Name of row IdText of a settings layer; a text that is not a whole
+  // number or a row the layer lacks stops the export.
+  static QString SettingName(VGLayer *L, const QString &IdText);
+  // The global rows; Heat takes the heat text's form of them.
+  void WriteOptions(bool Heat);
+
+private:
   void LinkEnds(VGLayer *L, TMemTable *T);
+  void ResolveNames(TMemTable *T, int N, VGLayer *L);
+  static void DropEmptyRows(TMemTable *T, int N);
   void PumpExtras(VGLayer *Pumps);
   void WallReactions(VGLayer *Pipes);
   void Quality(VGLayer *L);
