@@ -179,7 +179,9 @@ void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, 
   AddSelectionList(RelPath, AddrMap);
   CompleteDeviceLayer();
   EnsureHintedRows(GetLayer(Full("Edit", "Reservoir")), {{"TempPatt", "Кривая температуры воды на выходе"}});
-  // 19. The demand of a consumer is not asked for: its heat load is.
+  // 19. The demand of a consumer is not asked for: its heat load is. The
+  // editor may have come under its current name only now.
+  editJunction = GetLayer(Full("Edit", "Junction"));
   SetEditorCell(editJunction, QStringLiteral("Demand"), QStringLiteral("Required"), QStringLiteral("0"));
   EnsureHintedRows(editJunction, {{"AutoDemand", "Автокалибровка потребления по разнице потоков"},
                                   {"AutoFlow", "Автокалибровка потока"},

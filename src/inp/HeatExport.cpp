@@ -1,0 +1,462 @@
+// Heat export: the driver, the node sections and the link sections of the
+// doubled network. The copy steps, coordinates, vertices and global rows are
+// the water export's own, since the heat text shares its sections and forms.
+
+#include "inp/HeatExport.h"
+#include "inp/WaterExportState.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextLines.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/LayerName.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/AlphaRenderer.h"
+#include "map/LoadWarnings.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Inp::Full;
+using WaterExport::AddRow;
+using WaterExport::Checked;
+using WaterExport::Col;
+
+const char *const kSections[] = {"Title",    "Junctions", "Reservoirs", "Pipes",   "Pumps",     "Valves",
+                                 "Tags",     "Status",    "Patterns",   "Curves",  "Controls",  "Rules",
+                                 "Energy",   "Quality",   "Sources",    "Reactions", "Mixing",  "Times",
+                                 "Report",   "Options",   "Coordinates", "Vertices", "Labels",  "Backdrop"};
+
+// A number written with a comma as decimal separator reads as well.
+bool ReadsAsNumber(const QString &Text, QString &Dotted) {
+  Dotted = Text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+  double v = 0;
+  return TryStrToFloat(Dotted, v);
+}
+
+// The text with commas read as points when it is a number, else Default.
+QString NumberOr(const QString &Text, const QString &Default) {
+  QString dotted;
+  return ReadsAsNumber(Text, dotted) ? dotted : Default;
+}
+
+// The number of a text with commas read as points, 0 when it is none.
+double NumberOrZero(const QString &Text) {
+  QString dotted;
+  return ReadsAsNumber(Text, dotted) ? StrToFloat(dotted) : 0;
+}
+
+class THeatState : public WaterExport::TState {
+public:
+  THeatState(TAlphaRender &Render, TMultyTable &Set, const QString &DefRoughness, TLoadWarnings *Warnings)
+      : TState(Render, Set, false, false, -1), FDefRoughness(DefRoughness), FWarnings(Warnings) {}
+  void RunHeat();
+
+private:
+  const QString FDefRoughness;
+  TLoadWarnings *const FWarnings;
+  VGLayer *FJunc = nullptr, *FShunt = nullptr, *FOption = nullptr, *FStatus = nullptr;
+  double FOffset = 0.5;          // of the return side's coordinates
+  QSet<QString> FExchangerNodes; // return copies that an exchanger's reservoir replaces
+  QSet<qint64> FKeptStatusRows;  // [Pipes] rows whose status word stays as written
+
+  // The first line of a cell, "" when the layer lacks the column.
+  static QString Val(VGLayer *L, const char *Column, qint64 ID);
+  static QString ValOr(VGLayer *L, const char *Column, const char *Fallback, qint64 ID) {
+    const QString v = Val(L, Column, ID);
+    return v.isEmpty() ? Val(L, Fallback, ID) : v;
+  }
+  QString Option(const char *Column) const { return Val(FOption, Column, FOption->Sem()->GetKey(0)); }
+  // The return copy of a link end: "R" for a junction (or, with Shunts, a
+  // shunt), the supply node "F" for anything without a return copy.
+  QString Ret(VGLayer *End, qint64 ID, bool Shunts) const {
+    const bool doubled = End == FJunc || (Shunts && End == FShunt);
+    return QLatin1Char(doubled ? 'R' : 'F') + QString::number(ID);
+  }
+  static QString F(qint64 ID) { return QLatin1Char('F') + QString::number(ID); }
+  // A row of Section with Words from word column First on; empty words stay empty.
+  qint64 Row(const char *Section, int First, const QStringList &Words);
+  void Point(const QString &Name, const TFPoint &P, double Offset);
+  void FillEmpty(TMemTable *T, int N, const QString &Text);
+  void Listed(const QString &Text, VGLayer *L, qint64 ID) const {
+    if (FWarnings)
+      FWarnings->Add(Text, L->Caption + QStringLiteral(", объект ") + QString::number(ID));
+  }
+
+  void Nodes();
+  void SupplyPipes(VGLayer *Pipes, const QString &Width);
+  void ReturnPipes(VGLayer *Pipes, const QString &Width);
+  void Pumps(VGLayer *Pumps);
+  void Valves(VGLayer *Valves, VGLayer *Types);
+  void Exchangers(VGLayer *Exchangers);
+  void Thermostats(VGLayer *Thermostats);
+  void StatusRows(VGLayer *Pumps, VGLayer *Valves);
+  void Consumers();
+  void WriteHeatOptions() { WriteOptions(true); }
+  // Text read as a number; the failure names the object and the column.
+  static double Number(const QString &Text, VGLayer *L, const char *Column, qint64 ID);
+};
+
+double THeatState::Number(const QString &Text, VGLayer *L, const char *Column, qint64 ID) {
+  double v = 0;
+  if (!TryStrToFloat(Text, v))
+    throw ERvError(QStringLiteral("Значение «%1» не является числом: слой %2, объект %3, столбец %4")
+                       .arg(Text, L->Caption, QString::number(ID), QLatin1String(Column)));
+  return v;
+}
+
+QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
+  TMemTable *s = L->Sem();
+  const int c = s->ColID(QString::fromLatin1(Column));
+  if (c <= 0) {
+    s->LastErr.clear();
+    return QString();
+  }
+  const QString text = s->Get(c, ID, -1);
+  return Checked(TextLines::HasBreak(text) ? TextLines::BeforeCR(text).toString() : text, L, ID,
+                 QString::fromLatin1(Column))
+      .trimmed();
+}
+
+qint64 THeatState::Row(const char *Section, int First, const QStringList &Words) {
+  TMemTable *t = this->Section(Section);
+  const qint64 row = AddRow(t);
+  for (qsizetype n = 0; n < Words.size(); ++n)
+    if (!Words[n].isEmpty())
+      t->Put(Col(t, First + int(n)), row, Words[n], 0);
+  return row;
+}
+
+void THeatState::Point(const QString &Name, const TFPoint &P, double Offset) {
+  // The engine cannot place a node at an infinite coordinate.
+  if (std::isfinite(P.X) && std::isfinite(P.Y))
+    Row("Coordinates", 0, {Name, FloatToStr(P.X - Offset), FloatToStr(P.Y - Offset)});
+}
+
+void THeatState::FillEmpty(TMemTable *T, int N, const QString &Text) {
+  const int c = Col(T, N);
+  for (int i = 0; i < T->Count(); ++i)
+    if (const qint64 row = T->GetKey(i); T->Get(c, row, -1).isEmpty())
+      T->Put(c, row, Text, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+void THeatState::Nodes() {
+  const QString f = QStringLiteral("F"), r = QStringLiteral("R");
+  TMemTable *t = Section("Junctions");
+  CopyLayerRows(FJunc, t, {{QStringLiteral("Elevation"), 1}, {QStringLiteral("Demand"), 2}, {QStringLiteral("Pattern"), 3}},
+                f, &FExchangerNodes);
+  PrefixPatternIds(t, 3);
+  CopyLayerRows(FJunc, t, {{QStringLiteral("Elevation"), 1}}, r, &FExchangerNodes);
+  FillEmpty(t, 2, QStringLiteral("0"));
+  NodeCoordinates(FJunc, f);
+  NodeCoordinates(FJunc, r, FOffset);
+
+  CopyLayerRows(FShunt, t, {{QStringLiteral("Elevation"), 1}}, f, &FExchangerNodes);
+  CopyLayerRows(FShunt, t, {{QStringLiteral("Elevation"), 1}}, r, &FExchangerNodes);
+  FillEmpty(t, 2, QStringLiteral("0"));
+  NodeCoordinates(FShunt, f);
+  NodeCoordinates(FShunt, r, FOffset);
+
+  // A source's head is its elevation plus the pressure it keeps on the
+  // return; its Head column names the pattern of that head.
+  VGLayer *res = Need(Full("Model", "Reservoir"));
+  t = Section("Reservoirs");
+  CopyLayerRows(res, t, {{QStringLiteral("Elevation"), 1}, {QStringLiteral("Head"), 2}}, f);
+  NodeCoordinates(res, f);
+  TMemTable *s = res->Sem();
+  const int c1 = Col(t, 1);
+  for (int i = 0; i < t->Count() && i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i), row = t->GetKey(i);
+    if (const QString rev = Val(res, "RevPress", id); !rev.isEmpty())
+      t->Put(c1, row, FloatToStr(Number(t->Get(c1, row, -1), res, "Elevation", id) + Number(rev, res, "RevPress", id)), 0);
+  }
+  PrefixPatternIds(t, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Pipes
+
+void THeatState::SupplyPipes(VGLayer *Pipes, const QString &Width) {
+  TMemTable *s = Pipes->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const TEnds e = EndsOf(Pipes, id);
+    const QString orifice = Val(Pipes, "Orifice", id);
+    const QString last = QString::number(e.ToID);
+    Row("Pipes", 0, {F(id), F(e.FromID), (orifice.isEmpty() ? QStringLiteral("F") : QStringLiteral("FM")) + last,
+                     Val(Pipes, "Length", id), Val(Pipes, "Diameter", id), Val(Pipes, "Roughness", id),
+                     Val(Pipes, "MinorLoss", id), Val(Pipes, "Status", id)});
+    Vertices(Pipes, id, F(id));
+    if (orifice.isEmpty())
+      continue;
+    // The plate sits where the supply water arrives: a short link of the
+    // plate's thickness and bore before the second end.
+    const QString width = Val(Pipes, "OrificeWidth", id);
+    Row("Pipes", 0, {QStringLiteral("M") + QString::number(id), QStringLiteral("FM") + last, F(e.ToID),
+                     FloatToFixed(Number(width.isEmpty() ? Width : width, Pipes, "OrificeWidth", id) / 1000, 3), orifice, FDefRoughness,
+                     QStringLiteral("0"), QStringLiteral("3")});
+    Row("Junctions", 0, {QStringLiteral("FM") + last, QStringLiteral("0")});
+    Point(QStringLiteral("FM") + last, e.To->FirstPoint(e.ToID), 0);
+  }
+}
+
+void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
+  TMemTable *s = Pipes->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const TEnds e = EndsOf(Pipes, id);
+    const QString orifice = Val(Pipes, "ROrifice", id);
+    const QString first = QString::number(e.FromID), name = QLatin1Char('R') + QString::number(id);
+    // The return water runs from the second end back to the first.
+    Row("Pipes", 0, {name, Ret(e.To, e.ToID, true),
+                     orifice.isEmpty() ? Ret(e.From, e.FromID, true) : QStringLiteral("RM") + first,
+                     ValOr(Pipes, "RLength", "Length", id), ValOr(Pipes, "RDiameter", "Diameter", id),
+                     ValOr(Pipes, "RRoughness", "Roughness", id), ValOr(Pipes, "RMinorLoss", "MinorLoss", id),
+                     ValOr(Pipes, "RStatus", "Status", id)});
+    Vertices(Pipes, id, name, FOffset, true);
+    if (orifice.isEmpty())
+      continue;
+    const QString width = Val(Pipes, "ROrificeWidth", id);
+    FKeptStatusRows.insert(Row("Pipes", 0, {QStringLiteral("RM") + QString::number(id), QStringLiteral("RM") + first,
+                                            Ret(e.From, e.FromID, true),
+                                            FloatToFixed(Number(width.isEmpty() ? Width : width, Pipes, "ROrificeWidth", id) / 1000, 3),
+                                            orifice, FDefRoughness, QStringLiteral("0"), QStringLiteral("Open")}));
+    Row("Junctions", 0, {QStringLiteral("RM") + first, QStringLiteral("0")});
+    Point(QStringLiteral("RM") + first, e.From->FirstPoint(e.FromID), FOffset);
+  }
+  // Status ids become their names, strictly: an id the model lacks is a fault here.
+  TMemTable *t = Section("Pipes");
+  const int c7 = Col(t, 7);
+  for (int i = 0; i < t->Count(); ++i)
+    if (const qint64 row = t->GetKey(i); !FKeptStatusRows.contains(row))
+      if (const QString v = t->Get(c7, row, -1); !v.isEmpty())
+        t->Put(c7, row, SettingName(FStatus, v), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Pumps, valves, exchangers, thermostats
+
+void THeatState::Pumps(VGLayer *Pumps) {
+  TMemTable *t = Section("Pumps");
+  for (int n = 1; n <= 9; ++n)
+    Col(t, n);
+  CopyLayerRows(Pumps, t,
+                {{QStringLiteral("Head"), 3}, {QStringLiteral("Curve"), 5}, {QStringLiteral("Pattern"), 7}, {QStringLiteral("Speed"), 9}},
+                QStringLiteral("F"));
+  TMemTable *s = Pumps->Sem();
+  const int c1 = Col(t, 1), c2 = Col(t, 2);
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i), row = t->GetKey(i);
+    const TEnds e = EndsOf(Pumps, id);
+    // A pump on the return line pumps from the second end's return node to the first's.
+    const bool rev = Val(Pumps, "IsOnRev", id) == QLatin1String("1");
+    t->Put(c1, row, rev ? Ret(e.To, e.ToID, false) : F(e.FromID), 0);
+    t->Put(c2, row, rev ? Ret(e.From, e.FromID, false) : F(e.ToID), 0);
+    Vertices(Pumps, id, F(id));
+  }
+  PumpKeywords(t);
+  PrefixPatternIds(t, 7);
+  // The plain pipe on the pump's other line.
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const TEnds e = EndsOf(Pumps, id);
+    const bool rev = Val(Pumps, "IsOnRev", id) == QLatin1String("1");
+    Row("Pipes", 1, {QLatin1Char('R') + QString::number(id), rev ? F(e.FromID) : Ret(e.To, e.ToID, false),
+                     rev ? F(e.ToID) : Ret(e.From, e.FromID, false), QStringLiteral("1"),
+                     NumberOr(Val(Pumps, "RDiameter", id), QStringLiteral("1000")), FDefRoughness, QStringLiteral("0"),
+                     QStringLiteral("Open")});
+  }
+  for (int i = 0; i < s->Count(); ++i)
+    if (const qint64 id = s->GetKey(i); !Val(Pumps, "Effic", id).isEmpty())
+      Row("Energy", 0, {QStringLiteral("Pump"), F(id), QStringLiteral("Efficiency"), Val(Pumps, "Effic", id)});
+  // Stabilised pressure, on the line the pump works on.
+  TMemTable *press = Set.AddTable(QStringLiteral("Press"), -1);
+  for (int n = 0; n < 4; ++n)
+    Col(press, n);
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const QString junction = Val(Pumps, "Junction", id), stab = Val(Pumps, "StabPress", id),
+                  pattern = Val(Pumps, "PressPattern", id);
+    if (junction.isEmpty() || (stab.isEmpty() && pattern.isEmpty()))
+      continue;
+    const QChar side = Val(Pumps, "IsOnRev", id) == QLatin1String("1") ? QLatin1Char('R') : QLatin1Char('F');
+    Row("Press", 0, {side + QString::number(id), side + junction, pattern.isEmpty() ? stab : pattern});
+  }
+}
+
+void THeatState::Valves(VGLayer *Valves, VGLayer *Types) {
+  TMemTable *t = Section("Valves");
+  Col(t, 1);
+  Col(t, 2);
+  CopyLayerRows(Valves, t,
+                {{QStringLiteral("Diameter"), 3}, {QStringLiteral("Type"), 4}, {QStringLiteral("Setting"), 5}, {QStringLiteral("MinorLoss"), 6}},
+                QStringLiteral("F"));
+  TMemTable *s = Valves->Sem();
+  const int c1 = Col(t, 1), c2 = Col(t, 2), c4 = Col(t, 4);
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i), row = t->GetKey(i);
+    const TEnds e = EndsOf(Valves, id);
+    const bool rev = Val(Valves, "IsOnRev", id) == QLatin1String("1");
+    t->Put(c1, row, rev ? Ret(e.To, e.ToID, false) : F(e.FromID), 0);
+    t->Put(c2, row, rev ? Ret(e.From, e.FromID, false) : F(e.ToID), 0);
+    Vertices(Valves, id, F(id));
+    // The plain pipe on the valve's other line: the return line, or, for a
+    // valve on the return line, the supply line, as for pumps, so that
+    // neither line is left open-ended.
+    Row("Pipes", 1, {QLatin1Char('R') + QString::number(id), rev ? F(e.FromID) : Ret(e.To, e.ToID, false),
+                     rev ? F(e.ToID) : Ret(e.From, e.FromID, false), QStringLiteral("1"), Val(Valves, "Diameter", id),
+                     FDefRoughness, QStringLiteral("0"), QStringLiteral("Open")});
+    if (const QString type = t->Get(c4, row, -1); !type.isEmpty())
+      t->Put(c4, row, SettingName(Types, type), 0);
+  }
+}
+
+void THeatState::Exchangers(VGLayer *Exchangers) {
+  TMemTable *s = Exchangers->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const TEnds e = EndsOf(Exchangers, id);
+    if (e.From != FJunc || e.To != FJunc) {
+      Listed(QStringLiteral("Теплообменник не между двумя узлами не передан в расчет"), Exchangers, id);
+      continue;
+    }
+    const QString first = QString::number(e.FromID), second = QString::number(e.ToID);
+    // The primary side takes heat from the first end's supply to its return;
+    // the secondary side feeds the second end, whose return is a source.
+    Row("Pipes", 0, {F(id), F(e.FromID), QLatin1Char('R') + first, Val(Exchangers, "Length", id),
+                     Val(Exchangers, "Diameter", id), FDefRoughness, QStringLiteral("0")});
+    Row("Pipes", 0, {QLatin1Char('R') + QString::number(id), F(e.ToID), QLatin1Char('R') + second,
+                     ValOr(Exchangers, "RLength", "Length", id), ValOr(Exchangers, "RDiameter", "Diameter", id),
+                     FDefRoughness, QStringLiteral("0")});
+    Row("Reservoirs", 0, {QLatin1Char('R') + second, FloatToStr(NumberOrZero(Val(FJunc, "Elevation", e.ToID)) +
+                                                                NumberOrZero(Val(Exchangers, "RevPress", id)))});
+  }
+}
+
+void THeatState::Thermostats(VGLayer *Thermostats) {
+  TMemTable *s = Thermostats->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    const TEnds e = EndsOf(Thermostats, id);
+    if (e.From != FJunc || e.To != FJunc) {
+      Listed(QStringLiteral("Термостат не между двумя узлами не передан в расчет"), Thermostats, id);
+      continue;
+    }
+    Row("Pipes", 0, {F(id), F(e.FromID), F(e.ToID), QStringLiteral("1"), Val(Thermostats, "Diameter", id),
+                     FDefRoughness, QStringLiteral("0")});
+    Row("Pipes", 0, {QLatin1Char('R') + QString::number(id), QLatin1Char('R') + QString::number(e.ToID),
+                     QLatin1Char('R') + QString::number(e.FromID), QStringLiteral("1"),
+                     ValOr(Thermostats, "RDiameter", "Diameter", id), FDefRoughness, QStringLiteral("0")});
+  }
+}
+
+void THeatState::StatusRows(VGLayer *Pumps, VGLayer *Valves) {
+  for (VGLayer *l : {Pumps, Valves}) {
+    TMemTable *s = l->Sem();
+    for (int i = 0; i < s->Count(); ++i)
+      if (const qint64 id = s->GetKey(i); !Val(l, "Status", id).isEmpty())
+        Row("Status", 0, {F(id), SettingName(FStatus, Val(l, "Status", id))});
+  }
+}
+
+void THeatState::Consumers() {
+  const QString diameter = NumberOr(Option("IntDiam"), QStringLiteral("35")),
+                length = NumberOr(Option("IntLength"), QStringLiteral("1.0"));
+  TMemTable *s = FJunc->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i);
+    bool load = false;
+    for (const char *col : {"HeatReq", "Demand", "HotWater"})
+      if (const QString v = Val(FJunc, col, id); !v.isEmpty())
+        load = load || Number(v, FJunc, col, id) != 0;
+    const QString intDiam = Val(FJunc, "IntDiam", id);
+    QString dotted;
+    // A closed insert, or a junction that draws nothing and has no insert, is no consumer.
+    if ((ReadsAsNumber(intDiam, dotted) && NumberOrZero(dotted) == 0) || (!load && intDiam.isEmpty()))
+      continue;
+    const QString n = QString::number(id);
+    Row("Pipes", 1, {QLatin1Char('M') + n, QLatin1Char('F') + n, QLatin1Char('R') + n,
+                     NumberOr(Val(FJunc, "IntLength", id), length), NumberOr(intDiam, diameter), FDefRoughness,
+                     QStringLiteral("3")});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+void THeatState::RunHeat() {
+  VGLayer *dpat = Need(Full("Table", "DPattern")), *ppat = Need(Full("Table", "PPattern")),
+          *scurve = Need(Full("Table", "SCurve")), *qhcurve = Need(Full("Table", "QHCurve")),
+          *ecurve = Need(Full("Table", "ECurve"));
+  FStatus = Need(Full("Settings", "Status"));
+  VGLayer *vtype = Need(Full("Settings", "VType"));
+  FJunc = Need(Full("Model", "Junction"));
+  VGLayer *pump = Need(Full("Model", "Pump")), *valve = Need(Full("Model", "Valve")), *pipe = Need(Full("Model", "Pipe")),
+          *hchanger = Need(Full("Model", "HChanger")), *thermostat = Need(Full("Model", "Thermostat"));
+  FShunt = Need(Full("Model", "Shunt"));
+  FOption = Need(Full("Model", "Option"));
+  // Projections in degrees move the return side by a fraction of a metre's worth.
+  FOffset = (R.Projection & 256) != 0 ? 0.5 / 10000 : 0.5;
+
+  Set.Close();
+  for (const char *s : kSections)
+    Set.AddTable(QString::fromLatin1(s), -1);
+  const std::pair<const char *, int> made[] = {{"Tags", 3},     {"Options", 3},     {"Times", 3},
+                                               {"Report", 2},   {"Rules", 7},       {"Vertices", 3},
+                                               {"Coordinates", 3}, {"Energy", 4},   {"Reactions", 3}};
+  for (const auto &[s, n] : made)
+    for (int i = 0; i < n; ++i)
+      Col(Section(s), i);
+
+  TMemTable *hs = hchanger->Sem();
+  for (int i = 0; i < hs->Count(); ++i)
+    FExchangerNodes.insert(QLatin1Char('R') + QString::number(hchanger->MasterLID(hs->GetKey(i))));
+  Nodes();
+
+  if (FOption->Sem()->Count() == 0)
+    throw ERvError(QStringLiteral("Нет строки параметров расчета: ") + FOption->Caption);
+  const QString width = Option("DefOrificeWidth").isEmpty() ? QStringLiteral("5") : Option("DefOrificeWidth");
+  TMemTable *t = Section("Pipes");
+  Col(t, 8);
+  for (int n = 0; n < 8; ++n)
+    Col(t, n);
+  SupplyPipes(pipe, width);
+  ReturnPipes(pipe, width);
+
+  t = Section("Patterns");
+  CopyLayerLines(dpat, t, {{QStringLiteral("Data"), 1}});
+  CopyLayerLines(ppat, t, {{QStringLiteral("Data"), 1}});
+  PrefixPatternIds(t, 0);
+
+  Pumps(pump);
+  Valves(valve, vtype);
+  Exchangers(hchanger);
+  Thermostats(thermostat);
+
+  t = Section("Curves");
+  for (VGLayer *c : {scurve, qhcurve, ecurve})
+    CopyLayerLines(c, t, {{QStringLiteral("X"), 1}, {QStringLiteral("Y"), 2}});
+
+  StatusRows(pump, valve);
+  Consumers();
+
+  TMemTable *end = Set.AddTable(QStringLiteral("End"), -1);
+  Col(end, 0);
+  Col(end, 1);
+  WriteHeatOptions();
+}
+
+} // namespace
+
+void ExportHeatModel(TAlphaRender &Render, TMultyTable &Table, bool, const QString &DefRoughness,
+                     TLoadWarnings *Warnings) {
+  THeatState(Render, Table, DefRoughness, Warnings).RunHeat();
+}
