@@ -277,7 +277,8 @@ void THeatState::Pumps(VGLayer *Pumps) {
   for (int i = 0; i < s->Count(); ++i)
     if (const qint64 id = s->GetKey(i); !Val(Pumps, "Effic", id).isEmpty())
       Row("Energy", 0, {QStringLiteral("Pump"), F(id), QStringLiteral("Efficiency"), Val(Pumps, "Effic", id)});
-  // Stabilised pressure, on the line the pump works on.
+  // Stabilised pressure at the junction's node on the line the pump works
+  // on; the engine knows the pump itself as "F" and its id on either line.
   TMemTable *press = Set.AddTable(QStringLiteral("Press"), -1);
   for (int n = 0; n < 4; ++n)
     Col(press, n);
@@ -288,7 +289,7 @@ void THeatState::Pumps(VGLayer *Pumps) {
     if (junction.isEmpty() || (stab.isEmpty() && pattern.isEmpty()))
       continue;
     const QChar side = Val(Pumps, "IsOnRev", id) == QLatin1String("1") ? QLatin1Char('R') : QLatin1Char('F');
-    Row("Press", 0, {side + QString::number(id), side + junction, pattern.isEmpty() ? stab : pattern});
+    Row("Press", 0, {F(id), side + junction, pattern.isEmpty() ? stab : pattern});
   }
 }
 

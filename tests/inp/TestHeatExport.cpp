@@ -1,0 +1,186 @@
+// Export of a heat model as the doubled engine text: a small model made from
+// the heat template gives a golden text, which the water engine reads and
+// runs through its duration; the option rows and the failures that stop the
+// export come in tables.
+
+#include "InpTestKit.h"
+
+#include "EngineLib.h"
+
+#include "inp/HeatExport.h"
+
+#include <initializer_list>
+
+using namespace InpTest;
+
+namespace {
+
+#include "golden_heat.inc"
+
+using TCells = std::initializer_list<std::pair<const char *, const char *>>;
+
+void Put(VGLayer *L, qint64 ID, TCells Cells) {
+  for (const auto &[col, value] : Cells) {
+    const int c = L->Sem()->ColID(QString::fromLatin1(col));
+    ASSERT_GT(c, 0) << col;
+    L->Sem()->Put(c, ID, QString::fromUtf8(value), -1);
+  }
+}
+
+class THeatModel {
+public:
+  TAlphaRender M;
+  VGLayer *Junc = nullptr, *Res = nullptr, *Shunt = nullptr, *Pipe = nullptr, *Pump = nullptr, *Valve = nullptr,
+          *HChanger = nullptr, *Thermostat = nullptr, *Option = nullptr;
+
+  THeatModel() {
+    static const QStringList lines = TemplateLines("Empty.zidIrez");
+    EXPECT_EQ(MapTest::Load(M, lines), QString());
+    auto layer = [&](const char *Name) { return M.GetLayer(Full("Model", Name)); };
+    Junc = layer("Junction");
+    Res = layer("Reservoir");
+    Shunt = layer("Shunt");
+    Pipe = layer("Pipe");
+    Pump = layer("Pump");
+    Valve = layer("Valve");
+    HChanger = layer("HChanger");
+    Thermostat = layer("Thermostat");
+    Option = layer("Option");
+  }
+  qint64 OptionRow() const { return Option->Sem()->GetKey(0); }
+  void Node(VGLayer *L, qint64 ID, double X, double Y, TCells Cells = {}) {
+    L->NewGeom(TGeometry(TFPoint{X, Y}), &ID);
+    Put(L, ID, Cells);
+  }
+  // A link tied from (From, FromID) to (To, ToID) through the interior points Via.
+  void Link(VGLayer *L, qint64 ID, VGLayer *From, qint64 FromID, VGLayer *To, qint64 ToID, TCells Cells = {},
+            std::vector<TFPoint> Via = {}) {
+    std::vector<TFPoint> pts{From->FirstPoint(FromID)};
+    pts.insert(pts.end(), Via.begin(), Via.end());
+    pts.push_back(To->FirstPoint(ToID));
+    TGeometry g(3, nullptr, 0);
+    g.SetPointCnt(0);
+    g.SetPartCnt(0);
+    g.AddPart(pts.data(), int(pts.size()));
+    L->NewGeom(g, &ID);
+    L->SetMaster(ID, true, From, FromID);
+    L->SetMaster(ID, false, To, ToID);
+    Put(L, ID, Cells);
+  }
+
+  // The network of the golden text: source 9 feeds junction 1, from which
+  // pipe 7 (with orifice plates on both lines) and pump 5 (on the return
+  // line) lead to junction 2; pipe 10 and valve 15 go on to junction 3,
+  // exchanger 30 from it to junction 4, whose secondary circuit feeds
+  // junction 6; shunt 20 hangs off junction 3, tied to it also by
+  // thermostat 40, which is therefore left out.
+  void Build() {
+    Put(Option, OptionRow(), {{"IntDiam", ""}, {"IntLength", ""}, {"DefOrificeWidth", ""}});
+    M.GetLayer(Full("Table", "DPattern"))->Sem()->Add(60);
+    Put(M.GetLayer(Full("Table", "DPattern")), 60, {{"Name", "сутки"}, {"Data", "1\r\n0.8"}});
+    M.GetLayer(Full("Table", "QHCurve"))->Sem()->Add(50);
+    Put(M.GetLayer(Full("Table", "QHCurve")), 50, {{"X", "40"}, {"Y", "30"}});
+    M.GetLayer(Full("Table", "ECurve"))->Sem()->Add(52);
+    Put(M.GetLayer(Full("Table", "ECurve")), 52, {{"X", "40"}, {"Y", "70"}});
+
+    Node(Res, 9, 0, 0, {{"Elevation", "120"}, {"RevPress", "25"}, {"Comment", "ТЭЦ"}});
+    Node(Junc, 1, 50, 0, {{"Elevation", "5"}, {"HeatReq", "50"}, {"IntDiam", "0"}});
+    Node(Junc, 2, 100, 200, {{"Elevation", "10"}, {"Demand", "5"}, {"Pattern", "60"}, {"HeatReq", "100"}});
+    Node(Junc, 3, 200, 200, {{"Elevation", "8"}, {"HeatReq", "80"}});
+    Node(Junc, 4, 300, 200, {{"Elevation", "7"}, {"HeatReq", "0"}});
+    Node(Junc, 6, 400, 200, {{"Elevation", "6"}, {"HotWater", "20"}});
+    Node(Shunt, 20, 200, 300, {{"Elevation", "8"}});
+
+    Link(Pipe, 8, Res, 9, Junc, 1, {{"Length", "500"}, {"Diameter", "300"}, {"Roughness", "0.5"}, {"MinorLoss", "0"}});
+    Link(Pipe, 7, Junc, 1, Junc, 2,
+         {{"Length", "300"}, {"Diameter", "200"}, {"Roughness", "0.5"}, {"MinorLoss", "0"}, {"Orifice", "20"},
+          {"ROrifice", "20"}, {"RDiameter", "150"}},
+         {{60, 100}, {80, 150}});
+    // A file may hold the bypass diameter as text, with a decimal comma.
+    Pump->Sem()->SetType(Pump->Sem()->ColID(QStringLiteral("RDiameter")), QStringLiteral("C"));
+    Link(Pump, 5, Junc, 1, Junc, 2,
+         {{"Curve", "50"}, {"IsOnRev", "1"}, {"RDiameter", "250,5"}, {"Status", "0"}, {"Effic", "52"},
+          {"Junction", "3"}, {"StabPress", "30"}});
+    Link(Pipe, 10, Junc, 2, Junc, 3, {{"Length", "100"}, {"Diameter", "150"}, {"Roughness", "0.5"}, {"Status", "0"}});
+    Link(Valve, 15, Junc, 2, Junc, 3, {{"Diameter", "100"}, {"Type", "4"}, {"Setting", "10"}, {"MinorLoss", "0"}});
+    Link(HChanger, 30, Junc, 3, Junc, 4, {{"Length", "10"}, {"Diameter", "100"}, {"RevPress", "20"}});
+    Link(Pipe, 11, Junc, 4, Junc, 6, {{"Length", "50"}, {"Diameter", "100"}, {"Roughness", "0.5"}});
+    Link(Pipe, 12, Junc, 3, Shunt, 20, {{"Length", "20"}, {"Diameter", "100"}, {"Roughness", "0.5"}});
+    Link(Thermostat, 40, Junc, 3, Shunt, 20, {{"Diameter", "50"}});
+  }
+};
+
+QStringList HeatText(TAlphaRender &M, TLoadWarnings *Warnings = nullptr) {
+  TMultyTable set;
+  ExportHeatModel(M, set, false, QStringLiteral("0.5"), Warnings);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
+// The rows of one section, without its header and closing empty line.
+QStringList SectionRows(const QStringList &Lines, const QString &Name) {
+  const qsizetype from = Lines.indexOf(QLatin1Char('[') + Name + QLatin1Char(']'));
+  if (from < 0)
+    return {QStringLiteral("<no section>")};
+  return Lines.mid(from + 1, Lines.indexOf(QString(), from) - from - 1);
+}
+
+class HeatExport : public TWaterModelFixture {};
+
+} // namespace
+
+TEST_F(HeatExport, GoldenTextOfADoubledNetwork) {
+  THeatModel h;
+  h.Build();
+  TLoadWarnings warnings;
+  const QStringList lines = HeatText(h.M, &warnings);
+  WriteTestFile(QStringLiteral("heat.epanet"), TMultyTable::LinesToAnsi(lines));
+  const QStringList golden = QString::fromUtf8(kGoldenHeat).split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < std::min(lines.size(), golden.size()); ++i)
+    if (lines[i] != golden[i]) {
+      ADD_FAILURE() << "line " << i + 1 << ": " << lines[i].toStdString() << " instead of " << golden[i].toStdString();
+      break;
+    }
+  EXPECT_EQ(lines, golden);
+  // The thermostat to the shunt is left out, and said so.
+  EXPECT_EQ(warnings.Occurrences(QStringLiteral("Термостат не между двумя узлами не передан в расчет")), 1);
+}
+
+TEST_F(HeatExport, TheWaterEngineRunsTheTextThroughItsDuration) {
+  THeatModel h;
+  h.Build();
+  const QByteArray text = TMultyTable::LinesToAnsi(HeatText(h.M));
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  ASSERT_EQ(lib.Open(text.toStdString()), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  int njuncs = 0, ntanks = 0, npipes = 0, npumps = 0, nvalves = 0;
+  lib.ENnodes(&njuncs, &ntanks);
+  lib.ENlinks(&npipes, &npumps, &nvalves);
+  int f2 = 0, r2 = 0, m2 = 0, f5 = 0;
+  ASSERT_EQ(lib.ENgetnodeindex("F2", &f2), 0);
+  ASSERT_EQ(lib.ENgetnodeindex("R2", &r2), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("M2", &m2), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("F5", &f5), 0);
+  std::vector<double> head(size_t(njuncs + ntanks)), flow(size_t(npipes + npumps + nvalves));
+  long last = 0;
+  int tstep = 0;
+  do {
+    int t = 0;
+    const int code = lib.ENrunH(&t);
+    // Warning 1 is a step that did not converge; errors are above 100.
+    ASSERT_TRUE(code == 0 || (code > 1 && code < 100)) << "code " << code << " at " << t << " " << JoinedMessages(lib);
+    lib.ENhead(head.data(), int(head.size()), nullptr);
+    lib.ENflow(flow.data(), int(flow.size()), nullptr);
+    // The pump on the return line drives the water through the consumer.
+    EXPECT_GT(head[size_t(f2 - 1)], head[size_t(r2 - 1)]) << "at " << t;
+    EXPECT_GT(flow[size_t(m2 - 1)], 0) << "at " << t;
+    EXPECT_GT(flow[size_t(f5 - 1)], 0) << "at " << t;
+    last = t;
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  lib.ENcloseH();
+  EXPECT_EQ(last, 24 * 3600);
+}
