@@ -9,6 +9,7 @@
 
 #include "inp/HeatExport.h"
 
+#include <functional>
 #include <initializer_list>
 
 using namespace InpTest;
@@ -126,6 +127,11 @@ QStringList SectionRows(const QStringList &Lines, const QString &Name) {
   return Lines.mid(from + 1, Lines.indexOf(QString(), from) - from - 1);
 }
 
+// Deletes a row of a settings layer without looking at the choices that name it.
+void Unchecked(THeatModel &H, const char *Settings, qint64 ID) {
+  H.M.GetLayer(Full("Settings", Settings))->Sem()->DelRow(ID, -1, -1, false);
+}
+
 class HeatExport : public TWaterModelFixture {};
 
 } // namespace
@@ -183,4 +189,100 @@ TEST_F(HeatExport, TheWaterEngineRunsTheTextThroughItsDuration) {
   } while (tstep > 0);
   lib.ENcloseH();
   EXPECT_EQ(last, 24 * 3600);
+}
+
+TEST_F(HeatExport, OptionRows) {
+  struct TCase {
+    TCells Options;
+    QStringList Present, Absent;
+  };
+  const TCase cases[] = {
+      {{{"Hydraulic Timestep", "300"}}, {"Hydraulic Timestep 0:05:00", "Duration  24:00:00"}, {}},
+      // The run starts at its start second, so the duration counts from there.
+      {{{"Start ClockTime", "21600"}}, {"Duration  30:00:00", "Start ClockTime 6:00:00"}, {}},
+      {{{"HDSM", "1"}}, {"HDSM= 1"}, {}},
+      {{{"HDSM", ""}}, {"HDSM="}, {"HDSM= 0"}},
+      {{{"ExtraIter", ""}}, {"Unbalanced Stop "}, {}},
+      {{{"ExtraIter", "0"}}, {"Unbalanced Stop "}, {}},
+      {{{"ExtraIter", "10"}}, {"Unbalanced Continue 10"}, {}},
+      {{{"Pattern", ""}, {"ReportType", ""}}, {}, {"Pattern  P60", "[Report]\nStatus"}},
+      {{{"Pattern", "60"}, {"ReportType", "2"}}, {"Pattern  P60", "Status Full"}, {}},
+  };
+  for (const TCase &c : cases) {
+    THeatModel h;
+    h.Build();
+    Put(h.Option, h.OptionRow(), c.Options);
+    const QStringList lines = HeatText(h.M);
+    const QString text = lines.join(QLatin1Char('\n'));
+    for (const QString &p : c.Present)
+      EXPECT_TRUE(text.contains(p)) << p.toStdString();
+    for (const QString &a : c.Absent)
+      EXPECT_FALSE(text.contains(a)) << a.toStdString();
+    // A heat model has no quality kinds, so no Quality row.
+    for (const QString &row : SectionRows(lines, QStringLiteral("Options")))
+      EXPECT_FALSE(row.startsWith(QStringLiteral("Quality"))) << row.toStdString();
+  }
+}
+
+TEST_F(HeatExport, FailuresStopTheExportNamingTheirCause) {
+  const std::pair<std::function<void(THeatModel &)>, const char *> cases[] = {
+      {[](THeatModel &h) { Put(h.Option, h.OptionRow(), {{"Start ClockTime", ""}}); }, "Start ClockTime"},
+      {[](THeatModel &h) {
+         h.Option->Sem()->SetType(h.Option->Sem()->ColID(QStringLiteral("ExtraIter")), QStringLiteral("C"));
+         Put(h.Option, h.OptionRow(), {{"ExtraIter", "много"}});
+       },
+       "ExtraIter"},
+      // Choices whose rows went without the links being checked.
+      {[](THeatModel &h) { Unchecked(h, "VolUnit", 8); }, "Запись 8 не найдена: Единицы расхода"},
+      {[](THeatModel &h) { Unchecked(h, "Status", 3); }, "Запись 3 не найдена: Состояния"},
+      {[](THeatModel &h) { Unchecked(h, "VType", 4); }, "Запись 4 не найдена: Типы клапанов"},
+      {[](THeatModel &h) { h.Shunt->Name = Full("Model", "Перемычки"); }, "Ошибка поиска слоя: Model\bShunt"},
+      {[](THeatModel &h) { h.Option->Sem()->DelRow(h.OptionRow(), -1, -1, false); }, "Нет строки параметров расчета"},
+      // An end tied to nothing would be written as "F0".
+      {[](THeatModel &h) {
+         const TFPoint pts[2] = {{50, 0}, {5, 5}};
+         TGeometry g(3, nullptr, 0);
+         g.SetPointCnt(0);
+         g.SetPartCnt(0);
+         g.AddPart(pts, 2);
+         qint64 id = 13;
+         h.Pipe->NewGeom(g, &id);
+         h.Pipe->SetMaster(id, true, h.Junc, 1);
+       },
+       "Звено не привязано к узлам: Трубы, объект 13"},
+      {[](THeatModel &h) {
+         h.Pipe->Sem()->SetType(h.Pipe->Sem()->ColID(QStringLiteral("OrificeWidth")), QStringLiteral("C"));
+         Put(h.Pipe, 7, {{"OrificeWidth", "толстая"}});
+       },
+       "столбец OrificeWidth"},
+  };
+  for (const auto &[change, message] : cases) {
+    THeatModel h;
+    h.Build();
+    change(h);
+    const QString failure = FailureOf([&] { HeatText(h.M); });
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(message))) << message << ": " << failure.toStdString();
+  }
+}
+
+TEST_F(HeatExport, DegreesShuntExchangersAndValvesOnTheReturnLine) {
+  THeatModel h;
+  h.Build();
+  // A valve on the return line leaves its plain pipe on the supply line, as a pump does.
+  h.Valve->Sem()->AddCol(QStringLiteral("IsOnRev"));
+  Put(h.Valve, 15, {{"IsOnRev", "1"}});
+  h.M.Projection = 256 + 1;
+  // An exchanger to the shunt: left out, listed, and the shunt keeps no return copy.
+  h.Link(h.HChanger, 31, h.Junc, 2, h.Shunt, 20, {{"Length", "5"}, {"Diameter", "50"}});
+  TLoadWarnings warnings;
+  const QStringList lines = HeatText(h.M, &warnings);
+  EXPECT_TRUE(lines.contains(QStringLiteral("R2 99.99995000 199.99995000")));
+  EXPECT_EQ(warnings.Occurrences(QStringLiteral("Теплообменник не между двумя узлами не передан в расчет")), 1);
+  const QStringList junctions = SectionRows(lines, QStringLiteral("Junctions"));
+  EXPECT_TRUE(junctions.contains(QStringLiteral("F20 8 0 ")));
+  EXPECT_FALSE(junctions.contains(QStringLiteral("R20 8 0 ")));
+  EXPECT_FALSE(SectionRows(lines, QStringLiteral("Reservoirs")).join(' ').contains(QStringLiteral("R20")));
+  EXPECT_FALSE(SectionRows(lines, QStringLiteral("Pipes")).join(' ').contains(QStringLiteral("F31")));
+  EXPECT_TRUE(SectionRows(lines, QStringLiteral("Valves")).contains(QStringLiteral("F15 R3 R2 100 TCV 10 0")));
+  EXPECT_TRUE(SectionRows(lines, QStringLiteral("Pipes")).contains(QStringLiteral("R15 F2 F3 1 100 0.5 0 Open")));
 }
