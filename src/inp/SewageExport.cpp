@@ -228,7 +228,10 @@ void TExport::CrossSections() {
   for (int i = 0; i < t.Sem->Count(); ++i) {
     const qint64 id = t.Sem->GetKey(i);
     const qint64 row = AddRow(out);
-    const QString shape = SewageExport::RefName(shapes, t.Sem->Get(t["Shape"], id, -1));
+    // A conduit whose shape the model could not keep (a street, an irregular
+    // channel) goes out as the engine's shapeless conduit, a row it reads.
+    const QString shapeId = t.Sem->Get(t["Shape"], id, -1);
+    const QString shape = shapeId.isEmpty() ? QStringLiteral("DUMMY") : SewageExport::RefName(shapes, shapeId);
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     Put(out, row, 1, shape);
     const QString size = Cell(t, "Size", id);

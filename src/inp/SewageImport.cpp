@@ -234,10 +234,15 @@ void TSewageImport::ReadConduits() {
     for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
       Put(t, t[c], obj, s.Word(row, w++), where);
     // A comment with a blank was written as a quoted word: its closing
-    // quote is no part of it.
+    // quote is no part of it. Lines of ";;" are the column headings other
+    // programs write above the rows, no comment of a conduit; a TAB of a
+    // comment becomes a blank, since the text keeps its words apart by it.
     QString comment = s.Comment(row);
     if (comment.endsWith(QLatin1Char('"')) && comment.count(QLatin1Char('"')) % 2 == 1)
       comment.chop(1);
+    if (comment.startsWith(QLatin1Char(';')))
+      comment.clear();
+    comment.replace(QLatin1Char('\t'), QLatin1Char(' '));
     if (!comment.isEmpty())
       t.Sem->Put(t["Comment"], obj, comment, 0);
   });

@@ -163,3 +163,74 @@ TEST_F(TSewageFiles, MutatedGeneratedFilesFailWithAMessageOrImport) {
   EXPECT_GT(tried, 100);
   EXPECT_GT(failures, 0);
 }
+
+namespace {
+
+struct TPublicNet {
+  const char *Path; // under oracle/swmm
+  bool FixedOutfall;
+  const char *Row = nullptr; // a row the export writes
+};
+
+void PrintTo(const TPublicNet &c, std::ostream *os) { *os << c.Path; }
+
+class TSewageStability : public TWaterModelFixture, public ::testing::WithParamInterface<TPublicNet> {};
+
+// The text imported into a new model from the template, listing what the model cannot carry.
+void ImportInto(TAlphaRender &M, const QStringList &Lines, TLoadWarnings &Warnings) {
+  NewSewageModel(M);
+  TMultyTable set;
+  set.ImportFromINP(Lines);
+  ImportSewageModel(M, set, Warnings);
+}
+
+} // namespace
+
+// Public models written by other programs carry sections and forms the
+// model does not keep; what it keeps comes back unchanged through a second
+// export and import.
+TEST_P(TSewageStability, ExportImportExportIsStable) {
+  const TPublicNet net = GetParam();
+  const QByteArray original = FileBytes(TestDataDir() + QStringLiteral("/oracle/swmm/") + QLatin1String(net.Path));
+  ASSERT_FALSE(original.isEmpty());
+  TAlphaRender m;
+  TLoadWarnings warnings;
+  ImportInto(m, TMultyTable::AnsiToLines(original), warnings);
+  ASSERT_GT(SemOf(m, "Model", "Junction")->Count(), 0);
+  if (net.FixedOutfall) {
+    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
+    return;
+  }
+  for (int flags : {1, 0}) {
+    const QStringList first = ExportSewageText(m, flags);
+    if (net.Row && flags == 1)
+      EXPECT_TRUE(first.contains(QString::fromLatin1(net.Row))) << net.Row;
+    // Column headings of the file are no comments of its conduits.
+    for (const QString &l : first)
+      EXPECT_FALSE(l.contains(QStringLiteral(";;"))) << l.toStdString();
+    TAlphaRender again;
+    TLoadWarnings secondWarnings;
+    ImportInto(again, first, secondWarnings);
+    EXPECT_TRUE(secondWarnings.IsEmpty()) << secondWarnings.Lines().join('\n').toStdString();
+    // The second model's names are what the first text wrote: its names, or its ids.
+    const QStringList second = ExportSewageText(again, 1);
+    for (qsizetype i = 0; i < std::min(first.size(), second.size()); ++i)
+      if (first[i] != second[i]) {
+        ADD_FAILURE() << "flags " << flags << ", line " << i + 1 << ": " << second[i].toStdString() << " instead of "
+                      << first[i].toStdString();
+        break;
+      }
+    EXPECT_EQ(second, first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Public, TSewageStability,
+                         ::testing::Values(TPublicNet{"small/Example1.inp", false}, TPublicNet{"small/Example2.inp", false},
+                                           TPublicNet{"small/Example3.inp", false},
+                                           TPublicNet{"small/Example7-Final.inp", false},
+                                           TPublicNet{"small/control_rules_test.inp", false},
+                                           TPublicNet{"small/extran1.inp", false}, TPublicNet{"small/swc1.inp", false},
+                                           TPublicNet{"small/test1.inp", false},
+                                           TPublicNet{"large/CoS-Reduced-Inlets.inp", false, "R3750 DUMMY 0 0 0 0 1"},
+                                           TPublicNet{"large/gate_control_2.inp", false},
+                                           TPublicNet{"large/user4.inp", false}, TPublicNet{"large/user5.inp", true}));
