@@ -10,7 +10,15 @@
 
 namespace Inp {
 
-int Col(TMemTable *T, int N) { return std::abs(T->AddCol(QString::number(N))); }
+int Col(TMemTable *T, int N) {
+  // Looked up first: making a column parses its definition, and most calls
+  // ask for a column that exists.
+  const QString name = QString::number(N);
+  if (const int c = T->ColID(name); c > 0)
+    return c;
+  T->LastErr.clear();
+  return std::abs(T->AddCol(name));
+}
 
 qint64 AddRow(TMemTable *T) {
   const qint64 id = T->NextID();

@@ -15,9 +15,12 @@
 #include "map/AlphaRenderer.h"
 #include "map/LoadWarnings.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -64,14 +67,25 @@ private:
   double FOffset = 0.5;          // of the return side's coordinates
   QSet<QString> FExchangerNodes; // return copies that an exchanger's reservoir replaces
   QSet<qint64> FKeptStatusRows;  // [Pipes] rows whose status word stays as written
+  // Sections written row by row, with their word columns: looking a column
+  // up by its name for every word would cost more than the rest of the export.
+  struct TOut {
+    const char *Name;
+    TMemTable *T;
+    std::vector<int> Cols;
+  };
+  std::vector<TOut> FOut;
+  // Column numbers by layer and column name (the name's text, not compared:
+  // one name read in two places just takes two entries).
+  QHash<QPair<const void *, const void *>, int> FCols;
 
   // The first line of a cell, "" when the layer lacks the column.
-  static QString Val(VGLayer *L, const char *Column, qint64 ID);
-  static QString ValOr(VGLayer *L, const char *Column, const char *Fallback, qint64 ID) {
+  QString Val(VGLayer *L, const char *Column, qint64 ID);
+  QString ValOr(VGLayer *L, const char *Column, const char *Fallback, qint64 ID) {
     const QString v = Val(L, Column, ID);
     return v.isEmpty() ? Val(L, Fallback, ID) : v;
   }
-  QString Option(const char *Column) const { return Val(FOption, Column, FOption->Sem()->GetKey(0)); }
+  QString Option(const char *Column) { return Val(FOption, Column, FOption->Sem()->GetKey(0)); }
   // The return copy of a link end: "R" for a junction (or, with Shunts, a
   // shunt), the supply node "F" for anything without a return copy.
   QString Ret(VGLayer *End, qint64 ID, bool Shunts) const {
@@ -112,11 +126,18 @@ double THeatState::Number(const QString &Text, VGLayer *L, const char *Column, q
 
 QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
   TMemTable *s = L->Sem();
-  const int c = s->ColID(QString::fromLatin1(Column));
-  if (c <= 0) {
-    s->LastErr.clear();
-    return QString();
+  auto col = FCols.constFind({L, Column});
+  if (col == FCols.constEnd()) {
+    int c = s->ColID(QString::fromLatin1(Column));
+    if (c <= 0) {
+      s->LastErr.clear();
+      c = 0;
+    }
+    col = FCols.insert({L, Column}, c);
   }
+  const int c = *col;
+  if (c == 0)
+    return QString();
   const QString text = s->Get(c, ID, -1);
   return Checked(TextLines::HasBreak(text) ? TextLines::BeforeCR(text).toString() : text, L, ID,
                  QString::fromLatin1(Column))
@@ -124,11 +145,18 @@ QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
 }
 
 qint64 THeatState::Row(const char *Section, int First, const QStringList &Words) {
-  TMemTable *t = this->Section(Section);
+  auto out = std::find_if(FOut.begin(), FOut.end(), [&](const TOut &o) { return std::strcmp(o.Name, Section) == 0; });
+  if (out == FOut.end()) {
+    FOut.push_back({Section, this->Section(Section), {}});
+    out = FOut.end() - 1;
+  }
+  TMemTable *t = out->T;
+  while (out->Cols.size() < size_t(First + Words.size()))
+    out->Cols.push_back(Col(t, int(out->Cols.size())));
   const qint64 row = AddRow(t);
   for (qsizetype n = 0; n < Words.size(); ++n)
     if (!Words[n].isEmpty())
-      t->Put(Col(t, First + int(n)), row, Words[n], 0);
+      t->Put(out->Cols[size_t(First + n)], row, Words[n], 0);
   return row;
 }
 
@@ -235,10 +263,15 @@ void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
   // Status ids become their names, strictly: an id the model lacks is a fault here.
   TMemTable *t = Section("Pipes");
   const int c7 = Col(t, 7);
+  QHash<QString, QString> names; // a few states for many pipes
   for (int i = 0; i < t->Count(); ++i)
     if (const qint64 row = t->GetKey(i); !FKeptStatusRows.contains(row))
-      if (const QString v = t->Get(c7, row, -1); !v.isEmpty())
-        t->Put(c7, row, SettingName(FStatus, v), 0);
+      if (const QString v = t->Get(c7, row, -1); !v.isEmpty()) {
+        auto name = names.constFind(v);
+        if (name == names.constEnd())
+          name = names.insert(v, SettingName(FStatus, v));
+        t->Put(c7, row, *name, 0);
+      }
 }
 
 // ---------------------------------------------------------------------------
