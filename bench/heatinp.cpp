@@ -12,22 +12,12 @@
 #include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
-#include <sys/resource.h>
+#include "EngineTextBench.h"
 
 namespace {
 
 constexpr int Consumers = 50000;
 constexpr int Columns = 224; // consumers per row of the grid
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 QString Full(const char *Group, const char *Name) {
   return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
@@ -49,10 +39,7 @@ void Link(VGLayer *L, qint64 ID, VGLayer *From, qint64 FromID, VGLayer *To, qint
 // Consumers 1..Consumers on a grid; pipe 100000 + k ends at consumer k + 1,
 // coming from its left neighbour or, at the start of a row, from above.
 std::unique_ptr<TAlphaRender> HeatModel() {
-  TAnsiList text;
-  text.LoadFromFile(QStringLiteral(RIVELO_HEAT_TEMPLATE));
-  auto m = std::make_unique<TAlphaRender>();
-  m->ImportTabBase(text, QString());
+  std::unique_ptr<TAlphaRender> m = ModelFromTemplate(QStringLiteral(RIVELO_HEAT_TEMPLATE));
   History->SetEnabled(false);
   VGLayer *junc = m->GetLayer(Full("Model", "Junction")), *res = m->GetLayer(Full("Model", "Reservoir")),
           *pipe = m->GetLayer(Full("Model", "Pipe"));
@@ -87,17 +74,7 @@ std::unique_ptr<TAlphaRender> HeatModel() {
 
 void BM_HeatExport(benchmark::State &State) {
   std::unique_ptr<TAlphaRender> m = HeatModel();
-  qsizetype lines = 0;
-  for (auto _ : State) {
-    TMultyTable set;
-    ExportHeatModel(*m, set, false, QStringLiteral("0.5"));
-    QStringList text;
-    set.ExportToINP(text);
-    lines = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  State.counters["peak_MB"] = PeakMegabytes();
-  State.counters["lines"] = double(lines);
+  TimeExport(State, [&](TMultyTable &Set) { ExportHeatModel(*m, Set, false, QStringLiteral("0.5")); });
 }
 BENCHMARK(BM_HeatExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -12,22 +12,12 @@
 #include "map/AlphaRenderer.h"
 #include "map/LoadWarnings.h"
 
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
-#include <sys/resource.h>
+#include "EngineTextBench.h"
 
 namespace {
 
 constexpr int Junctions = 100000;
 constexpr int Columns = 316; // junctions per row of the grid
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 // Junction i drains to its left neighbour, the first of a row to the one
 // above it, junction 0 to the outfall.
@@ -61,14 +51,7 @@ QStringList NetworkText() {
   return t;
 }
 
-std::unique_ptr<TAlphaRender> NewModel() {
-  static TAnsiList text;
-  if (text.Count() == 0)
-    text.LoadFromFile(QStringLiteral(RIVELO_SEWAGE_TEMPLATE));
-  auto m = std::make_unique<TAlphaRender>();
-  m->ImportTabBase(text, QString());
-  return m;
-}
+std::unique_ptr<TAlphaRender> NewModel() { return ModelFromTemplate(QStringLiteral(RIVELO_SEWAGE_TEMPLATE)); }
 
 void Import(TAlphaRender &M, const QStringList &Text) {
   TMultyTable set;
@@ -77,39 +60,14 @@ void Import(TAlphaRender &M, const QStringList &Text) {
   ImportSewageModel(M, set, w);
 }
 
-void BM_SewageImport(benchmark::State &State) {
-  const QStringList text = NetworkText();
-  for (auto _ : State) {
-    State.PauseTiming();
-    std::unique_ptr<TAlphaRender> m = NewModel();
-    History->Clear();
-    State.ResumeTiming();
-    Import(*m, text);
-    State.PauseTiming();
-    m.reset();
-    History->Clear();
-    State.ResumeTiming();
-  }
-  State.counters["peak_MB"] = PeakMegabytes();
-  State.counters["lines"] = double(text.size());
-}
+void BM_SewageImport(benchmark::State &State) { TimeImport(State, NetworkText(), NewModel, Import); }
 BENCHMARK(BM_SewageImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SewageExport(benchmark::State &State) {
   std::unique_ptr<TAlphaRender> m = NewModel();
   Import(*m, NetworkText());
   History->Clear();
-  qsizetype lines = 0;
-  for (auto _ : State) {
-    TMultyTable set;
-    ExportSewageModel(*m, set, 0);
-    QStringList text;
-    set.ExportToINP(text);
-    lines = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  State.counters["peak_MB"] = PeakMegabytes();
-  State.counters["lines"] = double(lines);
+  TimeExport(State, [&](TMultyTable &Set) { ExportSewageModel(*m, Set, 0); });
 }
 BENCHMARK(BM_SewageExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,25 +13,13 @@
 #include "map/AlphaRenderer.h"
 #include "map/LoadWarnings.h"
 
-#include <QFile>
-
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
-#include <sys/resource.h>
+#include "EngineTextBench.h"
 
 namespace {
 
 constexpr int Junctions = 100000;
 constexpr int Columns = 316; // junctions per row of the grid
 constexpr int Patterns = 10;
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 QStringList NetworkText() {
   QStringList t;
@@ -62,14 +50,7 @@ QStringList NetworkText() {
   return t;
 }
 
-std::unique_ptr<TAlphaRender> NewModel() {
-  static TAnsiList text;
-  if (text.Count() == 0)
-    text.LoadFromFile(QStringLiteral(RIVELO_WATER_TEMPLATE));
-  auto m = std::make_unique<TAlphaRender>();
-  m->ImportTabBase(text, QString());
-  return m;
-}
+std::unique_ptr<TAlphaRender> NewModel() { return ModelFromTemplate(QStringLiteral(RIVELO_WATER_TEMPLATE)); }
 
 void Import(TAlphaRender &M, const QStringList &Text) {
   TMultyTable set;
@@ -78,22 +59,7 @@ void Import(TAlphaRender &M, const QStringList &Text) {
   ImportWaterModel(M, set, true, w);
 }
 
-void BM_WaterImport(benchmark::State &State) {
-  const QStringList text = NetworkText();
-  for (auto _ : State) {
-    State.PauseTiming();
-    std::unique_ptr<TAlphaRender> m = NewModel();
-    History->Clear();
-    State.ResumeTiming();
-    Import(*m, text);
-    State.PauseTiming();
-    m.reset();
-    History->Clear();
-    State.ResumeTiming();
-  }
-  State.counters["peak_MB"] = PeakMegabytes();
-  State.counters["lines"] = double(text.size());
-}
+void BM_WaterImport(benchmark::State &State) { TimeImport(State, NetworkText(), NewModel, Import); }
 BENCHMARK(BM_WaterImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SectionsRead(benchmark::State &State) {
@@ -111,17 +77,7 @@ void BM_WaterExport(benchmark::State &State) {
   std::unique_ptr<TAlphaRender> m = NewModel();
   Import(*m, NetworkText());
   History->Clear();
-  qsizetype lines = 0;
-  for (auto _ : State) {
-    TMultyTable set;
-    ExportWaterModel(*m, set, false, true, -1);
-    QStringList text;
-    set.ExportToINP(text);
-    lines = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  State.counters["peak_MB"] = PeakMegabytes();
-  State.counters["lines"] = double(lines);
+  TimeExport(State, [&](TMultyTable &Set) { ExportWaterModel(*m, Set, false, true, -1); });
 }
 BENCHMARK(BM_WaterExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

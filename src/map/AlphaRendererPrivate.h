@@ -55,6 +55,12 @@ void PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value);
 // The column number of Name, 0 when missing (or Sem null), leaving no error behind.
 int ColOf(TMemTable *Sem, const char *Name);
 
+// The link-state enumeration of water and heat models: row 0 made when
+// missing, and the column ResPump with the captions of the pump results
+// ("Передавлен", "Вр.закрыт", "Закрыт", "Открыт"), the pump captions of
+// rows 0 and 1 emptied. True when the column was added now.
+bool AddPumpResultStates(TMemTable *Sem);
+
 // Switches the undo history off for a scope and gives it back its previous
 // state (the user may have switched it off himself).
 class THistoryOff {

@@ -36,19 +36,10 @@ void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, 
   // 1. Link states: the legacy caption column goes on every load; the result
   // captions of pumps are written once, when their column comes.
   if (TMemTable *sem = LayerSem(Full("Settings", "Status"))) {
-    if (!HasRow(sem, 0))
-      sem->Add(0);
     if (const int c = ColOf(sem, "Capt"); c > 0)
       sem->DelCol(c);
-    if (const int c = sem->AddCol(QStringLiteral("ResPump")); c > 0) {
-      const char *caps[] = {"Передавлен", "Вр.закрыт", "Закрыт", "Открыт"};
-      for (int r = 0; r < 4; ++r)
-        PutIfRow(sem, c, r, S(caps[r]));
-      const int pump = ColOf(sem, "Pump");
-      PutIfRow(sem, pump, 0, QString());
-      PutIfRow(sem, pump, 1, QString());
+    if (AddPumpResultStates(sem))
       PutIfRow(sem, ColOf(sem, "Valve"), 1, S("Активен"));
-    }
   }
   // 10, made first: the junctions' temperature curves link to it. Water
   // temperature against air temperature.

@@ -91,6 +91,21 @@ int MapModel::ColOf(TMemTable *Sem, const char *Name) {
   return c;
 }
 
+bool MapModel::AddPumpResultStates(TMemTable *Sem) {
+  if (!HasRow(Sem, 0))
+    Sem->Add(0);
+  const int c = Sem->AddCol(QStringLiteral("ResPump"));
+  if (c <= 0)
+    return false;
+  const char *caps[] = {"Передавлен", "Вр.закрыт", "Закрыт", "Открыт"};
+  for (int r = 0; r < 4; ++r)
+    PutIfRow(Sem, c, r, QString::fromUtf8(caps[r]));
+  const int pump = ColOf(Sem, "Pump");
+  PutIfRow(Sem, pump, 0, QString());
+  PutIfRow(Sem, pump, 1, QString());
+  return true;
+}
+
 TMemTable *TAlphaRender::LayerSem(const QString &LayerName) const {
   VGLayer *layer = GetLayer(LayerName);
   return layer ? layer->Sem() : nullptr;

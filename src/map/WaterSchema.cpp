@@ -31,16 +31,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
 
   // 1. Link states, with the result captions of pumps and valves.
   if (TMemTable *sem = LayerSem(status)) {
-    if (!HasRow(sem, 0))
-      sem->Add(0);
-    if (const int c = sem->AddCol(QStringLiteral("ResPump")); c > 0) {
-      const char *caps[] = {"Передавлен", "Вр.закрыт", "Закрыт", "Открыт"};
-      for (int r = 0; r < 4; ++r)
-        PutIfRow(sem, c, r, S(caps[r]));
-      const int pump = ColOf(sem, "Pump");
-      PutIfRow(sem, pump, 0, QString());
-      PutIfRow(sem, pump, 1, QString());
-    }
+    AddPumpResultStates(sem);
     if (const int c = sem->AddCol(QStringLiteral("ResValv")); c > 0) {
       const char *caps[] = {"", "", "Закрыт", "Открыт", "Активен"};
       for (int r = 0; r < 5; ++r)

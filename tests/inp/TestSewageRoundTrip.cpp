@@ -203,8 +203,9 @@ TEST_P(TSewageStability, ExportImportExportIsStable) {
   }
   for (int flags : {1, 0}) {
     const QStringList first = ExportSewageText(m, flags);
-    if (net.Row && flags == 1)
+    if (net.Row && flags == 1) {
       EXPECT_TRUE(first.contains(QString::fromLatin1(net.Row))) << net.Row;
+    }
     // Column headings of the file are no comments of its conduits.
     for (const QString &l : first)
       EXPECT_FALSE(l.contains(QStringLiteral(";;"))) << l.toStdString();

@@ -223,4 +223,24 @@ inline QStringList OwnWarnings(TAlphaRender &M) {
   return lines;
 }
 
+// A template beside the program, loaded into M: it loads without error (only
+// the host's drawing and value methods, absent from a test, are reported),
+// saves back the same up to its layer keys, is stored in the writer's own
+// completed form and carries the program's own version. The saved form is
+// written under the test's output folder, from where a changed template is
+// taken.
+inline void ExpectTemplateRoundTrip(TAlphaRender &M, const char *Name) {
+  const QStringList lines = TemplateLines(Name);
+  ASSERT_EQ(Load(M, lines), QString());
+  for (const QString &w : M.Warnings().Lines())
+    EXPECT_TRUE(w.startsWith(QStringLiteral("Неизвестное имя метода"))) << w.toStdString();
+  const QStringList first = Save(M);
+  WriteTestFile(QLatin1String(Name), ProjectBytes(first));
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, first), QString());
+  EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
+  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(lines));
+  EXPECT_EQ(lines.first(), QStringLiteral("Version=") + ProgramVersionText());
+}
+
 } // namespace MapTest

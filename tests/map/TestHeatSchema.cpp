@@ -9,8 +9,6 @@ using namespace MapTest;
 
 namespace {
 
-QStringList TemplateLines() { return MapTest::TemplateLines("Empty.zidIrez"); }
-
 // A heat header, with the calibration layer its calibration board refers to.
 QStringList HeatHeader() {
   QStringList lines = WaterHeader();
@@ -45,16 +43,7 @@ class HeatSchema : public TModelFixture {};
 
 TEST_F(HeatSchema, TheTemplateLoadsAndSavesBackUnchanged) {
   TAlphaRender m;
-  ASSERT_EQ(Load(m, TemplateLines()), QString());
-  for (const QString &w : m.Warnings().Lines())
-    EXPECT_TRUE(w.startsWith(QStringLiteral("Неизвестное имя метода"))) << w.toStdString();
-  const QStringList first = Save(m);
-  WriteTestFile(QStringLiteral("Empty.zidIrez"), ProjectBytes(first));
-  TAlphaRender again;
-  ASSERT_EQ(Load(again, first), QString());
-  EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
-  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(TemplateLines()));
-  EXPECT_EQ(TemplateLines().first(), QStringLiteral("Version=") + ProgramVersionText());
+  ExpectTemplateRoundTrip(m, "Empty.zidIrez");
   // The enumerations speak the water engine's words, which the heat text uses.
   const std::pair<const char *, QStringList> words[] = {
       {"Status", {"Open", "Closed", "CV"}},

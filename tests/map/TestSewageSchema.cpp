@@ -11,8 +11,6 @@ using namespace MapTest;
 
 namespace {
 
-QStringList TemplateLines() { return MapTest::TemplateLines("Empty.vavIruzoz"); }
-
 QStringList SewageHeader() {
   QStringList lines = WaterHeader();
   lines[1] = QStringLiteral("Type=Sewage");
@@ -36,16 +34,7 @@ class SewageSchema : public TModelFixture {};
 
 TEST_F(SewageSchema, TheTemplateLoadsAndSavesBackUnchanged) {
   TAlphaRender m;
-  ASSERT_EQ(Load(m, TemplateLines()), QString());
-  for (const QString &w : m.Warnings().Lines())
-    EXPECT_TRUE(w.startsWith(QStringLiteral("Неизвестное имя метода"))) << w.toStdString();
-  const QStringList first = Save(m);
-  WriteTestFile(QStringLiteral("Empty.vavIruzoz"), ProjectBytes(first));
-  TAlphaRender again;
-  ASSERT_EQ(Load(again, first), QString());
-  EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
-  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(TemplateLines()));
-  EXPECT_EQ(TemplateLines().first(), QStringLiteral("Version=") + ProgramVersionText());
+  ExpectTemplateRoundTrip(m, "Empty.vavIruzoz");
   // The enumerations speak the sewage engine's words.
   const std::pair<const char *, QStringList> words[] = {
       {"OutfallType", {"FREE", "NORMAL"}},

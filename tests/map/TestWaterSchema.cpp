@@ -11,28 +11,13 @@ using namespace MapTest;
 
 namespace {
 
-QStringList TemplateLines() { return MapTest::TemplateLines("Empty.darOdizo"); }
-
 class WaterSchema : public TModelFixture {};
 
 } // namespace
 
 TEST_F(WaterSchema, TheTemplateLoadsAndSavesBackUnchanged) {
   TAlphaRender m;
-  ASSERT_EQ(Load(m, TemplateLines()), QString());
-  // Only the host's drawing and value methods, absent from a test, are reported.
-  for (const QString &w : m.Warnings().Lines())
-    EXPECT_TRUE(w.startsWith(QStringLiteral("Неизвестное имя метода"))) << w.toStdString();
-  const QStringList first = Save(m);
-  WriteTestFile(QStringLiteral("Empty.darOdizo"), ProjectBytes(first));
-  TAlphaRender again;
-  ASSERT_EQ(Load(again, first), QString());
-  EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
-  // The template is stored in the writer's own form, completed.
-  EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(TemplateLines()));
-  // It carries the program's own version, above the last version whose
-  // table layers went unmarked.
-  EXPECT_EQ(TemplateLines().first(), QStringLiteral("Version=") + ProgramVersionText());
+  ExpectTemplateRoundTrip(m, "Empty.darOdizo");
   EXPECT_GT(TAlphaRender::FileVersion(), quint64(0x000200150003000A));
   // The enumerations speak the engine's words.
   const std::pair<const char *, QStringList> words[] = {
