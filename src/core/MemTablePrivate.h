@@ -24,7 +24,14 @@ struct TMemTable::TColAttr {
   double MinValue = std::numeric_limits<double>::quiet_NaN();
   double MaxValue = std::numeric_limits<double>::quiet_NaN();
   int MaxDec = 0;
-  QString FldType = QStringLiteral("C");
+  QString FldType = QStringLiteral("C"); // set through SetFldType only
+  // What FldType says, read on every write: N, F, FLOAT, TIME or DATE in any
+  // letter case; N, TIME or DATE exactly; F exactly; OBJ exactly.
+  bool Numeric = false;
+  bool Whole = false;
+  bool Real = false;
+  bool ObjRef = false;
+  inline void SetFldType(const QString &Type);
   QString GetMethod;
   QString PutMethod;
   QString Group;
@@ -53,6 +60,18 @@ inline bool IsNumericType(const QString &Type) {
       return true;
   return false;
 }
+
+} // namespace MemTablePrivate
+
+void TMemTable::TColAttr::SetFldType(const QString &Type) {
+  FldType = Type;
+  Numeric = MemTablePrivate::IsNumericType(Type);
+  Whole = Type == QLatin1String("N") || Type == QLatin1String("TIME") || Type == QLatin1String("DATE");
+  Real = Type == QLatin1String("F");
+  ObjRef = Type == QLatin1String("OBJ");
+}
+
+namespace MemTablePrivate {
 
 inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 

@@ -202,6 +202,10 @@ int TIntList::IndexOf(qint64 Key) const {
     return -1;
   if (Key >= 0 && Key < FCount && FItems[Key].Key == Key)
     return static_cast<int>(Key);
+  // Rows appended with ids drawn one after another sit at their id less the
+  // first one: found at once, without walking a bucket.
+  if (const qint64 at = Key - FItems[0].Key; at > 0 && at < FCount && FItems[at].Key == Key)
+    return static_cast<int>(at);
   if (FSorted) {
     const int p = FirstNotLess(Key);
     return p < FCount && FItems[p].Key == Key ? p : -1;

@@ -210,6 +210,7 @@ void TMemTable::ClearData(bool PreservStructure) {
         c->Attr.MinValue = c->Attr.MaxValue = NaN;
       }
       RemAll(SelectedMask);
+      ForgetFresh();
       TIntList::Clear(););
 }
 
@@ -271,7 +272,7 @@ int TMemTable::InsertColumn(int At, const QString &Params) {
   // Filled in this order; a bad number leaves the column with what was read.
   bool given = false;
   const QString type = key("Type", &given);
-  a.FldType = given ? type : QStringLiteral("C");
+  a.SetFldType(given ? type : QStringLiteral("C"));
   const QString maxDec = key("MaxDec", &given);
   if (given)
     a.MaxDec = StrToInt(maxDec);
@@ -503,7 +504,7 @@ bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
             c.Attr.MultyRow = true;
         }
         CheckPutLines(Col, c, val);
-        if (IsNumericType(c.Attr.FldType) && !UpdateRange(c, val, pos, Sub))
+        if (c.Attr.Numeric && !UpdateRange(c, val, pos, Sub))
           return false;
         if (c.Values->Count() < pos) {
           c.Attr.EmptyCnt += pos - c.Values->Count();
@@ -521,18 +522,19 @@ bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
 }
 
 void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
-  const QString &type = C.Attr.FldType;
-  const bool isInt = type == QLatin1String("N") || type == QLatin1String("TIME") || type == QLatin1String("DATE");
-  const bool isReal = type == QLatin1String("F");
-  const bool isObj = type == QLatin1String("OBJ");
+  const bool isInt = C.Attr.Whole;
+  const bool isReal = C.Attr.Real;
+  const bool isObj = C.Attr.ObjRef;
   TMemTable *pk = C.Attr.PKTable ? TableOf(C.Attr.PKTable) : nullptr;
   if ((!isInt && !isReal && !isObj && !pk) || Val.isEmpty())
     return;
-  const QList<QStringView> lines = HasBreak(Val) ? Split(Val) : QList<QStringView>{QStringView(Val)};
-  for (QStringView view : lines) {
+  const bool single = !HasBreak(Val); // the common case, read without copies
+  const QList<QStringView> lines = single ? QList<QStringView>() : Split(Val);
+  for (qsizetype n = 0; n < (single ? 1 : lines.size()); ++n) {
+    const QStringView view = single ? QStringView(Val) : lines[n];
     if (view.isEmpty())
       continue;
-    const QString line = view.toString();
+    const QString line = single ? Val : view.toString();
     if (isInt)
       StrToInt(line);
     if (isReal) {
@@ -597,8 +599,13 @@ bool TMemTable::UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub) {
 
 void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub) {
   TTextColumn &values = *C.Values;
+  // A fresh row goes with all its cells when its creation is undone. A cell
+  // that refers to another row is recorded all the same: its undo clears the
+  // reference before the row it names is taken away.
+  const bool record =
+      CanUndo() && (!IsFresh(Pos) || C.Attr.PKTable != 0 || C.Attr.ObjRef);
   if (Pos == values.Count()) {
-    if (CanUndo())
+    if (record)
       PushUndo(PutCommand(ID, Col, QString()));
     QString text = Val;
     if (Sub >= 2) {
@@ -615,7 +622,7 @@ void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString
     return;
   }
   const QString old = values.Get(Pos);
-  if (Val != old && CanUndo())
+  if (Val != old && record)
     PushUndo(PutCommand(ID, Col, old));
   QString text = Val;
   if (Sub > 0) {
@@ -637,6 +644,30 @@ bool TMemTable::AddStr(int Col, const QString &Val) {
       const int pos = c.Values ? c.Values->Count() : Count();
       if (pos == Count()) Add(NextID());
       return Put(Col, GetKey(pos), Val, 0););
+}
+
+void TMemTable::FillColumn(int Col, int From, const std::vector<QStringView> &Texts) {
+  RV_GUARD(
+      TColumn &c = ColumnOrFail(Col);
+      if (From < 0 || qint64(From) + qint64(Texts.size()) > Count())
+        RV_ASSERT_FAIL(QStringLiteral("Указанный идентификатор не найден"));
+      const TColAttr &a = c.Attr;
+      bool plain = c.Values && c.Values->Count() <= From && !CanUndo() && !a.PutCallback && !a.PKTable &&
+                   !a.Numeric && !a.Whole && !a.Real && !a.ObjRef && Col != FGrCol && !OnChange;
+      for (size_t i = 0; plain && i < Texts.size(); ++i)
+        plain = !HasBreak(Texts[i]);
+      if (!plain) {
+        for (size_t i = 0; i < Texts.size(); ++i)
+          Put(Col, GetKey(From + int(i)), Texts[i].toString(), 0);
+        return;
+      }
+      if (Texts.empty()) return;
+      c.Attr.EmptyCnt += From - c.Values->Count(); // the rows before stay without text
+      c.Values->Resize(From);
+      for (QStringView text : Texts) {
+        c.Values->Append(text);
+        c.Attr.EmptyCnt += int(text.isEmpty());
+      });
 }
 
 int TMemTable::DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) {
@@ -721,11 +752,11 @@ int TMemTable::SetType(int Col, const QString &T) {
       const QString type = T.toUpper();
       if (a.FldType == type) return -1;
       if (!IsNumericType(type)) {
-        a.FldType = type;
+        a.SetFldType(type);
         return -1;
       }
       int bad = RecalcRange(Col, type);
-      if (bad == -1) a.FldType = type;
+      if (bad == -1) a.SetFldType(type);
       return bad;);
 }
 
@@ -1049,6 +1080,8 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       const int n = int(cells.size());
       if (n == 2 && word == QLatin1String("Del")) {
         DelRow(id, -1, -1, true);
+      } else if (n == 2 && word == QLatin1String("Add")) {
+        Add(id); // the journal's word for a row the table added
       } else if (n == 2 && word == QLatin1String("DelCol")) {
         DelCol(BoundedHexCell(cells[1], MaxColumn, NoSuchColumn));
       } else if (n == 3 && word == QLatin1String("New")) {

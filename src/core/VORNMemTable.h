@@ -154,6 +154,12 @@ public:
   // the number, before anything changes.
   bool Put(int Col, qint64 ID, const QString &Val, int Sub) override;
   bool AddStr(int Col, const QString &Val);
+  // Writes Texts[i] into column Col of the row at position From + i, for a
+  // column that holds no text from From on, with the result of a Put per
+  // cell. Without undo, journal, putter, type, link, grouping or change
+  // event, and for texts without line breaks, the texts go into the column
+  // at once; otherwise cell by cell through Put.
+  void FillColumn(int Col, int From, const std::vector<QStringView> &Texts);
   int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;
   bool Find(int Col, const QString &Value, qint64 &ID) override;
   // L (may be null) is emptied and receives the ids in position order.

@@ -23,6 +23,7 @@ TTag &TTag::operator=(const TTag &Other) {
     FNextPtr = Other.FNextPtr == &Other.FNextID ? &FNextID : Other.FNextPtr;
     FFastRemove = Other.FFastRemove;
     FCanUndo = Other.FCanUndo;
+    ForgetFresh();
   }
   return *this;
 }
@@ -39,13 +40,36 @@ int TTag::AddRow(qint64 ID) {
   if (IndexOf(ID) >= 0)
     throw ERvError(QStringLiteral("Попытка добавления существующего ключа"));
   if (FCanUndo) {
-    History->AddCmnd(this, QStringLiteral("Add") + kTab + Hex16(ID));
+    if (History->Recording())
+      History->AddCmnd(this, QStringLiteral("Add") + kTab + Hex16(ID));
     History->AddUndo(this, QStringLiteral("Del") + kTab + Hex16(ID));
   }
   const int pos = TIntList::Add(ID, 0);
   if (ID >= *FNextPtr)
     *FNextPtr = ID + 1;
+  if (pos != Count() - 1)
+    ForgetFresh(); // a sorted list put the row between others: positions moved
+  else if (FCanUndo)
+    NoteFresh(pos);
   return pos;
+}
+
+bool TTag::IsFresh(int Pos) const {
+  const quint64 scope = FFreshScope;
+  return scope != 0 && Pos >= FFreshFrom && Pos < FFreshTo && scope == History->FreshScope();
+}
+
+void TTag::NoteFresh(int Pos) {
+  const quint64 scope = History->FreshScope();
+  if (scope == 0)
+    return;
+  if (scope == FFreshScope && Pos == FFreshTo) {
+    ++FFreshTo;
+    return;
+  }
+  FFreshScope = scope;
+  FFreshFrom = Pos;
+  FFreshTo = Pos + 1;
 }
 
 qint64 TTag::Add(qint64 ID) {
@@ -60,6 +84,7 @@ void TTag::Del(qint64 ID) {
   if (pos < 0)
     throw ERvError(QStringLiteral("Указанный идентификатор не найден"));
   const qint64 mask = GetTag(pos);
+  ForgetFresh();
   if (FCanUndo) {
     History->AddCmnd(this, QStringLiteral("Del") + kTab + Hex16(ID));
     History->AddUndo(this, QStringLiteral("New") + kTab + Hex16(ID) + kTab + Hex16(mask));

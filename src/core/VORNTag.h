@@ -49,6 +49,16 @@ public:
   // other commands are ignored. Answers "".
   QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) override;
 
+  // Rows made in the history's open fresh-rows scope (see THistory): Pos
+  // holds a row whose creation entry was recorded in that scope, and no row
+  // has left or moved since. NoteFresh is called right after the creation
+  // entry of the row at Pos was recorded; positions must run on without a
+  // gap, otherwise only the rows from Pos on count. ForgetFresh drops the
+  // note (rows moved or went).
+  bool IsFresh(int Pos) const;
+  void NoteFresh(int Pos);
+  void ForgetFresh() { FFreshScope = 0; }
+
   int SelCount() const { return FSelectedCnt; }
   bool CanUndo() const { return FCanUndo; }
   void SetCanUndo(bool Value) { FCanUndo = Value; }
@@ -65,4 +75,7 @@ private:
   qint64 *FNextPtr = &FNextID;
   bool FFastRemove = true;
   bool FCanUndo = false;
+  quint64 FFreshScope = 0;
+  int FFreshFrom = 0;
+  int FFreshTo = 0;
 };

@@ -117,6 +117,16 @@ void THistory::Clear() {
 
 void THistory::RedoClear() { FRedoList.clear(); }
 
+void THistory::OpenFreshScope() {
+  if (FFreshDepth++ == 0)
+    ++FFreshSerial;
+}
+
+void THistory::CloseFreshScope() {
+  if (FFreshDepth > 0)
+    --FFreshDepth;
+}
+
 QString THistory::Comment(const std::vector<TEntry> &List) {
   if (List.empty())
     return QStringLiteral("нет действий");

@@ -77,6 +77,18 @@ public:
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
 
+  // ---- rows made in one bulk step ----
+  // While a scope is open (TFreshRowsScope), a table or layer that records the
+  // undo entry creating a row notes the row as fresh (TTag::NoteFresh). The
+  // entry that takes such a row away again takes its cells and ties along and
+  // hands them to redo, so writes to a fresh row need no undo entries of their
+  // own. The journal is not affected. The answer is the open scope's serial
+  // (never reused), or 0 when no scope is open or the history is carrying out
+  // entries or is switched off.
+  quint64 FreshScope() const { return FFreshDepth > 0 && FEnabled && !FInUndo && !FInRedo ? FFreshSerial : 0; }
+  void OpenFreshScope();
+  void CloseFreshScope();
+
   // ---- command journal ----
   // Appends "handle TAB command" when recording is on, Obj is registered and a
   // journal is set; written whether or not undo is enabled. Raises ERvError
@@ -118,6 +130,8 @@ private:
   bool FInUndo = false;
   bool FInRedo = false;
   bool FEnabled = true;
+  int FFreshDepth = 0;
+  quint64 FFreshSerial = 0;
   int FCanRecCmnd = 1;
   QStringList FHeader;
   std::vector<quint64> FCmndObj;
@@ -127,3 +141,13 @@ private:
 
 // The program's single history; it exists for the whole run.
 extern THistory *const History;
+
+// Keeps a fresh-rows scope of the history open while it lives; an inner
+// scope continues the outer one.
+class TFreshRowsScope {
+public:
+  TFreshRowsScope() { History->OpenFreshScope(); }
+  ~TFreshRowsScope() { History->CloseFreshScope(); }
+  TFreshRowsScope(const TFreshRowsScope &) = delete;
+  TFreshRowsScope &operator=(const TFreshRowsScope &) = delete;
+};

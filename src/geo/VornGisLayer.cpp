@@ -188,6 +188,9 @@ qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
     if (History->Recording())
       Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
     PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
+    // Taking the object away takes its cells and ties along.
+    if (pos == SemObj->Count() - 1)
+      SemObj->NoteFresh(pos);
   }
   Geom.insert(Geom.begin() + pos, std::move(stored));
   NeedToRepaint = true;
@@ -379,14 +382,19 @@ void VGLayer::GetSelList(TIntList &List) const {
 
 void VGLayer::SetMaster(qint64 ID, bool Start, VGLayer *ExtLayer, qint64 ExtID) {
   RV_ASSERT(ExtLayer, QStringLiteral("Слой не задан"));
-  TGeometry &g = Stored(ID);
+  const int pos = RowOf(ID);
+  TGeometry *g = StoredAt(pos);
+  if (!g)
+    throw ERvError(kNoGeom);
   TGeometry &m = ExtLayer->Stored(ExtID);
-  g.SetMaster(Start, &m);
+  g->SetMaster(Start, &m);
   if (CanUndo()) {
     const QString end = Start ? QStringLiteral("F") : QStringLiteral("L");
     if (History->Recording())
       Journal(QStringLiteral("SetMaster") + end + kTab + Hex(ID) + kTab + LayerRef(ExtLayer) + kTab + Hex(ExtID));
-    PushUndo(QStringLiteral("RemMaster") + end + kTab + Hex(ID));
+    // A fresh object lets go of its ties when its creation is undone.
+    if (!SemObj->IsFresh(pos))
+      PushUndo(QStringLiteral("RemMaster") + end + kTab + Hex(ID));
   }
 }
 

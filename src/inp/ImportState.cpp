@@ -60,8 +60,11 @@ const QList<qint64> &TSection::RowsBy(int N, const QString &Key) {
     return none;
   if (!FIndexed[N]) {
     FIndexed[N] = true;
-    for (int i = 0; i < Count(); ++i)
-      FBy[N][Word(Row(i), N).toUpper()].append(Row(i));
+    FBy[N].reserve(Count());
+    for (int i = 0; i < Count(); ++i) {
+      const qint64 row = Row(i);
+      FBy[N][Word(row, N).toUpper()].append(row);
+    }
   }
   const auto it = FBy[N].constFind(Key.toUpper());
   return it == FBy[N].constEnd() ? none : *it;
@@ -105,14 +108,24 @@ void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Valu
   if (Value.isEmpty())
     return;
   const QString type = T.Sem->GetType(Col);
-  double f = 0;
-  qint64 i = 0;
-  for (QStringView line : TextLines::Split(Value))
-    if ((type == QLatin1String("F") && !TryStrToFloat(line.toString(), f)) ||
-        (type == QLatin1String("N") && !TryStrToInt64(line.toString(), i))) {
-      Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
-      return;
-    }
+  const bool real = type == QLatin1String("F"), whole = type == QLatin1String("N");
+  const auto fits = [&](const QString &Line) {
+    double f = 0;
+    qint64 i = 0;
+    return (!real || TryStrToFloat(Line, f)) && (!whole || TryStrToInt64(Line, i));
+  };
+  bool ok = true;
+  if (real || whole) {
+    if (!TextLines::HasBreak(Value))
+      ok = fits(Value);
+    else
+      for (QStringView line : TextLines::Split(Value))
+        ok = ok && fits(line.toString());
+  }
+  if (!ok) {
+    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
+    return;
+  }
   T.Sem->Put(Col, ID, Value, 0);
 }
 
@@ -126,9 +139,11 @@ QString TImportState::IdByName(const TTarget &T, const QString &Text) {
 }
 
 void TImportState::AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer) {
-  const QString key = Key(Id);
-  if (!Map.contains(key)) // the first of two equal ids wins
-    Map.insert(key, TRef{ObjID, Layer});
+  // The first of two equal ids wins; one look-up either way.
+  const qsizetype before = Map.size();
+  TRef &ref = Map[Key(Id)];
+  if (Map.size() != before)
+    ref = TRef{ObjID, Layer};
 }
 
 TRef TImportState::NodeRef(const QString &Id) const {

@@ -27,6 +27,30 @@ std::vector<int> WordColumns(TMemTable &Table) {
   return cols;
 }
 
+// The next word of Line from At on, read as TMemTable::GetLeftWord reads it
+// with a table's default separators (blank and TAB): a double quote opens and
+// closes a stretch whose blanks belong to the word, and a word wholly within
+// quotes loses them. At moves past the word.
+QStringView NextWord(QStringView Line, qsizetype &At) {
+  const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+  qsizetype from = At;
+  while (from < Line.size() && blank(Line[from]))
+    ++from;
+  qsizetype to = from;
+  bool quoted = false;
+  for (; to < Line.size(); ++to) {
+    if (Line[to] == QLatin1Char('"'))
+      quoted = !quoted;
+    else if (!quoted && blank(Line[to]))
+      break;
+  }
+  At = to;
+  QStringView word = Line.mid(from, to - from);
+  if (word.size() > 1 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
+    word = word.mid(1, word.size() - 2);
+  return word;
+}
+
 } // namespace
 
 TMultyTable::TMultyTable() = default;
@@ -167,14 +191,18 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
     if (const qsizetype br = name.indexOf(QLatin1Char(']')); br >= 0)
       name = name.left(br);
     TMemTable *t = AddTable(name, -1);
-    qint64 nextId = t->NextID();
     const int commentCol = std::abs(t->AddCol(QStringLiteral("C")));
-    std::vector<int> cols; // word n -> column number
-    QString pending;
+    // The words and comments of the rows, as views into Text, go into their
+    // columns at once when the section is read.
+    std::vector<std::vector<QStringView>> words; // word n -> its text in each row
+    std::vector<QStringView> comments;
+    bool commented = false;
+    QStringView pending;
+    size_t rows = 0;
     // Only a line whose text begins with "[" starts the next section: comments
     // such as "; ID [ft]" keep their section.
     for (; i < count; ++i) {
-      QString line = Text[i].trimmed();
+      QStringView line = QStringView(Text[i]).trimmed();
       if (line.startsWith(QLatin1Char('[')))
         break;
       if (line.isEmpty())
@@ -185,20 +213,33 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
       }
       if (line.trimmed().isEmpty())
         continue;
-      const qint64 id = nextId++;
-      t->Add(id);
-      if (!pending.isEmpty())
-        t->Put(commentCol, id, pending, 0);
-      for (size_t n = 0;; ++n) {
-        const QString word = t->GetLeftWord(line);
-        if (word.isEmpty() && line.trimmed().isEmpty())
-          break;
-        if (n == cols.size())
-          cols.push_back(std::abs(t->AddCol(QString::number(n))));
-        t->Put(cols[n], id, word, 0);
+      const size_t row = rows++;
+      if (!pending.isEmpty()) {
+        comments.resize(row);
+        comments.push_back(pending);
+        commented = true;
       }
-      pending.clear();
+      qsizetype at = 0;
+      for (size_t n = 0;; ++n) {
+        const QStringView word = NextWord(line, at);
+        if (word.isEmpty() && line.mid(at).trimmed().isEmpty())
+          break;
+        if (n == words.size())
+          words.emplace_back();
+        words[n].resize(row);
+        words[n].push_back(word);
+      }
+      pending = QStringView();
     }
+    // A section met again goes on in its table.
+    const int first = t->Count();
+    qint64 id = t->NextID();
+    for (size_t r = 0; r < rows; ++r)
+      t->Add(id++);
+    if (commented)
+      t->FillColumn(commentCol, first, comments);
+    for (size_t n = 0; n < words.size(); ++n)
+      t->FillColumn(std::abs(t->AddCol(QString::number(n))), first, words[n]);
     if (t->ColCnt(false) < 2)
       DelTable(t);
   }

@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/UndoTransaction.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
@@ -406,10 +407,9 @@ void TSewageImport::ReadSewageOptions() {
 }
 
 void TSewageImport::Run() {
-  History->StartTransaction(kUndoCaption);
-  struct TClose {
-    ~TClose() { History->StopTransaction(kUndoCaption); }
-  } close;
+  const TUndoTransaction step(kUndoCaption);
+  // The objects made here go as a whole when the step is undone.
+  const TFreshRowsScope fresh;
   FCoords = TSection(Set, "COORDINATES");
   FVertices = TSection(Set, "VERTICES");
   ReadCurves();

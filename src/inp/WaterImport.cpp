@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
+#include "core/UndoTransaction.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
@@ -50,10 +51,9 @@ QString TState::StatusWord(const QString &Word) const {
 // Driver
 
 void TState::Run(bool WithOptions) {
-  History->StartTransaction(kUndoCaption);
-  struct TClose {
-    ~TClose() { History->StopTransaction(kUndoCaption); }
-  } close;
+  const TUndoTransaction step(kUndoCaption);
+  // The objects made here go as a whole when the step is undone.
+  const TFreshRowsScope fresh;
   const char *names[] = {"Junctions", "Reservoirs", "Tanks", "Pipes",    "Pumps", "Valves", "Labels", "Coordinates",
                          "Vertices",  "Demands",    "Emitters", "Patterns", "Curves", "Status", "Reactions", "Tags",
                          "DMIZONE",   "Energy"};
@@ -63,6 +63,8 @@ void TState::Run(bool WithOptions) {
   for (size_t i = 0; i < std::size(names); ++i)
     *sections[i] = TSection(Set, names[i]);
   CheckLayers(WithOptions);
+  Nodes.reserve(FJunctions.Count() + FReservoirs.Count() + FTanks.Count());
+  Links.reserve(FPipes.Count() + FPumps.Count() + FValves.Count());
   ReadPatterns();
   ReadCurves();
   ReadJunctions();

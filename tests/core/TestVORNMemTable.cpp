@@ -392,4 +392,30 @@ TEST_F(TableTest, OnChangeIsToldOfEverySuccessfulWrite) {
   EXPECT_EQ(told, QStringList({QString::number(id), QString::number(id)}));
 }
 
+// Filling a column at once leaves it as writing its cells one by one does;
+// a number column takes every cell through Put and its checks.
+TEST_F(TableTest, FillColumnWritesAsPutDoes) {
+  const std::vector<QStringView> texts = {u"a", u"", u"c d"};
+  TMemTable filled, put;
+  for (TMemTable *t : {&filled, &put}) {
+    t->AddCol(QStringLiteral("Text"));
+    t->AddCol(QStringLiteral("Num\r\nType=F"));
+    for (qint64 id : {7, 8, 9, 10})
+      t->Add(id);
+  }
+  filled.FillColumn(1, 1, texts);
+  for (size_t i = 0; i < texts.size(); ++i)
+    put.Put(1, put.GetKey(int(i) + 1), texts[i].toString(), 0);
+  for (qint64 id : {7, 8, 9, 10})
+    EXPECT_EQ(filled.Get(1, id, -1), put.Get(1, id, -1)) << id;
+  EXPECT_EQ(filled.RowCnt(1), put.RowCnt(1));
+
+  filled.FillColumn(2, 0, {u"1.5", u"-2"});
+  EXPECT_EQ(filled.Get(2, 8, -1), QStringLiteral("-2"));
+  EXPECT_DOUBLE_EQ(filled.MinValue(2), -2);
+  EXPECT_DOUBLE_EQ(filled.MaxValue(2), 1.5);
+  EXPECT_THROW(filled.FillColumn(2, 2, {u"x"}), std::exception);
+  EXPECT_THROW(filled.FillColumn(1, 3, {u"a", u"b"}), std::exception); // beyond the rows
+}
+
 } // namespace

@@ -28,6 +28,14 @@ const QStringList kSmall = {
     "[Times]", "Duration 24", "Hydraulic Timestep 1:30", "Start ClockTime 6 PM", "[Options]", "Units LPS",
     "Unbalanced Continue 10", "Quality Chemical mg/L"};
 
+// The saved text of a model as one string, without the moment of its last
+// edit, which undo does not take back.
+QString Saved(TAlphaRender &M) {
+  QStringList lines = MapTest::NormalizeKeys(MapTest::Save(M));
+  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Edit=")); });
+  return lines.join('\n');
+}
+
 } // namespace
 
 TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
@@ -185,4 +193,46 @@ TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
   TMemTable *opt = SemOf(m, "Model", "Option");
   EXPECT_EQ(Cell(opt, "Headloss", opt->GetKey(0)), QString::number(RowOf(SemOf(m, "Settings", "Headloss"), "Name", "D-W")));
   EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), "0");
+}
+
+// An import is one undo step that gives back the model as it was; redo gives
+// the imported one again, and so does the command journal replayed on the
+// model as it was. A zone is made after the junction that names it. (Rules keep their object references in text columns,
+// which a replay does not carry over to the reloaded layers: Net3, whose
+// controls become rules, is checked through undo and redo only.)
+TEST_F(WaterImport, OneUndoStepRestoresTheModelAndTheJournalReplays) {
+  const struct {
+    QStringList Text;
+    bool Replay;
+  } cases[] = {{kSmall + QStringList{"[DMIZONE]", "J1 Z1", "j2 Z1"}, true},
+               {TMultyTable::AnsiToLines(FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net3")))), false}};
+  for (const auto &[text, replay] : cases) {
+    TAlphaRender m;
+    NewWaterModel(m);
+    const QStringList before = MapTest::Save(m);
+    const QString original = Saved(m);
+    const QString journal = TestOutDir() + QStringLiteral("/water-import.Log");
+    ASSERT_TRUE(History->SetCmndFile(journal));
+    for (int i = 0; i < m.LayerCount(); ++i)
+      History->AddCmndObj(m.Record(i).Layer);
+    History->EndOfHeader();
+    Import(m, text);
+    const QStringList lines = MapTest::FileLines(journal);
+    ASSERT_TRUE(History->SetCmndFile(QString()));
+    const QString imported = Saved(m);
+    ASSERT_NE(imported, original);
+
+    History->Undo();
+    EXPECT_FALSE(History->CanUndo());
+    EXPECT_EQ(Saved(m), original);
+    History->Redo();
+    EXPECT_EQ(Saved(m), imported);
+
+    if (!replay)
+      continue;
+    TAlphaRender replayed;
+    ASSERT_EQ(MapTest::Load(replayed, before), QString());
+    MapTest::Replay(replayed, lines);
+    EXPECT_EQ(Saved(replayed), imported);
+  }
 }

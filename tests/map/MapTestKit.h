@@ -2,7 +2,9 @@
 // Helpers of the map model tests: full layer names, project text in memory,
 // small layers, and the comparison of saved files up to their layer keys.
 
+#include "core/Numbers.h"
 #include "core/OXU_AnsiList.h"
+#include "core/VORNIntList64.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
 #include "core/VORNMemTable.h"
@@ -241,6 +243,45 @@ inline void ExpectTemplateRoundTrip(TAlphaRender &M, const char *Name) {
   EXPECT_EQ(NormalizeKeys(Save(again)), NormalizeKeys(first));
   EXPECT_EQ(NormalizeKeys(first), NormalizeKeys(lines));
   EXPECT_EQ(lines.first(), QStringLiteral("Version=") + ProgramVersionText());
+}
+
+// The lines of a Windows-1251 text file with CR LF line ends.
+inline QStringList FileLines(const QString &Path) {
+  QFile f(Path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  lines.removeLast(); // the text ends with CR LF
+  return lines;
+}
+
+// What the map model's journal replay does with a journal left by a run that
+// ended without saving: the header binds each recorded layer and table handle
+// to the reloaded layer of the same full name and to its table; every later
+// line goes, without its first cell and with the line breaks the journal
+// escaped as U+001A given back, to the Perform of the object bound to it.
+inline void Replay(TAlphaRender &Model, const QStringList &Journal) {
+  TIntList translation;
+  qsizetype i = 0;
+  for (; i < Journal.size() && !Journal[i].isEmpty(); ++i) {
+    const QStringList cells = Journal[i].split(QLatin1Char('\t'));
+    ASSERT_EQ(cells.size(), 3) << Journal[i].toStdString();
+    VGLayer *layer = Model.GetLayer(cells[2]);
+    ASSERT_NE(layer, nullptr) << cells[2].toStdString();
+    translation.AddObj(HexToInt64(cells[0]), layer);
+    translation.AddObj(HexToInt64(cells[1]), layer->Sem());
+  }
+  for (++i; i < Journal.size(); ++i) {
+    const qsizetype tab = Journal[i].indexOf(QLatin1Char('\t'));
+    const int at = translation.IndexOf(HexToInt64(Journal[i].left(tab)));
+    ASSERT_GE(at, 0) << Journal[i].toStdString();
+    auto *target = dynamic_cast<IPerform *>(translation.GetObj(at));
+    ASSERT_NE(target, nullptr);
+    try {
+      target->Perform(Journal[i].mid(tab + 1).replace(QChar(0x1A), QStringLiteral("\r\n")), &translation);
+    } catch (const std::exception &e) {
+      FAIL() << "line " << i << ": " << Journal[i].toStdString() << ": " << e.what();
+    }
+  }
 }
 
 } // namespace MapTest

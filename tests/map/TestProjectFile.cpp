@@ -19,14 +19,6 @@ namespace {
 
 QString FixturePath() { return TestDataDir() + QStringLiteral("/map_water_project.darOdizo"); }
 
-QStringList FileLines(const QString &Path) {
-  QFile f(Path);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  QStringList lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
-  lines.removeLast(); // the text ends with CR LF
-  return lines;
-}
-
 QStringList FixtureLines() { return FileLines(FixturePath()); }
 
 QString LoadFixture(TAlphaRender &M) {
@@ -46,32 +38,6 @@ class ProjectFile : public TModelFixture {
 protected:
   TAlphaRender M;
 };
-
-// What the map model's journal replay does with a journal left by a run that
-// ended without saving: the header binds each recorded layer and table handle
-// to the reloaded layer of the same full name and to its table; every later
-// line goes, without its first cell and with the line breaks the journal
-// escaped as U+001A given back, to the Perform of the object bound to it.
-void Replay(TAlphaRender &Model, const QStringList &Journal) {
-  TIntList translation;
-  qsizetype i = 0;
-  for (; i < Journal.size() && !Journal[i].isEmpty(); ++i) {
-    const QStringList cells = Journal[i].split(QLatin1Char('\t'));
-    ASSERT_EQ(cells.size(), 3) << Journal[i].toStdString();
-    VGLayer *layer = Model.GetLayer(cells[2]);
-    ASSERT_NE(layer, nullptr) << cells[2].toStdString();
-    translation.AddObj(HexToInt64(cells[0]), layer);
-    translation.AddObj(HexToInt64(cells[1]), layer->Sem());
-  }
-  for (++i; i < Journal.size(); ++i) {
-    const qsizetype tab = Journal[i].indexOf(QLatin1Char('\t'));
-    const int at = translation.IndexOf(HexToInt64(Journal[i].left(tab)));
-    ASSERT_GE(at, 0) << Journal[i].toStdString();
-    auto *target = dynamic_cast<IPerform *>(translation.GetObj(at));
-    ASSERT_NE(target, nullptr);
-    target->Perform(Journal[i].mid(tab + 1).replace(QChar(0x1A), QStringLiteral("\r\n")), &translation);
-  }
-}
 
 } // namespace
 
