@@ -129,6 +129,18 @@ void TState::CopyLayerLines(VGLayer *L, TMemTable *T, const TPairs &Pairs) {
   }
 }
 
+QString TState::IdOf(VGLayer *L, qint64 ID) const {
+  return UseNames && ColOrZero(L->Sem(), "Name") > 0 ? NameOf(L, ID) : QString::number(ID);
+}
+
+QString TState::NameOf(VGLayer *L, qint64 ID) const {
+  const QString text = Checked(L->Sem()->Get(ColOrZero(L->Sem(), "Name"), ID, -1), L, ID, QStringLiteral("Name"));
+  // An empty id would shift the words of its row.
+  if (UseNames && text.trimmed().isEmpty())
+    throw ERvError(QStringLiteral("Объект без имени: слой %1, объект %2").arg(L->Caption).arg(ID));
+  return text;
+}
+
 void TState::ResolveNames(TMemTable *T, int N, VGLayer *L) {
   const int c = Col(T, N);
   TMemTable *s = L->Sem();
@@ -139,7 +151,7 @@ void TState::ResolveNames(TMemTable *T, int N, VGLayer *L) {
     qint64 id = 0;
     if (v.isEmpty() || !TryStrToInt64(v, id) || s->IndexOf(id) < 0 || name <= 0)
       continue;
-    T->Put(c, row, Checked(s->Get(name, id, -1), L, id, QStringLiteral("Name")), 0);
+    T->Put(c, row, NameOf(L, id), 0);
   }
 }
 
@@ -168,7 +180,6 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
   TMemTable *t = Section("Coordinates");
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
   TMemTable *s = L->Sem();
-  const int name = UseNames ? ColOrZero(s, "Name") : 0;
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     const std::unique_ptr<TGeometry> g = L->GetGeom(id, false);
@@ -178,7 +189,7 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
     if (std::isinf(p.X) || std::isinf(p.Y))
       continue;
     const qint64 row = AddRow(t);
-    t->Put(c0, row, name > 0 ? s->Get(name, id, -1) : Prefix + QString::number(id), 0);
+    t->Put(c0, row, UseNames && ColOrZero(s, "Name") > 0 ? NameOf(L, id) : Prefix + QString::number(id), 0);
     t->Put(c1, row, Coordinate(p.X - Offset), 0);
     t->Put(c2, row, Coordinate(p.Y - Offset), 0);
   }
@@ -209,20 +220,13 @@ void TState::Vertices(VGLayer *L, qint64 ID, const QString &Name, double Offset,
 void TState::LinkEnds(VGLayer *L, TMemTable *T) {
   TMemTable *s = L->Sem();
   const int c1 = Col(T, 1), c2 = Col(T, 2);
-  const int name = UseNames ? ColOrZero(s, "Name") : 0;
-  auto endName = [&](VGLayer *Node, qint64 ID) {
-    if (!UseNames)
-      return QString::number(ID);
-    const int c = ColOrZero(Node->Sem(), "Name");
-    return c > 0 ? Node->Sem()->Get(c, ID, -1) : QString::number(ID);
-  };
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     const qint64 row = T->GetKey(i);
     const TEnds e = EndsOf(L, id);
-    T->Put(c1, row, endName(e.From, e.FromID), 0);
-    T->Put(c2, row, endName(e.To, e.ToID), 0);
-    Vertices(L, id, name > 0 ? s->Get(name, id, -1) : QString::number(id));
+    T->Put(c1, row, IdOf(e.From, e.FromID), 0);
+    T->Put(c2, row, IdOf(e.To, e.ToID), 0);
+    Vertices(L, id, IdOf(L, id));
   }
 }
 
@@ -258,7 +262,7 @@ void TState::PumpExtras(VGLayer *Pumps) {
     Col(press, n);
   }
   const int effic = ColOrZero(s, "Effic"), junction = ColOrZero(s, "Junction"), stab = ColOrZero(s, "StabPress"),
-            pattern = ColOrZero(s, "PressPattern"), name = ColOrZero(s, "Name");
+            pattern = ColOrZero(s, "PressPattern");
   VGLayer *ecurves = R.GetLayer(Full("Table", "ECurve"));
   VGLayer *juncs = R.GetLayer(Full("Model", "Junction"));
   auto nameOf = [&](VGLayer *L, const QString &Id) {
@@ -268,7 +272,7 @@ void TState::PumpExtras(VGLayer *Pumps) {
   };
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
-    const QString pumpId = UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id);
+    const QString pumpId = IdOf(Pumps, id);
     if (const QString e = effic > 0 ? s->Get(effic, id, -1) : QString(); !e.isEmpty()) {
       const qint64 row = AddRow(energy);
       energy->Put(Col(energy, 0), row, QStringLiteral("Pump"), 0);
@@ -304,7 +308,7 @@ void TState::WallReactions(VGLayer *Pipes) {
   TMemTable *s = Pipes->Sem();
   TMemTable *t = Section("Reactions");
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
-  const int wall = ColOrZero(s, "WallCoef"), name = ColOrZero(s, "Name");
+  const int wall = ColOrZero(s, "WallCoef");
   if (wall <= 0)
     return;
   for (int i = 0; i < s->Count(); ++i) {
@@ -316,7 +320,7 @@ void TState::WallReactions(VGLayer *Pipes) {
       continue;
     const qint64 row = AddRow(t);
     t->Put(c0, row, QStringLiteral("Wall"), 0);
-    t->Put(c1, row, UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id), 0);
+    t->Put(c1, row, IdOf(Pipes, id), 0);
     t->Put(c2, row, v, 0);
   }
 }
@@ -335,7 +339,7 @@ void TState::Quality(VGLayer *L) {
       const qint64 id = s->GetKey(i);
       if (const QString v = s->Get(init, id, -1); !v.isEmpty()) {
         const qint64 row = AddRow(t);
-        t->Put(c0, row, QString::number(id), 0);
+        t->Put(c0, row, IdOf(L, id), 0);
         t->Put(c1, row, Checked(v, L, id, QStringLiteral("InitQual")), 0);
       }
     }
@@ -356,7 +360,7 @@ void TState::Quality(VGLayer *L) {
     if (!TryStrToInt64(s->Get(type, id, -1), typeId))
       typeId = 0;
     const qint64 row = AddRow(t);
-    t->Put(c0, row, QString::number(id), 0);
+    t->Put(c0, row, IdOf(L, id), 0);
     t->Put(c1, row, typeName > 0 && types->Sem()->IndexOf(typeId) >= 0 ? types->Sem()->Get(typeName, typeId, -1) : QString(), 0);
     t->Put(c2, row, Checked(v, L, id, QStringLiteral("SrcQual")), 0);
     if (const QString p = s->Get(pat, id, -1); !p.isEmpty())
@@ -409,12 +413,11 @@ void TState::Run() {
   t = Section("Reservoirs");
   CopyLayerRows(res, t, {{"Elevation", 1}, {"Pattern", 2}});
   NodeCoordinates(res);
-  if (UseNames) {
+  // Pressure and speed patterns keep "P" and their id in names mode too,
+  // as [Patterns] writes them.
+  if (UseNames)
     ResolveNames(t, 0, res);
-    ResolveNames(t, 2, ppat);
-  } else {
-    PrefixPatternIds(t, 2);
-  }
+  PrefixPatternIds(t, 2);
   t = Section("Tanks");
   CopyLayerRows(tank, t,
                 {{"Elevation", 1}, {"InitLevel", 2}, {"MinLevel", 3}, {"MaxLevel", 4}, {"Diameter", 5}, {"MinVol", 6}, {"Curve", 7}});
@@ -444,10 +447,8 @@ void TState::Run() {
   if (UseNames) {
     ResolveNames(t, 0, pump);
     ResolveNames(t, 5, qh);
-    ResolveNames(t, 7, spat);
-  } else {
-    PrefixPatternIds(t, 7);
   }
+  PrefixPatternIds(t, 7);
   PumpExtras(pump);
 
   t = Section("Valves");
@@ -481,11 +482,9 @@ void TState::Run() {
   CopyLayerRows(valve, t, {{"Status", 1}});
   if (UseNames) {
     const int c0 = Col(t, 0);
-    TMemTable *vs = valve->Sem();
-    const int name = ColOrZero(vs, "Name");
-    for (int i = pumpRows; i < t->Count() && name > 0; ++i) {
+    for (int i = pumpRows; i < t->Count(); ++i) {
       const qint64 row = t->GetKey(i);
-      t->Put(c0, row, vs->Get(name, t->Get(c0, row, -1).toLongLong(), -1), 0);
+      t->Put(c0, row, IdOf(valve, t->Get(c0, row, -1).toLongLong()), 0);
     }
   }
   ResolveNames(t, 1, status);
@@ -514,7 +513,7 @@ void TState::Run() {
       for (int i = from; i < t->Count(); ++i) {
         const qint64 row = t->GetKey(i);
         const int c0 = Col(t, 0);
-        t->Put(c0, row, c->Sem()->Get(ColOrZero(c->Sem(), "Name"), t->Get(c0, row, -1).toLongLong(), -1), 0);
+        t->Put(c0, row, IdOf(c, t->Get(c0, row, -1).toLongLong()), 0);
       }
   }
 

@@ -47,7 +47,7 @@ void TState::WriteWaterRules() {
   int cols[7];
   for (int n = 0; n < 7; ++n)
     cols[n] = Col(t, n);
-  const int disabled = s->ColID(QStringLiteral("Disabled")), name = s->ColID(QStringLiteral("Name"));
+  const int disabled = s->ColID(QStringLiteral("Disabled"));
   s->LastErr.clear();
   const int tLayer = templates->ColID(QStringLiteral("Layer")), tProp = templates->ColID(QStringLiteral("Property")),
             tRel = templates->ColID(QStringLiteral("Rel"));
@@ -67,9 +67,7 @@ void TState::WriteWaterRules() {
       return QString::number(id);
     VGLayer *l = nullptr;
     qint64 oid = 0;
-    return R.DecodeObj(Ref, l, oid) && l->Sem()->IndexOf(oid) >= 0
-               ? l->Sem()->Get(l->Sem()->ColID(QStringLiteral("Name")), oid, -1)
-               : QString::number(id);
+    return R.DecodeObj(Ref, l, oid) && l->Sem()->IndexOf(oid) >= 0 ? IdOf(l, oid) : QString::number(id);
   };
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
@@ -77,7 +75,7 @@ void TState::WriteWaterRules() {
       continue;
     const int firstLine = t->Count();
     try {
-      addLine({QStringLiteral("RULE"), UseNames && name > 0 ? s->Get(name, id, -1) : QString::number(id)});
+      addLine({QStringLiteral("RULE"), IdOf(rules, id)});
       const QStringList logOp = Lines(s, "LogOp", id), tpl = Lines(s, "Template", id), ifRef = Lines(s, "If", id),
                         ifVal = Lines(s, "IfVal", id);
       for (int j = 0; j < logOp.size(); ++j) {

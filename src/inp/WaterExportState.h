@@ -39,6 +39,13 @@ public:
   VGLayer *Need(const QString &Name) const;
   TMemTable *Section(const char *Name) const;
 
+  // The element's id as the text writes it: its object id, or with names its
+  // "Name" (NameOf). A layer without "Name" keeps the object id.
+  QString IdOf(VGLayer *L, qint64 ID) const;
+  // The object's "Name", checked; with names an empty name stops the export,
+  // naming the layer and the object, since an empty id shifts its row.
+  QString NameOf(VGLayer *L, qint64 ID) const;
+
   void WriteWaterRules();
   void WriteWaterOptions();
 

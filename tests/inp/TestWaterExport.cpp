@@ -277,3 +277,53 @@ TEST_F(WaterExport, ARuleThatFailsLeavesNoHalfRule) {
   EXPECT_EQ(rules.size(), 3); // the rule before stays, the failed one and those after are left out
   EXPECT_EQ(rules.first(), QStringLiteral("RULE 500     "));
 }
+
+// With names the text names every element, demand pattern and curve by its
+// "Name" where the ids stood; pressure and speed patterns keep "P" and their
+// id, as [Patterns] writes them, and an element without a name stops the
+// export, since an empty id would shift its row.
+TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
+  TAlphaRender m;
+  BuildModel(m);
+  const std::tuple<const char *, qint64, const char *> names[] = {
+      {"Pipe", 200, "Тр1"}, {"Pipe", 201, "Тр2"}, {"Pump", 300, "Н1"}, {"Pump", 301, "Н2"},
+      {"Valve", 400, "К1"}, {"Valve", 401, "К2"}, {"Valve", 402, "К3"}};
+  for (const auto &[layer, id, name] : names)
+    Set(L(m, "Model", layer), id, {{"Name", name}});
+  Set(L(m, "Model", "Reservoir"), 102, {{"Pattern", "5"}});
+  Row(L(m, "Table", "SPattern"), 6);
+  Set(L(m, "Table", "SPattern"), 6, {{"Name", "скорость"}, {"Data", "0.8"}});
+  Set(L(m, "Model", "Pump"), 300, {{"Pattern", "6"}});
+
+  TMultyTable set;
+  ExportWaterModel(m, set, true, true, -1);
+  QStringList text;
+  set.ExportToINP(text);
+  const std::pair<const char *, QStringList> sections[] = {
+      {"Junctions", {"J1 10.5 5.5 день", "J2 11.5 0 ;узел;два"}},
+      {"Reservoirs", {"R1 50.5 P5"}},
+      {"Tanks", {"T1 20.5 3.5 1.5 9.5 10.5 0.5 объем"}},
+      {"Pipes", {"Тр1 J1 J2 12.5 150.5 110.5  Closed", "Тр2 R1 J1 13.5 200.5 120.5 0.25 "}},
+      {"Pumps", {"Н1 J2 T1 25.5 Head напор Pattern P6 Speed 0.9", "Н2 J1 J2       "}},
+      {"Valves", {"К1 J1 T1 100.5 PRV 30.5 0 Open", "К2 J1 T1 100.5 FCV 5.5 0 ", "К3 J1 T1 100.5 TCV 0.5 0 Closed"}},
+      {"Tags", {"Node J1 0", "Link Н2 J1"}},
+      {"Demands", {"J1 5.5 день", "J1 2.5 ", "J2 0 "}},
+      {"Status", {"Н1 Closed", "К3 Closed", "К1 Open"}},
+      {"Patterns", {"день 1.1", "день 1.5", "P5 30.5", "P6 0.8"}},
+      {"Curves", {"напор 10.5 50.5", "кпд 10.5 70.5", "объем 0.5 0.25", "объем 10.5 100.5"}},
+      {"Rules", {"RULE насосы     ", "IF Tank T1 LEVEL ABOVE 5.5 ", "THEN LINK Н1  STATUS IS CLOSED"}},
+      {"Emitters", {"J1 0.75"}},
+      {"Coordinates",
+       {"J1 1.50000000 2.50000000", "J2 3.50000000 4.50000000", "R1 0.50000000 0.50000000", "T1 5.50000000 5.50000000"}},
+      {"Vertices", {"Тр1 2.25000000 3.25000000"}},
+      {"Press", {"301 100 0 P5"}}};
+  for (const auto &[name, rows] : sections)
+    EXPECT_EQ(SectionOf(text, QString::fromLatin1(name)).join('\n'), rows.join('\n')) << name;
+  for (const auto &[name, row] : {std::pair{"Energy", "Pump Н1 Efficiency кпд"}, std::pair{"Reactions", "Wall Тр2 -0.5"},
+                                  std::pair{"Options", "Pattern  день"}})
+    EXPECT_TRUE(SectionOf(text, QString::fromLatin1(name)).contains(QString::fromUtf8(row))) << name;
+
+  Set(L(m, "Model", "Valve"), 401, {{"Name", ""}});
+  EXPECT_EQ(FailureOf([&] { ExportWaterModel(m, set, true, true, -1); }),
+            QStringLiteral("Объект без имени: слой %1, объект 401").arg(L(m, "Model", "Valve")->Caption));
+}

@@ -92,8 +92,9 @@ long FirstControlledChange(const TReference &Ref, const std::set<std::string> &L
   return Ref.Times.empty() ? 0 : Ref.Times.rbegin()->first + 1;
 }
 
-TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) {
-  const TNet c = GetParam();
+// Names: the text names the elements by their file ids (the names mode), so
+// the engine's ids are the reference's own.
+void CheckRoundTrip(const TNet &c, bool Names) {
   const QByteArray bytes = FileBytes(OracleNet(QString::fromLatin1(c.Folder), QString::fromLatin1(c.Name)));
   ASSERT_FALSE(bytes.startsWith("<missing>"));
   TAlphaRender m;
@@ -117,11 +118,12 @@ TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) {
     return;
 
   TMultyTable out;
-  ExportWaterModel(m, out, false, true, -1);
+  ExportWaterModel(m, out, Names, true, -1);
   QStringList lines;
   out.ExportToINP(lines);
   const QByteArray text = TMultyTable::LinesToAnsi(lines);
-  WriteTestFile(QString::fromLatin1(c.Name) + QStringLiteral(".epanet"), text);
+  WriteTestFile(QString::fromLatin1(c.Name) + (Names ? QStringLiteral(".names") : QString()) + QStringLiteral(".epanet"),
+                text);
 
   const TReference ref = LoadReference(TestDataDir() + QStringLiteral("/oracle/epanet/ref"), QString::fromLatin1(c.Name));
   ASSERT_FALSE(ref.Times.empty());
@@ -142,11 +144,11 @@ TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) {
   char id[256];
   for (int i = 0; i < nnodes; i++) {
     lib.ENgetnodeid(i + 1, id);
-    nodeIds[size_t(i)] = nodeNames.value(QString::fromLatin1(id));
+    nodeIds[size_t(i)] = Names ? std::string(id) : nodeNames.value(QString::fromLatin1(id));
   }
   for (int k = 0; k < nlinks; k++) {
     lib.ENgetlinkid(k + 1, id);
-    linkIds[size_t(k)] = linkNames.value(QString::fromLatin1(id));
+    linkIds[size_t(k)] = Names ? std::string(id) : linkNames.value(QString::fromLatin1(id));
   }
   const bool si = bytes.contains("LPS") || bytes.contains("CMH");
   const double pressPerHead = si ? 1.0 : 0.4333; // psi per ft of water
@@ -206,6 +208,12 @@ TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) {
   }
 }
 
+TEST_P(TRoundTrip, ImportedAndExportedNetworkGivesTheReferenceResults) { CheckRoundTrip(GetParam(), false); }
+
+class TNamedRoundTrip : public TRoundTrip {};
+
+TEST_P(TNamedRoundTrip, ExportedWithNamesGivesTheReferenceResults) { CheckRoundTrip(GetParam(), true); }
+
 const TNet Nets[] = {
     {"small", "2PRVs", TMatch::AllTimes},          {"small", "2Tanks", TMatch::AllTimes},
     {"small", "Anytown", TMatch::AllTimes},        {"small", "Elhay-ZeroFlow", TMatch::AllTimes},
@@ -217,11 +225,22 @@ const TNet Nets[] = {
     {"large", "L-TOWN", TMatch::UntilControlled},  {"small", "cheung", TMatch::ImportOnly},
     {"small", "5fcvs", TMatch::ImportOnly}};
 
-INSTANTIATE_TEST_SUITE_P(Networks, TRoundTrip, ::testing::ValuesIn(Nets),
-                         [](const ::testing::TestParamInfo<TNet> &info) {
-                           std::string n = info.param.Name;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+std::string NetName(const ::testing::TestParamInfo<TNet> &Info) {
+  std::string n = Info.param.Name;
+  std::replace(n.begin(), n.end(), '-', '_');
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, TRoundTrip, ::testing::ValuesIn(Nets), NetName);
+
+// Pumps, tanks, valves, demand patterns, vertices and rules by name.
+const TNet NamedNets[] = {{"small", "2PRVs", TMatch::AllTimes},
+                          {"small", "Anytown", TMatch::AllTimes},
+                          {"small", "Net2", TMatch::AllTimes},
+                          {"small", "fcv", TMatch::AllTimes},
+                          {"small", "Net1", TMatch::UntilControlled},
+                          {"small", "Net3", TMatch::UntilControlled}};
+
+INSTANTIATE_TEST_SUITE_P(Networks, TNamedRoundTrip, ::testing::ValuesIn(NamedNets), NetName);
 
 } // namespace
