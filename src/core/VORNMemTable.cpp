@@ -1081,7 +1081,8 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       if (n == 2 && word == QLatin1String("Del")) {
         DelRow(id, -1, -1, true);
       } else if (n == 2 && word == QLatin1String("Add")) {
-        Add(id); // the journal's word for a row the table added
+        if (IndexOf(id) < 0) // the journal's word for a row the table added
+          Add(id);
       } else if (n == 2 && word == QLatin1String("DelCol")) {
         DelCol(BoundedHexCell(cells[1], MaxColumn, NoSuchColumn));
       } else if (n == 3 && word == QLatin1String("New")) {

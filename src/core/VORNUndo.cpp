@@ -53,6 +53,29 @@ void THistory::AddUndo(TObject *Obj, const QString &Command) {
   FUndoList.push_back(std::move(entry));
 }
 
+qsizetype THistory::AddUndoRun(TObject *Obj, const QString &Command) {
+  if (!FEnabled || !Obj)
+    return -1;
+  AddUndo(Obj, Command);
+  std::vector<TEntry> &list = FInUndo ? FRedoList : FUndoList;
+  list.back().Run = 1;
+  return FInUndo ? -1 : qsizetype(list.size()) - 1;
+}
+
+bool THistory::GrowUndoRun(qsizetype Place, const TObject *Obj) {
+  if (!FEnabled || FInUndo || FInRedo || !Obj || Place < 0 || Place >= qsizetype(FUndoList.size()))
+    return false;
+  TEntry &entry = FUndoList[size_t(Place)];
+  if (entry.Run <= 0 || entry.Handle != Obj->Handle())
+    return false;
+  ++entry.Run;
+  return true;
+}
+
+QString THistory::TEntry::Command() const {
+  return Run > 0 ? Text + QLatin1Char('\t') + IntToHex16(Run) : Text;
+}
+
 void THistory::StartTransaction(const QString &Comment) {
   // While undoing, a Perform that opens its own transaction must leave
   // brackets in the order the redo list uses.
@@ -94,8 +117,9 @@ void THistory::Step(std::vector<TEntry> &From, bool &Flag, const QString &Deeper
     auto *performer = dynamic_cast<IPerform *>(obj);
     if (!performer)
       throw ERvError(QStringLiteral("Откат не реализован в классе ") + obj->ClassName());
-    const qsizetype zero = entry.Text.indexOf(QChar(0));
-    performer->Perform(zero < 0 ? entry.Text : entry.Text.left(zero), nullptr);
+    const QString command = entry.Command();
+    const qsizetype zero = command.indexOf(QChar(0));
+    performer->Perform(zero < 0 ? command : command.left(zero), nullptr);
   } while (depth > 0);
 }
 
@@ -146,7 +170,7 @@ QString THistory::RedoComment() const { return Comment(FRedoList); }
 void THistory::ListToFile(const std::vector<TEntry> &List, const QString &FName) {
   TStringList lines;
   for (const TEntry &e : List)
-    lines.Add(EscapeLineBreaks(e.Text));
+    lines.Add(EscapeLineBreaks(e.Command()));
   lines.SaveToFile(FName);
 }
 

@@ -53,6 +53,14 @@ public:
   // Command optionally followed by U+0000 and a comment (shown only). Obj is
   // not owned; it is remembered by its handle.
   void AddUndo(TObject *Obj, const QString &Command);
+  // A run entry: Command followed, when carried out, by TAB and a count in
+  // 16 hexadecimal digits, 1 at first, which GrowUndoRun raises by one. One
+  // entry then stands for a run of like changes (objects made one after
+  // another). Answers the entry's place, -1 when nothing was recorded.
+  qsizetype AddUndoRun(TObject *Obj, const QString &Command);
+  // Raises the count of the run entry at Place when it is still Obj's run
+  // and the history is recording new edits; answers whether it did.
+  bool GrowUndoRun(qsizetype Place, const TObject *Obj);
   void StartTransaction(const QString &Comment);
   void StopTransaction(const QString &Comment);
   // Takes back the opening bracket of Comment when nothing was recorded
@@ -119,6 +127,8 @@ private:
   struct TEntry {
     QString Text;
     quint64 Handle = 0; // 0 for a transaction bracket
+    qint64 Run = 0;     // the count of a run entry, 0 for any other
+    QString Command() const;
   };
   void Step(std::vector<TEntry> &From, bool &Flag, const QString &Deeper, const QString &Shallower);
   static QString Comment(const std::vector<TEntry> &List);

@@ -187,8 +187,17 @@ qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
   if (CanUndo()) {
     if (History->Recording())
       Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
-    PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
-    // Taking the object away takes its cells and ties along.
+    // Objects made one after another in a fresh-rows scope share one entry
+    // that takes them away, last first; taking an object away takes its
+    // cells and ties along.
+    const quint64 scope = History->FreshScope();
+    if (scope == 0) {
+      PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
+    } else if (scope != FRunScope || id != FRunNext || !History->GrowUndoRun(FRunPlace, this)) {
+      FRunScope = scope;
+      FRunPlace = History->AddUndoRun(this, QStringLiteral("DelGeoms") + kTab + Hex(id));
+    }
+    FRunNext = id + 1;
     if (pos == SemObj->Count() - 1)
       SemObj->NoteFresh(pos);
   }

@@ -309,4 +309,9 @@ private:
 
   QString HgtField;
   bool FRemovingObject = false; // DelGeom is removing the row with its geometry
+  // The run entry "DelGeoms" of the objects this layer made one after another
+  // in the history's fresh-rows scope FRunScope: its place and the next id.
+  quint64 FRunScope = 0;
+  qsizetype FRunPlace = -1;
+  qint64 FRunNext = 0;
 };

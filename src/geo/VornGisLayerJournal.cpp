@@ -44,6 +44,11 @@ QString VGLayer::Perform(const QString &Command, TIntList *AddrTranslation) {
     FastMode();
   } else if (is("DelGeom", 2)) {
     DelGeom(id());
+  } else if (is("DelGeoms", 3)) {
+    // A run of objects made one after another: the last goes first.
+    const qint64 first = id(), count = HexToInt64(VWTabStr::StrCell(Command, 2));
+    for (qint64 k = count - 1; k >= 0; --k)
+      DelGeom(first + k);
   } else if (is("RemMasterF", 2) || is("RemMasterL", 2)) {
     RemoveMaster(id(), word.endsWith(QLatin1Char('F')));
   } else if (is("SetProjection", 2)) {
