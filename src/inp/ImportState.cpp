@@ -186,7 +186,7 @@ qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString 
   for (qint64 v : FVertices.RowsBy(0, Id))
     points.push_back(TFPoint{ReadCoordinate(FVertices.Word(v, 1)), ReadCoordinate(FVertices.Word(v, 2))});
   const TFPoint last = end.Layer->FirstPoint(end.ID);
-  if (!KeepVertices && (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To))))
+  if (!KeepVertices && !FUnplaced.isEmpty() && (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To))))
     points.resize(1);
   points.push_back(last);
   TGeometry g(3, nullptr, 0);

@@ -234,6 +234,7 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
     // A section met again goes on in its table.
     const int first = t->Count();
     qint64 id = t->NextID();
+    t->SetCapacity(first + int(rows));
     for (size_t r = 0; r < rows; ++r)
       t->Add(id++);
     if (commented)

@@ -204,9 +204,9 @@ void TState::ReadCurves() {
 // Nodes
 
 qint64 TState::AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row) {
-  if (FCoords.RowsBy(0, Id).isEmpty())
-    Skip(QStringLiteral("Узел без координат помещен в начало координат"), S.Where(Row));
   const qint64 obj = TImportState::AddNode(T, Id);
+  if (!FUnplaced.isEmpty() && FUnplaced.contains(Key(Id)))
+    Skip(QStringLiteral("Узел без координат помещен в начало координат"), S.Where(Row));
   if (const QString c = S.Comment(Row); !c.isEmpty())
     T.Sem->Put(T["Comment"], obj, c, 0);
   return obj;
