@@ -125,4 +125,23 @@ QString UnescapeCell(const QString &Text) {
   return r;
 }
 
+QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
+  qsizetype from = At;
+  while (from < Line.size() && Spaces.contains(Line[from]))
+    ++from;
+  qsizetype to = from;
+  bool quoted = false;
+  for (; to < Line.size(); ++to) {
+    if (Line[to] == QLatin1Char('"'))
+      quoted = !quoted;
+    else if (!quoted && Spaces.contains(Line[to]))
+      break;
+  }
+  At = to;
+  QStringView word = Line.mid(from, to - from);
+  if (word.size() > 1 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
+    word = word.mid(1, word.size() - 2);
+  return word;
+}
+
 } // namespace TextLines

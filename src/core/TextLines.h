@@ -31,4 +31,10 @@ QString TrimControls(QStringView Text);
 QString EscapeCell(const QString &Text);
 QString UnescapeCell(const QString &Text);
 
+// The word of Line from At on, with the separators Spaces, as a table reads
+// the words of a line: a double quote opens and closes a stretch whose
+// separators belong to the word, and a word wholly within quotes loses them.
+// At moves past the word.
+QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces);
+
 } // namespace TextLines

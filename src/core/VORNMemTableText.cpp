@@ -235,21 +235,9 @@ QString TMemTable::GetRow(qint64 ID, int Start, int Cnt, bool InQuote) {
 }
 
 QString TMemTable::GetLeftWord(QString &Str) {
-  qsizetype from = 0;
-  while (from < Str.size() && SpaceChar.contains(Str[from]))
-    ++from;
-  qsizetype to = from;
-  bool quoted = false;
-  for (; to < Str.size(); ++to) {
-    if (Str[to] == QLatin1Char('"'))
-      quoted = !quoted;
-    else if (!quoted && SpaceChar.contains(Str[to]))
-      break;
-  }
-  QString word = Str.mid(from, to - from);
-  Str = Str.mid(to);
-  if (word.size() > 1 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
-    word = word.mid(1, word.size() - 2);
+  qsizetype at = 0;
+  const QString word = TextLines::NextWord(Str, at, SpaceChar).toString();
+  Str = Str.mid(at);
   return word;
 }
 

@@ -27,30 +27,6 @@ std::vector<int> WordColumns(TMemTable &Table) {
   return cols;
 }
 
-// The next word of Line from At on, read as TMemTable::GetLeftWord reads it
-// with a table's default separators (blank and TAB): a double quote opens and
-// closes a stretch whose blanks belong to the word, and a word wholly within
-// quotes loses them. At moves past the word.
-QStringView NextWord(QStringView Line, qsizetype &At) {
-  const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  qsizetype from = At;
-  while (from < Line.size() && blank(Line[from]))
-    ++from;
-  qsizetype to = from;
-  bool quoted = false;
-  for (; to < Line.size(); ++to) {
-    if (Line[to] == QLatin1Char('"'))
-      quoted = !quoted;
-    else if (!quoted && blank(Line[to]))
-      break;
-  }
-  At = to;
-  QStringView word = Line.mid(from, to - from);
-  if (word.size() > 1 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
-    word = word.mid(1, word.size() - 2);
-  return word;
-}
-
 } // namespace
 
 TMultyTable::TMultyTable() = default;
@@ -221,7 +197,7 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
       }
       qsizetype at = 0;
       for (size_t n = 0;; ++n) {
-        const QStringView word = NextWord(line, at);
+        const QStringView word = TextLines::NextWord(line, at, t->SpaceChar);
         if (word.isEmpty() && line.mid(at).trimmed().isEmpty())
           break;
         if (n == words.size())
