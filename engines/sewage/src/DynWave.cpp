@@ -221,7 +221,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
 
   if (FIteration > 0) {
     q = (1.0 - Relaxation) * qLast + Relaxation * q;
-    if (q * qLast < 0) q = 0.001 * Sign(q);
+    if (q * qLast < 0) q = ReversalFlow * Sign(q);
   }
   if (k.QLimit > 0 && std::fabs(q) > k.QLimit) q = Sign(q) * k.QLimit;
   if (FlapGateCloses(k, q)) q = 0;

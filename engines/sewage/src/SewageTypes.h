@@ -13,6 +13,8 @@ constexpr double Gravity = 32.2 * FtToM;   // m/s², the routing's customary 32.
 constexpr double TinyDepth = 0.0001 * FtToM;
 constexpr double TinyFlow = 0.0001 * FtToM * FtToM * FtToM;
 constexpr double TinyArea = 0.0001 * FtToM * FtToM;
+// m³/s, the flow a conduit restarts with after its iterates change direction
+constexpr double ReversalFlow = 0.001 * FtToM * FtToM * FtToM;
 constexpr double MaxVelocity = 50.0 * FtToM;            // m/s, cap of the momentum estimate
 constexpr double DefaultSurfArea = 12.566 * FtToM * FtToM; // m², node surface when none given
 constexpr double DefaultHeadTol = 0.005 * FtToM;        // m, node depth change counted converged

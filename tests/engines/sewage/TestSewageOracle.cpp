@@ -319,8 +319,8 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
 // Rule 1 holds on the steady and kinematic wave files and on sewer2000_dyn,
 // and on sewer10_dyn_fixed and sewer60_dyn_loop after the first hour: in the
 // start-up one velocity of each (a shallow flow of a few millimetres) lies
-// outside it. In the flooding network's morning surcharge, 1.5 % to 4 % of
-// the values leave the band of rule 2; it is held to the run totals here.
+// outside it. The flooding network, whose surcharged branch heads fill and
+// drain through conduits that turn their flow, is held to the band of rule 2.
 const TCase Cases[] = {
   {"sewer10_dyn_fixed", TRule::ExactAfterStartUp},
   {"sewer10_steady", TRule::Exact},
@@ -328,7 +328,7 @@ const TCase Cases[] = {
   {"sewer300_kin", TRule::Exact},
   {"sewer60_dyn_loop", TRule::ExactAfterStartUp},
   {"sewer2000_dyn", TRule::Exact},
-  {"sewer60_dyn_flood", TRule::Totals},
+  {"sewer60_dyn_flood", TRule::Band},
   {"sewer300_dyn_pump", TRule::Band},
 };
 
