@@ -25,6 +25,7 @@
 #include "calc/EpaEngine16.h"
 #include "core/VORNFloatList.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QIODevice>
 #include <QString>
@@ -231,6 +232,7 @@ private:
   void BuildFlowGraph(int Time);
   void StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter);
   void Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter);
+  void PrefetchFront(const std::vector<int> &Front) const;
   void Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, std::vector<int> &Next, int &Counter);
   void MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);
@@ -261,6 +263,7 @@ private:
   const TCurvePoints *CurvePoints(const QString &CurveID) const;
   mutable QHash<QString, std::vector<float>> FPatterns;
   mutable QHash<QString, TCurvePoints> FCurves;
+  QByteArray FRecord; // the result record being written
 
   TAlphaRender &FRender;
 };

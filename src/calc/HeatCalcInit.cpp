@@ -26,8 +26,13 @@ QString DueName(int Seconds) {
   return QStringLiteral("%1").arg(quint32(Seconds), 8, 16, QLatin1Char('0')).toUpper();
 }
 
+constexpr int SegmentRoom = 4;
+
 std::unique_ptr<TFloatList> OneSegment(float Len, float Temp) {
   auto l = std::make_unique<TFloatList>();
+  // A step inserts the arriving water before the outlet takes its share
+  // away: room for a few items keeps the run's steps from allocating.
+  l->Reserve(SegmentRoom);
   l->Insert(0, Len, Temp);
   return l;
 }

@@ -21,24 +21,31 @@ constexpr float CaloriesPerJoule = 0.2388458966275f;
 constexpr int StatusItem = 1;  // engine link character: status code
 constexpr int SettingItem = 0; // engine link value: setting
 
-// A block of N records of Fields 32-bit values each, filled in place.
-QByteArray Block(size_t N, size_t Fields) { return QByteArray(qsizetype(N * Fields * 4), Qt::Uninitialized); }
 template <typename T> char *Put(char *At, T V) {
   qToLittleEndian(V, At);
   return At + sizeof(T);
 }
 
-void Write(QIODevice &Stream, const QByteArray &B) {
-  if (Stream.write(B) != B.size())
+void Write(QIODevice &Stream, const char *Data, qint64 Size) {
+  if (Stream.write(Data, Size) != Size)
     throw ERvError(QStringLiteral("Ошибка записи результатов расчета"));
 }
 
-// Heat loss per metre in watts over Dt; cools the segments by it.
-float LossPerMetre(TFloatList *Part, float DiamMm, float Loss, float Wall, float Len, int Dt, float Tout) {
-  if (!Part || DiamMm == 0 || Len == 0 || Dt == 0)
-    return 0;
-  const float q = HeatSegments::SegmentHeatLoss(*Part, DiamMm * 0.001f, Loss * CaloriesPerJoule * float(Dt), Wall, Tout);
-  return q / float(Dt) / Len / CaloriesPerJoule;
+// The mean temperature of a pipe side's segments (NaN without them), and
+// into PerMetre its heat loss per metre in watts over Dt, by which the
+// segments cool; one pass over them.
+float SideMeanAndLoss(TFloatList *Part, float DiamMm, float Loss, float Wall, float Len, int Dt, float Tout,
+                      float &PerMetre) {
+  PerMetre = 0;
+  if (!Part)
+    return NaN;
+  const bool cool = DiamMm != 0 && Len != 0 && Dt != 0;
+  float q = 0;
+  const float mean = HeatSegments::MeanTemperatureAndHeatLoss(*Part, cool, DiamMm * 0.001f,
+                                                              Loss * CaloriesPerJoule * float(Dt), Wall, Tout, q);
+  if (cool)
+    PerMetre = q / float(Dt) / Len / CaloriesPerJoule;
+  return mean;
 }
 
 } // namespace
@@ -81,25 +88,33 @@ THeatLinkRec THeatCalc::LinkRecord(THeatLink &K, int Dt, float Tout) {
   const int pumpNo = (K.IsOnRev ? K.REng : K.FEng) - Engine->PipeCnt();
   r[F::HL_Power] = pump ? float(Engine->GetPumpPower(pumpNo)) : 0;
   r[F::HL_Effic] = pump ? float(Engine->GetPumpEffic(pumpNo)) : 0;
-  r[F::HL_Temp] = K.FPart ? HeatSegments::MeanSegmentTemperature(K.FPart.get()) : NaN;
-  r[F::HL_RTemp] = K.RPart ? HeatSegments::MeanSegmentTemperature(K.RPart.get()) : NaN;
-  r[F::HL_HeatLoss] = LossPerMetre(K.FPart.get(), K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout);
-  r[F::HL_RHeatLoss] = LossPerMetre(K.RPart.get(), K.RDiam, K.RHeatloss, K.RWall, K.RLen, Dt, Tout);
+  r[F::HL_Temp] = SideMeanAndLoss(K.FPart.get(), K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout, r[F::HL_HeatLoss]);
+  r[F::HL_RTemp] = SideMeanAndLoss(K.RPart.get(), K.RDiam, K.RHeatloss, K.RWall, K.RLen, Dt, Tout, r[F::HL_RHeatLoss]);
   return r;
 }
 
 void THeatCalc::WriteResultRecords(QIODevice &Stream, int Time, int Dt, float Tout) {
-  QByteArray head = Block(1, 2), nodes = Block(AltNode.size() - 1, 12), links = Block(AltLink.size() - 1, 10);
-  Put<qint32>(Put<qint32>(head.data(), Time), Dt);
-  char *at = nodes.data();
-  for (size_t i = 1; i < AltNode.size(); ++i)
+  // The record goes out in pieces through a small buffer kept for the whole
+  // run: the values stay in the cache until the write copies them.
+  constexpr qsizetype Piece = 32 * 1024;
+  FRecord.resize(Piece);
+  char *const begin = FRecord.data();
+  char *at = Put<qint32>(Put<qint32>(begin, Time), Dt);
+  auto room = [&](size_t Bytes) {
+    if (at + Bytes > begin + Piece) {
+      Write(Stream, begin, at - begin);
+      at = begin;
+    }
+  };
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    room(sizeof(THeatNodeRec));
     for (float v : NodeRecord(AltNode[i], Time).V)
       at = Put<float>(at, v);
-  at = links.data();
-  for (size_t i = 1; i < AltLink.size(); ++i)
+  }
+  for (size_t i = 1; i < AltLink.size(); ++i) {
+    room(sizeof(THeatLinkRec));
     for (float v : LinkRecord(AltLink[i], Dt, Tout).V)
       at = Put<float>(at, v);
-  Write(Stream, head);
-  Write(Stream, nodes);
-  Write(Stream, links);
+  }
+  Write(Stream, begin, at - begin);
 }

@@ -62,12 +62,19 @@ void THeatCalc::RegulateShunts(int HydStep, int Time) {
 }
 
 void THeatCalc::RegulateConsumers(int Time, float Tout) {
+  // Consumers mostly share a few curves: one with the same curve as the
+  // consumer before takes its target without a lookup.
+  const QString *lastCurve = nullptr;
+  float target = 0;
   for (int r = 0; r < JuncLayerCnt; ++r) {
     THeatNode &n = AltNode[size_t(GetNode(JuncLayer, r))];
     if (n.JncTempCurv.isEmpty())
       continue;
     float step = ConsumerStep;
-    const float target = CurveValue(n.JncTempCurv, Tout);
+    if (!lastCurve || *lastCurve != n.JncTempCurv) {
+      target = CurveValue(n.JncTempCurv, Tout);
+      lastCurve = &n.JncTempCurv;
+    }
     float opening;
     if (Time == 0) {
       opening = n.Sett;

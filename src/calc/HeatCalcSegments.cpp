@@ -16,6 +16,18 @@ constexpr float MergeDiameters = 10.0f;     // an item shorter than this many di
 
 float Len(const TFloatList &List, int I) { return static_cast<float>(List.GetKey(I)); }
 float Temp(const TFloatList &List, int I) { return static_cast<float>(List.GetFlt(I)); }
+
+// Item I's heat loss over a step (L, T: its length and temperature); cools it.
+inline float ItemHeatLoss(TFloatList &List, int I, float L, float T, float D, float K, float W, float Tamb) {
+  const float A = L * Pi * D;
+  const float V = L * Pi * D * D / 4;
+  const float Q = A * (T - Tamb) * K;
+  const float Cap = V + W * A * WallScale;
+  // An item of no length holds no water and loses nothing.
+  if (Cap > 0)
+    List.SetFlt(I, T - Q / WaterCapacity / Cap);
+  return Q;
+}
 } // namespace
 
 float MeanSegmentTemperature(const TFloatList *List) {
@@ -34,18 +46,24 @@ float SegmentHeatLoss(TFloatList &List, float D, float K, float W, float Tamb) {
   if (D == 0)
     return 0;
   float Sum = 0;
+  for (int I = 0; I < List.Count(); ++I)
+    Sum += ItemHeatLoss(List, I, Len(List, I), Temp(List, I), D, K, W, Tamb);
+  return Sum;
+}
+
+float MeanTemperatureAndHeatLoss(TFloatList &List, bool Cool, float D, float K, float W, float Tamb, float &Loss) {
+  Cool = Cool && D != 0;
+  float SumL = 0, SumLT = 0, SumT = 0, SumQ = 0;
   for (int I = 0; I < List.Count(); ++I) {
     const float L = Len(List, I), T = Temp(List, I);
-    const float A = L * Pi * D;
-    const float V = L * Pi * D * D / 4;
-    const float Q = A * (T - Tamb) * K;
-    const float Cap = V + W * A * WallScale;
-    // An item of no length holds no water and loses nothing.
-    if (Cap > 0)
-      List.SetFlt(I, T - Q / WaterCapacity / Cap);
-    Sum += Q;
+    SumL += L;
+    SumLT += L * T;
+    SumT += T;
+    if (Cool)
+      SumQ += ItemHeatLoss(List, I, L, T, D, K, W, Tamb);
   }
-  return Sum;
+  Loss = SumQ;
+  return SumL == 0 ? SumT : SumLT / SumL;
 }
 
 float SpanTemperature(const TFloatList &List, float A, float B) {

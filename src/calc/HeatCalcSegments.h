@@ -21,6 +21,11 @@ float MeanSegmentTemperature(const TFloatList *List);
 // D: inner diameter (m); W: wall capacity; Tamb: outdoor temperature (C).
 float SegmentHeatLoss(TFloatList &List, float D, float K, float W, float Tamb);
 
+// Both of the above in one pass over the items, as a report step needs
+// them: answers the mean of the items as they were and puts into Loss the
+// heat lost (cooling them) when Cool, else 0 with the items left alone.
+float MeanTemperatureAndHeatLoss(TFloatList &List, bool Cool, float D, float K, float W, float Tamb, float &Loss);
+
 // Mean temperature of the water that filled [A, B] before item 0 was
 // inserted (positions from the start of item 1); 0 when nothing overlaps.
 float SpanTemperature(const TFloatList &List, float A, float B);

@@ -63,6 +63,10 @@ void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) {
 }
 
 void THeatCalc::ResetNodes(int Time) {
+  // Consumers mostly share a few hot-water patterns: a node with the same
+  // pattern as the one before takes its value without a lookup.
+  const QString *lastPat = nullptr;
+  float lastMult = 1;
   for (size_t i = 1; i < AltNode.size(); ++i) {
     THeatNode &n = AltNode[i];
     n.FOut.clear();
@@ -70,8 +74,13 @@ void THeatCalc::ResetNodes(int Time) {
     n.FVol = n.RVol = n.FPower = 0;
     n.FReq = n.FReady = n.RReq = n.RReady = n.Step = 0;
     n.PatMult = 1;
-    if (!n.JuncDemPat.isEmpty() && n.JuncGVS != 0)
-      n.PatMult = PatternValue(n.JuncDemPat, Time, true);
+    if (!n.JuncDemPat.isEmpty() && n.JuncGVS != 0) {
+      if (!lastPat || *lastPat != n.JuncDemPat) {
+        lastMult = PatternValue(n.JuncDemPat, Time, true);
+        lastPat = &n.JuncDemPat;
+      }
+      n.PatMult = lastMult;
+    }
   }
 }
 
@@ -181,6 +190,7 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
   std::vector<char> released(AltNode.size(), 0);
   for (;;) {
     while (!Front.empty()) {
+      PrefetchFront(Front);
       next.clear();
       for (int c : Front) {
         THeatNode &C = AltNode[size_t(std::abs(c))];
@@ -211,6 +221,35 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
     const THeatNode &b = AltNode[size_t(blocked)];
     Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
   }
+}
+
+void THeatCalc::PrefetchFront(const std::vector<int> &Front) const {
+  // Carrying the water on touches links, their segments and nodes scattered
+  // over memory, one after another; asked for together, their cache misses
+  // overlap instead of following each other.
+  auto outs = [this](int C) -> const std::vector<THeatOutflow> & {
+    const THeatNode &N = AltNode[size_t(std::abs(C))];
+    return C > 0 ? N.FOut : N.ROut;
+  };
+  auto part = [this](const THeatOutflow &O) -> const TFloatList * {
+    const THeatLink &K = AltLink[size_t(std::abs(O.Link))];
+    return O.Link < 0 ? K.RPart.get() : K.FPart.get();
+  };
+  for (int c : Front)
+    for (const THeatOutflow &o : outs(c)) {
+      __builtin_prefetch(&AltLink[size_t(std::abs(o.Link))]);
+      __builtin_prefetch(&AltNode[size_t(std::abs(o.Node))]);
+    }
+  for (int c : Front)
+    for (const THeatOutflow &o : outs(c))
+      if (o.Link != 0)
+        if (const TFloatList *p = part(o))
+          __builtin_prefetch(p);
+  for (int c : Front)
+    for (const THeatOutflow &o : outs(c))
+      if (o.Link != 0)
+        if (const TFloatList *p = part(o))
+          __builtin_prefetch(p->Items());
 }
 
 void THeatCalc::MixShunt(THeatNode &N, int Dt) {

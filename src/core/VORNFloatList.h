@@ -14,6 +14,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
   static_assert(sizeof(TRecord) == 16);
 
   void Clear(); // keeps Sorted
+  // Room for N items without growing.
+  void Reserve(int N) { FItems.reserve(static_cast<size_t>(std::max(N, 0))); }
 
   // Insert at InsertPosL(Key); answer the position.
   int Add(double Key, double Flt) { return AddObj(Key, std::bit_cast<qint64>(Flt)); }
@@ -92,6 +95,8 @@ public:
   void ImportStr(const QString &S);
 
   int Count() const { return static_cast<int>(FItems.size()); }
+  // The items in place, Count() of them (for prefetching; null when none).
+  const TRecord *Items() const { return FItems.empty() ? nullptr : FItems.data(); }
   bool Sorted() const { return FSorted; }
   void SetSorted(bool Value);
 
