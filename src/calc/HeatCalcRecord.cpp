@@ -7,6 +7,7 @@
 #include "calc/HeatCalcSegments.h"
 #include "calc/OXU_DataManager.h"
 #include "core/Errors.h"
+#include "core/VORNFloatList.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -111,7 +112,19 @@ void THeatCalc::WriteResultRecords(QIODevice &Stream, int Time, int Dt, float To
     for (float v : NodeRecord(AltNode[i], Time).V)
       at = Put<float>(at, v);
   }
+  // The segment lists lie scattered over memory: those of the links a few
+  // places ahead are asked for early, so their cache misses overlap.
+  constexpr size_t ListsAhead = 8, ItemsAhead = 4;
+  auto prefetch = [this](size_t I, bool Items) {
+    if (I >= AltLink.size())
+      return;
+    for (const TFloatList *p : {AltLink[I].FPart.get(), AltLink[I].RPart.get()})
+      if (p)
+        __builtin_prefetch(Items ? static_cast<const void *>(p->Items()) : p);
+  };
   for (size_t i = 1; i < AltLink.size(); ++i) {
+    prefetch(i + ListsAhead, false);
+    prefetch(i + ItemsAhead, true);
     room(sizeof(THeatLinkRec));
     for (float v : LinkRecord(AltLink[i], Dt, Tout).V)
       at = Put<float>(at, v);
