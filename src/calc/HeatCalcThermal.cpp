@@ -314,8 +314,11 @@ void THeatCalc::MixInto(int To, float T, float Vol, std::vector<int> &Next, int 
   }
   int &ready = To > 0 ? N.FReady : N.RReady;
   const int req = To > 0 ? N.FReq : N.RReq;
-  if (++ready == req && (IsJunction(n) || N.L == ShntLayer))
+  if (++ready == req && (IsJunction(n) || N.L == ShntLayer)) {
+    // Its outflows are read when the next front is carried on.
+    __builtin_prefetch((To > 0 ? N.FOut : N.ROut).data());
     Next.push_back(To);
+  }
 }
 
 void THeatCalc::ReleaseLoopNode(int Node) {
