@@ -23,8 +23,13 @@ using MapTest::Full;
 
 const QString kCalcNode = QStringLiteral("\r\nMethod=GetWJuncCalcData");
 
+// Decimals of the settings store while a test runs; the store's own values come back after it.
+const std::pair<const char *, int> kPrec[] = {
+    {"seFlowPrec", 3}, {"sePressPrec", 2}, {"seDemandPrec", 2}, {"seCoordPrec", 2}, {"seTempPrec", 1}};
+
 class CalcGetters : public ::testing::Test {
 protected:
+  std::vector<QString> Kept;
   TAlphaRender M;
   TMainContext C;
   TResultsFiles R{C};
@@ -37,8 +42,11 @@ protected:
     TPublishedMethods methods;
     G.Publish(methods);
     InstallPublishedMethods(methods);
-    for (const char *s : {"seFlowPrec=3", "sePressPrec=2", "seDemandPrec=2", "seCoordPrec=2", "seTempPrec=1"})
-      TSettings::Instance().Add(QString::fromLatin1(s));
+    TSettings &store = TSettings::Instance();
+    for (auto [name, value] : kPrec) {
+      Kept.push_back(store.Values(QString::fromLatin1(name)));
+      store.SetInt(QString::fromLatin1(name), value);
+    }
     M.LoadGroups(MapTest::StandardGroups());
     R.Render = &M;
     R.ProgramVersion = kVersion;
@@ -64,8 +72,8 @@ protected:
   }
   void TearDown() override {
     InstallPublishedMethods({});
-    for (const char *s : {"seFlowPrec", "sePressPrec", "seDemandPrec", "seCoordPrec", "seTempPrec"})
-      TSettings::Instance().Delete(TSettings::Instance().IndexOfName(QString::fromLatin1(s)));
+    for (size_t i = 0; i < Kept.size(); ++i)
+      TSettings::Instance().SetValue(QString::fromLatin1(kPrec[i].first), Kept[i]);
   }
 
   qint64 Node(VGLayer *L, double X, double Y, const std::map<const char *, const char *> &Cells) {
