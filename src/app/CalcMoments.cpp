@@ -1,0 +1,53 @@
+#include "app/CalcMoments.h"
+
+#include "core/DateTimeFormat.h"
+#include "core/Numbers.h"
+
+#include <cmath>
+
+TCalcStart CalcStartMoment(const TCalcStartInput &In) {
+  TCalcStart r;
+  if (In.HasMeasured) {
+    const double ofs = In.AvgMinutes / 1440;
+    const qint32 wait = std::max(In.WaitRecalcMinutes, 1);
+    double m = std::nan("");
+    switch (In.CalcMode) {
+    case 0:
+      m = In.Now - ofs - In.CalcDuration / 86400.0;
+      r.RecalcInterval = wait * 60000;
+      break;
+    case 1:
+      m = In.MaxMeasured - ofs - In.CalcDuration / 86400.0;
+      r.RecalcInterval = wait * 60000;
+      break;
+    case 2:
+      m = std::floor(In.CalendarDay);
+      break;
+    default:
+      break;
+    }
+    if (std::isfinite(m) && std::abs(m) < 1e7) {
+      const double day = std::floor(m);
+      r.StartDay = TruncToInt32(day);
+      r.StartSec = RoundToInt32((m - day) * 86400);
+    }
+  }
+  if (In.ReportStep != 0)
+    r.StartSec = r.StartSec / In.ReportStep * In.ReportStep;
+  return r;
+}
+
+QString TimePositionText(qint32 StartDay, qint32 StartSec, qint32 Position, qint32 ReportStep,
+                         const QString &DateFormat) {
+  const qint64 s = qint64(StartSec) + qint64(Position) * (ReportStep > 0 ? ReportStep : 1);
+  const qint64 days = s / 86400, rest = s % 86400;
+  const qint64 h = rest / 3600, m = rest % 3600 / 60, sec = rest % 60;
+  const auto two = [](qint64 V) { return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0')); };
+  QString text = (h > 0 ? QString::number(h) + QLatin1Char(':') + two(m) : QString::number(m)) + QLatin1Char(':') +
+                 two(sec);
+  if (StartDay > 0)
+    text = FormatMoment(DateFormat, double(StartDay + days)) + QLatin1Char(' ') + text;
+  else if (days > 0)
+    text = QString::number(days) + QLatin1Char(' ') + text;
+  return text;
+}

@@ -1,0 +1,43 @@
+#include "app/CalcOptions.h"
+
+#include "core/UndoTransaction.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+namespace {
+// The option table and its first row; null without one.
+TMemTable *OptionRow(TAlphaRender *Render, qint64 &Row) {
+  VGLayer *l = Render ? Render->GetLayer(QStringLiteral("Model") + QChar(0x08) + QStringLiteral("Option")) : nullptr;
+  if (!l || l->Sem()->Count() == 0)
+    return nullptr;
+  Row = l->Sem()->GetKey(0);
+  return l->Sem();
+}
+} // namespace
+
+bool CalcOptionOn(TAlphaRender *Render, const QString &Option) {
+  qint64 row = 0;
+  TMemTable *s = OptionRow(Render, row);
+  const int c = s ? s->ColID(Option) : 0;
+  return c > 0 && s->Get(c, row, -1) == QLatin1String("1");
+}
+
+bool ToggleCalcOption(TAlphaRender *Render, const TCalcToggle &Toggle) {
+  qint64 row = 0;
+  TMemTable *s = OptionRow(Render, row);
+  const QString option = QString::fromUtf8(Toggle.Option);
+  if (!s)
+    return false;
+  const bool on = CalcOptionOn(Render, option);
+  TUndoTransaction step(QString::fromUtf8(Toggle.Undo));
+  int c = s->ColID(option);
+  if (c <= 0)
+    c = s->AddCol(option);
+  s->Put(c, row, on ? QStringLiteral("0") : QStringLiteral("1"), 0);
+  return true;
+}
+
+QString DataStatusText(const QString &Status, int Seconds) {
+  return Status.isEmpty() ? QString() : Status + QStringLiteral(" (") + QString::number(Seconds) + QStringLiteral(" сек.)");
+}

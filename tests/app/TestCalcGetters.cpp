@@ -1,0 +1,221 @@
+// Value getters of calculated columns over a small water model and a results
+// file of two records, and the reference getters.
+
+#include "app/CalcGetters.h"
+#include "app/MainContext.h"
+#include "app/PublishedMethods.h"
+
+#include "ResultsTestKit.h"
+#include "core/OXU_Settings.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+using namespace ResultsTest;
+using MapTest::AddLayer;
+using MapTest::AddLine;
+using MapTest::AddPoint;
+using MapTest::Full;
+
+const QString kCalcNode = QStringLiteral("\r\nMethod=GetWJuncCalcData");
+
+// Decimals of the settings store while a test runs; the store's own values come back after it.
+const std::pair<const char *, int> kPrec[] = {
+    {"seFlowPrec", 3}, {"sePressPrec", 2}, {"seDemandPrec", 2}, {"seCoordPrec", 2}, {"seTempPrec", 1}};
+
+class CalcGetters : public ::testing::Test {
+protected:
+  std::vector<QString> Kept;
+  TAlphaRender M;
+  TMainContext C;
+  TResultsFiles R{C};
+  TCalcGetters G{R, TSettings::Instance()};
+  QTemporaryDir Dir;
+  VGLayer *Junc = nullptr, *Tank = nullptr, *Pipe = nullptr, *Pump = nullptr, *Option = nullptr;
+  qint64 J1 = 0, J2 = 0, T1 = 0, T2 = 0, P1 = 0, P2 = 0, P3 = 0, PU = 0;
+
+  void SetUp() override {
+    TPublishedMethods methods;
+    G.Publish(methods);
+    InstallPublishedMethods(methods);
+    TSettings &store = TSettings::Instance();
+    for (auto [name, value] : kPrec) {
+      Kept.push_back(store.Values(QString::fromLatin1(name)));
+      store.SetInt(QString::fromLatin1(name), value);
+    }
+    M.LoadGroups(MapTest::StandardGroups());
+    R.Render = &M;
+    R.ProgramVersion = kVersion;
+    const QStringList nodeCols = {"Elevation", "ReqPress", "Diameter", "MinLevel", "MaxLevel", "Name",
+                                  "ResHead" + kCalcNode};
+    Junc = AddLayer(M, Full("Model", "Junction"), "Узлы", nodeCols);
+    Tank = AddLayer(M, Full("Model", "Tank"), "Резервуары", nodeCols);
+    AddLayer(M, Full("Model", "Reservoir"), "Источники", nodeCols);
+    Pipe = AddLayer(M, Full("Model", "Pipe"), "Трубы", {"Length", "Diameter", "Name"});
+    Pump = AddLayer(M, Full("Model", "Pump"), "Насосы");
+    AddLayer(M, Full("Model", "Valve"), "Задвижки");
+    Option = AddLayer(M, Full("Model", "Option"), "Параметры", {"Pattern Start", "Pattern Timestep"});
+    J1 = Node(Junc, 105, 3, {{"Elevation", "15"}, {"ReqPress", "10"}, {"Name", "Узел 1"}});
+    J2 = Node(Junc, 110, 3, {{"Elevation", "10"}});
+    T1 = Node(Tank, 120, 3, {{"Elevation", "0"}, {"MinLevel", "1"}, {"MaxLevel", "5"}, {"Diameter", "2"}});
+    T2 = Node(Tank, 130, 3, {{"MinLevel", "3"}, {"MaxLevel", "3"}});
+    P1 = Link(J1, J2, "500");
+    P2 = Link(J1, J2, "500");
+    P3 = Link(J2, J1, "500");
+    PU = AddPoint(Pump, 0, 0);
+    M.GlobalOfsX = QStringLiteral("100");
+    WriteResults();
+  }
+  void TearDown() override {
+    InstallPublishedMethods({});
+    for (size_t i = 0; i < Kept.size(); ++i)
+      TSettings::Instance().SetValue(QString::fromLatin1(kPrec[i].first), Kept[i]);
+  }
+
+  qint64 Node(VGLayer *L, double X, double Y, const std::map<const char *, const char *> &Cells) {
+    const qint64 id = AddPoint(L, X, Y);
+    for (auto [col, val] : Cells)
+      L->Sem()->Put(L->Sem()->ColID(QString::fromLatin1(col)), id, QString::fromUtf8(val), 0);
+    return id;
+  }
+  qint64 Link(qint64 From, qint64 To, const char *Length) {
+    const auto at = [this](qint64 Node) { return Junc->GetGeom(Node, false)->GetPoint(0); };
+    const qint64 id = AddLine(Pipe, {at(From), at(To)});
+    Pipe->SetMaster(id, true, Junc, From);
+    Pipe->SetMaster(id, false, Junc, To);
+    Pipe->Sem()->Put(Pipe->Sem()->ColID("Length"), id, QString::fromLatin1(Length), 0);
+    Pipe->Sem()->Put(Pipe->Sem()->ColID("Diameter"), id, QStringLiteral("100"), 0);
+    return id;
+  }
+
+  // Nodes J1, J2, T1, T2 and links P1, P2, P3, PU in engine order; two records.
+  void WriteResults() {
+    const auto n = [](qint64 ID) { return QString::number(ID); };
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    R.WriteWaterResultsHeader(b, Names(2, 2, 3, 4, {{n(J1), 0}, {n(J2), 1}, {n(T1), 2}, {n(T2), 3}},
+                                       {{n(P1), 0}, {n(P2), 1}, {n(P3), 2}, {n(PU), 3}}));
+    TBytes rec;
+    const float heads[2][4] = {{50, 40, 7, 4}, {50, 40, 0, 4}};
+    for (int r = 0; r < 2; ++r) {
+      rec.Put<qint32>(3600 * r).Put<qint32>(3600);
+      for (float h : heads[r])
+        rec.Put<float>(1.5f).Put<float>(h).Put<float>(0).Put<float>(1);
+      // flow, status, setting, power, efficiency, quality, measured, stability
+      for (const auto &l : {std::array<float, 8>{36, 3, 1, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0, 0},
+                            {0, 3, 0, 0, 0, 0, 0, 0}, {100, 2, 0.9f, 7, 60, 0, 0, 0}})
+        for (float v : l)
+          rec.Put<float>(v);
+    }
+    const QString path = Dir.filePath(QStringLiteral("m.ResWater"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b.data() + rec.B);
+    f.close();
+    C.ResFile = std::make_unique<QFile>(path);
+    ASSERT_TRUE(C.ResFile->open(QIODevice::ReadOnly));
+    ASSERT_TRUE(R.ReadWaterResultsHeader(C.ResFile.get()));
+  }
+};
+
+TEST_F(CalcGetters, WaterColumnsOfTheCurrentRecord) {
+  TMemTable *j = Junc->Sem(), *t = Tank->Sem(), *p = Pipe->Sem(), *u = Pump->Sem();
+  const struct {
+    TMemTable *Sem;
+    const char *Col;
+    qint64 *ID;
+    int DecDig;
+    const char *Want;
+  } cases[] = {
+      {j, "ResHead", &J1, -1, "50.00"},
+      {j, "ResHead", &J1, 1, "50.0"},
+      {j, "ResPress", &J1, -1, "35.00"},
+      {j, "ResOverP", &J1, -1, "25.00"},
+      {j, "ResOverP", &J2, -1, ""}, // no required pressure
+      {j, "ResInflow", &J2, 3, "1.500"},
+      {t, "ResFill", &T1, -1, "100"}, // above the top
+      {t, "ResFill", &T2, -1, ""},    // no capacity
+      {j, "X", &J1, -1, "5.00"},
+      {j, "NoSuchColumn", &J1, -1, ""},
+      {p, "ResFlow", &P1, 5, "36.000"}, // always the flow setting's decimals
+      {p, "ResSpeed", &P1, -1, "1.27"},
+      {p, "ResHLoss", &P1, -1, "20.00"}, // 10 m over half a kilometre
+      {p, "ResHLoss", &P2, -1, "0.00"},  // shut
+      {p, "Slope", &P1, -1, "0.01"},
+      {p, "ResELoss", &P1, -1, "2.00"},
+      {p, "ResStat", &P1, -1, "3"},
+      {u, "ResFreq", &PU, -1, "45.00"},
+      {u, "ResPower", &PU, -1, "0.00"}, // shut pump
+      {u, "ResEffic", &PU, -1, "0.00"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.Sem == j || c.Sem == t ? G.GetWJuncCalcData(c.Sem, c.Col, *c.ID, c.DecDig)
+                                       : G.GetWPipeCalcData(c.Sem, c.Col, *c.ID, c.DecDig),
+              QString::fromLatin1(c.Want))
+        << c.Col;
+  EXPECT_EQ(G.GetWPipeCalcData(p, "MasterF", P1, -1), TAlphaRender::EncodeObj(Junc, J1));
+
+  C.TimePosition = 1;
+  EXPECT_EQ(G.GetWJuncCalcData(t, "ResFill", T1, -1), "-25"); // below the bottom
+  // A junction added after the run has no slot.
+  const qint64 late = Node(Junc, 0, 0, {{"Elevation", "1"}});
+  EXPECT_EQ(G.GetWJuncCalcData(j, "ResPress", late, -1), "");
+}
+
+TEST_F(CalcGetters, WithoutResultsOnlyTheStoredFormulasShow) {
+  C.ResFile.reset();
+  EXPECT_EQ(G.GetWJuncCalcData(Junc->Sem(), "ResHead", J1, -1), "");
+  EXPECT_EQ(G.GetWJuncCalcData(Junc->Sem(), "ResPress", J1, -1), "");
+  EXPECT_EQ(G.GetWPipeCalcData(Pipe->Sem(), "ResHLoss", P1, -1), "");
+  EXPECT_EQ(G.GetWPipeCalcData(Pipe->Sem(), "ResSpeed", P1, -1), "");
+  EXPECT_EQ(G.GetWJuncCalcData(Tank->Sem(), "MaxVol", T1, -1), "16"); // pi x 1 x 5
+  EXPECT_EQ(G.GetWJuncCalcData(Junc->Sem(), "Y", J2, -1), "3.00");
+}
+
+TEST_F(CalcGetters, SewageSlopeIsSignedAndHeatKnowsItsColumns) {
+  EXPECT_EQ(G.GetSPipeCalcData(Pipe->Sem(), "Slope", P1, -1), "10.00");
+  EXPECT_EQ(G.GetSPipeCalcData(Pipe->Sem(), "Slope", P3, -1), "-10.00");
+  EXPECT_EQ(G.GetSPipeCalcData(Junc->Sem(), "Slope", J1, -1), ""); // not a link table
+  EXPECT_EQ(G.GetHPipeCalcData(Pipe->Sem(), "NoSuchColumn", P1, -1), "Code!");
+}
+
+TEST_F(CalcGetters, NamesLabelsAndReferences) {
+  VGLayer *labels = AddLayer(M, Full("Model", "Label"), "Подписи", {"Name", "Ref", "Field", "Pipe", "Junction"});
+  TMemTable *s = labels->Sem();
+  const qint64 l = AddPoint(labels, 0, 0);
+  const auto put = [&](const char *Col, const QString &V) { s->Put(s->ColID(QString::fromLatin1(Col)), l, V, 0); };
+  put("Name", QStringLiteral("Метка"));
+  put("Ref", TAlphaRender::EncodeObj(Junc, J1));
+  put("Field", QStringLiteral("ResHead=Напор\r\nDepth=Глубина\r\nReqPress=Треб"));
+  EXPECT_EQ(G.GetLabelData(s, "Data", l, -1),
+            QStringLiteral("Метка\r\nНапор = 50.00\r\nГлубина = поле не найдено\r\nТреб = 10"));
+  put("Field", QStringLiteral("ResHead"));
+  EXPECT_EQ(G.GetCalcValue(s, "CalcRes", l, 1), "50.0");
+
+  EXPECT_EQ(G.GetWPipeName(s, "", l, -1), QStringLiteral("??? %1").arg(l));
+  put("Pipe", QString::number(P1));
+  EXPECT_EQ(G.GetWPipeName(s, "", l, -1), ""); // the pipe's empty name
+  put("Junction", QString::number(J1));
+  EXPECT_EQ(G.GetWJuncName(s, "", l, -1), QStringLiteral("Узел 1"));
+}
+
+TEST_F(CalcGetters, PatternValueWrapsAndRefusesNoSteps) {
+  VGLayer *pat = AddLayer(M, Full("Table", "DPattern"), "Графики", {"Data"});
+  const qint64 id = AddPoint(pat, 0, 0);
+  QStringList lines;
+  for (int i = 0; i < 24; ++i)
+    lines << QString::number(i + 0.5);
+  pat->Sem()->Put(1, id, lines.join(QStringLiteral("\r\n")), 0);
+  const qint64 opt = AddPoint(Option, 0, 0);
+  Option->Sem()->Put(1, opt, QStringLiteral("0"), 0);
+  Option->Sem()->Put(2, opt, QStringLiteral("3600"), 0);
+  EXPECT_EQ(G.PatternValueAt(pat->Sem(), id, 90000), 1.5f); // the 25th hour is the second line
+  Option->Sem()->Put(2, opt, QStringLiteral("0"), 0);
+  EXPECT_TRUE(std::isnan(G.PatternValueAt(pat->Sem(), id, 90000)));
+}
+
+} // namespace

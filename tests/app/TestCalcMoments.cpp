@@ -1,0 +1,65 @@
+// Start moments of the run command and the clock texts of the time slider.
+
+#include "app/CalcMoments.h"
+
+#include "core/DateTimeFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CalcMoments, StartMomentByModeAndMeasuredData) {
+  const double day = ParseMoment(QStringLiteral("dd.mm.yyyy hh:nn"), QStringLiteral("05.03.2026 10:17"));
+  TCalcStartInput in;
+  in.ReportStep = 0;
+  in.CalcDuration = 3600;
+  in.AvgMinutes = 15;
+  in.HasMeasured = true;
+  in.CalcMode = 1;
+  in.MaxMeasured = day;
+  TCalcStart s = CalcStartMoment(in);
+  EXPECT_EQ(s.StartDay, int(std::floor(day)));
+  EXPECT_EQ(s.StartSec, 9 * 3600 + 2 * 60); // 10:17 less 15 minutes and an hour
+  EXPECT_EQ(s.RecalcInterval, 15 * 60000);
+
+  in.ReportStep = 900;
+  EXPECT_EQ(CalcStartMoment(in).StartSec, 9 * 3600); // cut to the step
+
+  in.CalcMode = 2;
+  in.CalendarDay = day;
+  s = CalcStartMoment(in);
+  EXPECT_EQ(s.StartSec, 0);
+  EXPECT_EQ(s.RecalcInterval, 0);
+
+  // Without measured data every mode starts at day 0, second 0, unarmed.
+  in.HasMeasured = false;
+  for (int mode : {0, 1, 2}) {
+    in.CalcMode = mode;
+    s = CalcStartMoment(in);
+    EXPECT_EQ(s.StartDay, 0);
+    EXPECT_EQ(s.StartSec, 0);
+    EXPECT_EQ(s.RecalcInterval, 0);
+  }
+  // A computed second of 3700 with a step of 900.
+  in.HasMeasured = true;
+  in.CalcMode = 1;
+  in.CalcDuration = 0;
+  in.AvgMinutes = 0;
+  in.MaxMeasured = 46000 + 3700 / 86400.0;
+  EXPECT_EQ(CalcStartMoment(in).StartSec, 3600);
+}
+
+TEST(CalcMoments, ClockTextOfAPosition) {
+  const struct {
+    qint32 Day, Sec, Pos, Step;
+    const char *Want;
+  } cases[] = {
+      {0, 0, 0, 900, "0:00"},       {0, 0, 2, 900, "30:00"},     {0, 0, 5, 900, "1:15:00"},
+      {0, 0, 1, 3600, "1:00:00"},   {0, 0, 1, 87300, "1 15:00"}, {0, 59, 1, 0, "1:00"},
+      {46086, 0, 1, 86400, "06.03.2026 0:00"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TimePositionText(c.Day, c.Sec, c.Pos, c.Step), QString::fromLatin1(c.Want)) << c.Want;
+}
+
+} // namespace
