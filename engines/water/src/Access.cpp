@@ -208,6 +208,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     if (node.Demands.empty()) node.Demands.emplace_back();
     TDemand &d = node.Demands.front();
     d.Base = d.BaseHdsm = value / ucf[U_DEMAND];
+    DemandsChanged();
     return 0;
   }
   case NV_PATTERN: {
@@ -216,6 +217,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     if (junction) {
       if (node.Demands.empty()) node.Demands.emplace_back();
       node.Demands.front().Pat = pat;
+      DemandsChanged();
     } else if (Net.TankOf(i).IsReservoir()) {
       Net.Tanks[i - Net.Njuncs].Pat = pat;
     }

@@ -620,6 +620,7 @@ int ENSetNodeDemand(int node, int category, const double *ddsm, const double *hd
   TDemand &d = Engine.Net.Nodes[node].Demands[category];
   d.Base = *ddsm / Engine.Net.Ucf[U_DEMAND];
   d.BaseHdsm = *hdsm / Engine.Net.Ucf[U_DEMAND];
+  Engine.DemandsChanged();
   return 0;
 }
 

@@ -118,7 +118,26 @@ int TEngine::OpenH() {
   FSolver.Analyse(njuncs, couplings, slots);
   FLinkCoef.assign(nlinks, -1);
   for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
+  FLinkRow1.assign(nlinks, -1);
+  FLinkRow2.assign(nlinks, -1);
+  FLinkOffPos.assign(nlinks, -1);
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    if (link.N1 < njuncs) FLinkRow1[k] = FSolver.Row(link.N1);
+    if (link.N2 < njuncs) FLinkRow2[k] = FSolver.Row(link.N2);
+    if (FLinkCoef[k] >= 0) FLinkOffPos[k] = (long long)FSolver.SlotPos(FLinkCoef[k]);
+  }
 
+  FDemandsStale = true;
+  FLinkN1.resize(nlinks);
+  FLinkN2.resize(nlinks);
+  FLinkType.resize(nlinks);
+  FDwRough.assign(nlinks, 0.0);
+  for (int k = 0; k < nlinks; k++) {
+    FLinkN1[k] = Net.Links[k].N1;
+    FLinkN2[k] = Net.Links[k].N2;
+    FLinkType[k] = Net.Links[k].Type;
+  }
   FAdjStart.assign(nnodes + 1, 0);
   for (const TLink &link : Net.Links) {
     FAdjStart[link.N1 + 1]++;

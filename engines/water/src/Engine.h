@@ -73,6 +73,8 @@ public:
   bool Loaded() const { return FLoaded; }
   bool HydOpen() const { return FHydOpen; }
   bool HydInit() const { return FHydInit; }
+  // A junction's demands were changed from outside.
+  void DemandsChanged() { FDemandsStale = true; }
 
   // ---- per step entry points ----
   void Demands();
@@ -291,12 +293,27 @@ private:
   std::set<std::string> FReportedUnsupported;
   TSparseSolver FSolver;
   std::vector<int> FLinkCoef;       // off-diagonal slot of each link, -1 if none
+  // End nodes and types of the links side by side, for the loops of every
+  // trial.
+  std::vector<int> FLinkN1, FLinkN2;
+  // Rows of the link's end junctions in the solver's numbering (-1: a
+  // tank or reservoir) and the place of its off-diagonal entry (-1: none).
+  std::vector<int> FLinkRow1, FLinkRow2;
+  std::vector<long long> FLinkOffPos;
+  std::vector<TLinkType> FLinkType;
+  std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)
+  // The junctions' demands in one list (Demands): those of junction i are
+  // FDemStart[i]..FDemStart[i + 1]; stale once a demand is changed.
+  std::vector<int> FDemStart, FDemPat;
+  std::vector<double> FDemBase;
+  bool FDemandsHdsm = false;
+  bool FDemandsStale = true;
   std::vector<const TAction *> FActionList;
   std::vector<int> FActionRule;
 };

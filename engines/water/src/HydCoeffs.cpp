@@ -24,18 +24,20 @@ using wconst::CSmall;
 double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
 // Friction factor of a pipe and its derivative with respect to flow.
-// q = |flow| (cfs), e = roughness / diameter, s = viscosity * diameter.
-double FrictionFactor(double q, double e, double s, double &dfdq) {
+// q = |flow| (cfs), e37 = roughness / diameter / 3.7, s = viscosity *
+// diameter.
+double FrictionFactor(double q, double e37, double s, double &dfdq) {
   const double w = q / s;  // Re * PI / 4
   if (w >= A1) {
-    const double y1 = A8 / std::pow(w, 0.9);
-    const double y2 = e / 3.7 + y1;
+    // A8 / w^0.9 through exp and log, which cost less than pow.
+    const double y1 = A8 * std::exp(-0.9 * std::log(w));
+    const double y2 = e37 + y1;
     const double y3 = A9 * std::log(y2);
     const double f = 1.0 / (y3 * y3);
     dfdq = 1.8 * f * y1 * A9 / y2 / y3 / q;
     return f;
   }
-  const double y2 = e / 3.7 + AB;
+  const double y2 = e37 + AB;
   const double y3 = A9 * std::log(y2);
   const double fa = 1.0 / (y3 * y3);
   const double fb = (2.0 + AC / (y2 * y3)) * fa;
@@ -46,6 +48,27 @@ double FrictionFactor(double q, double e, double s, double &dfdq) {
   const double x4 = 0.032 - 3.0 * fa + 0.5 * fb;
   dfdq = (x2 + r * (2.0 * x3 + r * 3.0 * x4)) / s / A2;
   return x1 + r * (x2 + r * (x3 + r * x4));
+}
+
+// Hazen-Williams head loss of an open pipe of resistance r and minor loss
+// coefficient km at the given flow, as P (inverse gradient) and Y.
+inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double &p, double &y) {
+  const double q = std::fabs(flow);
+  double hgrad = hexp * r * std::pow(q, hexp - 1.0);
+  double hloss;
+  if (hgrad < rqtol) {
+    hgrad = rqtol / hexp;
+    hloss = hgrad * q;
+  } else {
+    hloss = hgrad * q / hexp;
+  }
+  if (km > 0.0) {
+    hloss += km * q * q;
+    hgrad += 2.0 * km * q;
+  }
+  hloss *= Sgn(flow);
+  p = 1.0 / hgrad;
+  y = hloss / hgrad;
 }
 
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
@@ -78,6 +101,7 @@ void TEngine::ResistCoeff(int k) {
       break;
     case THeadLoss::DW:
       link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * d * d / 4.0, 2);
+      if (std::size_t(k) < FDwRough.size()) FDwRough[k] = e / d / 3.7;
       break;
     case THeadLoss::CM:
       link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * d * d), 2) * std::pow(d / 4.0, -1.333) * len;
@@ -123,10 +147,25 @@ double TEngine::PCVLossCoeff(int k, double s) const {
 
 void TEngine::HeadlossCoeffs() {
   const int nlinks = Net.Nlinks();
+  const TLinkType *type = FLinkType.data();
+  // Open Hazen-Williams pipes, most links of most networks, in line.
+  const bool hw = Net.Opt.Formula == THeadLoss::HW;
+  const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
+  const TStatus *status = LinkStatus.data();
+  const double *flow = LinkFlow.data();
+  double *pv = P.data(), *yv = Y.data();
   for (int k = 0; k < nlinks; k++) {
-    switch (Net.Links[k].Type) {
+    switch (type[k]) {
     case TLinkType::CVPipe:
-    case TLinkType::Pipe: PipeCoeff(k); break;
+    case TLinkType::Pipe: {
+      if (!hw || status[k] <= CLOSED) {
+        PipeCoeff(k);
+        break;
+      }
+      const TLink &link = Net.Links[k];
+      HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, pv[k], yv[k]);
+      break;
+    }
     case TLinkType::Pump: PumpCoeff(k); break;
     case TLinkType::PBV: PBVCoeff(k); break;
     case TLinkType::TCV: TCVCoeff(k); break;
@@ -147,27 +186,28 @@ void TEngine::MatrixCoeffs() {
   FSolver.Clear();
   std::fill(Xflow.begin(), Xflow.end(), 0.0);
 
-  // Links
+  // Links, into the places found when the network was opened.
   const int nlinks = Net.Nlinks();
+  double *diag = FSolver.DiagData(), *rhs = FSolver.RhsData(), *val = FSolver.ValData();
   for (int k = 0; k < nlinks; k++) {
     const double pk = P[k];
     if (pk == 0.0) continue;
-    const TLink &link = Net.Links[k];
-    const int n1 = link.N1, n2 = link.N2;
+    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
     Xflow[n1] -= LinkFlow[k];
     Xflow[n2] += LinkFlow[k];
-    if (FLinkCoef[k] >= 0) AddOffDiag(k, -pk);
-    if (n1 < njuncs) {
-      FSolver.AddToDiag(n1, pk);
-      FSolver.AddToRhs(n1, Y[k]);
-    } else if (n2 < njuncs) {
-      FSolver.AddToRhs(n2, pk * NodeHead[n1]);
+    if (FLinkOffPos[k] >= 0) val[FLinkOffPos[k]] += -pk;
+    const int r1 = FLinkRow1[k], r2 = FLinkRow2[k];
+    if (r1 >= 0) {
+      diag[r1] += pk;
+      rhs[r1] += Y[k];
+    } else if (r2 >= 0) {
+      rhs[r2] += pk * NodeHead[n1];
     }
-    if (n2 < njuncs) {
-      FSolver.AddToDiag(n2, pk);
-      FSolver.AddToRhs(n2, -Y[k]);
-    } else if (n1 < njuncs) {
-      FSolver.AddToRhs(n1, pk * NodeHead[n2]);
+    if (r2 >= 0) {
+      diag[r2] += pk;
+      rhs[r2] += -Y[k];
+    } else if (r1 >= 0) {
+      rhs[r1] += pk * NodeHead[n2];
     }
   }
 
@@ -254,23 +294,7 @@ void TEngine::PipeCoeff(int k) {
     return;
   }
   const TLink &link = Net.Links[k];
-  const double q = std::fabs(LinkFlow[k]);
-  const double hexp = Net.Opt.Hexp;
-  double hgrad = hexp * link.R * std::pow(q, hexp - 1.0);
-  double hloss;
-  if (hgrad < Net.Opt.RQtol) {
-    hgrad = Net.Opt.RQtol / hexp;
-    hloss = hgrad * q;
-  } else {
-    hloss = hgrad * q / hexp;
-  }
-  if (link.Km > 0.0) {
-    hloss += link.Km * q * q;
-    hgrad += 2.0 * link.Km * q;
-  }
-  hloss *= Sgn(LinkFlow[k]);
-  P[k] = 1.0 / hgrad;
-  Y[k] = hloss / hgrad;
+  HWPipeCoeff(LinkFlow[k], link.R, link.Km, Net.Opt.Hexp, Net.Opt.RQtol, P[k], Y[k]);
 }
 
 void TEngine::DWPipeCoeff(int k) {
@@ -278,7 +302,6 @@ void TEngine::DWPipeCoeff(int k) {
   const double flow = LinkFlow[k];
   const double q = std::fabs(flow);
   const double ml = link.Km;
-  const double e = link.Kc / link.Diam;
   const double s = Net.Opt.Viscos * link.Diam;
   double hloss, hgrad;
   if (q <= A2 * s) {
@@ -288,7 +311,7 @@ void TEngine::DWPipeCoeff(int k) {
     hgrad = r + 2.0 * ml * q;
   } else {
     double dfdq = 0.0;
-    const double f = FrictionFactor(q, e, s, dfdq);
+    const double f = FrictionFactor(q, FDwRough[k], s, dfdq);
     const double r1 = f * link.R + ml;
     hloss = r1 * q * flow;
     hgrad = 2.0 * r1 * q + dfdq * link.R * q * q;

@@ -147,12 +147,11 @@ double TEngine::NewFlows(double &maxFlowChange) {
 
   // Links: dq = Y - P * (new head loss).
   for (int k = 0; k < nlinks; k++) {
-    const TLink &link = Net.Links[k];
-    const int n1 = link.N1, n2 = link.N2;
+    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
     const double dh = NodeHead[n1] - NodeHead[n2];
     double dq = (Y[k] - P[k] * dh) * RelaxFactor;
     // Keep the flow of a constant power pump positive.
-    if (link.Type == TLinkType::Pump && Net.Pumps[Net.LinkPump[k]].Ptype == TPumpType::ConstHP &&
+    if (FLinkType[k] == TLinkType::Pump && Net.Pumps[Net.LinkPump[k]].Ptype == TPumpType::ConstHP &&
         dq > LinkFlow[k])
       dq = LinkFlow[k] / 2.0;
     LinkFlow[k] -= dq;

@@ -86,7 +86,22 @@ void TEngine::Demands() {
   // Share of the pattern period gone by (smoothed patterns only).
   const long t = Htime + Net.Times.Pstart;
   const double frac = t > 0 ? double(t % Net.Times.Pstep) / double(Net.Times.Pstep) : 0.0;
-  const bool hdsm = o.Hdsm;
+  if (FDemandsStale || FDemandsHdsm != o.Hdsm) {
+    // The demands of every junction side by side (base, pattern), taken
+    // afresh after any of them changed.
+    FDemStart.assign(std::size_t(Net.Njuncs) + 1, 0);
+    FDemBase.clear();
+    FDemPat.clear();
+    for (int i = 0; i < Net.Njuncs; i++) {
+      for (const TDemand &d : Net.Nodes[i].Demands) {
+        FDemBase.push_back(o.Hdsm ? d.BaseHdsm : d.Base);
+        FDemPat.push_back(d.Pat);
+      }
+      FDemStart[std::size_t(i) + 1] = int(FDemBase.size());
+    }
+    FDemandsStale = false;
+    FDemandsHdsm = o.Hdsm;
+  }
   // Each pattern's multiplier once for the step, not once per demand.
   FPatternNow.resize(Net.Patterns.size());
   for (std::size_t j = 0; j < Net.Patterns.size(); j++) FPatternNow[j] = PatternValue(int(j), p, frac);
@@ -98,10 +113,10 @@ void TEngine::Demands() {
       sum = DemandOverride[i];
       if (sum > 0.0) Dsystem += sum;
     } else {
-      for (const TDemand &d : Net.Nodes[i].Demands) {
-        const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
+      for (int j = FDemStart[i]; j < FDemStart[i + 1]; j++) {
+        const int pat = FDemPat[j] >= 0 ? FDemPat[j] : o.DefPat;
         const double f = pat >= 0 ? FPatternNow[std::size_t(pat)] : noPattern;
-        const double dj = (hdsm ? d.BaseHdsm : d.Base) * f * o.Dmult;
+        const double dj = FDemBase[j] * f * o.Dmult;
         if (dj > 0.0) Dsystem += dj;
         sum += dj;
       }
@@ -284,7 +299,7 @@ int TEngine::DisconnectedCount() const {
     for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
       const int k = FAdjLink[a];
       if (LinkStatus[k] <= CLOSED) continue;
-      const int m = Net.Links[k].N1 == n ? Net.Links[k].N2 : Net.Links[k].N1;
+      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
       if (!marked[m]) {
         marked[m] = 1;
         stack.push_back(m);

@@ -39,10 +39,10 @@ double TQualSolver::PipeRate(int k) const {
   if (re < 1.0) {
     sh = 2.0;
   } else if (re >= 2300.0) {
-    sh = 0.0149 * std::pow(re, 0.88) * FSc333;
+    sh = 0.0149 * std::exp(0.88 * std::log(re)) * FSc333;  // exp and log cost less than pow
   } else {
     const double y = d / l.Len * re * FSc;
-    sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::pow(y, 0.667));
+    sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::exp(0.667 * std::log(y)));
   }
   const double kf = sh * E.Net.Opt.Diffus / d;
   if (wallOrder == 0.0) return kf;
@@ -50,26 +50,53 @@ double TQualSolver::PipeRate(int k) const {
   return (4.0 / d) * kw * kf / (kf + std::fabs(kw));
 }
 
+void TQualSolver::TakeUpRates() {
+  // First order coefficients of the pipes per second, as the reactions
+  // of every step use them.
+  FPipeKb.resize(FPipes.size());
+  FPipeKw.resize(FPipes.size());
+  FPipeFDt = -1.0;
+  for (std::size_t j = 0; j < FPipes.size(); j++) {
+    const int k = FPipes[j];
+    const TLink &l = E.Net.Links[std::size_t(k)];
+    FPipeKb[j] = l.Kb * FBucf;
+    FPipeKw[j] = l.Kw != 0.0 && l.Diam != 0.0 ? FRc[std::size_t(k)] : 0.0;
+  }
+}
+
 void TQualSolver::ReactPipes(long dt) {
-  const int nlinks = E.Net.Nlinks();
   const TOptions &o = E.Net.Opt;
   // Water age and first order decay (the common cases) in a tight loop
-  // per link; any other kinetics segment by segment.
+  // per pipe; any other kinetics segment by segment.
   const bool age = FType == TQualType::Age;
   const bool firstOrder = o.BulkOrder == 1.0 && FClimit == 0.0 && o.WallOrder == 1.0;
   const double ddt = double(dt);
-  for (int k = 0; k < nlinks; k++) {
-    const TLink &l = E.Net.Links[std::size_t(k)];
-    if (l.Type != TLinkType::Pipe) continue;
-    TSegChain &chain = FSegs[std::size_t(k)];
-    if (age) {
-      const double dc = ddt / 3600.0;
-      for (TSeg &s : chain) s.C = std::max(0.0, s.C + dc);
-    } else if (firstOrder) {
-      const double kb = l.Kb * FBucf, kw = l.Kw != 0.0 && l.Diam != 0.0 ? FRc[std::size_t(k)] : 0.0;
-      for (TSeg &s : chain) s.C = std::max(0.0, s.C + (kb * s.C + s.C * kw) * ddt);
-    } else {
-      for (TSeg &s : chain) s.C = PipeReact(k, s.C, dt);
+  const std::size_t npipes = FPipes.size();
+  if (age) {
+    const double dc = ddt / 3600.0;
+    for (std::size_t j = 0; j < npipes; j++)
+      for (TSeg &s : FSegs[std::size_t(FPipes[j])]) s.C = std::max(0.0, s.C + dc);
+  } else if (firstOrder) {
+    // c + (kb c + kw c) dt: the same factor for every segment of a pipe.
+    if (FPipeF.size() != npipes || FPipeFDt != ddt) {
+      FPipeF.resize(npipes);
+      FPipeInvF.resize(npipes);
+      for (std::size_t j = 0; j < npipes; j++) {
+        FPipeF[j] = 1.0 + (FPipeKb[j] + FPipeKw[j]) * ddt;
+        FPipeInvF[j] = FPipeF[j] > 0.0 ? 1.0 / FPipeF[j] : 0.0;
+      }
+      FPipeFDt = ddt;
+    }
+    for (std::size_t j = 0; j < npipes; j++) {
+      TSegChain &chain = FSegs[std::size_t(FPipes[j])];
+      if (FPipeF[j] > 0.0) chain.Rescale(FPipeF[j], FPipeInvF[j]);
+      else for (TSeg &s : chain) s.C = 0.0;  // all of it gone within the step
+    }
+  } else {
+    for (std::size_t j = 0; j < npipes; j++) {
+      TSegChain &chain = FSegs[std::size_t(FPipes[j])];
+      chain.Normalize();
+      for (TSeg &s : chain) s.C = PipeReact(FPipes[j], s.C, dt);
     }
   }
 }

@@ -46,28 +46,50 @@ void TQualSolver::MakeSegments() {
 void TQualSolver::PlanRoutes() {
   // Per node in upstream order: the links that bring it water, then those
   // that take it away (a standing link counts as flowing from its start
-  // node), each in the order of the node's links.
-  const TNetwork &net = E.Net;
-  const int nnodes = net.Nnodes();
-  FPlanStart.assign(std::size_t(nnodes) + 1, 0);
-  FPlanIn.assign(std::size_t(nnodes), 0);
-  FPlanLink.clear();
-  FPlanLink.reserve(FAdjLink.size());
+  // node), each in the order of the node's links. Every link end of the
+  // adjacency has its one place.
+  const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
+  FPlan.resize(std::size_t(nnodes));
+  FPlanLink.resize(FAdjLink.size());
+  int *plan = FPlanLink.data();
+  const int *adjLink = FAdjLink.data();
+  const char *adjEnd = FAdjEnd.data();
+  const signed char *dir = FFlowDir.data();
+  int pos = 0;
   for (int s = 0; s < nnodes; s++) {
     const int n = FSorted[std::size_t(s)];
     const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
-    FPlanStart[std::size_t(s)] = int(FPlanLink.size());
-    for (int pass = 0; pass < 2; pass++) {
-      for (int p = p0; p < p1; p++) {
-        const int k = FAdjLink[std::size_t(p)];
-        const TLink &l = net.Links[std::size_t(k)];
-        const int down = FFlowDir[std::size_t(k)] < 0 ? l.N1 : l.N2;
-        if ((down == n) == (pass == 0)) FPlanLink.push_back(k);
-      }
-      if (pass == 0) FPlanIn[std::size_t(s)] = int(FPlanLink.size());
+    TPlanNode &node = FPlan[std::size_t(s)];
+    node.Node = n;
+    node.Plain = n < njuncs && !FHasSource[std::size_t(n)] && n != FTraceNode;
+    int nin = 0;
+    for (int p = p0; p < p1; p++) nin += (dir[adjLink[p]] < 0) != (adjEnd[p] != 0) ? 1 : 0;
+    int in = pos, out = pos + nin;
+    node.OutStart = out;
+    for (int p = p0; p < p1; p++) {
+      if ((dir[adjLink[p]] < 0) != (adjEnd[p] != 0)) plan[in++] = adjLink[p];
+      else plan[out++] = adjLink[p];
     }
+    pos = out;
+    node.End = pos;
   }
-  FPlanStart[std::size_t(nnodes)] = int(FPlanLink.size());
+  FStepVolDt = -1.0;
+}
+
+void TQualSolver::SetStepVolumes(double dt) {
+  if (dt == FStepVolDt) return;
+  // In the order the route plan visits the links.
+  FPlanVol.resize(FPlanLink.size());
+  for (std::size_t p = 0; p < FPlanLink.size(); p++) FPlanVol[p] = FAbsFlow[std::size_t(FPlanLink[p])] * dt;
+  FStepVolDt = dt;
+}
+
+void TQualSolver::TakeUpFlows() {
+  const int nlinks = E.Net.Nlinks();
+  FAbsFlow.resize(std::size_t(nlinks));
+  for (int k = 0; k < nlinks; k++) FAbsFlow[std::size_t(k)] = std::fabs(LinkFlowNow(k));
+  FStepVolDt = -1.0;
+  if (FReact && FType == TQualType::Chem) TakeUpRates();
 }
 
 void TQualSolver::Transport(long tstep) {
@@ -75,34 +97,53 @@ void TQualSolver::Transport(long tstep) {
     ReactPipes(tstep);
     ReactTanks(tstep);
   }
-  const TNetwork &net = E.Net;
-  const int nnodes = net.Nnodes(), nlinks = net.Nlinks();
-  // Volume each link passes in this step.
-  FStepVol.resize(std::size_t(nlinks));
-  for (int k = 0; k < nlinks; k++) FStepVol[std::size_t(k)] = std::fabs(LinkFlowNow(k)) * double(tstep);
+  const double dt = double(tstep);
+  SetStepVolumes(dt);
+  const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
+  const double *stepVol = FPlanVol.data();
+  const double *demand = E.NodeDemand.data();
+  const int *plan = FPlanLink.data();
+  TSegChain *segs = FSegs.data();
+  const double ctol = FCtol;
+  int pin = 0, p1 = 0;
   for (int s = 0; s < nnodes; s++) {
-    const int n = FSorted[std::size_t(s)];
-    double volin = 0.0, massin = 0.0, volout = 0.0;
-    const int p0 = FPlanStart[std::size_t(s)], pin = FPlanIn[std::size_t(s)], p1 = FPlanStart[std::size_t(s) + 1];
-    for (int p = p0; p < pin; p++) EvalNodeInflow(FPlanLink[std::size_t(p)], volin, massin);
-    for (int p = pin; p < p1; p++) volout += FStepVol[std::size_t(FPlanLink[std::size_t(p)])];
-    if (n < net.Njuncs) volout += std::max(0.0, E.NodeDemand[std::size_t(n)]) * double(tstep);
-    const double c = FindNodeQual(n, volin, massin, volout, tstep);
-    for (int p = pin; p < p1; p++) EvalNodeOutflow(FPlanLink[std::size_t(p)], c);
-  }
-}
-
-void TQualSolver::EvalNodeInflow(int k, double &volin, double &massin) {
-  TSegChain &chain = FSegs[std::size_t(k)];
-  double v = FStepVol[std::size_t(k)];
-  while (v > 0.0 && !chain.Empty()) {
-    TSeg &seg = chain.First();
-    const double vseg = std::min(seg.V, v);
-    volin += vseg;
-    massin += vseg * seg.C;
-    v -= vseg;
-    if (v >= 0.0 && vseg >= seg.V) chain.PopFirst();
-    else seg.V -= vseg;
+    const TPlanNode &node = FPlan[std::size_t(s)];
+    const int n = node.Node, p0 = p1;
+    pin = node.OutStart;
+    p1 = node.End;
+    double volin = 0.0, massin = 0.0;
+    // Quality of the only piece of water that came in, while there is one:
+    // most junctions take theirs from one segment of one pipe.
+    double cOnly = 0.0;
+    int pieces = 0;
+    // What the inflow links hand over: the volume of the step from their
+    // downstream ends.
+    for (int p = p0; p < pin; p++)
+      if (stepVol[p] > 0.0) segs[plan[p]].Draw(stepVol[p], volin, massin, cOnly, pieces);
+    double c;
+    if (node.Plain) {
+      // A plain junction (most nodes): the mix of its inflows, with the
+      // water it takes in (negative demand) of no quality.
+      const double d = demand[n];
+      double &q = FNodeQual[std::size_t(n)];
+      if (pieces == 1 && d >= 0.0 && volin > 0.0) {
+        q = cOnly;
+      } else {
+        if (d < 0.0) volin -= d * dt;
+        if (volin > 0.0) q = massin / volin;
+        else if (FReact) q = NoFlowQual(n);
+      }
+      c = q;
+    } else {
+      double volout = 0.0;
+      for (int p = pin; p < p1; p++) volout += stepVol[p];
+      if (n < njuncs) volout += std::max(0.0, demand[n]) * dt;
+      c = FindNodeQual(n, volin, massin, volout, tstep);
+    }
+    // New water at the upstream ends of the outflow links; water close
+    // enough in quality to the last segment joins it.
+    for (int p = pin; p < p1; p++)
+      if (stepVol[p] != 0.0) segs[plan[p]].Append(stepVol[p], c, ctol);
   }
 }
 
@@ -119,17 +160,16 @@ double TQualSolver::FindNodeQual(int n, double volin, double massin, double volo
   } else if (!reservoir) {
     q = MixTank(n, volin, massin, volout);
   }
-  FSourceQual = 0.0;
   if (FType == TQualType::Trace) {
     if (n == FTraceNode) q = 100.0;
     return q;
   }
-  FSourceQual = FindSourceQual(n, volout, tstep);
-  if (FSourceQual == 0.0) return q;
-  if (junction) return q += FSourceQual;
-  if (reservoir) return q = FSourceQual;
+  const double source = FindSourceQual(n, volout, tstep);
+  if (source == 0.0) return q;
+  if (junction) return q += source;
+  if (reservoir) return q = source;
   // A tank's source acts on its outflow only.
-  return q + FSourceQual;
+  return q + source;
 }
 
 double TQualSolver::NoFlowQual(int n) const {
@@ -145,22 +185,8 @@ double TQualSolver::NoFlowQual(int n) const {
     const bool inflow = (l.N2 == n && dir >= 0) || (l.N1 == n && dir < 0);
     const TSegChain &chain = FSegs[std::size_t(k)];
     if (chain.Empty()) continue;
-    c += inflow ? chain.First().C : chain.Last().C;
+    c += inflow ? chain.QualFirst() : chain.QualLast();
     count++;
   }
   return count > 0 ? c / count : 0.0;
-}
-
-void TQualSolver::EvalNodeOutflow(int k, double c) {
-  const double v = FStepVol[std::size_t(k)];
-  if (v == 0.0) return;
-  TSegChain &chain = FSegs[std::size_t(k)];
-  // Water close enough in quality to the last segment joins it.
-  if (!chain.Empty() && std::fabs(chain.Last().C - c) < FCtol) {
-    TSeg &seg = chain.Last();
-    seg.C = (seg.C * seg.V + c * v) / (seg.V + v);
-    seg.V += v;
-  } else {
-    chain.PushLast(v, c);
-  }
 }

@@ -48,6 +48,9 @@ int TQualSolver::Open() {
     if (int(i) >= net.Njuncs) FReservoir[i] = net.TankOf(int(i)).IsReservoir();
   }
   for (std::size_t i = 0; i < nnodes; i++) FSorted[i] = int(i);
+  FPipes.clear();
+  for (int k = 0; k < net.Nlinks(); k++)
+    if (net.Links[std::size_t(k)].Type == TLinkType::Pipe) FPipes.push_back(k);
   BuildAdjacency();
   FOpen = true;
   FInit = false;
@@ -65,6 +68,7 @@ void TQualSolver::BuildAdjacency() {
   for (int i = 0; i < nnodes; i++) FAdjStart[std::size_t(i) + 1] += FAdjStart[std::size_t(i)];
   FAdjLink.assign(std::size_t(FAdjStart.back()), 0);
   FAdjNode.assign(std::size_t(FAdjStart.back()), 0);
+  FAdjEnd.assign(std::size_t(FAdjStart.back()), 0);
   std::vector<int> fill(FAdjStart.begin(), FAdjStart.end() - 1);
   // The last link first: the order in which inflows are summed and in
   // which a cycle of flows is broken follows the reference engine.
@@ -76,6 +80,7 @@ void TQualSolver::BuildAdjacency() {
     p = std::size_t(fill[std::size_t(l.N2)]++);
     FAdjLink[p] = k;
     FAdjNode[p] = l.N1;
+    FAdjEnd[p] = 1;
   }
 }
 
@@ -137,6 +142,7 @@ int TQualSolver::Next(long *tstep) {
   long hydstep = 0;
   if (E.Htime <= E.Net.Times.Dur) hydstep = std::max(0L, E.Htime - Qtime);
   if (FType != TQualType::None && hydstep > 0) {
+    TakeUpFlows();
     const long qstep = std::max(1L, E.Net.Times.Qstep);
     for (long done = 0; done < hydstep;) {
       const long dt = std::min(qstep, hydstep - done);
@@ -156,7 +162,10 @@ int TQualSolver::Step(long *tleft) {
   // hydraulics in hand hold only until then.
   long dt = std::max(1L, E.Net.Times.Qstep);
   dt = std::min(dt, std::max(0L, E.Htime - Qtime));
-  if (FType != TQualType::None && dt > 0) Transport(dt);
+  if (FType != TQualType::None && dt > 0) {
+    TakeUpFlows();
+    Transport(dt);
+  }
   Qtime += dt;
   *tleft = std::max(0L, E.Net.Times.Dur - Qtime);
   return 0;
@@ -200,18 +209,18 @@ bool TQualSolver::FlowDirChanged() {
 }
 
 int TQualSolver::SortNodes() {
-  const TNetwork &net = E.Net;
-  const int nnodes = net.Nnodes();
-  std::vector<int> indegree(std::size_t(nnodes), 0), stack;
+  const int nnodes = E.Net.Nnodes();
+  std::vector<int> &indegree = FIndegree, &stack = FStack;
+  indegree.assign(std::size_t(nnodes), 0);
+  stack.clear();
   stack.reserve(std::size_t(nnodes));
-  for (int k = 0; k < net.Nlinks(); k++) {
-    const signed char dir = FFlowDir[std::size_t(k)];
-    if (dir == 0) continue;
-    const TLink &l = net.Links[std::size_t(k)];
-    indegree[std::size_t(dir > 0 ? l.N2 : l.N1)]++;
+  for (int i = 0; i < nnodes; i++) {
+    int in = 0;
+    for (int p = FAdjStart[std::size_t(i)]; p < FAdjStart[std::size_t(i) + 1]; p++)
+      in += FlowsInto(p) ? 1 : 0;
+    indegree[std::size_t(i)] = in;
+    if (in == 0) stack.push_back(i);
   }
-  for (int i = 0; i < nnodes; i++)
-    if (indegree[std::size_t(i)] == 0) stack.push_back(i);
   int numSorted = 0;
   while (numSorted < nnodes) {
     if (stack.empty()) {
@@ -225,12 +234,9 @@ int TQualSolver::SortNodes() {
     stack.pop_back();
     FSorted[std::size_t(numSorted++)] = i;
     for (int p = FAdjStart[std::size_t(i)]; p < FAdjStart[std::size_t(i) + 1]; p++) {
-      const int k = FAdjLink[std::size_t(p)];
-      const signed char dir = FFlowDir[std::size_t(k)];
-      if (dir == 0) continue;
-      const TLink &l = net.Links[std::size_t(k)];
-      const int n = dir > 0 ? l.N2 : l.N1;
-      if (n != i && indegree[std::size_t(n)] > 0 && --indegree[std::size_t(n)] == 0) stack.push_back(n);
+      if (!FlowsOutOf(p)) continue;
+      const int n = FAdjNode[std::size_t(p)];
+      if (indegree[std::size_t(n)] > 0 && --indegree[std::size_t(n)] == 0) stack.push_back(n);
     }
   }
   if (numSorted < nnodes) {
@@ -286,11 +292,12 @@ double TQualSolver::FindSourceQual(int n, double volout, long tstep) {
 
 double TQualSolver::LinkQual(int k) const {
   double vsum = 0.0, msum = 0.0;
-  for (const TSeg &s : FSegs[std::size_t(k)]) {
+  const TSegChain &chain = FSegs[std::size_t(k)];
+  for (const TSeg &s : chain) {
     vsum += s.V;
     msum += s.C * s.V;
   }
-  if (vsum > 0.0) return msum / vsum;
+  if (vsum > 0.0) return msum * chain.Scale() / vsum;
   const TLink &l = E.Net.Links[std::size_t(k)];
   return (FNodeQual[std::size_t(l.N1)] + FNodeQual[std::size_t(l.N2)]) / 2.0;
 }

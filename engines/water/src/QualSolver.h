@@ -11,57 +11,14 @@
 // Quality values inside are those the caller receives: chemicals in mass
 // per cubic foot (mg/L x 28.317), age in hours, trace in percent.
 
+#include "SegChain.h"
 #include "WaterTypes.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 class TEngine;
 struct TSource;
-
-struct TSeg {
-  double V;  // volume (ft3)
-  double C;  // quality
-};
-
-// The segments of one link or tank, downstream end (the water that leaves
-// first) at First, upstream end (the water that came in last) at Last.
-class TSegChain {
-public:
-  bool Empty() const { return FHead == FSegs.size(); }
-  std::size_t Size() const { return FSegs.size() - FHead; }
-  TSeg &First() { return FSegs[FHead]; }
-  TSeg &Last() { return FSegs.back(); }
-  const TSeg &First() const { return FSegs[FHead]; }
-  const TSeg &Last() const { return FSegs.back(); }
-  const TSeg *begin() const { return FSegs.data() + FHead; }
-  const TSeg *end() const { return FSegs.data() + FSegs.size(); }
-  TSeg *begin() { return FSegs.data() + FHead; }
-  TSeg *end() { return FSegs.data() + FSegs.size(); }
-  void PushLast(double v, double c) { FSegs.push_back({v, c}); }
-  void PopFirst() {
-    if (++FHead == FSegs.size()) Clear();
-    else if (FHead >= 16 && 2 * FHead >= FSegs.size()) Compact();
-  }
-  void Clear() {
-    FSegs.clear();
-    FHead = 0;
-  }
-  // The flow through the link turned: what left first now leaves last.
-  void Reverse() {
-    Compact();
-    std::reverse(FSegs.begin(), FSegs.end());
-  }
-
-private:
-  void Compact() {
-    FSegs.erase(FSegs.begin(), FSegs.begin() + std::ptrdiff_t(FHead));
-    FHead = 0;
-  }
-  std::vector<TSeg> FSegs;
-  std::size_t FHead = 0;
-};
 
 class TQualSolver {
 public:
@@ -108,16 +65,19 @@ private:
 
   // QualRoute.cpp
   void PlanRoutes();
+  // The flows in hand as volumes per second, once per call that carries
+  // the quality on (the flows hold until the next hydraulic time).
+  void TakeUpFlows();
+  void SetStepVolumes(double dt);
   void Transport(long tstep);
-  void EvalNodeInflow(int k, double &volin, double &massin);
   double FindNodeQual(int n, double volin, double massin, double volout, long tstep);
   double NoFlowQual(int n) const;
-  void EvalNodeOutflow(int k, double c);
   void MakeSegments();
 
   // QualReact.cpp
   bool ReactiveSubstance() const;
   double PipeRate(int k) const;
+  void TakeUpRates();
   void ReactPipes(long dt);
   void ReactTanks(long dt);
   double PipeReact(int k, double c, long dt) const;
@@ -147,20 +107,43 @@ private:
   double FBucf = 1.0, FTucf = 1.0;   // bulk rate unit factors of pipes and tanks
   double FSc = 0.0;                  // Schmidt number
   double FSc333 = 0.0;               // its power 0.333 (turbulent mass transfer)
-  double FSourceQual = 0.0;          // quality a source adds at the node in hand
   std::vector<double> FNodeQual;     // per node
   std::vector<char> FReservoir, FHasSource;  // per node
   std::vector<double> FTankC;        // per tank: quality of its outflow
   std::vector<double> FRc;           // per link: wall rate coefficient
+  std::vector<int> FPipes;           // the links that are pipes
+  std::vector<double> FPipeKb, FPipeKw;  // per pipe: bulk and wall rates of first order (1/s)
+  std::vector<double> FPipeF, FPipeInvF;  // per pipe: first order factor of a step of FPipeFDt
+  double FPipeFDt = -1.0;
   std::vector<signed char> FFlowDir; // per link: +1, -1 or 0 (stagnant)
   std::vector<TSegChain> FSegs;      // links, then tanks
   std::vector<int> FSorted;          // nodes from upstream to downstream
-  std::vector<double> FStepVol;      // per link: volume it passes in the quality step (ft3)
+  std::vector<double> FAbsFlow;      // per link: volume it passes per second (ft3/s)
+  std::vector<double> FPlanVol;      // per entry of FPlanLink: volume the link passes in a step of FStepVolDt (ft3)
+  double FStepVolDt = -1.0;
   // Links at each node (CSR), the link last added first, with the node at
   // their other end.
   std::vector<int> FAdjStart, FAdjLink, FAdjNode;
+  std::vector<char> FAdjEnd;         // the node is the link's end node
+  // Whether the link at adjacency p flows into or out of the node (a
+  // standing link does neither).
+  bool FlowsInto(int p) const {
+    const signed char dir = FFlowDir[std::size_t(FAdjLink[std::size_t(p)])];
+    return dir != 0 && (dir > 0) == (FAdjEnd[std::size_t(p)] != 0);
+  }
+  bool FlowsOutOf(int p) const {
+    const signed char dir = FFlowDir[std::size_t(FAdjLink[std::size_t(p)])];
+    return dir != 0 && (dir > 0) != (FAdjEnd[std::size_t(p)] != 0);
+  }
+  std::vector<int> FIndegree, FStack;  // work arrays of SortNodes
   // Route plan of the flow directions in hand, per sorted node s: its
-  // inflow links FPlanLink[FPlanStart[s]..FPlanIn[s]), then its outflow
-  // links up to FPlanStart[s + 1].
-  std::vector<int> FPlanStart, FPlanIn, FPlanLink;
+  // inflow links FPlanLink[FPlan[s - 1].End..FPlan[s].OutStart), then its
+  // outflow links up to FPlan[s].End.
+  struct TPlanNode {
+    int Node;
+    int OutStart, End;
+    bool Plain;  // a junction without a source: only mixing
+  };
+  std::vector<TPlanNode> FPlan;
+  std::vector<int> FPlanLink;
 };

@@ -61,6 +61,10 @@ std::vector<std::vector<int>> SymbolicColumns(int n, const std::vector<int> &ipe
 // supernodal form pay for their bookkeeping.
 constexpr double SupernodalDensity = 12.0;
 
+// Most update positions kept for the simplicial factorisation (4 bytes
+// each); a factor that needs more gathers its updates column by column.
+constexpr long long MaxUpdatePositions = 16LL << 20;
+
 }  // namespace
 
 void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
@@ -102,6 +106,29 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     }
     slotOfPair[p] = slotAtPos[pos];
   }
+  FInvDiag.assign(n, 0.0);
+
+  // Where every update of the factorisation lands: column j subtracts
+  // L(q,j) L(p,j) from L(q,p) for each pair p < q of its rows, and the
+  // position of L(q,p) is found here once instead of every trial.
+  long long updates = 0;
+  for (const auto &c : cols) updates += (long long)c.size() * ((long long)c.size() - 1) / 2;
+  FUpdPos.clear();
+  FRightLooking = updates <= MaxUpdatePositions;
+  if (FRightLooking) {
+    FUpdPos.reserve(std::size_t(updates));
+    for (int j = 0; j < n; j++) {
+      for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
+        const int col = FRowInd[p];
+        auto first = FRowInd.begin() + FColPtr[col], last = FRowInd.begin() + FColPtr[col + 1];
+        for (int q = p + 1; q < FColPtr[j + 1]; q++) {
+          first = std::lower_bound(first, last, FRowInd[q]);
+          FUpdPos.push_back(int(first - FRowInd.begin()));
+        }
+      }
+    }
+    return;
+  }
   FMap.assign(n, -1);
   FLinkHead.assign(n, -1);
   FLinkNext.assign(n, -1);
@@ -132,6 +159,28 @@ void TSparseSolver::SolveAgain(double *b) {
 
 int TSparseSolver::FactorSimplicial() {
   const int n = FN;
+  if (FRightLooking) {
+    // Right-looking: each finished column sends its updates straight to
+    // their places.
+    const int *rowInd = FRowInd.data(), *upd = FUpdPos.data();
+    double *val = FVal.data(), *diag = FDiag.data();
+    for (int j = 0; j < n; j++) {
+      double d = diag[j];
+      if (!(d > 0.0)) return FPerm[j] + 1;
+      d = std::sqrt(d);
+      diag[j] = d;
+      const double inv = 1.0 / d;
+      FInvDiag[j] = inv;
+      const int begin = FColPtr[j], end = FColPtr[j + 1];
+      for (int p = begin; p < end; p++) val[p] *= inv;
+      for (int p = begin; p < end; p++) {
+        const double lp = val[p];
+        diag[rowInd[p]] -= lp * lp;
+        for (int q = p + 1; q < end; q++) val[*upd++] -= val[q] * lp;
+      }
+    }
+    return 0;
+  }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
 
   // Left-looking Cholesky: column j gathers the updates of every finished
@@ -161,6 +210,7 @@ int TSparseSolver::FactorSimplicial() {
     d = std::sqrt(d);
     FDiag[j] = d;
     const double inv = 1.0 / d;
+    FInvDiag[j] = inv;
     for (int p = begin; p < end; p++) FVal[p] *= inv;
     if (begin < end) {
       FNextPos[j] = begin;
@@ -173,17 +223,17 @@ int TSparseSolver::FactorSimplicial() {
 }
 
 void TSparseSolver::SubstituteSimplicial(double *x) const {
-  // Forward substitution L y = b, then back substitution L' x = y.
   const int n = FN;
+  // Forward substitution L y = b, then back substitution L' x = y.
   for (int j = 0; j < n; j++) {
-    const double y = x[j] / FDiag[j];
+    const double y = x[j] * FInvDiag[j];
     x[j] = y;
     for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
   }
   for (int j = n - 1; j >= 0; j--) {
     double s = x[j];
     for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * x[FRowInd[p]];
-    x[j] = s / FDiag[j];
+    x[j] = s * FInvDiag[j];
   }
 }
 

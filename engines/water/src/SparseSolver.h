@@ -4,6 +4,7 @@
 // once per network (Analyse); every trial then only assembles the values in
 // place and factors them numerically (Solve), without allocating.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,14 @@ public:
   void AddToRhs(int row, double v) { FRhs[FIPerm[row]] += v; }
   void AddToOffDiag(int slot, double v) { FVal[FSlotPos[slot]] += v; }
   double Diag(int row) const { return FDiag[FIPerm[row]]; }
+  // The same in the solver's own numbering, for loops that look the
+  // places up once: Row(row) indexes DiagData and RhsData, SlotPos(slot)
+  // indexes ValData.
+  int Row(int row) const { return FIPerm[row]; }
+  std::size_t SlotPos(int slot) const { return FSlotPos[slot]; }
+  double *DiagData() { return FDiag.data(); }
+  double *RhsData() { return FRhs.data(); }
+  double *ValData() { return FVal.data(); }
 
   // Factors and solves. Returns 0, or 1 + the caller's row at which the
   // matrix stopped being positive definite. Solution(row) gives the result.
@@ -50,9 +59,14 @@ private:
   std::vector<int> FRowInd;    // row of each stored entry, ascending in a column
   std::vector<double> FVal;    // entry values (assembled matrix, then the factor)
   std::vector<double> FDiag;   // diagonal (assembled, then the factor's)
+  std::vector<double> FInvDiag;  // inverse of the factor's diagonal
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
-  // Work arrays of the numeric factorisation, sized once.
+  // Simplicial factorisation, right-looking: the position of every update
+  // in column order (FRightLooking), or else left-looking with the work
+  // arrays below, sized once.
+  bool FRightLooking = false;
+  std::vector<int> FUpdPos;
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;

@@ -134,6 +134,10 @@ TEST(WaterEngineAccess, SettersTakeEffectOnTheNextSolve) {
   EXPECT_DOUBLE_EQ(ddsm, 1.0);
   EXPECT_DOUBLE_EQ(hdsm, 5.0);
   EXPECT_EQ(lib.ENDemandCnt(node("4")), 2);
+  // A new base demand counts from the next solve on.
+  ASSERT_EQ(lib.ENsetnodevalue(j6, 1, 2.0f), 0);
+  ASSERT_LE(Step(lib), 100);
+  EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 2.0 * 1.1, 1e-3);
 
   // Closing and opening a link by its state (as the heat run does), a new
   // diameter, a valve setting.

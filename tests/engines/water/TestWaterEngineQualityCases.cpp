@@ -79,6 +79,16 @@ TEST(WaterQuality, FirstOrderDecayInPlugFlowIsTheExponential) {
   // Before the first water arrives the junction holds what the pipe held.
   EXPECT_NEAR(hours[5][0], 0.0, 1e-12);
   EXPECT_NEAR(hours[20][1] / LperFT3, 1.0, 1e-12);  // the reservoir keeps its own
+  // Decay that takes more than all of it within one step, and decay by
+  // far more than the range of a double over the run: none left, and no
+  // NaN or infinity on the way.
+  for (const char *bulk : {"-2000", "-1000"}) {
+    const auto fast = RunText(OnePipe("Chlorine mg/L", std::string("[QUALITY]\n R1 1.0\n[REACTIONS]\n Global Bulk ") + bulk + "\n"));
+    ASSERT_EQ(fast.size(), 25u) << bulk;
+    for (int h = 1; h <= 24; h++) {
+      EXPECT_TRUE(fast[h][0] >= 0.0 && fast[h][0] < 1e-30) << bulk << " at " << h << ": " << fast[h][0];
+    }
+  }
 }
 
 TEST(WaterQuality, AgeAtADeadEndIsTheTravelTime) {
