@@ -17,7 +17,7 @@ namespace {
 constexpr int LineWidth = 3;
 
 void Widen(QXYSeries *S, Qt::GlobalColor Colour) {
-  QPen pen(QColor(Colour));
+  QPen pen{QColor(Colour)};
   pen.setWidth(LineWidth);
   S->setPen(pen);
 }
