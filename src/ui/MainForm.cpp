@@ -226,6 +226,12 @@ void TMainForm::ShowTableTab(const TStringList &List, const QString &Caption) {
   ResultTabs->ShowTableTab(List, Caption);
 }
 
+TfrmChart *TMainForm::ShowChartTab(const TStringList &Table, const QString &Caption, const TStringList *Params) {
+  return ResultTabs->ShowChartTab(Table, Caption, Params);
+}
+
+void TMainForm::ShowPieTab(const TStringList &List, const QString &Caption) { ResultTabs->ShowPieTab(List, Caption); }
+
 void TMainForm::CloseAllTabs() { ResultTabs->CloseAllTabs(); }
 
 void TMainForm::LogMessage(const QString &Text, TObject *Obj) { frmLog->Add(Text, Obj); }

@@ -33,6 +33,7 @@ class TAlphaRender;
 class TObject;
 class TStringList;
 class TResultTabs;
+class TfrmChart;
 class TStatusPanels;
 class TfrmLog;
 class TfrmMap;
@@ -52,6 +53,8 @@ public:
   QWidget *AddResultTab(const QString &Caption, bool KeepActive);
   TfrmLog *ShowLogTab(const TStringList &List, const QString &Caption, bool KeepActive);
   void ShowTableTab(const TStringList &List, const QString &Caption);
+  TfrmChart *ShowChartTab(const TStringList &Table, const QString &Caption, const TStringList *Params);
+  void ShowPieTab(const TStringList &List, const QString &Caption);
   void CloseAllTabs();
   void SetLastCalcMoment(double Moment);
   void RecentAdd(QAction *Action);

@@ -8,18 +8,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString Blanks = QStringLiteral("   ");
 
 // Puts W on Sheet, filling it.
-template <class W> W *FillSheet(QWidget *Sheet) {
+template <class W> W *PutOnSheet(QWidget *Sheet, W *Frame) {
   auto *layout = new QVBoxLayout(Sheet);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto *w = new W(Sheet);
-  layout->addWidget(w);
-  return w;
+  Frame->setParent(Sheet);
+  layout->addWidget(Frame);
+  return Frame;
 }
+
+template <class W> W *FillSheet(QWidget *Sheet) { return PutOnSheet(Sheet, new W(Sheet)); }
 
 } // namespace
 
@@ -34,6 +38,9 @@ TResultTabs::TResultTabs(QTabWidget *Center, QWidget *Window, std::function<void
   connect(ClosePageButton, &QToolButton::clicked, this, [this] { ClosePage(); });
   connect(FCenter, &QTabWidget::currentChanged, this, [this] { CenterChange(); });
   FCenter->installEventFilter(this);
+  ShowChart = [this](const TStringList &Table, const QString &Caption, const TStringList &Options) {
+    ShowChartTab(Table, Caption, &Options);
+  };
 }
 
 QWidget *TResultTabs::AddResultTab(const QString &Caption, bool KeepActive) {
@@ -79,6 +86,24 @@ TfrmTab *TResultTabs::ShowTableTab(const TStringList &List, const QString &Capti
   frame->ShowChart = ShowChart;
   frame->HandlerPosBackground = CenterOnObject;
   return frame;
+}
+
+TfrmChart *TResultTabs::ShowChartTab(const TStringList &Table, const QString &Caption, const TStringList *Params) {
+  // Built before its tab, so a table that cannot be charted leaves the tabs as they were.
+  auto frame = std::make_unique<TfrmChart>();
+  frame->SetTitle(Caption);
+  frame->InitChart(Table, Params);
+  TfrmChart *f = PutOnSheet(AddResultTab(Caption, false), frame.release());
+  f->ShowTab = [this](const TStringList &T, const QString &C) { ShowTableTab(T, C); };
+  f->BuildGraph = BuildObjectChart;
+  return f;
+}
+
+TfrmChart *TResultTabs::ShowPieTab(const TStringList &List, const QString &Caption) {
+  auto frame = std::make_unique<TfrmChart>();
+  frame->SetTitle(Caption);
+  frame->InitPie(List);
+  return PutOnSheet(AddResultTab(Caption, false), frame.release());
 }
 
 void TResultTabs::ClosePageAt(int Index) {

@@ -7,6 +7,7 @@
 #include "core/StringList.h"
 #include "ui/LogFrame.h"
 #include "ui/TabFrame.h"
+#include "ui/frames/ChartFrame.h"
 
 #include <QObject>
 
@@ -30,6 +31,11 @@ public:
   TfrmLog *ShowLogTab(const TStringList &List, const QString &Caption, bool KeepActive);
   // Raises EAssertionFailed when the table text cannot be read.
   TfrmTab *ShowTableTab(const TStringList &List, const QString &Caption);
+  // A chart of Table (Params may be null) titled Caption; its table button
+  // opens a table tab and its field list asks BuildObjectChart. The failures
+  // of TfrmChart::InitChart are raised before any tab changes.
+  TfrmChart *ShowChartTab(const TStringList &Table, const QString &Caption, const TStringList *Params);
+  TfrmChart *ShowPieTab(const TStringList &List, const QString &Caption);
   // Closes every page but the map.
   void CloseAllTabs();
   // "X": closes the active page unless it is the map.
@@ -41,7 +47,10 @@ public:
   QToolButton *ClosePageButton = nullptr;
   // Given to the frames of new tabs.
   TfrmLog::TPosBackground CenterOnObject;
+  // Table tabs' chart button; opens a chart tab unless replaced.
   TfrmTab::TShowChart ShowChart;
+  // Given to chart tabs: builds an object's chart anew with other fields.
+  TfrmChart::TBuildGraph BuildObjectChart;
   const TAlphaRender *Model = nullptr;
 
 protected:

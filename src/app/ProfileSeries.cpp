@@ -1,0 +1,105 @@
+#include "app/ProfileSeries.h"
+
+#include "core/Numbers.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+
+#include <cmath>
+
+namespace {
+
+const TProfileLink NoLink;  // a path without links: every link value its default
+
+// Link i, or the previous one past the end (a path has one node more than links).
+const TProfileLink &LinkAt(const TProfilePath &P, size_t I) {
+  if (P.Links.empty()) return NoLink;
+  return P.Links[std::min(I, P.Links.size() - 1)];
+}
+
+double OffsetAt(const TProfileLink &L, const TProfileNode &N) {
+  const bool first = L.FirstLayer && L.FirstLayer == N.Layer && L.FirstID == N.ID;
+  return ProfileNum(first ? L.InOffset : L.OutOffset, 0);
+}
+
+QString Text(VGLayer *Layer, qint64 ID, const QString &Col) {
+  if (!Layer || !Layer->Sem()) return QString();
+  TMemTable &sem = *Layer->Sem();
+  const int c = sem.ColID(Col);
+  return c > 0 ? sem.Get(c, ID, -1) : QString();
+}
+
+} // namespace
+
+double ProfileNum(const QString &Text, double D) {
+  QString t = Text.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  double v = 0;
+  return !t.isEmpty() && TryStrToFloat(t, v) && std::isfinite(v) ? v : D;
+}
+
+TProfileSeries ProfileRebuild(const TProfilePath &Path) {
+  TProfileSeries s;
+  double x = 0;
+  for (size_t i = 0; i < Path.Nodes.size(); ++i) {
+    const TProfileNode &n = Path.Nodes[i];
+    const TProfileLink &l = LinkAt(Path, i);
+    const double e = ProfileNum(n.Elevation, 0), off = OffsetAt(l, n);
+    const double size = ProfileNum(l.Size.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\r'), 0, 0), 1000) / 1000;
+    s.LinkInvert.emplace_back(x, e + off);
+    s.LinkCrown.emplace_back(x, e + off + size);
+    s.NodeInvert.emplace_back(x, e);
+    s.Names.push_back(n.Name);
+    s.GroundLine.emplace_back(x, e + ProfileNum(n.MaxDepth, 0));
+    x += ProfileNum(l.Length, 1);
+  }
+  return s;
+}
+
+TProfileShapes ProfileShapes(const TProfilePath &Path) {
+  TProfileShapes s;
+  double x = 0;
+  for (size_t i = 0; i < Path.Nodes.size(); ++i) {
+    const TProfileNode &n = Path.Nodes[i];
+    const TProfileLink &l = LinkAt(Path, i);
+    const double e = ProfileNum(n.Elevation, 0), len = ProfileNum(l.Length, 1);
+    s.Shafts.push_back({x, e, e + ProfileNum(n.MaxDepth, 0)});
+    if (!n.ResDepth.isEmpty()) {
+      const double d = ProfileNum(n.ResDepth, 0);
+      s.NodeWater.push_back({x, e, e + d});
+      if (i + 1 < Path.Nodes.size() && i < Path.Links.size()) {
+        const TProfileNode &m = Path.Nodes[i + 1];
+        const double e2 = ProfileNum(m.Elevation, 0);
+        s.LinkWater.push_back({QPointF(x, e + OffsetAt(l, n)), QPointF(x, e + d),
+                               QPointF(x + len, e2 + ProfileNum(m.ResDepth, 0)), QPointF(x + len, e2)});
+      }
+    }
+    x += len;
+  }
+  return s;
+}
+
+TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList) {
+  TProfilePath p;
+  for (int i = 0; i < NodeList.Count(); ++i) {
+    auto *layer = dynamic_cast<VGLayer *>(NodeList.GetObj(i));
+    const qint64 id = NodeList.GetKey(i);
+    p.Nodes.push_back({layer, id, Text(layer, id, QStringLiteral("Elevation")), Text(layer, id, QStringLiteral("MaxDepth")),
+                       Text(layer, id, QStringLiteral("ResDepth")), Text(layer, id, QStringLiteral("Name"))});
+  }
+  for (int i = 0; i < LinkList.Count(); ++i) {
+    auto *layer = dynamic_cast<VGLayer *>(LinkList.GetObj(i));
+    const qint64 id = LinkList.GetKey(i);
+    TProfileLink l;
+    if (layer) {
+      l.FirstLayer = layer->MasterFLayer(id);
+      l.FirstID = layer->MasterFID(id);
+    }
+    l.Length = Text(layer, id, QStringLiteral("Length"));
+    l.InOffset = Text(layer, id, QStringLiteral("InOffset"));
+    l.OutOffset = Text(layer, id, QStringLiteral("OutOffset"));
+    l.Size = Text(layer, id, QStringLiteral("Size"));
+    p.Links.push_back(l);
+  }
+  return p;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// TBalansReportFrame: "Баланс", the water produced and consumed per stored
+// report step of a water run, read through the owner's callbacks at every Rebuild.
+
+#include "app/BalanceSums.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QChartView;
+class QLineSeries;
+class QSplineSeries;
+class QTabWidget;
+class QToolButton;
+
+class TBalansReportFrame : public QWidget {
+  Q_OBJECT
+public:
+  explicit TBalansReportFrame(QWidget *Parent = nullptr);
+  // Read anew at every Rebuild: the steps stored so far, the junction and
+  // reservoir counts of a step, and the demands of step Step.
+  std::function<int()> RunDataCount;
+  std::function<int()> RunJunc, RunResr;
+  std::function<void(int Step, std::vector<float> &Demands)> GetJuncBlock;
+  void Rebuild();
+  void RefreshBtnClick() { Rebuild(); }
+
+  QChartView *Chart = nullptr;
+  QSplineSeries *Inflow = nullptr;  // drawn smoothed through its sums
+  QLineSeries *Outflow = nullptr;
+  QToolButton *RefreshBtn = nullptr;
+};
+
+// A sheet captioned "Баланс   " holding a new frame, added last to Pages.
+TBalansReportFrame *CreateBalansTab(QTabWidget *Pages);

@@ -1,0 +1,63 @@
+#include "app/ProfileSeries.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int LayerN = 0;  // stands for the node layer's identity
+
+TProfileNode Node(qint64 ID, const char *E, const char *Max, const char *Depth, const char *Name) {
+  return {&LayerN, ID, QString::fromUtf8(E), QString::fromUtf8(Max), QString::fromUtf8(Depth), QString::fromUtf8(Name)};
+}
+
+TProfileLink Link(qint64 First, const char *Len, const char *In, const char *Out, const char *Size) {
+  return {&LayerN, First, QString::fromUtf8(Len), QString::fromUtf8(In), QString::fromUtf8(Out), QString::fromUtf8(Size)};
+}
+
+} // namespace
+
+TEST(ProfileSeries, OffsetsFollowTheLinksDrawingDirection) {
+  struct Case { qint64 First; double Invert0, Invert1; };
+  // Drawn from node 1: InOffset 0.5 at node 0, OutOffset 0.2 at node 2; drawn the other way round, swapped.
+  const Case cases[] = {{1, 10.5, 8.2}, {2, 10.2, 8.5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.First);
+    const TProfilePath p{{Node(1, "10", "3", "", "A"), Node(2, "8", "2,5", "", "B")},
+                         {Link(c.First, "40", "0.5", "0.2", "600\r\nx")}};
+    const TProfileSeries s = ProfileRebuild(p);
+    ASSERT_EQ(s.LinkInvert.size(), 2u);
+    EXPECT_EQ(s.LinkInvert[0], QPointF(0, c.Invert0));
+    EXPECT_EQ(s.LinkInvert[1], QPointF(40, c.Invert1));
+    EXPECT_DOUBLE_EQ(s.LinkCrown[1].y(), c.Invert1 + 0.6);
+    EXPECT_EQ(s.NodeInvert[1], QPointF(40, 8));
+    EXPECT_EQ(s.GroundLine[1], QPointF(40, 10.5));  // a comma reads as the decimal point
+    EXPECT_EQ(s.Names[1], QStringLiteral("B"));
+  }
+}
+
+TEST(ProfileSeries, EmptyValuesTakeDefaultsAndShortPathsDrawWhatTheyHave) {
+  const TProfilePath p{{Node(1, "5", "", "", ""), Node(2, "x", "", "", "")}, {Link(1, "", "", "", "")}};
+  const TProfileSeries s = ProfileRebuild(p);
+  EXPECT_EQ(s.LinkCrown[0], QPointF(0, 6));  // 1 m high
+  EXPECT_EQ(s.NodeInvert[1], QPointF(1, 0));  // advanced 1 m; unreadable elevation 0
+  const TProfileSeries lone = ProfileRebuild({{Node(1, "5", "2", "", "A")}, {}});
+  ASSERT_EQ(lone.LinkCrown.size(), 1u);
+  EXPECT_EQ(lone.LinkCrown[0], QPointF(0, 6));
+  EXPECT_TRUE(ProfileShapes({{Node(1, "5", "2", "1", "A")}, {}}).LinkWater.empty());
+}
+
+TEST(ProfileSeries, WaterFollowsTheDepthsGiven) {
+  TProfilePath p{{Node(1, "10", "3", "", "A"), Node(2, "8", "2", "", "B")}, {Link(1, "40", "0.5", "0.2", "")}};
+  TProfileShapes dry = ProfileShapes(p);
+  ASSERT_EQ(dry.Shafts.size(), 2u);
+  EXPECT_DOUBLE_EQ(dry.Shafts[0].Top, 13);
+  EXPECT_TRUE(dry.NodeWater.empty());
+  EXPECT_TRUE(dry.LinkWater.empty());
+  p.Nodes[0].ResDepth = QStringLiteral("1.5");
+  const TProfileShapes wet = ProfileShapes(p);
+  ASSERT_EQ(wet.NodeWater.size(), 1u);
+  EXPECT_DOUBLE_EQ(wet.NodeWater[0].Top, 11.5);
+  ASSERT_EQ(wet.LinkWater.size(), 1u);
+  const std::array<QPointF, 4> link{QPointF(0, 10.5), QPointF(0, 11.5), QPointF(40, 8), QPointF(40, 8)};
+  EXPECT_EQ(wet.LinkWater[0], link);  // node B without a depth counts 0 there
+}
