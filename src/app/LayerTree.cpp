@@ -38,20 +38,20 @@ TLayerTree::TLayerTree() = default;
 void TLayerTree::SyncToRender(TAlphaRender *Render) {
   FRender = Render;
   if (!Render) {
-    FRoot.SetCount(0);
+    Root().SetCount(0);
     return;
   }
   const int g = std::max(0, Render->GroupCount(-1) - Render->HiddenGroups());
-  FRoot.SetCount(g);
+  Root().SetCount(g);
   for (int i = 0; i < g; ++i) {
     const int n = Render->GroupCount(i);
     if (n == 0) {
-      FRoot.RemoveSubTree(i);
-      FRoot.SetVisible(i, false);
+      Root().RemoveSubTree(i);
+      Root().SetVisible(i, false);
       continue;
     }
-    TSubTree *group = FRoot.CreateSubTree(i);
-    FRoot.SetVisible(i, true);
+    TSubTree *group = Root().CreateSubTree(i);
+    Root().SetVisible(i, true);
     group->CheckBox = true;
     group->SetCount(n);
     for (int j = 0; j < n; ++j) {
@@ -290,7 +290,7 @@ bool TLayerTree::SelectLayer(VGLayer *L, qint64 ID, TRow &LayerRow, TRow &Object
   if (!L || LayerGrouped(L))
     return false;
   TSubTree *group = nullptr;
-  const int pos = FRoot.Find(HandleOf(L), 1, group);
+  const int pos = Root().Find(HandleOf(L), 1, group);
   if (pos < 0 || !group)
     return false;
   LayerRow = {group, pos};

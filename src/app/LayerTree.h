@@ -34,7 +34,9 @@ public:
   enum class TMenu { Main, Layer };
 
   TLayerTree();
-  TSubTree &Root() { return FRoot; }
+  // The node tree filled; the tree's own until a tree grid lends its root.
+  TSubTree &Root() { return *FRootPtr; }
+  void SetRoot(TSubTree *Root) { FRootPtr = Root ? Root : &FRoot; }
   TAlphaRender *Render() const { return FRender; }
 
   // Rebuilds the node positions from Render, keeping existing child nodes
@@ -91,6 +93,7 @@ private:
   void ShowProp(VGLayer *Layer, qint64 ID);
 
   TSubTree FRoot;
+  TSubTree *FRootPtr = &FRoot;
   TAlphaRender *FRender = nullptr;
 };
 
