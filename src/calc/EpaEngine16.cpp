@@ -4,6 +4,7 @@
 
 #include "calc/CalcLog.h"
 #include "calc/EpaEngine16Private.h"
+#include "calc/EngineLibrary.h"
 #include "core/Errors.h"
 #include "core/TextCodec.h"
 #include "core/VORNIntList64.h"
@@ -24,46 +25,6 @@ thread_local TEpaEngine16 *CallingBinding = nullptr;
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-
-// Copies Source into the new file Dest, failing when Dest already exists:
-// the private folder is ours alone, so a file already there is not ours.
-bool CopyExclusive(const QString &Source, const QString &Dest) {
-  QFile in(Source);
-  if (!in.open(QIODevice::ReadOnly))
-    return false;
-  QFile out(Dest);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    return false;
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-      out.close();
-      out.remove();
-      return false;
-    }
-  }
-  if (!out.flush()) {
-    out.close();
-    out.remove();
-    return false;
-  }
-  out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return true;
-}
-
-QString DefaultCopyBase() {
-  QString base;
-  // Without a session runtime folder Qt would invent one under /tmp; the
-  // user's cache folder is the better home then.
-  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-    base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (base.isEmpty())
-    base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  if (base.isEmpty())
-    base = QDir::tempPath();
-  QDir().mkpath(base);
-  return base;
-}
 
 template <class T> T At(const std::vector<T> &A, int I, T Outside) {
   return I >= 0 && I < int(A.size()) ? A[std::size_t(I)] : Outside;
@@ -95,24 +56,12 @@ TEpaEngine16::~TEpaEngine16() { Unload(); }
 void TEpaEngine16::Load(bool MultyThread, const QString &LibPath, const QString &CopyBase) {
   QString path = QFileInfo(LibPath).absoluteFilePath();
   if (MultyThread) {
-    const QString base = CopyBase.isEmpty() ? DefaultCopyBase() : CopyBase;
-    FCopyDir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("E64-XXXXXX")));
-    const QString copy = FCopyDir->isValid() ? FCopyDir->filePath(QFileInfo(path).fileName()) : QString();
-    if (copy.isEmpty() || !CopyExclusive(path, copy))
-      throw ERvError(QStringLiteral("DLL not found: ") + path);
-    TmpFName = copy;
-    path = copy;
+    TmpFName = EngineLibrary::PrivateCopy(path, CopyBase, FCopyDir);
+    path = TmpFName;
   }
-  DLLHandle = std::make_unique<QLibrary>(path);
-  // Resolve every symbol now, so a broken library fails here and not mid-run.
-  DLLHandle->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-  if (!DLLHandle->load())
-    throw ERvError(DLLHandle->errorString() + QLatin1Char(' ') + path);
+  DLLHandle = EngineLibrary::Load(path);
   EN = std::make_unique<TEntries>();
-#define RV_RESOLVE(name)                                                                           \
-  EN->name = reinterpret_cast<decltype(EN->name)>(DLLHandle->resolve(#name));                      \
-  if (!EN->name)                                                                                   \
-    throw ERvError(QStringLiteral("Не найдена процедура DLL (") + QStringLiteral(#name) + QLatin1Char(')'));
+#define RV_RESOLVE(name) EngineLibrary::Resolve(*DLLHandle, EN->name, #name);
   RV_WATER_ENTRY_POINTS(RV_RESOLVE)
 #undef RV_RESOLVE
   GetQPtr = EN->GetQPtr;

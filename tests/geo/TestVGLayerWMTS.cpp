@@ -223,11 +223,14 @@ TEST_F(TileLayer, OnlyFatalFailuresEndAWorker) {
   };
   auto layer = Layer(server.Base() + QStringLiteral("/{ZOOM}/{X}/{Y}.png"));
   layer->Repaint(View, &C.Canvas, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return server.Requests() == 3 && layer->QueueCount() == 0 && layer->ErrCount() == 1; }));
+  // A served tile is counted by the server before its worker has written it to the cache.
+  ASSERT_TRUE(WaitFor([&] {
+    return server.Requests() == 3 && layer->QueueCount() == 0 && layer->ErrCount() == 1 &&
+           QFile::exists(CacheFile(ViewTiles[0])) && QFile::exists(CacheFile(ViewTiles[2]));
+  }));
   Pump(50);
   EXPECT_EQ(layer->WorkersAlive(), 1);
   EXPECT_FALSE(QFile::exists(CacheFile(ViewTiles[1])));
-  EXPECT_TRUE(QFile::exists(CacheFile(ViewTiles[0])));
   // The lost tile is not asked for again while the layer lives.
   layer->Repaint(View, &C.Canvas, nullptr);
   Pump(50);

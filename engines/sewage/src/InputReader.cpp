@@ -443,11 +443,14 @@ void TReader::XSection(const TWords &w) {
   double d[4] = {0, 0, 0, 0};
   for (std::size_t i = 2; i <= 5; i++)
     if (!Number(w, i, d[i - 2])) return;
+  // A standard arch is named by its size code: in the third place, or in the
+  // first when no width is given.
+  if (shape == TShape::Arch && d[1] == 0) d[2] = d[0];
   for (int i = 0; i < 4; i++) {
-    // The FORCE_MAIN roughness and the POWER exponent are no lengths;
-    // the side slopes of a trapezoid are ratios.
+    // The FORCE_MAIN roughness, the POWER exponent and the arch size code
+    // are no lengths; the side slopes of a trapezoid are ratios.
     const bool length = !(shape == TShape::ForceMain && i == 1) && !(shape == TShape::Power && i == 2) &&
-                        !(shape == TShape::Trapezoidal && i >= 2);
+                        !(shape == TShape::Trapezoidal && i >= 2) && !(shape == TShape::Arch && i == 2);
     if (length) d[i] *= FUnits.Length;
   }
   double barrels = 1;

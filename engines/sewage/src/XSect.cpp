@@ -1,11 +1,13 @@
 // Shape geometry. Circles and the straight-sided shapes are computed in
-// closed form; the curved standard shapes (egg, horseshoe, ellipses) and the
+// closed form; the curved standard shapes (horseshoe, ellipses) and the
 // parabolic and power channels from their wall profile, integrated once into
-// a table of area and wetted perimeter at equal depth steps.
+// a table of area and wetted perimeter at equal depth steps; the egg and the
+// arch from fixed tables of relative geometry.
 
 #include "XSect.h"
 
 #include "SewageTypes.h"
+#include "ShapeTables.h"
 #include "TextUtil.h"
 
 #include <algorithm>
@@ -59,7 +61,7 @@ constexpr TShapeWord ShapeWords[] = {
   {"TRIANGULAR", TShape::Triangular},     {"PARABOLIC", TShape::Parabolic},
   {"POWER", TShape::Power},               {"EGG", TShape::Egg},
   {"HORSESHOE", TShape::Horseshoe},       {"HORIZ_ELLIPSE", TShape::HorizEllipse},
-  {"VERT_ELLIPSE", TShape::VertEllipse},
+  {"VERT_ELLIPSE", TShape::VertEllipse}, {"ARCH", TShape::Arch},
 };
 
 // Circle of diameter d filled to depth y: area, wetted perimeter, top width.
@@ -114,7 +116,7 @@ bool ShapeOf(const std::string &word, TShape &shape) {
 bool TXSect::Tabulated() const {
   switch (Shape) {
   case TShape::Circular: case TShape::ForceMain: case TShape::Egg: case TShape::Horseshoe:
-  case TShape::HorizEllipse: case TShape::VertEllipse:
+  case TShape::HorizEllipse: case TShape::VertEllipse: case TShape::Arch:
     return true;
   default:
     return false;
@@ -168,8 +170,28 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     break;
   case TShape::Egg:
     WMax = 2.0 * h / 3.0;
-    YwMax = 2.0 * h / 3.0;
-    break;
+    YwMax = 0.64 * h;
+    AFull = 0.5105 * h * h;
+    RFull = 0.1931 * h;
+    UseFixedTables(1.065);
+    return {};
+  case TShape::Arch: {
+    if (dims[2] > 0) {
+      const double code = std::floor(dims[2]);
+      if (!(code >= 1 && code <= 1000) || !ArchSize(int(code), YFull, WMax, AFull, RFull))
+        return "неверный код размера арки";
+    } else {
+      if (!(dims[1] > 0)) return "нулевая ширина сечения";
+      WMax = dims[1];
+      AFull = 0.7879 * YFull * WMax;
+      RFull = 0.2991 * YFull;
+    }
+    FDims[0] = YFull;
+    FDims[1] = WMax;
+    YwMax = 0.28 * YFull;
+    UseFixedTables(1.0);
+    return {};
+  }
   case TShape::Horseshoe:
     WMax = h;
     YwMax = 0.5 * h;
@@ -210,14 +232,6 @@ double TXSect::HalfWidth(double y) const {
   y = std::clamp(y, 0.0, h);
   auto circle = [](double r, double dy) { return std::sqrt(std::max(0.0, r * r - dy * dy)); };
   switch (Shape) {
-  case TShape::Egg: {
-    // Standard egg, height 3r: bottom circle r/2, sides of radius 3r
-    // centred level with the top circle's centre, top circle r.
-    const double r = h / 3.0;
-    if (y <= 0.2 * r) return circle(0.5 * r, y - 0.5 * r);
-    if (y <= 2.0 * r) return -2.0 * r + circle(3.0 * r, y - 2.0 * r);
-    return circle(r, y - 2.0 * r);
-  }
   case TShape::Horseshoe: {
     // Standard horseshoe, height 2r: a top semicircle r, sides and invert of
     // radius 2r.
@@ -289,6 +303,15 @@ void TXSect::BuildTables() {
     FTabY.push_back(j == 0 ? 0.0 : (double(j - 1) + f) / fine);
     FTabS.push_back(j == 0 ? 0.0 : fs[j - 1] + f * (fs[j] - fs[j - 1]));
   }
+}
+
+void TXSect::UseFixedTables(double sMaxRatio) {
+  const TShapeTables &t = *FixedTables(Shape);
+  auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
+  take(FTabA, t.A), take(FTabR, t.R), take(FTabW, t.W), take(FTabY, t.Y), take(FTabS, t.S);
+  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
+  SMax = sMaxRatio * SFull;
+  FYsMax = YofA(t.AMax * AFull);
 }
 
 double TXSect::ProfilePerimeter(double y) const {
@@ -384,12 +407,19 @@ double TXSect::YofA(double a) const {
   // A shallow circle bends too much for the table: solved exactly there.
   if (circle && a / AFull < 0.04)
     return Bisect(0.0, 0.25 * YFull, [&](double y) { return CircleArea(FDims[0], y) - a; });
-  if (Tabulated()) return YFull * Lookup(FTabY, a / AFull);
+  if (Tabulated())
+    return YFull * (FTabY.empty() ? InverseLookup(FTabA, a / AFull) : Lookup(FTabY, a / AFull));
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
 
 double TXSect::AofS(double s) const {
   if (s <= 0) return 0;
+  if (Tabulated() && FTabS.empty()) {
+    // Section factor from the area and radius tables: the largest flow
+    // lies at AofSMax, and below it the factor rises with the area.
+    const double aMax = AofSMax();
+    return Bisect(0.0, aMax, [&](double a) { return SofA(a) - std::min(s, SMax); });
+  }
   if (Tabulated()) {
     const double psi = s / SFull;
     const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
@@ -412,6 +442,10 @@ double TXSect::AofS(double s) const {
 double TXSect::SofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return SFull;
+  if (Tabulated() && FTabS.empty()) {
+    const double r = RofY(YofA(a));
+    return r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
+  }
   if (Tabulated()) return SFull * Lookup(FTabS, a / AFull);
   return SofY(YofA(a));
 }

@@ -11,7 +11,7 @@ namespace sewage {
 
 enum class TShape {
   Circular, ForceMain, FilledCircular, RectClosed, RectOpen, Trapezoidal, Triangular,
-  Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse
+  Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse, Arch
 };
 
 // Looks a shape keyword up (case ignored); false when the engine lacks it.
@@ -20,8 +20,9 @@ bool ShapeOf(const std::string &word, TShape &shape);
 class TXSect {
 public:
   // Sets the shape from its four dimensions (m; for FORCE_MAIN the second is
-  // the roughness, for POWER the third the exponent). Empty on success, else
-  // the reason.
+  // the roughness, for POWER the third the exponent, for ARCH a third above
+  // 0 the standard size code, which replaces depth and width). Empty on
+  // success, else the reason.
   std::string Setup(TShape shape, const double dims[4]);
 
   TShape Shape = TShape::Circular;
@@ -56,6 +57,8 @@ private:
   double ProfilePerimeter(double y) const;
   double HalfWidth(double y) const;   // curved shapes, y from the invert
   void BuildTables();
+  // Takes the fixed tables of the egg or the arch.
+  void UseFixedTables(double sMaxRatio);
 
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
@@ -63,6 +66,9 @@ private:
   // Curved shapes are looked up in tables of 51 points, as the reference
   // engine does: area, width and radius at equal depth steps, depth and
   // section factor at equal area steps, each relative to its full value.
+  // The egg and the arch take the reference's fixed tables instead (the
+  // arch has none for depth and section factor: they follow from the area
+  // and radius tables).
   std::vector<double> FTabA, FTabW, FTabR, FTabY, FTabS;
 };
 

@@ -102,10 +102,42 @@ std::vector<TBadCase> BadCases() {
     {"UnreadableNumber", Replace(Model(), "1 10.5 2 0 0 0", "1 10,5x 2 0 0 0"), 207, "10,5x", 22},
     {"UnreadableDate", Replace(Model(), "START_DATE 7/28/2024", "START_DATE 13/28/2024"), 209, "13/28/2024", 9},
     {"UnknownShape", Replace(Model(), "2 CIRCULAR", "2 GOTHIC"), 208, "GOTHIC", 40},
+    {"UnknownArchSize", Replace(Model(), "2 CIRCULAR 0.300 0 0 0 1", "2 ARCH 103 0 0 0 1"), 213, "", 40},
     {"RowBeforeAnySection", "1 10 2 0 0 0\r\n" + Model(), 214, "1", 1},
     {"UnwrittenSection", Model({}, "[RAINGAGES]\r\nRG1 INTENSITY 1:00 1.0 TIMESERIES TS1\r\n"), 201, "[RAINGAGES]", 57},
     {"EmptyBuffer", std::string(), 215, "", 0},
   };
+}
+
+// Steady flow through arches: the normal depth of a flow whose area is half
+// the full area, from the Manning equation and the arch's tabulated radius
+// (0.9748 of full at 0.448 of the depth, where the area is half); for a
+// standard size the depth, area and radius of its size code.
+TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
+  struct TCase {
+    const char *Row;
+    double Flow, Depth;  // m³/s, m
+  } cases[] = {
+    {"1 ARCH 1.0 1.5 0 0 1", 1.548186, 0.448},
+    {"1 ARCH 10 0 0 0 1", 2.366548, 0.512064},     // 45 x 73 in
+    {"1 arch 0.5 0.5 10 0 1", 2.366548, 0.512064}, // the size code wins over the dimensions
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Row);
+    std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING STEADY");
+    text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", c.Row);
+    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 RECT_OPEN 3 3 0 0 1");
+    text = Replace(text, "1 FLOW 0.002 7", "1 FLOW " + std::to_string(c.Flow));
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    std::vector<TSewageReport> reports;
+    ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+    const std::vector<float> &link = reports.back().Links;
+    EXPECT_NEAR(link[0], c.Flow, 1e-4);
+    EXPECT_NEAR(link[1], c.Depth, 0.001);
+    EXPECT_NEAR(link[4], 0.5, 0.001);  // capacity: the share of the full area
+  }
 }
 
 TEST(SewageInput, BadInputGivesCodeAndLine) {

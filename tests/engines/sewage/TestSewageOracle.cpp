@@ -50,7 +50,6 @@ TRef ReadRef(const QString &path, int vars) {
 
 enum class TRule {
   Exact,   // rule 1: every value within its tolerance at every time
-  ExactButEggs, // rule 1 except the egg-shaped conduits and their end nodes
   ExactAfterStartUp, // rule 1 after the first hour, the start-up from nearly dry conduits
   Band,    // rules 2 and 3: values within the band of the neighbouring times; a cycling pump by its totals
   Totals,  // rule 4 only
@@ -275,28 +274,10 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
     EXPECT_NEAR(hiOurs, hiRef, 0.05) << "wet well, highest depth";
     return;
   }
-  if (c.Rule != TRule::Exact && c.Rule != TRule::ExactButEggs && c.Rule != TRule::ExactAfterStartUp) return;
+  if (c.Rule != TRule::Exact && c.Rule != TRule::ExactAfterStartUp) return;
   std::size_t firstTime = 0;
   if (c.Rule == TRule::ExactAfterStartUp)
     while (firstTime < nodeRef.Times.size() && nodeRef.Times[firstTime] < 3600) firstTime++;
-  // Without dynamic wave routing a node's depth is that of its deepest
-  // conduit end, so an egg's end nodes share its difference.
-  std::vector<bool> egg(std::size_t(links), false), eggNode(std::size_t(nodes), false);
-  if (c.Rule == TRule::ExactButEggs) {
-    QStringList nodeNames;
-    for (const char *sec : {"Junctions", "Outfalls", "Storage"})
-      for (const QStringList &r : SectionRows(text, sec)) nodeNames << r[0];
-    const std::vector<QStringList> conduits = SectionRows(text, "Conduits");
-    QStringList names;
-    for (const QStringList &r : conduits) names << r[0];
-    for (const QStringList &r : SectionRows(text, "XSections")) {
-      if (r.size() < 2 || r[1] != "EGG") continue;
-      const int k = int(names.indexOf(r[0]));
-      egg[std::size_t(k)] = true;
-      eggNode[std::size_t(nodeNames.indexOf(conduits[std::size_t(k)][1]))] = true;
-      eggNode[std::size_t(nodeNames.indexOf(conduits[std::size_t(k)][2]))] = true;
-    }
-  }
   // Rule 1: every value within T at every listed time; the worst miss of
   // each variable is named.
   auto check = [&](const TRef &ref, const std::vector<std::vector<double>> &peak, int vars, bool isNode,
@@ -309,7 +290,6 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
         const TSewageReport *r = run.At(ref.Times[t]);
         const std::vector<float> &ours = isNode ? r->Nodes : r->Links;
         for (std::size_t e = 0; e < ref.Values[t].size(); e++) {
-          if ((isNode ? eggNode : egg)[e]) continue;
           const double x = ref.Values[t][e][std::size_t(v)];
           const double y = ours[e * std::size_t(vars) + std::size_t(v)];
           double tol;
@@ -336,23 +316,18 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   check(linkRef, linkPeak, LinkVars, false, LinkNames);
 }
 
-// Rule 1 holds on the steady and kinematic wave files but for their
-// egg-shaped conduits and the nodes at their ends, and on sewer10_dyn_fixed
-// and sewer60_dyn_loop after the first hour: in the start-up one velocity of
-// each (a shallow flow of a few millimetres) lies outside it. The
-// egg-shaped conduits follow the geometric standard egg, whose hydraulic
-// radius differs from the reference engine's tabulated egg by up to a tenth;
-// under dynamic wave routing this moves the depths upstream of the eggs of
-// sewer2000_dyn by about 1 cm. In the flooding network's morning surcharge,
-// 1.5 % to 4 % of the values leave the band of rule 2. These two are held to
-// the run totals here.
+// Rule 1 holds on the steady and kinematic wave files and on sewer2000_dyn,
+// and on sewer10_dyn_fixed and sewer60_dyn_loop after the first hour: in the
+// start-up one velocity of each (a shallow flow of a few millimetres) lies
+// outside it. In the flooding network's morning surcharge, 1.5 % to 4 % of
+// the values leave the band of rule 2; it is held to the run totals here.
 const TCase Cases[] = {
   {"sewer10_dyn_fixed", TRule::ExactAfterStartUp},
-  {"sewer10_steady", TRule::ExactButEggs},
-  {"sewer60_kin_pump", TRule::ExactButEggs},
-  {"sewer300_kin", TRule::ExactButEggs},
+  {"sewer10_steady", TRule::Exact},
+  {"sewer60_kin_pump", TRule::Exact},
+  {"sewer300_kin", TRule::Exact},
   {"sewer60_dyn_loop", TRule::ExactAfterStartUp},
-  {"sewer2000_dyn", TRule::Totals},
+  {"sewer2000_dyn", TRule::Exact},
   {"sewer60_dyn_flood", TRule::Totals},
   {"sewer300_dyn_pump", TRule::Band},
 };
