@@ -57,6 +57,7 @@ TfmMenuSearch::TfmMenuSearch(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::W
   StringGrid->verticalHeader()->setDefaultSectionSize(20);
   StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid->setMinimumHeight(1); // the window may shrink to the mask alone
   auto *lay = new QVBoxLayout(this);
   lay->setContentsMargins(2, 2, 2, 2);
   lay->addWidget(edMask);

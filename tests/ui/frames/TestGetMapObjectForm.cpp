@@ -29,7 +29,7 @@ protected:
     wells->Sem()->Put(1, b, QStringLiteral("Северный"), 0);
     Main.setWindowTitle(QStringLiteral("Модель"));
     Main.show();
-    Main.activateWindow();
+    QApplication::setActiveWindow(&Main);
   }
   TAlphaRender M;
   QImage View;
