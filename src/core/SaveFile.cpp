@@ -69,11 +69,14 @@ void FlushFolder(const QString &FileName) {
 
 } // namespace
 
-void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write) {
+void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write,
+                   QFileDevice::Permissions Permissions) {
   TCauseSaveFile f(FileName);
   errno = 0;
   if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw ERvError(QStringLiteral("Не удается создать файл %1: %2").arg(FileName, SystemCause(errno)));
+  if (Permissions && !f.setPermissions(Permissions))
+    throw ERvError(QStringLiteral("Не удается создать файл %1: %2").arg(FileName, f.errorString()));
   try {
     Write(f);
   } catch (const std::exception &) {

@@ -4,14 +4,16 @@
 // then the folder itself is flushed, so that the new name survives a power
 // cut. Every file the program writes as a whole goes through here.
 
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
 
-class QIODevice;
-
 // Write fills the stream; a failure inside it replaces nothing. Raises
 // ERvError "Не удается создать файл <name>: <cause>" or "Ошибка записи файла
 // <name>: <cause>", the cause being the system's own text (a full disk says
-// so); the old file then stays as it was.
-void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write);
+// so); the old file then stays as it was. Permissions, when given, are set
+// before the first byte is written (a private file is never readable by
+// others, not even for a moment).
+void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write,
+                   QFileDevice::Permissions Permissions = {});

@@ -1,14 +1,439 @@
 #include "ui/MainForm.h"
 
+#include "app/ContextHelp.h"
+#include "app/ModelFile.h"
+#include "app/PublishedMethods.h"
+#include "app/StatusLine.h"
+#include "core/OXU_Settings.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/VMisc.h"
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+#include "ui/Cursors.h"
+#include "ui/LogFrame.h"
+#include "ui/MapFrame.h"
 #include "ui/OXU_LayerSetup.h"
+#include "ui/OXU_Status.h"
+#include "ui/ResultTabs.h"
+#include "ui/StatusPanels.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
 QString BuildSuffix() {
   return sizeof(void *) == 8 ? QStringLiteral(" (x64)") : QStringLiteral(" (x32)");
 }
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
-  OrigCaption = QStringLiteral("Ривело") + BuildSuffix();
-  setWindowTitle(OrigCaption);
+namespace {
+
+const QString ProjectFilter = QStringLiteral("Проект (*.darOdizo *.vavIruzoz);;Все файлы (*)");
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
+    : QMainWindow(Parent), FSecrets(std::move(Secrets)) {
+  setObjectName(QStringLiteral("MainForm"));
+  if (!FSecrets)
+    FSecrets = std::make_unique<TProgramSecrets>(TProgramSecrets::DefaultFallbackFile());
+  FSecrets->Asker = [this](const QString &User, const QString &Link) -> std::optional<QString> {
+    bool ok = false;
+    const QString p = QInputDialog::getText(this, QStringLiteral("Пароль"),
+                                            QStringLiteral("Пароль пользователя %1 для %2:").arg(User, Link),
+                                            QLineEdit::Password, QString(), &ok);
+    return ok ? std::optional<QString>(p) : std::nullopt;
+  };
+  FSteps = std::make_unique<TStartupShutdown>(Context, *ProgramSettings, *FSecrets);
+  FRecent = std::make_unique<TRecentLists>(*ProgramSettings);
+  setWindowTitle(QStringLiteral("Ривело"));
   resize(1024, 768);
   InstallLayerSetup();
+  BuildLayout();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  // FormDestroy: the settings go back to their file before anything is freed.
+  const QString error = FSteps->WriteSettings(SettingsIniPath());
+  if (!error.isEmpty())
+    qWarning("%s", qUtf8Printable(error));
+  FSteps->FreeState();
+  QApplication::instance()->removeEventFilter(this);
+}
+
+void TMainForm::FormCreate() {
+  // 1. calculation state: the context starts that way.
+  // 3. the main log
+  frmLog->Init(nullptr);
+  frmLog->SetModel(Render());
+  frmLog->PosBackground = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
+  // 5. caption
+  if (auto *status = dynamic_cast<TOXU_StatusForm *>(&Progress()))
+    status->setWindowTitle(windowTitle());
+  Context.OrigCaption = windowTitle() + BuildSuffix();
+  setWindowTitle(Context.OrigCaption);
+  // 6-7. the map view and its model's callbacks; the scale once, so the bar shows it
+  Map->Init();
+  TAlphaRender *render = Render();
+  render->OnClear = [this] { RenderCleared(); };
+  render->OnSetScale = [this] { RenderScaleChanged(); };
+  render->SetScale(render->Scale());
+  Map->OnPointerMoved = [this](const TFPoint &P) { MapPointerMoved(P.X, P.Y); };
+  ResultTabs->Model = render;
+  // The names a project may bind, before any model is read.
+  InstallPublishedMethods(TPublishedMethods());
+  // 11. cursors
+  LoadPngCursor(QStringLiteral("Target"), 8, 16, 16);
+  LoadPngCursor(QStringLiteral("Pen"), 9, 0, 0);
+  LoadPngCursor(QStringLiteral("Area"), 10, 0, 0);
+  // 12-13. settings
+  FSteps->LoadSettings(SettingsIniPath());
+  if (FSecrets->UsesFile())
+    LogMessage(FSecrets->FileWarning(), nullptr);
+  ApplySettings();
+  // 14. the update check comes with the program update.
+  // 16.
+  MainMenuPrivate->menuAction()->setVisible(ProgramSettings->GetBool(QStringLiteral("PrivateRelease"), false));
+  // 17. No symbol font is embedded: the map model draws without one.
+  render->SymbolsFont = nullptr;
+  // 18-19.
+  RecentShow();
+  RestorePageIndices();
+  // 21. F1 and the wheel over the layer tree, wherever the focus is.
+  QApplication::instance()->installEventFilter(this);
+  // 22.
+  FSteps->LoadHelpContent(QCoreApplication::applicationDirPath());
+  // 23.
+  TimerGreet->start();
+  // 24-26.
+  for (const QString &line : FSteps->PrepareTempFolder(ProgramVersionNumber()))
+    LogMessage(line, nullptr);
+  // 27.
+  FSteps->CreateDataManager([this](const QString &S) {
+    Context.DataStatus = S;
+    StatusBar->SetText(3, S);
+  });
+
+  connect(pcTop, &QTabWidget::currentChanged, this,
+          [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTop"), I); });
+  connect(pcTree, &QTabWidget::currentChanged, this,
+          [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
+  connect(LoadProjectAction, &QAction::triggered, this, [this] {
+    RecentAdd(LoadProjectAction);
+    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), ProjectFilter);
+    if (f.isEmpty())
+      return;
+    const QString error = LoadModelFile(f, true);
+    if (!error.isEmpty())
+      Prompt().Message(TPromptKind::Error, error);
+  });
+  connect(SaveProjectAsAction, &QAction::triggered, this, [this] {
+    RecentAdd(SaveProjectAsAction);
+    SaveProjectAs();
+  });
+  connect(UndoAction, &QAction::triggered, this, [this] { UndoRedo(true); });
+  connect(RedoAction, &QAction::triggered, this, [this] { UndoRedo(false); });
+  connect(ClearUndoAction, &QAction::triggered, this, [] {
+    History->Clear();
+    History->SetEnabled(ProgramSettings->GetBool(QStringLiteral("cbCanUndo"), true));
+  });
+  connect(SaveUndoItem, &QAction::triggered, this, [this] {
+    const QString f = QFileDialog::getSaveFileName(this);
+    if (!f.isEmpty())
+      History->UndoToFile(f);
+  });
+  connect(SaveRedoItem, &QAction::triggered, this, [this] {
+    const QString f = QFileDialog::getSaveFileName(this);
+    if (!f.isEmpty())
+      History->RedoToFile(f);
+  });
+  UpdateUndoActions();
+}
+
+void TMainForm::RestorePageIndices() {
+  for (QTabWidget *c : {pcTop, pcTree}) {
+    const QString v = ProgramSettings->Values(c->objectName());
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok && i >= 0 && i < c->count())
+      c->setCurrentIndex(i);
+  }
+}
+
+void TMainForm::ApplySettings() {
+  History->SetEnabled(ProgramSettings->GetBool(QStringLiteral("cbCanUndo"), true));
+  Render()->DebugMode = ProgramSettings->GetBool(QStringLiteral("cbDebugMode"), false);
+  SaveUndoItem->setVisible(Render()->DebugMode);
+  SaveRedoItem->setVisible(Render()->DebugMode);
+}
+
+TAlphaRender *TMainForm::Render() const { return Map->Render.get(); }
+
+bool TMainForm::MapDrawn() const { return FStarted && !FFitPending && !Render()->InDraw(); }
+
+void TMainForm::FitMap() {
+  // A view fitted to an image not yet laid out would keep that image's scale.
+  FFitPending = Map->Image->width() <= 1 || Map->Image->height() <= 1 || !Map->isVisible();
+  if (FFitPending)
+    return;
+  TAlphaRender *r = Render();
+  const TFExtent e = r->FullExtent();
+  if (!e.IsEmpty())
+    r->FitBounds(e, false);
+  r->Generate();
+}
+
+// ---------------- the map view's owner ----------------
+
+TMapTool TMainForm::DownTool() const { return TMapTool(std::max(0, ToolGroup->checkedId())); }
+
+void TMainForm::PressPickTool() { ToolGroup->button(int(TMapTool::Mouse))->setChecked(true); }
+
+void TMainForm::FocusCenter() { pcCenter->setFocus(); }
+
+QCursor TMainForm::MapCursor(int Index) const { return ScreenCursor(Index); }
+
+// The defaults of new objects and the property tree come with their own units.
+void TMainForm::FillDefaults(VGLayer *, qint64) {}
+
+bool TMainForm::ShowObjectProperties(VGLayer *, qint64) { return false; }
+
+// ---------------- shell ----------------
+
+QWidget *TMainForm::AddResultTab(const QString &Caption, bool KeepActive) {
+  return ResultTabs->AddResultTab(Caption, KeepActive);
+}
+
+TfrmLog *TMainForm::ShowLogTab(const TStringList &List, const QString &Caption, bool KeepActive) {
+  return ResultTabs->ShowLogTab(List, Caption, KeepActive);
+}
+
+void TMainForm::ShowTableTab(const TStringList &List, const QString &Caption) {
+  ResultTabs->ShowTableTab(List, Caption);
+}
+
+void TMainForm::CloseAllTabs() { ResultTabs->CloseAllTabs(); }
+
+void TMainForm::LogMessage(const QString &Text, TObject *Obj) { frmLog->Add(Text, Obj); }
+
+void TMainForm::SetLastCalcMoment(double Moment) {
+  Context.FLastCalcMoment = Moment;
+  StatusBar->SetUpToDate(Moment > Render()->LastEditMoment);
+}
+
+void TMainForm::RecentAdd(QAction *Action) {
+  if (Action && FRecent->RecentAdd(Action->objectName(), pcTop->currentIndex() == 0))
+    RecentShow();
+}
+
+void TMainForm::RecentShow() {
+  for (QToolButton *b : tsRecent->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+    delete b;
+  const int highlighted = ProgramSettings->GetInt(QStringLiteral("seRecentCnt"), 3);
+  int j = 0;
+  for (const QString &name : FRecent->Commands()) {
+    auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    if (!action)
+      continue; // kept in the list for a later version that has it
+    QToolButton *b = BigButton(tsRecent, "", action, QString());
+    b->setObjectName(QStringLiteral("sbRecent") + QString::number(j));
+    b->setAutoRaise(j >= highlighted);
+    ++j;
+  }
+}
+
+void TMainForm::AddRecentFile(const QString &FileName) { FRecent->AddRecentFile(FileName); }
+
+void TMainForm::ShowContextHelp(int HelpContext) {
+  const bool debug = ProgramSettings->GetBool(QStringLiteral("cbDebugMode"), false);
+  QStringList chain;
+  QString action;
+  QWidget *w = QApplication::widgetAt(QCursor::pos());
+  if (w && window() == w->window()) {
+    if (auto *b = qobject_cast<QToolButton *>(w); b && b->defaultAction())
+      action = b->defaultAction()->objectName();
+    for (QWidget *p = w; p; p = p->parentWidget())
+      if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+        chain.prepend(p->objectName());
+  } else {
+    chain = {objectName(), QString::number(HelpContext)};
+  }
+  QString miss;
+  const QString page = TContextHelp::FindPage(TContextHelp::TopicParts(chain, action),
+                                              QCoreApplication::applicationDirPath(), debug,
+                                              Context.HelpContent, miss);
+  if (!miss.isEmpty())
+    LogMessage(TContextHelp::MissLine(miss), nullptr);
+  if (!page.isEmpty())
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+bool TMainForm::CenterOnObject(VGLayer *Layer, qint64 ID) {
+  if (!Layer)
+    return false;
+  const std::unique_ptr<TGeometry> g = Layer->GetGeom(ID, true);
+  if (!g)
+    return false;
+  const TFExtent e = g->Extent;
+  Render()->SetViewPoint({(e.MinX + e.MaxX) / 2, (e.MinY + e.MaxY) / 2});
+  pcCenter->setCurrentIndex(0);
+  Render()->Generate();
+  return true;
+}
+
+void TMainForm::RenderScaleChanged() {
+  // A model without a view yet has no scale to tell.
+  StatusBar->SetText(0, TStatusLine::ScaleText(Render()->Scale() > 0 ? Render()->GetScale() : QString()));
+}
+
+void TMainForm::RenderCleared() {
+  // Nothing may keep pointing into the layers being freed.
+  Map->ClearRefs();
+  if (Context.DataManager)
+    Context.DataManager->Close();
+}
+
+void TMainForm::MapPointerMoved(double X, double Y) {
+  StatusBar->SetText(4, TStatusLine::CoordText(Render()->Projection, X, Y));
+}
+
+void TMainForm::UpdateUndoActions() {
+  UndoAction->setEnabled(History->CanUndo());
+  UndoAction->setText(History->CanUndo() ? QStringLiteral("Назад: ") + History->UndoComment()
+                                         : QStringLiteral("Шаг назад"));
+  RedoAction->setEnabled(History->CanRedo());
+  RedoAction->setText(History->CanRedo() ? QStringLiteral("Вперед: ") + History->RedoComment()
+                                         : QStringLiteral("Шаг вперед"));
+  ClearUndoAction->setEnabled(History->CanUndo() || History->CanRedo());
+}
+
+void TMainForm::UndoRedo(bool Undo) {
+  if (Undo ? !History->CanUndo() : !History->CanRedo())
+    return;
+  struct THide {
+    ~THide() { Progress().Hide(); }
+  } hide;
+  Progress().Show(QStringLiteral("ожидайте"), Undo ? QStringLiteral("Откат действий") : QStringLiteral("Возврат действий"));
+  try {
+    if (Undo)
+      History->Undo();
+    else
+      History->Redo();
+  } catch (const std::exception &e) {
+    Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
+  }
+  UpdateUndoActions();
+}
+
+// ---------------- projects ----------------
+
+QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
+  CloseAllTabs();
+  Map->ClearRefs();
+  const TModelLoad r = ReadModelFile(*Render(), FileName);
+  if (!r.Error.isEmpty()) {
+    Render()->Clear();
+    return r.Error;
+  }
+  Map->FillRefs();
+  if (!r.Warnings.isEmpty())
+    Prompt().Message(TPromptKind::Warning, r.Warnings.join(QLatin1Char('\n')));
+  const QString path = QFileInfo(FileName).absoluteFilePath();
+  Context.LastFileName = path;
+  setWindowTitle(path + QStringLiteral(" - ") + Context.OrigCaption);
+  if (UserProject)
+    AddRecentFile(path);
+  FitMap();
+  UpdateUndoActions();
+  return QString();
+}
+
+bool TMainForm::SaveProjectAs() {
+  const QString f = QFileDialog::getSaveFileName(this, QString(), Context.LastFileName, ProjectFilter);
+  if (f.isEmpty())
+    return false;
+  try {
+    WriteModelFile(*Render(), f);
+  } catch (const std::exception &e) {
+    Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
+    return false;
+  }
+  Context.LastFileName = f;
+  setWindowTitle(f + QStringLiteral(" - ") + Context.OrigCaption);
+  AddRecentFile(f);
+  return true;
+}
+
+bool TMainForm::AskSaveChanges() {
+  return FSteps->CloseQuery(
+      true,
+      [] {
+        switch (Prompt().Ask(QStringLiteral("Сохранить изменения модели?"), TButtons::YesNoCancel)) {
+        case TAnswer::Yes:
+          return TStartupShutdown::TSaveAnswer::Yes;
+        case TAnswer::No:
+          return TStartupShutdown::TSaveAnswer::No;
+        default:
+          return TStartupShutdown::TSaveAnswer::Cancel;
+        }
+      },
+      [this] { return SaveProjectAs(); });
+}
+
+// ---------------- start and close ----------------
+
+void TMainForm::TimerGreetTimer() {
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() > 1) {
+    const QString error = LoadModelFile(args[1], true);
+    if (!error.isEmpty())
+      Prompt().Message(TPromptKind::Error, error);
+  }
+  // Without a project the start screen comes with its own unit.
+  FStarted = true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *Event) {
+  if (FClosed) {
+    Event->accept();
+    return;
+  }
+  const bool modified = Render()->Modified();
+  if (modified ? !AskSaveChanges() : !FSteps->CloseQuery(false, nullptr, nullptr)) {
+    Event->ignore();
+    return;
+  }
+  FClosed = true;
+  CloseAllTabs();
+  FSteps->StopRuns([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+  Event->accept();
+}
+
+bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
+  // The fit waits for the map's first real size, after the frame has taken it.
+  if (FFitPending && Watched == Map->Image && Event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, [this] {
+      if (FFitPending)
+        FitMap();
+    });
+  if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F1 &&
+      isActiveWindow()) {
+    ShowContextHelp(0);
+    return true;
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }

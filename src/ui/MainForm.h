@@ -1,15 +1,146 @@
 #pragma once
+// TMainForm: the program's main window. It lays out the page controls, the
+// tool strip, the map, the result tabs, the main log and the status bar, runs
+// the start-up steps in their order, opens the project named on the command
+// line, and closes without losing work. What needs no widget lives in app:
+// the state (TMainContext), the start-up and closing steps
+// (TStartupShutdown), the recent lists, the status texts and the help search.
+// Later commands add classes of their own; they do not grow this one.
+//
+// Ownership: the window owns every widget (through Qt parents), its context,
+// the secret store and the map view, which owns the map model.
+
+#include "app/MainContext.h"
+#include "app/ProgramSecrets.h"
+#include "app/RecentLists.h"
+#include "app/StartupShutdown.h"
+#include "ui/MapOwner.h"
 
 #include <QMainWindow>
 
-// The program's main window.
-class TMainForm : public QMainWindow {
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCalendarWidget;
+class QMenu;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TAlphaRender;
+class TObject;
+class TStringList;
+class TResultTabs;
+class TStatusPanels;
+class TfrmLog;
+class TfrmMap;
+class VGLayer;
+
+class TMainForm : public QMainWindow, public IMapOwner {
   Q_OBJECT
 public:
-  explicit TMainForm(QWidget *parent = nullptr);
+  // Secrets: the store to use (a private file for tests); null makes the
+  // program's own, which asks the desktop's secret service first.
+  explicit TMainForm(QWidget *Parent = nullptr, std::unique_ptr<TProgramSecrets> Secrets = nullptr);
+  ~TMainForm() override;
 
-  // Caption with the build suffix, before a file name is added.
-  QString OrigCaption;
+  TMainContext Context;
+
+  // ---- the shell ----
+  QWidget *AddResultTab(const QString &Caption, bool KeepActive);
+  TfrmLog *ShowLogTab(const TStringList &List, const QString &Caption, bool KeepActive);
+  void ShowTableTab(const TStringList &List, const QString &Caption);
+  void CloseAllTabs();
+  void SetLastCalcMoment(double Moment);
+  void RecentAdd(QAction *Action);
+  void RecentShow();
+  void AddRecentFile(const QString &FileName);
+  void ShowContextHelp(int HelpContext);
+  void ApplySettings();
+  // Centres the map on an object and shows the map page.
+  bool CenterOnObject(VGLayer *Layer, qint64 ID);
+
+  // ---- projects ----
+  // Reads FileName into the map model, binds and fits the map, sets the
+  // caption and (UserProject) the recent files; answers the error text.
+  QString LoadModelFile(const QString &FileName, bool UserProject);
+  // Save As with its file dialog; false when cancelled or failed.
+  bool SaveProjectAs();
+  bool AskSaveChanges();
+  // The map model (owned by the map view).
+  TAlphaRender *Render() const;
+  // True once the start step ran and the map has no redraw pending.
+  bool MapDrawn() const;
+
+  // ---- the map view's owner ----
+  TMapTool DownTool() const override;
+  void PressPickTool() override;
+  void FocusCenter() override;
+  QCursor MapCursor(int Index) const override;
+  void FillDefaults(VGLayer *Layer, qint64 ID) override;
+  bool ShowObjectProperties(VGLayer *Layer, qint64 ID) override;
+  void LogMessage(const QString &Text, TObject *Obj) override;
+
+  // ---- start-up and closing handlers ----
+  void TimerGreetTimer();
+  void RenderScaleChanged();
+  void RenderCleared();
+  void MapPointerMoved(double X, double Y);
+
+  // ---- components ----
+  QWidget *pnlTop = nullptr;
+  QTabWidget *pcTop = nullptr;
+  QWidget *tsRecent = nullptr;
+  QSlider *TrackBar1 = nullptr;
+  QToolButton *SelEqButton = nullptr, *SelOrButton = nullptr, *SelAndButton = nullptr;
+  QTabWidget *pcTree = nullptr;
+  QCalendarWidget *Calendar = nullptr;
+  QWidget *pnlIntruments = nullptr;
+  QButtonGroup *ToolGroup = nullptr; // the map tools, in TMapTool order
+  QToolButton *sbQuality = nullptr, *sbHDSM = nullptr, *sbAutoLen = nullptr;
+  QTabWidget *pcCenter = nullptr;
+  QWidget *tsMap = nullptr;
+  TfrmMap *Map = nullptr;
+  QTabWidget *pcRight = nullptr;
+  TfrmLog *frmLog = nullptr;
+  TStatusPanels *StatusBar = nullptr;
+  QTimer *TimerGreet = nullptr;
+  QMenu *MainMenuPrivate = nullptr;
+  QAction *SaveUndoItem = nullptr, *SaveRedoItem = nullptr;
+  QAction *LoadProjectAction = nullptr, *SaveProjectAsAction = nullptr, *ClosePageAction = nullptr,
+          *CloseAllReportsAction = nullptr, *UndoAction = nullptr, *RedoAction = nullptr,
+          *ClearUndoAction = nullptr;
+  TResultTabs *ResultTabs = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent *Event) override;
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+  // layout (MainFormLayout.cpp)
+  void BuildLayout();
+  QWidget *BuildTopPanel();
+  QWidget *BuildToolStrip();
+  void BuildActions();
+  void BuildMenu();
+  QToolButton *BigButton(QWidget *Parent, const char *Name, QAction *Action, const QString &Caption);
+
+  // start-up steps
+  void FormCreate();
+  void RestorePageIndices();
+  void UpdateUndoActions();
+  void UndoRedo(bool Undo);
+  // Fits the view to the whole model and draws it, once the map has a size.
+  void FitMap();
+
+  std::unique_ptr<TProgramSecrets> FSecrets;
+  std::unique_ptr<TStartupShutdown> FSteps;
+  std::unique_ptr<TRecentLists> FRecent;
+  bool FStarted = false;
+  bool FFitPending = false;
+  bool FClosed = false;
 };
 
 // " (x64)" in a 64-bit build, " (x32)" in a 32-bit one.

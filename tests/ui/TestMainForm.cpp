@@ -1,10 +1,151 @@
-#include "ui/MainForm.h"
+#include "UiTestKit.h"
 
+#include "core/OXU_Settings.h"
+#include "core/VMisc.h"
+#include "map/AlphaRenderer.h"
+#include "ui/LogFrame.h"
+#include "ui/MainForm.h"
+#include "ui/MapFrame.h"
+#include "ui/ResultTabs.h"
+#include "ui/StatusPanels.h"
+
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(MainForm, CaptionCarriesBuildSuffix) {
-  TMainForm form;
-  const QString expected = QStringLiteral("Ривело") + (sizeof(void *) == 8 ? QStringLiteral(" (x64)") : QStringLiteral(" (x32)"));
-  EXPECT_EQ(form.windowTitle(), expected);
-  EXPECT_EQ(form.OrigCaption, expected);
+namespace {
+
+// A main window whose settings, secrets and temporary files stay in a folder
+// of the test's own.
+class MainFormTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ProgramSettings->Clear();
+    qputenv("XDG_CONFIG_HOME", Dir.filePath("config").toUtf8());
+    qputenv("TEMP", Dir.filePath("tmp").toUtf8());
+    QDir().mkpath(Dir.filePath("config"));
+    Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+  }
+  void TearDown() override {
+    Form.reset();
+    ProgramSettings->Clear();
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("TEMP");
+  }
+  QTemporaryDir Dir;
+  TPromptRecorder Prompts;
+  std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
+  EXPECT_EQ(Form->windowTitle(), "Ривело" + BuildSuffix());
+  EXPECT_EQ(Form->Context.OrigCaption, "Ривело" + BuildSuffix());
+  EXPECT_EQ(Form->Context.TempDirectory, Dir.filePath("tmp") + "/Rivelo/");
+  EXPECT_TRUE(Form->frmLog->AsText().contains("Каталог временных файлов: " + Form->Context.TempDirectory + "\r\n"));
+  // Without "pcTop" and "pcTree" the design pages show.
+  EXPECT_EQ(Form->pcTop->tabText(Form->pcTop->currentIndex()), "SCADA");
+  EXPECT_EQ(Form->pcTree->tabText(Form->pcTree->currentIndex()), "Слои");
+  EXPECT_EQ(Form->pcCenter->tabText(0), "Карта   ");
+  EXPECT_NE(Form->Context.DataManager, nullptr);
+  // The three cursors of the tools come from the program's pictures.
+  for (int cursor : {8, 9, 10})
+    EXPECT_EQ(Form->MapCursor(cursor).shape(), Qt::BitmapCursor) << cursor;
+  EXPECT_EQ(Form->MapCursor(11).shape(), Qt::ArrowCursor);
 }
+
+TEST_F(MainFormTest, AUsedCommandJoinsTheRecentStripUnlessStartedFromIt) {
+  Form->pcTop->setCurrentIndex(1);
+  Form->RecentAdd(Form->LoadProjectAction);
+  auto *b = Form->tsRecent->findChild<QToolButton *>("sbRecent0");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->defaultAction(), Form->LoadProjectAction);
+  Form->pcTop->setCurrentIndex(0);
+  Form->RecentAdd(Form->SaveProjectAsAction);
+  EXPECT_EQ(ProgramSettings->Values("RecentList"), "LoadProjectAction|");
+  EXPECT_EQ(Form->tsRecent->findChild<QToolButton *>("sbRecent1"), nullptr);
+}
+
+TEST_F(MainFormTest, HelpThatExistsNowhereLeavesOneLogLine) {
+  Form->ShowContextHelp(0);
+  const QString log = Form->frmLog->AsText();
+  EXPECT_EQ(log.count("Не найден файл помощи: "), 1) << log.toStdString();
+}
+
+TEST_F(MainFormTest, StoredPageIndicesAreRestoredAndPageChangesStored) {
+  Form.reset();
+  QFile ini(Dir.filePath("config/ui_tests/ui_tests.ini"));
+  QDir().mkpath(Dir.filePath("config/ui_tests"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Settings]\r\npcTop=1\r\npcTree=3\r\n");
+  ini.close();
+  Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+  EXPECT_EQ(Form->pcTop->tabText(Form->pcTop->currentIndex()), "Файл");
+  EXPECT_EQ(Form->pcTree->tabText(Form->pcTree->currentIndex()), "Выделение");
+  Form->pcTop->setCurrentIndex(4);
+  EXPECT_EQ(ProgramSettings->Values("pcTop"), "4");
+}
+
+TEST_F(MainFormTest, AProjectIsDrawnOnTheMapAndNamedInTheCaption) {
+  Form->resize(900, 700);
+  Form->show();
+  const QString file = TestDataDir() + "/map_water_project.darOdizo";
+  EXPECT_EQ(Form->LoadModelFile(file, true), QString());
+  EXPECT_EQ(Form->windowTitle(), QFileInfo(file).absoluteFilePath() + " - " + Form->Context.OrigCaption);
+  EXPECT_EQ(ProgramSettings->Values("RecentFile0"), QFileInfo(file).absoluteFilePath());
+  EXPECT_TRUE(Form->StatusBar->Text(0).startsWith("M=1:"));
+  auto *map = Form->Map;
+  ASSERT_NE(map, nullptr);
+  const QImage shot = map->Image->grab().toImage();
+  SaveGrab(*Form, "window");
+  int inked = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      inked += shot.pixel(x, y) != 0xFFFFFFFF;
+  // The project shows only its junctions (its stored layer settings), a point
+  // each without the symbol font.
+  EXPECT_GE(inked, 3);
+}
+
+TEST_F(MainFormTest, ResultTabsReplaceInPlaceAndTheMapNeverCloses) {
+  TStringList lines;
+  lines.Add("строка");
+  Form->ShowLogTab(lines, "Отчет А", false);
+  Form->ShowLogTab(lines, "Отчет Б", false);
+  QWidget *b = Form->pcCenter->currentWidget();
+  EXPECT_EQ(Form->pcCenter->tabText(1), "Отчет А   ");
+  // Replaced in place, in the background: "Отчет Б" stays active.
+  Form->ShowLogTab(lines, "Отчет А", true);
+  EXPECT_EQ(Form->pcCenter->count(), 3);
+  EXPECT_EQ(Form->pcCenter->tabText(1), "Отчет А   ");
+  EXPECT_EQ(Form->pcCenter->currentWidget(), b);
+  Form->pcCenter->setCurrentIndex(0);
+  Form->ResultTabs->ClosePage();
+  EXPECT_EQ(Form->pcCenter->count(), 3);
+  Form->pcCenter->setCurrentIndex(2);
+  Form->ResultTabs->ClosePage();
+  EXPECT_EQ(Form->pcCenter->count(), 2);
+  Form->CloseAllTabs();
+  EXPECT_EQ(Form->pcCenter->count(), 1);
+  EXPECT_EQ(Form->pcCenter->widget(0), Form->tsMap);
+}
+
+TEST_F(MainFormTest, ClosingAnUnmodifiedModelAsksNothingAndAModifiedOneKeepsItsAutosaveOnCancel) {
+  Form->show();
+  Form->Context.LastFileName = "/p/a.darOdizo";
+  const QString autosave = Form->Context.TempDirectory + TextDigest("/p/a.darOdizo") + ".autosave";
+  QFile f(autosave);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  Form->Render()->SetModified(true);
+  Prompts.Reply = TAnswer::Cancel;
+  EXPECT_FALSE(Form->close());
+  EXPECT_EQ(Prompts.Questions, QStringList({"Сохранить изменения модели?"}));
+  EXPECT_TRUE(QFile::exists(autosave));
+  Form->Render()->SetModified(false);
+  EXPECT_TRUE(Form->close());
+  EXPECT_EQ(Prompts.Questions.size(), 1);
+  EXPECT_FALSE(QFile::exists(autosave));
+}
+
+} // namespace

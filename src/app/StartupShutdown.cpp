@@ -1,0 +1,114 @@
+#include "app/StartupShutdown.h"
+
+#include "app/MainContext.h"
+#include "app/ProgramSecrets.h"
+#include "app/SettingsKeys.h"
+#include "calc/CalcThread.h"
+#include "calc/WaterCalc.h"
+#include "core/OXU_Settings.h"
+#include "core/TempFolder.h"
+#include "core/VMisc.h"
+#include "core/VORNUndo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString Section = QStringLiteral("Settings");
+
+} // namespace
+
+TStartupShutdown::TStartupShutdown(TMainContext &Context, TSettings &Store, TSecretStore &Secrets)
+    : FContext(Context), FStore(Store), FSecrets(Secrets) {}
+
+void TStartupShutdown::LoadSettings(const QString &IniPath) {
+  FStore.LoadFromFile(IniPath, Section);
+  MoveSecretSettings(FStore, FSecrets);
+  InitSettingsDefaults(FStore);
+}
+
+void TStartupShutdown::LoadHelpContent(const QString &ProgramDir) {
+  FContext.HelpContent.clear();
+  QFile f(QDir(ProgramDir).filePath(QStringLiteral("Help.Content")));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    return;
+  for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+    if (!l.trimmed().isEmpty())
+      FContext.HelpContent << l.trimmed();
+}
+
+QStringList TStartupShutdown::PrepareTempFolder(quint64 Version) {
+  QStringList log;
+  const auto sources = TTempFolderSources::FromEnvironment(FStore.Values(QStringLiteral("TempDirEdit")));
+  FContext.TempDirectory = MakePrivateTempFolder(sources, log);
+  CleanTempFolder(FContext.TempDirectory, Version, QDateTime::currentDateTime());
+  log << QStringLiteral("Каталог временных файлов: ") + FContext.TempDirectory;
+  return log;
+}
+
+void TStartupShutdown::CreateDataManager(const std::function<void(const QString &)> &Status) {
+  FContext.DataManager = std::make_unique<TDataManager>();
+  FContext.DataManager->Callback = Status;
+  FContext.DataManager->Secrets = &FSecrets;
+  FContext.DataStatus.clear();
+}
+
+QString TStartupShutdown::AutosavePath() const {
+  return FContext.TempDirectory + TextDigest(FContext.LastFileName) + QStringLiteral(".autosave");
+}
+
+bool TStartupShutdown::CloseQuery(bool Modified, const std::function<TSaveAnswer()> &Ask,
+                                  const std::function<bool()> &SaveAs) {
+  if (Modified) {
+    switch (Ask()) {
+    case TSaveAnswer::Cancel:
+      return false;
+    case TSaveAnswer::Yes:
+      if (!SaveAs())
+        return false;
+      break;
+    case TSaveAnswer::No:
+      break;
+    }
+  }
+  History->SetCmndFile(QString());
+  if (!FContext.TempDirectory.isEmpty())
+    QFile::remove(AutosavePath());
+  return true;
+}
+
+void TStartupShutdown::StopRuns(const std::function<void()> &ProcessEvents) {
+  // The field is read again after every pass: the end handler clears it.
+  auto wait = [&](auto *const &Run) {
+    while (Run) {
+      Run->StopReq = true;
+      ProcessEvents();
+    }
+  };
+  wait(FContext.WC);
+  wait(FContext.HC);
+  wait(FContext.SC);
+}
+
+QString TStartupShutdown::WriteSettings(const QString &IniPath) {
+  MoveSecretSettings(FStore, FSecrets);
+  try {
+    FStore.SaveToFile(IniPath, Section);
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QString();
+}
+
+void TStartupShutdown::FreeState() {
+  FContext.ResFile.reset();
+  FContext.NextResFile.reset();
+  FContext.NodeList.Clear();
+  FContext.RevNodeList.Clear();
+  FContext.LinkList.Clear();
+  FContext.RevLinkList.Clear();
+  FContext.EngineLog.reset();
+  FContext.DataManager.reset();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The steps of the main window's start-up and shutdown that need no widget:
+// settings and their defaults, help topics, the private temporary folder and
+// its clean-up, the data manager, the save question on closing, the journal
+// and autosave copy, stopping the runs and writing the settings back. The
+// window calls them in its own order and shows what they answer.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TSecretStore;
+class TSettings;
+struct TMainContext;
+
+class TStartupShutdown {
+public:
+  enum class TSaveAnswer { Yes, No, Cancel };
+
+  // None owned; all outlive this object.
+  TStartupShutdown(TMainContext &Context, TSettings &Store, TSecretStore &Secrets);
+
+  // Loads the section "Settings" of IniPath, moves the secret keys into the
+  // secret store and fills in every missing key with its default.
+  void LoadSettings(const QString &IniPath);
+  // The topic file names of "Help.Content" in ProgramDir; none when missing.
+  void LoadHelpContent(const QString &ProgramDir);
+  // Makes the private temporary folder from TempDirEdit and the environment,
+  // cleans it for program Version and answers the log lines: refusals first,
+  // then "Каталог временных файлов: " and the folder.
+  QStringList PrepareTempFolder(quint64 Version);
+  // The data manager for the program's life, created, not started.
+  void CreateDataManager(const std::function<void(const QString &)> &Status);
+
+  // The autosave copy of the open project (unnamed: the key of the empty text).
+  QString AutosavePath() const;
+  // True when closing may go on: an unmodified model asks nothing; otherwise
+  // Ask decides ("Сохранить изменения модели?"), Yes answering SaveAs's
+  // success. When closing goes on, the undo journal is closed and deleted and
+  // the autosave copy deleted.
+  bool CloseQuery(bool Modified, const std::function<TSaveAnswer()> &Ask, const std::function<bool()> &SaveAs);
+  // Asks every run under way to stop and calls ProcessEvents until its end
+  // handler has cleared its field (water, heat, then sewage). No time-out.
+  void StopRuns(const std::function<void()> &ProcessEvents);
+  // Writes the store (never a secret key) back to IniPath; answers the error
+  // text, empty on success. A failed write leaves the old file as it was.
+  QString WriteSettings(const QString &IniPath);
+  // Frees the results, the id maps, the engine log and the data manager
+  // (which stops its polling), in that order.
+  void FreeState();
+
+private:
+  TMainContext &FContext;
+  TSettings &FStore;
+  TSecretStore &FSecrets;
+};

@@ -1,0 +1,39 @@
+#include "app/StatusLine.h"
+
+#include "core/Numbers.h"
+
+int TStatusLine::PanelAt(int X) {
+  int right = 0;
+  for (int i = 0; i < PanelCount; ++i) {
+    right += Widths[size_t(i)];
+    if (right > X)
+      return i;
+  }
+  return PanelCount - 1;
+}
+
+QString TStatusLine::Hint(int Panel, bool CalcUpToDate) {
+  switch (Panel) {
+  case 0:
+    return QStringLiteral("Текущий масштаб");
+  case 1:
+    return CalcUpToDate ? QStringLiteral("Расчет актуален") : QStringLiteral("Требуется пересчет модели");
+  case 2:
+    return QStringLiteral("Текущее состояние");
+  case 3:
+    return QStringLiteral("Данные SCADA");
+  case 4:
+    return QStringLiteral("Координата под указателем");
+  default:
+    return QString();
+  }
+}
+
+QString TStatusLine::ScaleText(const QString &Scale) { return QStringLiteral("M=") + Scale; }
+
+QString TStatusLine::CoordText(qint32 Projection, double X, double Y) {
+  const QString x = FloatToStr(X), y = FloatToStr(Y);
+  if (Projection / 256 == 1)
+    return QStringLiteral("Lon: %1; Lat: %2").arg(x, y);
+  return QStringLiteral("X: %1; Y: %2").arg(x, y);
+}

@@ -1,0 +1,138 @@
+#include "core/TempFolder.h"
+
+#include "core/FileLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString ProgramFolder = QStringLiteral("Rivelo/");
+
+QString WithSlash(QString S) {
+  if (!S.endsWith(QLatin1Char('/')) && !S.endsWith(QLatin1Char('\\')))
+    S += QLatin1Char('/');
+  return S;
+}
+
+// Makes Folder (with every missing level; the last one 0700) and answers why
+// it may not serve, empty when it may.
+QString Prepare(const QString &Folder) {
+#ifdef Q_OS_UNIX
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(Folder));
+  QDir().mkpath(QFileInfo(QDir::cleanPath(Folder)).absolutePath());
+  // Made 0700 from the start: never a moment in which others may enter.
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    return QStringLiteral("не удается создать каталог");
+  const QString refusal = TempFolderRefusal(Folder);
+  if (!refusal.isEmpty())
+    return refusal;
+  // A folder of ours left readable by others is closed.
+  if (::chmod(path.constData(), 0700) != 0)
+    return QStringLiteral("не удается закрыть доступ к каталогу");
+  return QString();
+#else
+  return QDir().mkpath(Folder) ? QString() : QStringLiteral("не удается создать каталог");
+#endif
+}
+
+} // namespace
+
+TTempFolderSources TTempFolderSources::FromEnvironment(const QString &TempDirEdit) {
+  TTempFolderSources s;
+  s.TempDirEdit = TempDirEdit;
+  s.Temp = qEnvironmentVariable("TEMP");
+  s.TmpDir = qEnvironmentVariable("TMPDIR");
+  s.CacheDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  return s;
+}
+
+QString TempFolderCandidate(const TTempFolderSources &Sources) {
+  for (const QString &v : {Sources.TempDirEdit.trimmed(), Sources.Temp, Sources.TmpDir, Sources.CacheDir})
+    if (!v.isEmpty())
+      return WithSlash(v) + ProgramFolder;
+  return QString();
+}
+
+QString TempFolderRefusal(const QString &Folder) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  if (::lstat(QFile::encodeName(QDir::cleanPath(Folder)).constData(), &st) != 0)
+    return QStringLiteral("каталог недоступен");
+  if (S_ISLNK(st.st_mode))
+    return QStringLiteral("каталог является символической ссылкой");
+  if (!S_ISDIR(st.st_mode))
+    return QStringLiteral("это не каталог");
+  if (st.st_uid != ::geteuid())
+    return QStringLiteral("каталог принадлежит другому пользователю");
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return QStringLiteral("каталог доступен для записи другим пользователям");
+  return QString();
+#else
+  return QFileInfo(Folder).isDir() ? QString() : QStringLiteral("это не каталог");
+#endif
+}
+
+QString MakePrivateTempFolder(const TTempFolderSources &Sources, QStringList &Log) {
+  QStringList candidates;
+  const QString first = TempFolderCandidate(Sources);
+  if (!first.isEmpty())
+    candidates << first;
+  if (!Sources.CacheDir.isEmpty())
+    candidates << WithSlash(Sources.CacheDir) + ProgramFolder;
+  for (const QString &c : candidates) {
+    const QString why = Prepare(c);
+    if (why.isEmpty())
+      return c;
+    Log << QStringLiteral("Каталог временных файлов %1 отклонен: %2").arg(c, why);
+  }
+  // The last resort: a fresh folder that only this user can enter.
+  QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Rivelo-XXXXXX"));
+#ifdef Q_OS_UNIX
+  if (::mkdtemp(pattern.data()) != nullptr)
+    return WithSlash(QFile::decodeName(pattern));
+#endif
+  Log << QStringLiteral("Не удается создать личный каталог временных файлов в %1").arg(QDir::tempPath());
+  return WithSlash(QDir::tempPath());
+}
+
+namespace {
+
+// Deletes the files of Folder ending with Ext for which Stale answers true.
+template <class F> void RemoveStale(const QString &Folder, const QString &Ext, F Stale) {
+  const QDir dir(Folder);
+  const QStringList names =
+      dir.entryList({QLatin1Char('*') + Ext}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString &n : names) {
+    const QFileInfo fi(dir.filePath(n));
+    if (Stale(fi))
+      RemoveUnlockedFile(fi.filePath());
+  }
+}
+
+bool HasVersion(const QString &FileName, quint64 Version) {
+  QFile f(FileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray head = f.read(8);
+  return head.size() == 8 && qFromLittleEndian<quint64>(head.constData()) == Version;
+}
+
+} // namespace
+
+void CleanTempFolder(const QString &Folder, quint64 Version, const QDateTime &Now) {
+  const QDateTime limit = Now.addDays(-30);
+  for (const char *ext : {".Log", ".autosave"})
+    RemoveStale(Folder, QLatin1String(ext), [&](const QFileInfo &F) { return F.lastModified() < limit; });
+  for (const char *ext : {".ResWater", ".ResSewage", ".ResHeat"})
+    RemoveStale(Folder, QLatin1String(ext), [&](const QFileInfo &F) { return !HasVersion(F.filePath(), Version); });
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The program's per-user temporary folder and its clean-up.
+//
+// Per-project files there are named by the project key (autosave copies, undo
+// journals, results files), so whoever can write into the folder can plant or
+// read them: the folder must be private. It is made 0700; a folder that is a
+// symbolic link, belongs to another user or is writable by others is refused
+// with a log line, and a private folder in the user's cache folder (or, failing
+// that, a fresh private folder) is used instead.
+//
+// Results files of a running copy of the program are held by an advisory lock
+// (TFileLock); the clean-up leaves locked files alone, since on this system an
+// open file can be unlinked under its writer.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Where the folder comes from, in order: the setting TempDirEdit (trimmed),
+// else the environment's TEMP, else TMPDIR, else the user's cache folder.
+struct TTempFolderSources {
+  QString TempDirEdit;
+  QString Temp;
+  QString TmpDir;
+  QString CacheDir;
+  // The sources of this process: the setting as given, the environment and
+  // the system's per-user cache folder.
+  static TTempFolderSources FromEnvironment(const QString &TempDirEdit);
+};
+
+// The base folder chosen from Sources, followed by "/Rivelo/" (one separator,
+// whatever the value ends with); empty when every source is empty.
+QString TempFolderCandidate(const TTempFolderSources &Sources);
+
+// Makes the private temporary folder and answers its path, ending with "/".
+// Log receives one line per refused folder, saying why. Never empty: the last
+// resort is a fresh private folder made by the system.
+QString MakePrivateTempFolder(const TTempFolderSources &Sources, QStringList &Log);
+
+// Why Folder may not serve as the private temporary folder (it exists); empty
+// when it may: it is a real folder of this user that no one else may write.
+QString TempFolderRefusal(const QString &Folder);
+
+// Deletes stale files of Folder (ending with "/"): ".Log" and ".autosave"
+// files last written more than 30 days before Now, and ".ResWater",
+// ".ResSewage" and ".ResHeat" files whose first 8 bytes (little-endian) are
+// not Version (shorter or unreadable ones too). Locked files and files that
+// cannot be deleted stay; nothing is reported.
+void CleanTempFolder(const QString &Folder, quint64 Version, const QDateTime &Now);

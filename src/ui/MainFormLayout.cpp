@@ -1,0 +1,255 @@
+// The main window's widgets: the top pages with the selection-mode buttons,
+// the left pages, the tool strip, the centre and right pages, the main log
+// and the status bar, with their fixed names.
+#include "ui/MainForm.h"
+
+#include "ui/LogFrame.h"
+#include "ui/MapFrame.h"
+#include "ui/ResultTabs.h"
+#include "ui/StatusPanels.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *Page(QTabWidget *Control, const char *Name, const QString &Caption) {
+  auto *page = new QWidget(Control);
+  page->setObjectName(QLatin1String(Name));
+  Control->addTab(page, Caption);
+  return page;
+}
+
+QTabWidget *PageControl(QWidget *Parent, const char *Name) {
+  auto *c = new QTabWidget(Parent);
+  c->setObjectName(QLatin1String(Name));
+  return c;
+}
+
+QToolButton *Toggle(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint = QString()) {
+  auto *b = new QToolButton(Parent);
+  b->setObjectName(QLatin1String(Name));
+  b->setText(Caption);
+  b->setToolTip(Hint.isEmpty() ? Caption : Hint);
+  b->setCheckable(true);
+  b->setAutoRaise(true);
+  return b;
+}
+
+} // namespace
+
+QToolButton *TMainForm::BigButton(QWidget *Parent, const char *Name, QAction *Action, const QString &Caption) {
+  auto *b = new QToolButton(Parent);
+  b->setObjectName(QLatin1String(Name));
+  if (Action)
+    b->setDefaultAction(Action);
+  else
+    b->setText(Caption);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setFixedSize(68, 68);
+  b->setAutoRaise(true);
+  Parent->layout()->addWidget(b);
+  return b;
+}
+
+void TMainForm::BuildActions() {
+  auto action = [this](const char *Name, const QString &Caption) {
+    auto *a = new QAction(Caption, this);
+    a->setObjectName(QLatin1String(Name));
+    addAction(a);
+    return a;
+  };
+  LoadProjectAction = action("LoadProjectAction", QStringLiteral("Открыть"));
+  SaveProjectAsAction = action("SaveProjectAsAction", QStringLiteral("Сохранить как"));
+  ClosePageAction = action("ClosePageAction", QStringLiteral("X"));
+  CloseAllReportsAction = action("CloseAllReportsAction", QStringLiteral("Закрыть все отчеты"));
+  UndoAction = action("UndoAction", QStringLiteral("Шаг назад"));
+  RedoAction = action("RedoAction", QStringLiteral("Шаг вперед"));
+  ClearUndoAction = action("ClearUndoAction", QStringLiteral("Очистить историю изменений"));
+  UndoAction->setShortcut(QKeySequence::Undo);
+  RedoAction->setShortcut(QKeySequence::Redo);
+}
+
+void TMainForm::BuildMenu() {
+  QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+  file->addAction(LoadProjectAction);
+  file->addAction(SaveProjectAsAction);
+  QMenu *edit = menuBar()->addMenu(QStringLiteral("Правка"));
+  edit->addAction(UndoAction);
+  edit->addAction(RedoAction);
+  edit->addAction(ClearUndoAction);
+  SaveUndoItem = edit->addAction(QStringLiteral("Сохранить Undo"));
+  SaveRedoItem = edit->addAction(QStringLiteral("Сохранить Redo"));
+  QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+  reports->addAction(CloseAllReportsAction);
+  MainMenuPrivate = menuBar()->addMenu(QStringLiteral("ЛУМ"));
+  MainMenuPrivate->setObjectName(QStringLiteral("MainMenuPrivate"));
+  MainMenuPrivate->menuAction()->setVisible(false);
+}
+
+QWidget *TMainForm::BuildTopPanel() {
+  pnlTop = new QWidget(this);
+  pnlTop->setObjectName(QStringLiteral("pnlTop"));
+  auto *row = new QHBoxLayout(pnlTop);
+  row->setContentsMargins(0, 0, 0, 0);
+  pcTop = PageControl(pnlTop, "pcTop");
+  auto strip = [](QWidget *Page) {
+    auto *l = new QHBoxLayout(Page);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setAlignment(Qt::AlignLeft);
+    return Page;
+  };
+  tsRecent = strip(Page(pcTop, "tsRecent", QStringLiteral("Недавнее")));
+  QWidget *file = strip(Page(pcTop, "tsFile", QStringLiteral("Файл")));
+  BigButton(file, "sbOpen", LoadProjectAction, QString());
+  BigButton(file, "sbFastSave", nullptr, QStringLiteral("Сохранить"));
+  BigButton(file, "sbSaveAs", SaveProjectAsAction, QString());
+  BigButton(file, "sbImport", nullptr, QStringLiteral("Импорт"));
+  BigButton(file, "sbExport", nullptr, QStringLiteral("Экспорт"));
+  QWidget *scada = strip(Page(pcTop, "tsScada", QStringLiteral("SCADA")));
+  BigButton(scada, "sbGraph", nullptr, QStringLiteral("График"));
+  for (auto [name, caption] : {std::pair{"sbShowPress", "Давление"}, {"sbShowFlow", "Поток"},
+                               {"sbShowTemp", "Температура"}})
+    scada->layout()->addWidget(Toggle(scada, name, QString::fromUtf8(caption)));
+  BigButton(strip(Page(pcTop, "tsSearch", QStringLiteral("Поиск"))), "sbSearch", nullptr, QStringLiteral("Поиск"));
+  QWidget *calc = strip(Page(pcTop, "tsCalc", QStringLiteral("Расчет")));
+  BigButton(calc, "sbPumpOpt", nullptr, QStringLiteral("Насосы"));
+  BigButton(calc, "sbLegend", nullptr, QStringLiteral("Легенда"));
+  BigButton(calc, "sbRun", nullptr, QStringLiteral("Расчет"));
+  strip(Page(pcTop, "tsReport", QStringLiteral("Отчеты")));
+  strip(Page(pcTop, "tsConstruct", QStringLiteral("Разработка")));
+  strip(Page(pcTop, "tsGeocode", QStringLiteral("Геокодирование")));
+  pcTop->setCurrentIndex(2); // "SCADA" until the settings say otherwise
+  row->addWidget(pcTop, 1);
+
+  TrackBar1 = new QSlider(Qt::Vertical, pnlTop);
+  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+  TrackBar1->setRange(64, 255);
+  TrackBar1->setValue(255);
+  connect(TrackBar1, &QSlider::valueChanged, this, [this](int V) { setWindowOpacity(V < 255 ? V / 255.0 : 1.0); });
+  row->addWidget(TrackBar1);
+
+  auto *sel = new QWidget(pnlTop);
+  auto *selLayout = new QVBoxLayout(sel);
+  selLayout->addWidget(new QLabel(QStringLiteral("Режим выделения:"), sel));
+  auto *buttons = new QHBoxLayout();
+  auto *group = new QButtonGroup(sel);
+  SelEqButton = Toggle(sel, "SelEqButton", QStringLiteral("="));
+  SelOrButton = Toggle(sel, "SelOrButton", QStringLiteral("ИЛИ"));
+  SelAndButton = Toggle(sel, "SelAndButton", QStringLiteral("И"));
+  for (QToolButton *b : {SelEqButton, SelOrButton, SelAndButton}) {
+    group->addButton(b);
+    buttons->addWidget(b);
+  }
+  SelEqButton->setChecked(true);
+  selLayout->addLayout(buttons);
+  row->addWidget(sel);
+  return pnlTop;
+}
+
+QWidget *TMainForm::BuildToolStrip() {
+  pnlIntruments = new QWidget(this);
+  pnlIntruments->setObjectName(QStringLiteral("pnlIntruments"));
+  auto *col = new QVBoxLayout(pnlIntruments);
+  col->setContentsMargins(1, 1, 1, 1);
+  ToolGroup = new QButtonGroup(pnlIntruments);
+  // In the order of the map tools.
+  const std::pair<const char *, const char *> tools[] = {
+      {"sbMouse", "Указание объекта"},          {"sbSelect", "Добавление области"},
+      {"sbNewPipe", "Добавление трубы"},        {"sbMove", "Перемещение выделенных объектов"},
+      {"sbLabel", "Добавление метки"},          {"sbAddDev", "Добавление устройства"},
+      {"sbAddCal", "Добавление калибровки"},    {"sbAddObj", "Добавление объекта подложки"},
+      {"sbAddCalGrid", "Добавление табло калибровки"}, {"sbAddDevGrid", "Добавление табло датчиков"}};
+  int id = 0;
+  for (auto [name, hint] : tools) {
+    QToolButton *b = Toggle(pnlIntruments, name, QString::fromUtf8(hint).left(2), QString::fromUtf8(hint));
+    ToolGroup->addButton(b, id++);
+    col->addWidget(b);
+  }
+  ToolGroup->button(0)->setChecked(true);
+  col->addStretch(1);
+  sbQuality = Toggle(pnlIntruments, "sbQuality", QStringLiteral("Кач"));
+  sbHDSM = Toggle(pnlIntruments, "sbHDSM", QStringLiteral("ЗП"));
+  sbAutoLen = Toggle(pnlIntruments, "sbAutoLen", QStringLiteral("Длин"));
+  for (QToolButton *b : {sbQuality, sbHDSM, sbAutoLen})
+    col->addWidget(b);
+  return pnlIntruments;
+}
+
+void TMainForm::BuildLayout() {
+  BuildActions();
+  BuildMenu();
+  auto *central = new QWidget(this);
+  auto *outer = new QVBoxLayout(central);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(BuildTopPanel());
+
+  auto *vertical = new QSplitter(Qt::Vertical, central);
+  auto *horizontal = new QSplitter(Qt::Horizontal, vertical);
+  pcTree = PageControl(horizontal, "pcTree");
+  pcTree->setTabPosition(QTabWidget::West);
+  QWidget *layers = Page(pcTree, "tsLayers", QStringLiteral("Слои"));
+  auto *layersLayout = new QVBoxLayout(layers);
+  layersLayout->addStretch(1); // the layer tree's place
+  Calendar = new QCalendarWidget(layers);
+  Calendar->setObjectName(QStringLiteral("Calendar"));
+  layersLayout->addWidget(Calendar);
+  Page(pcTree, "tsViews", QStringLiteral("Виды"));
+  Page(pcTree, "tsThemes", QStringLiteral("Темы"));
+  Page(pcTree, "tsSelect", QStringLiteral("Выделение"));
+  horizontal->addWidget(pcTree);
+
+  auto *middle = new QWidget(horizontal);
+  auto *middleLayout = new QHBoxLayout(middle);
+  middleLayout->setContentsMargins(0, 0, 0, 0);
+  middleLayout->addWidget(BuildToolStrip());
+  pcCenter = PageControl(middle, "pcCenter");
+  pcCenter->setTabPosition(QTabWidget::South);
+  tsMap = Page(pcCenter, "tsMap", QStringLiteral("Карта   "));
+  auto *mapLayout = new QVBoxLayout(tsMap);
+  mapLayout->setContentsMargins(0, 0, 0, 0);
+  Map = new TfrmMap(this, tsMap);
+  mapLayout->addWidget(Map);
+  middleLayout->addWidget(pcCenter, 1);
+  horizontal->addWidget(middle);
+
+  pcRight = PageControl(horizontal, "pcRight");
+  Page(pcRight, "tsProp", QStringLiteral("Свойства объекта"));
+  horizontal->addWidget(pcRight);
+  horizontal->setStretchFactor(1, 1);
+  horizontal->setSizes({220, 800, 260});
+
+  frmLog = new TfrmLog(vertical);
+  vertical->addWidget(horizontal);
+  vertical->addWidget(frmLog);
+  vertical->setStretchFactor(0, 1);
+  vertical->setSizes({600, 120});
+  outer->addWidget(vertical, 1);
+  setCentralWidget(central);
+
+  StatusBar = new TStatusPanels(this);
+  statusBar()->addWidget(StatusBar, 1);
+
+  ResultTabs = new TResultTabs(pcCenter, this, [this](const QString &S) { LogMessage(S, nullptr); });
+  ResultTabs->CenterOnObject = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
+  connect(ClosePageAction, &QAction::triggered, ResultTabs, &TResultTabs::ClosePage);
+  ResultTabs->ClosePageButton->setDefaultAction(ClosePageAction);
+  connect(CloseAllReportsAction, &QAction::triggered, this, [this] { CloseAllTabs(); });
+
+  TimerGreet = new QTimer(this);
+  TimerGreet->setObjectName(QStringLiteral("TimerGreet"));
+  TimerGreet->setInterval(10);
+  TimerGreet->setSingleShot(true);
+  connect(TimerGreet, &QTimer::timeout, this, &TMainForm::TimerGreetTimer);
+}

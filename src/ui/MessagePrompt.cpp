@@ -1,0 +1,48 @@
+#include "ui/MessagePrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void TMessagePrompt::Message(TPromptKind Kind, const QString &Text) {
+  QWidget *parent = QApplication::activeWindow();
+  const QString title = QApplication::applicationDisplayName();
+  switch (Kind) {
+  case TPromptKind::Error:
+    QMessageBox::critical(parent, title, Text);
+    break;
+  case TPromptKind::Warning:
+    QMessageBox::warning(parent, title, Text);
+    break;
+  case TPromptKind::Information:
+    QMessageBox::information(parent, title, Text);
+    break;
+  }
+}
+
+TAnswer TMessagePrompt::Ask(const QString &Text, TButtons Buttons) {
+  QMessageBox::StandardButtons b;
+  switch (Buttons) {
+  case TButtons::Ok:
+    b = QMessageBox::Ok;
+    break;
+  case TButtons::OkCancel:
+    b = QMessageBox::Ok | QMessageBox::Cancel;
+    break;
+  case TButtons::YesNo:
+    b = QMessageBox::Yes | QMessageBox::No;
+    break;
+  case TButtons::YesNoCancel:
+    b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    break;
+  }
+  switch (QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), Text, b)) {
+  case QMessageBox::Ok:
+    return TAnswer::Ok;
+  case QMessageBox::Yes:
+    return TAnswer::Yes;
+  case QMessageBox::No:
+    return TAnswer::No;
+  default:
+    return TAnswer::Cancel;
+  }
+}

@@ -1,0 +1,57 @@
+#include "app/ContextHelp.h"
+#include "app/StatusLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StatusLine, ThePanelUnderThePointerAndItsHint) {
+  struct Case {
+    int X, Panel;
+  };
+  // Panels 100, 25, 150, 300 and 50 pixels wide: right edges 100, 125, 275, 575, 625.
+  const Case cases[] = {{0, 0}, {99, 0}, {100, 1}, {124, 1}, {125, 2}, {574, 3}, {575, 4}, {624, 4}, {5000, 4}};
+  for (const Case &c : cases)
+    EXPECT_EQ(TStatusLine::PanelAt(c.X), c.Panel) << c.X;
+  EXPECT_EQ(TStatusLine::Hint(TStatusLine::PanelAt(5000), true), "Координата под указателем");
+  EXPECT_EQ(TStatusLine::Hint(1, true), "Расчет актуален");
+  EXPECT_EQ(TStatusLine::Hint(1, false), "Требуется пересчет модели");
+  EXPECT_EQ(TStatusLine::Hint(7, true), QString());
+}
+
+TEST(StatusLine, ScaleAndCoordinates) {
+  EXPECT_EQ(TStatusLine::ScaleText("1:2000"), "M=1:2000");
+  EXPECT_EQ(TStatusLine::CoordText(0, 1.5, -20), "X: 1.5; Y: -20");
+  EXPECT_EQ(TStatusLine::CoordText(256 + 7, 37.25, 55.75), "Lon: 37.25; Lat: 55.75");
+  EXPECT_EQ(TStatusLine::CoordText(512, 0.1, 2), "X: 0.1; Y: 2");
+}
+
+TEST(ContextHelp, TheTopicOfAButtonFallsBackToTheWindow) {
+  const QStringList parts = TContextHelp::TopicParts({"MainForm", "pnlTop", "sbOpen"}, "LoadProjectAction");
+  EXPECT_EQ(parts, QStringList({"MainForm", "LoadProjectAction"}));
+  QString miss;
+  const QString dir = "/prog";
+  EXPECT_EQ(TContextHelp::FindPage(parts, dir, false, {"MainForm LoadProjectAction.html"}, miss),
+            "/prog/Help/MainForm LoadProjectAction.html");
+  EXPECT_EQ(miss, QString());
+  EXPECT_EQ(TContextHelp::FindPage(parts, dir, false, {"MainForm.html"}, miss), "/prog/Help/MainForm.html");
+  EXPECT_EQ(miss, "/prog/Help/MainForm LoadProjectAction.html");
+  EXPECT_EQ(TContextHelp::FindPage(parts, dir, false, {}, miss), QString());
+  EXPECT_EQ(TContextHelp::MissLine(miss), "Не найден файл помощи: /prog/Help/MainForm LoadProjectAction.html");
+  EXPECT_EQ(TContextHelp::TopicParts({"MainForm", "0"}, QString()), QStringList({"MainForm", "0"}));
+}
+
+TEST(ContextHelp, InDebugModeAPagePresentInTheFolderIsTaken) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("Help");
+  QFile f(dir.filePath("Help/MainForm.html"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  QString miss;
+  EXPECT_EQ(TContextHelp::FindPage({"MainForm", "X"}, dir.path(), true, {}, miss), dir.filePath("Help/MainForm.html"));
+}
+
+} // namespace
