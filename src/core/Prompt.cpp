@@ -12,6 +12,27 @@ TAnswer TNullPrompt::Ask(const QString &Text, TButtons) {
   return Reply;
 }
 
+bool TPrompt::AskText(const QString &, const QString &, QString &) { return false; }
+QStringList TPrompt::ChooseOpenFiles(const QString &, const QString &, bool) { return {}; }
+QString TPrompt::ChooseSaveFile(const QString &, const QString &) { return {}; }
+QString TPrompt::ChooseFolder(const QString &, const QString &) { return {}; }
+
+bool TNullPrompt::AskText(const QString &Caption, const QString &PromptText, QString &Text) {
+  Questions.append(Caption + QLatin1Char('|') + PromptText + QLatin1Char('|') + Text);
+  if (TextCancel)
+    return false;
+  Text = TextReply;
+  return true;
+}
+
+QStringList TNullPrompt::ChooseOpenFiles(const QString &, const QString &, bool Multi) {
+  return Multi ? FileReply : FileReply.mid(0, 1);
+}
+
+QString TNullPrompt::ChooseSaveFile(const QString &, const QString &) { return FileReply.value(0); }
+
+QString TNullPrompt::ChooseFolder(const QString &, const QString &) { return FileReply.value(0); }
+
 namespace {
 TNullPrompt NullPrompt;
 std::atomic<TPrompt *> Installed{nullptr};

@@ -19,6 +19,15 @@ public:
   virtual void Message(TPromptKind Kind, const QString &Text) = 0;
   // A question; answers the button pressed (Cancel when the box was closed).
   virtual TAnswer Ask(const QString &Text, TButtons Buttons) = 0;
+  // A line of text: Caption, PromptText and the starting Text; false on Cancel
+  // (Text then unchanged). A prompt that cannot ask answers Cancel.
+  virtual bool AskText(const QString &Caption, const QString &PromptText, QString &Text);
+  // Files to open (Filter in "caption|*.ext;*.ext|..." pairs); empty on Cancel.
+  virtual QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi);
+  // A file to save to; empty on Cancel.
+  virtual QString ChooseSaveFile(const QString &Title, const QString &Filter);
+  // A folder, starting at Start; empty on Cancel.
+  virtual QString ChooseFolder(const QString &Caption, const QString &Start);
 };
 
 // Records messages and questions; answers Reply to every question.
@@ -26,8 +35,16 @@ class TNullPrompt : public TPrompt {
 public:
   void Message(TPromptKind Kind, const QString &Text) override;
   TAnswer Ask(const QString &Text, TButtons Buttons) override;
+  // Answers TextReply, or Cancel when TextCancel is set.
+  bool AskText(const QString &Caption, const QString &PromptText, QString &Text) override;
+  QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
+  QString ChooseSaveFile(const QString &Title, const QString &Filter) override;
+  QString ChooseFolder(const QString &Caption, const QString &Start) override;
 
   TAnswer Reply = TAnswer::Cancel;
+  QString TextReply;
+  bool TextCancel = false;
+  QStringList FileReply; // the chosen files; the first one for a save or a folder
   QStringList Messages;  // texts of Message calls, in order
   QStringList Questions; // texts of Ask calls, in order
 };
