@@ -114,12 +114,7 @@ void TResultsFiles::StartHeader(QIODevice &Stream, const QStringList &Layers) {
   Put<qint32>(Stream, FCtx.ReportStep);
 }
 
-void TResultsFiles::WriteWaterResultsHeader(QIODevice &Stream, TEpaEngine16 &Engine) {
-  WriteWaterResultsHeader(Stream, TEngineNames::Of(Engine));
-}
-
-void TResultsFiles::WriteWaterResultsHeader(QIODevice &Stream, const TEngineNames &E) {
-  StartHeader(Stream, kWaterLayers);
+void TResultsFiles::CountEngineRows(const TEngineNames &E) {
   TMainContext &c = FCtx;
   c.RunJunc = Rows(Render, "Junction");
   c.RunJuncVirt = E.JuncCnt - c.RunJunc;
@@ -128,6 +123,16 @@ void TResultsFiles::WriteWaterResultsHeader(QIODevice &Stream, const TEngineName
   c.RunPipe = Rows(Render, "Pipe");
   c.RunPipeVirt = E.PipeCnt - c.RunPipe;
   c.RunPump = Rows(Render, "Pump");
+}
+
+void TResultsFiles::WriteWaterResultsHeader(QIODevice &Stream, TEpaEngine16 &Engine) {
+  WriteWaterResultsHeader(Stream, TEngineNames::Of(Engine));
+}
+
+void TResultsFiles::WriteWaterResultsHeader(QIODevice &Stream, const TEngineNames &E) {
+  StartHeader(Stream, kWaterLayers);
+  CountEngineRows(E);
+  const TMainContext &c = FCtx;
   for (qint32 v : {c.StartDay, c.StartSec, c.RunJunc, c.RunJuncVirt, c.RunResr, c.RunResrVirt, c.RunPipe,
                    c.RunPipeVirt, c.RunPump})
     Put<qint32>(Stream, v);
@@ -148,14 +153,8 @@ void TResultsFiles::WriteHeatResultsHeader(QIODevice &Stream, TEpaEngine16 &Engi
 
 void TResultsFiles::WriteHeatResultsHeader(QIODevice &Stream, const TEngineNames &E) {
   StartHeader(Stream, kWaterLayers);
-  TMainContext &c = FCtx;
-  c.RunJunc = Rows(Render, "Junction");
-  c.RunJuncVirt = E.JuncCnt - c.RunJunc;
-  c.RunResr = Rows(Render, "Reservoir");
-  c.RunResrVirt = E.TankCnt - c.RunResr - Rows(Render, "Tank");
-  c.RunPipe = Rows(Render, "Pipe");
-  c.RunPipeVirt = E.PipeCnt - c.RunPipe;
-  c.RunPump = Rows(Render, "Pump");
+  CountEngineRows(E);
+  const TMainContext &c = FCtx;
   for (qint32 v : {c.RunJunc, c.RunJuncVirt, c.RunResr, c.RunResrVirt, c.RunPipe, c.RunPipeVirt, c.RunPump})
     Put<qint32>(Stream, v);
   const QString f = QStringLiteral("F"), r = QStringLiteral("R");

@@ -96,6 +96,8 @@ private:
   TMainContext &FCtx;
 
   void StartHeader(QIODevice &Stream, const QStringList &Layers);
+  // The run's object counts of a water-engine text (water and heat) into the context.
+  void CountEngineRows(const TEngineNames &E);
   bool BeginRead(QIODevice *Stream);
   bool FinishRead(QIODevice &Stream, qint64 RecordSize);
   float ValueAt(const TIntList &Map, qint64 ID, qint64 SlotStart, qint64 SlotSize, quint8 Field) const;

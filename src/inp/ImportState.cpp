@@ -146,6 +146,19 @@ void TImportState::AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLaye
     ref = TRef{ObjID, Layer};
 }
 
+qint64 TImportState::NamedRow(TNameMap &Map, const TTarget &T, const QString &Id, bool *Added) {
+  const auto it = Map.constFind(Key(Id));
+  if (Added)
+    *Added = it == Map.constEnd();
+  if (it != Map.constEnd())
+    return it->ID;
+  const qint64 obj = T.Sem->NextID();
+  T.Sem->Add(obj);
+  AddRef(Map, Id, obj, T.Layer);
+  T.Sem->Put(T["Name"], obj, Id, 0);
+  return obj;
+}
+
 TRef TImportState::NodeRef(const QString &Id) const {
   const auto it = Nodes.constFind(Key(Id));
   if (it == Nodes.constEnd())

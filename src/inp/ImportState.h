@@ -117,6 +117,9 @@ public:
   static QString IdByName(const TTarget &T, const QString &Text);
   static QString Key(const QString &Id) { return Id.toUpper(); }
   static void AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer);
+  // The row of T that Map knows by Id; else a new row named Id, entered in Map.
+  // Added tells which of the two it was.
+  static qint64 NamedRow(TNameMap &Map, const TTarget &T, const QString &Id, bool *Added = nullptr);
 
 protected:
   // A node at the first coordinate row of its name, entered in the node map

@@ -134,15 +134,10 @@ void TSewageImport::ReadPatterns() {
   const TTarget t = Model("Table", "DPattern", {"Name", "Type", "Data"});
   const TTarget types = Model("Settings", "PatType", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
+    bool added = false;
+    const qint64 id = NamedRow(FPatterns, t, name, &added);
     int first = 1;
-    qint64 id = 0;
-    if (const auto it = FPatterns.constFind(Key(name)); it != FPatterns.constEnd()) {
-      id = it->ID;
-    } else {
-      id = t.Sem->NextID();
-      t.Sem->Add(id);
-      AddRef(FPatterns, name, id, t.Layer);
-      t.Sem->Put(t["Name"], id, name, 0);
+    if (added) {
       Put(t, t["Type"], id, Keyword(types, s.Word(row, 1), where), where);
       first = 2;
     }

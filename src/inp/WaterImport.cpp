@@ -125,16 +125,7 @@ void TState::ReadPatterns() {
     for (int i = 0; i < FPatterns.Count(); ++i) {
       const qint64 row = FPatterns.Row(i);
       const QString id = FPatterns.Word(row, 0);
-      auto it = maps[t]->constFind(Key(id));
-      qint64 obj = 0;
-      if (it == maps[t]->constEnd()) {
-        obj = table.Sem->NextID();
-        table.Sem->Add(obj);
-        AddRef(*maps[t], id, obj, table.Layer);
-        table.Sem->Put(table["Name"], obj, id, 0);
-      } else {
-        obj = it->ID;
-      }
+      const qint64 obj = NamedRow(*maps[t], table, id);
       for (int w = 1; w < FPatterns.Width(); ++w) {
         const QString v = FPatterns.Word(row, w);
         double d = 0;
@@ -182,16 +173,7 @@ void TState::ReadCurves() {
       if (!inTable[t])
         continue;
       const TTarget &table = FCurveTables[t];
-      auto it = maps[t]->constFind(key);
-      qint64 obj = 0;
-      if (it == maps[t]->constEnd()) {
-        obj = table.Sem->NextID();
-        table.Sem->Add(obj);
-        AddRef(*maps[t], id, obj, table.Layer);
-        table.Sem->Put(table["Name"], obj, id, 0);
-      } else {
-        obj = it->ID;
-      }
+      const qint64 obj = NamedRow(*maps[t], table, id);
       AtLine(TWhere{&FCurves, row}, id, [&] {
         PutLine(table, table["X"], obj, FCurves.Word(row, 1));
         PutLine(table, table["Y"], obj, FCurves.Word(row, 2));
