@@ -56,7 +56,7 @@ void TStartupShutdown::CreateDataManager(const std::function<void(const QString 
 }
 
 QString TStartupShutdown::AutosavePath() const {
-  return FContext.TempDirectory + TextDigest(FContext.LastFileName) + QStringLiteral(".autosave");
+  return ProjectTempFile(FContext.TempDirectory, FContext.LastFileName, QStringLiteral(".autosave"));
 }
 
 bool TStartupShutdown::CloseQuery(bool Modified, const std::function<TSaveAnswer()> &Ask,

@@ -2,7 +2,9 @@
 
 #include "core/FileLock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -135,4 +137,13 @@ void CleanTempFolder(const QString &Folder, quint64 Version, const QDateTime &No
     RemoveStale(Folder, QLatin1String(ext), [&](const QFileInfo &F) { return F.lastModified() < limit; });
   for (const char *ext : {".ResWater", ".ResSewage", ".ResHeat"})
     RemoveStale(Folder, QLatin1String(ext), [&](const QFileInfo &F) { return !HasVersion(F.filePath(), Version); });
+}
+
+QString ProjectKey(const QString &ProjectFile) {
+  const QString path = ProjectFile.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(ProjectFile).absoluteFilePath());
+  return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString ProjectTempFile(const QString &Folder, const QString &ProjectFile, const QString &Extension) {
+  return WithSlash(Folder) + ProjectKey(ProjectFile) + Extension;
 }

@@ -41,6 +41,17 @@ QString MakePrivateTempFolder(const TTempFolderSources &Sources, QStringList &Lo
 // when it may: it is a real folder of this user that no one else may write.
 QString TempFolderRefusal(const QString &Folder);
 
+// The project key: the MD5 digest (32 lower-case hexadecimal digits) of the
+// project's absolute, cleaned path exactly as spelt, so "/p/Net.darOdizo" and
+// "/p/net.darOdizo" never share copies, journals or results. An empty name (an
+// unnamed model) has a key of its own.
+QString ProjectKey(const QString &ProjectFile);
+
+// The one name of every per-project file of the private folder: Folder (with or
+// without a trailing separator) + ProjectKey + Extension, e.g. ".autosave",
+// ".Log", ".ResWater", ".TempINP", ".TempResWater", ".NextResWater".
+QString ProjectTempFile(const QString &Folder, const QString &ProjectFile, const QString &Extension);
+
 // Deletes stale files of Folder (ending with "/"): ".Log" and ".autosave"
 // files last written more than 30 days before Now, and ".ResWater",
 // ".ResSewage" and ".ResHeat" files whose first 8 bytes (little-endian) are

@@ -1,5 +1,6 @@
 #include "map/MapJournal.h"
 
+#include "core/TempFolder.h"
 #include "core/VMisc.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
@@ -19,13 +20,13 @@
 QString JournalIdentityLine(const QString &ProjectFile) {
   const QFileInfo info(ProjectFile);
   const bool exists = !ProjectFile.isEmpty() && info.exists();
-  return QStringLiteral("RiveloJournal\t") + TextDigest(ProjectFile) + QLatin1Char('\t') +
+  return QStringLiteral("RiveloJournal\t") + ProjectKey(ProjectFile) + QLatin1Char('\t') +
          QString::number(exists ? info.size() : 0) + QLatin1Char('\t') +
          QString::number(exists ? info.lastModified().toMSecsSinceEpoch() : 0);
 }
 
 QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile) {
-  return QDir(PrivateFolder).filePath(TextDigest(ProjectFile) + QStringLiteral(".Log"));
+  return ProjectTempFile(PrivateFolder, ProjectFile, QStringLiteral(".Log"));
 }
 
 bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QString &ProjectFile, QString *Error) {

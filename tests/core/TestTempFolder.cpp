@@ -194,4 +194,15 @@ TEST(CleanTempFolder, LeavesAResultsFileThatAWriterHoldsLocked) {
   EXPECT_FALSE(QFile::exists(writer.fileName()));
 }
 
+TEST(ProjectTempFile, KeysTheCleanedAbsolutePathAsSpelt) {
+  // Two spellings of one path share a key; a change of case is another file.
+  EXPECT_EQ(ProjectKey("/p/x/../Net.darOdizo"), ProjectKey("/p/Net.darOdizo"));
+  EXPECT_NE(ProjectKey("/p/Net.darOdizo"), ProjectKey("/p/net.darOdizo"));
+  EXPECT_NE(ProjectKey(QString()), ProjectKey("/p/Net.darOdizo"));
+  const QString name = ProjectTempFile("/tmp/r", "/p/Net.darOdizo", ".TempINP");
+  EXPECT_EQ(name, "/tmp/r/" + ProjectKey("/p/Net.darOdizo") + ".TempINP");
+  EXPECT_EQ(ProjectTempFile("/tmp/r/", "/p/Net.darOdizo", ".TempINP"), name);
+  EXPECT_EQ(ProjectKey("/p/Net.darOdizo").size(), 32);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "MapEditKit.h"
 
 #include "core/Progress.h"
+#include "core/TempFolder.h"
 #include "core/VMisc.h"
 #include "map/MapJournal.h"
 
@@ -88,7 +89,7 @@ TEST_F(Journal, ARecordedSessionReplaysOnTheReopenedProject) {
   const QStringList script = RecordSession();
   ASSERT_GT(script.size(), 3);
   EXPECT_EQ(script[0], JournalIdentityLine(Project));
-  EXPECT_TRUE(script[0].startsWith(QStringLiteral("RiveloJournal\t") + TextDigest(Project)));
+  EXPECT_TRUE(script[0].startsWith(QStringLiteral("RiveloJournal\t") + ProjectKey(Project)));
   EXPECT_EQ(QFileInfo(JournalFileName(Private, Project)).permissions() & (QFile::ReadOther | QFile::ReadGroup),
             QFileDevice::Permissions());
 

@@ -1,6 +1,7 @@
 #include "UiTestKit.h"
 
 #include "core/OXU_Settings.h"
+#include "core/TempFolder.h"
 #include "core/VMisc.h"
 #include "map/AlphaRenderer.h"
 #include "ui/LogFrame.h"
@@ -133,7 +134,7 @@ TEST_F(MainFormTest, ResultTabsReplaceInPlaceAndTheMapNeverCloses) {
 TEST_F(MainFormTest, ClosingAnUnmodifiedModelAsksNothingAndAModifiedOneKeepsItsAutosaveOnCancel) {
   Form->show();
   Form->Context.LastFileName = "/p/a.darOdizo";
-  const QString autosave = Form->Context.TempDirectory + TextDigest("/p/a.darOdizo") + ".autosave";
+  const QString autosave = ProjectTempFile(Form->Context.TempDirectory, "/p/a.darOdizo", ".autosave");
   QFile f(autosave);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
