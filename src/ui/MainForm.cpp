@@ -13,6 +13,7 @@
 #include "map/AlphaRenderer.h"
 #include "ui/Cursors.h"
 #include "ui/LogFrame.h"
+#include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/OXU_LayerSetup.h"
 #include "ui/OXU_Status.h"
@@ -132,8 +133,8 @@ void TMainForm::FormCreate() {
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTop"), I); });
   connect(pcTree, &QTabWidget::currentChanged, this,
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
-  connect(LoadProjectAction, &QAction::triggered, this, [this] {
-    RecentAdd(LoadProjectAction);
+  Actions->SetHandler(QStringLiteral("LoadProjectAction"), [this] {
+    RecentAdd(Actions->Action(QStringLiteral("LoadProjectAction")));
     const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), ProjectFilter);
     if (f.isEmpty())
       return;
@@ -141,16 +142,17 @@ void TMainForm::FormCreate() {
     if (!error.isEmpty())
       Prompt().Message(TPromptKind::Error, error);
   });
-  connect(SaveProjectAsAction, &QAction::triggered, this, [this] {
-    RecentAdd(SaveProjectAsAction);
+  Actions->SetHandler(QStringLiteral("SaveProjectAction"), [this] {
+    RecentAdd(Actions->Action(QStringLiteral("SaveProjectAction")));
     SaveProjectAs();
   });
-  connect(UndoAction, &QAction::triggered, this, [this] { UndoRedo(true); });
-  connect(RedoAction, &QAction::triggered, this, [this] { UndoRedo(false); });
-  connect(ClearUndoAction, &QAction::triggered, this, [] {
+  Actions->SetHandler(QStringLiteral("UndoAction"), [this] { UndoRedo(true); });
+  Actions->SetHandler(QStringLiteral("RedoAction"), [this] { UndoRedo(false); });
+  Actions->SetHandler(QStringLiteral("ClearUndoAction"), [] {
     History->Clear();
     History->SetEnabled(ProgramSettings->GetBool(QStringLiteral("cbCanUndo"), true));
   });
+  AttachCommands();
   connect(SaveUndoItem, &QAction::triggered, this, [this] {
     const QString f = QFileDialog::getSaveFileName(this);
     if (!f.isEmpty())
@@ -161,7 +163,6 @@ void TMainForm::FormCreate() {
     if (!f.isEmpty())
       History->RedoToFile(f);
   });
-  UpdateUndoActions();
 }
 
 void TMainForm::RestorePageIndices() {
@@ -252,11 +253,10 @@ void TMainForm::RecentShow() {
   const int highlighted = ProgramSettings->GetInt(QStringLiteral("seRecentCnt"), 3);
   int j = 0;
   for (const QString &name : FRecent->Commands()) {
-    auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    QAction *action = Actions->Action(name);
     if (!action)
       continue; // kept in the list for a later version that has it
-    QToolButton *b = BigButton(tsRecent, "", action, QString());
-    b->setObjectName(QStringLiteral("sbRecent") + QString::number(j));
+    QToolButton *b = BigButton(tsRecent, QStringLiteral("sbRecent") + QString::number(j), action);
     b->setAutoRaise(j >= highlighted);
     ++j;
   }
@@ -317,16 +317,6 @@ void TMainForm::MapPointerMoved(double X, double Y) {
   StatusBar->SetText(4, TStatusLine::CoordText(Render()->Projection, X, Y));
 }
 
-void TMainForm::UpdateUndoActions() {
-  UndoAction->setEnabled(History->CanUndo());
-  UndoAction->setText(History->CanUndo() ? QStringLiteral("Назад: ") + History->UndoComment()
-                                         : QStringLiteral("Шаг назад"));
-  RedoAction->setEnabled(History->CanRedo());
-  RedoAction->setText(History->CanRedo() ? QStringLiteral("Вперед: ") + History->RedoComment()
-                                         : QStringLiteral("Шаг вперед"));
-  ClearUndoAction->setEnabled(History->CanUndo() || History->CanRedo());
-}
-
 void TMainForm::UndoRedo(bool Undo) {
   if (Undo ? !History->CanUndo() : !History->CanRedo())
     return;
@@ -342,7 +332,7 @@ void TMainForm::UndoRedo(bool Undo) {
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
-  UpdateUndoActions();
+  Actions->UpdateAll();
 }
 
 // ---------------- projects ----------------
@@ -364,7 +354,8 @@ QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
   if (UserProject)
     AddRecentFile(path);
   FitMap();
-  UpdateUndoActions();
+  UpdateHeatItems();
+  Actions->UpdateAll();
   return QString();
 }
 

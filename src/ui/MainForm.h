@@ -10,6 +10,7 @@
 // Ownership: the window owns every widget (through Qt parents), its context,
 // the secret store and the map view, which owns the map model.
 
+#include "app/ActionList.h"
 #include "app/MainContext.h"
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
@@ -34,6 +35,7 @@ class TObject;
 class TStringList;
 class TResultTabs;
 class TfrmChart;
+class TMainActions;
 class TStatusPanels;
 class TfrmLog;
 class TfrmMap;
@@ -86,6 +88,23 @@ public:
   bool ShowObjectProperties(VGLayer *Layer, qint64 ID) override;
   void LogMessage(const QString &Text, TObject *Obj) override;
 
+  // ---- commands of the window itself (MainFormCommands.cpp) ----
+  // What the enabling rules look at now.
+  TActionState ActionState() const;
+  // Attaches the handlers that exist to their commands.
+  void AttachCommands();
+  // "Прервать": drops the object being drawn and a pending map pick.
+  void EscActionExecute();
+  // A map tool button was clicked: a half-drawn object goes, the cursor follows the tool.
+  void EscapeNewObj();
+  // Before the map's context menu: the drawing goes and the pick tool is taken.
+  void MapPopupMenuPopup();
+  // "Выделить перемычки" is shown for heat models only.
+  void UpdateHeatItems();
+  void SearchActionExecute();
+  void MenuItemSearchActionExecute();
+  void GraphActionExecute();
+
   // ---- start-up and closing handlers ----
   void TimerGreetTimer();
   void RenderScaleChanged();
@@ -112,9 +131,8 @@ public:
   QTimer *TimerGreet = nullptr;
   QMenu *MainMenuPrivate = nullptr;
   QAction *SaveUndoItem = nullptr, *SaveRedoItem = nullptr;
-  QAction *LoadProjectAction = nullptr, *SaveProjectAsAction = nullptr, *ClosePageAction = nullptr,
-          *CloseAllReportsAction = nullptr, *UndoAction = nullptr, *RedoAction = nullptr,
-          *ClearUndoAction = nullptr;
+  QAction *SelectBypassItem = nullptr;
+  TMainActions *Actions = nullptr; // the commands, found by name
   TResultTabs *ResultTabs = nullptr;
 
 protected:
@@ -126,14 +144,10 @@ private:
   void BuildLayout();
   QWidget *BuildTopPanel();
   QWidget *BuildToolStrip();
-  void BuildActions();
-  void BuildMenu();
-  QToolButton *BigButton(QWidget *Parent, const char *Name, QAction *Action, const QString &Caption);
 
   // start-up steps
   void FormCreate();
   void RestorePageIndices();
-  void UpdateUndoActions();
   void UndoRedo(bool Undo);
   // Fits the view to the whole model and draws it, once the map has a size.
   void FitMap();

@@ -4,6 +4,7 @@
 #include "ui/MainForm.h"
 
 #include "ui/LogFrame.h"
+#include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
@@ -49,55 +50,6 @@ QToolButton *Toggle(QWidget *Parent, const char *Name, const QString &Caption, c
 
 } // namespace
 
-QToolButton *TMainForm::BigButton(QWidget *Parent, const char *Name, QAction *Action, const QString &Caption) {
-  auto *b = new QToolButton(Parent);
-  b->setObjectName(QLatin1String(Name));
-  if (Action)
-    b->setDefaultAction(Action);
-  else
-    b->setText(Caption);
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setFixedSize(68, 68);
-  b->setAutoRaise(true);
-  Parent->layout()->addWidget(b);
-  return b;
-}
-
-void TMainForm::BuildActions() {
-  auto action = [this](const char *Name, const QString &Caption) {
-    auto *a = new QAction(Caption, this);
-    a->setObjectName(QLatin1String(Name));
-    addAction(a);
-    return a;
-  };
-  LoadProjectAction = action("LoadProjectAction", QStringLiteral("Открыть"));
-  SaveProjectAsAction = action("SaveProjectAsAction", QStringLiteral("Сохранить как"));
-  ClosePageAction = action("ClosePageAction", QStringLiteral("X"));
-  CloseAllReportsAction = action("CloseAllReportsAction", QStringLiteral("Закрыть все отчеты"));
-  UndoAction = action("UndoAction", QStringLiteral("Шаг назад"));
-  RedoAction = action("RedoAction", QStringLiteral("Шаг вперед"));
-  ClearUndoAction = action("ClearUndoAction", QStringLiteral("Очистить историю изменений"));
-  UndoAction->setShortcut(QKeySequence::Undo);
-  RedoAction->setShortcut(QKeySequence::Redo);
-}
-
-void TMainForm::BuildMenu() {
-  QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
-  file->addAction(LoadProjectAction);
-  file->addAction(SaveProjectAsAction);
-  QMenu *edit = menuBar()->addMenu(QStringLiteral("Правка"));
-  edit->addAction(UndoAction);
-  edit->addAction(RedoAction);
-  edit->addAction(ClearUndoAction);
-  SaveUndoItem = edit->addAction(QStringLiteral("Сохранить Undo"));
-  SaveRedoItem = edit->addAction(QStringLiteral("Сохранить Redo"));
-  QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
-  reports->addAction(CloseAllReportsAction);
-  MainMenuPrivate = menuBar()->addMenu(QStringLiteral("ЛУМ"));
-  MainMenuPrivate->setObjectName(QStringLiteral("MainMenuPrivate"));
-  MainMenuPrivate->menuAction()->setVisible(false);
-}
-
 QWidget *TMainForm::BuildTopPanel() {
   pnlTop = new QWidget(this);
   pnlTop->setObjectName(QStringLiteral("pnlTop"));
@@ -111,25 +63,17 @@ QWidget *TMainForm::BuildTopPanel() {
     return Page;
   };
   tsRecent = strip(Page(pcTop, "tsRecent", QStringLiteral("Недавнее")));
-  QWidget *file = strip(Page(pcTop, "tsFile", QStringLiteral("Файл")));
-  BigButton(file, "sbOpen", LoadProjectAction, QString());
-  BigButton(file, "sbFastSave", nullptr, QStringLiteral("Сохранить"));
-  BigButton(file, "sbSaveAs", SaveProjectAsAction, QString());
-  BigButton(file, "sbImport", nullptr, QStringLiteral("Импорт"));
-  BigButton(file, "sbExport", nullptr, QStringLiteral("Экспорт"));
+  strip(Page(pcTop, "tsFile", QStringLiteral("Файл")));
   QWidget *scada = strip(Page(pcTop, "tsScada", QStringLiteral("SCADA")));
-  BigButton(scada, "sbGraph", nullptr, QStringLiteral("График"));
   for (auto [name, caption] : {std::pair{"sbShowPress", "Давление"}, {"sbShowFlow", "Поток"},
                                {"sbShowTemp", "Температура"}})
     scada->layout()->addWidget(Toggle(scada, name, QString::fromUtf8(caption)));
-  BigButton(strip(Page(pcTop, "tsSearch", QStringLiteral("Поиск"))), "sbSearch", nullptr, QStringLiteral("Поиск"));
-  QWidget *calc = strip(Page(pcTop, "tsCalc", QStringLiteral("Расчет")));
-  BigButton(calc, "sbPumpOpt", nullptr, QStringLiteral("Насосы"));
-  BigButton(calc, "sbLegend", nullptr, QStringLiteral("Легенда"));
-  BigButton(calc, "sbRun", nullptr, QStringLiteral("Расчет"));
+  strip(Page(pcTop, "tsSearch", QStringLiteral("Поиск")));
+  strip(Page(pcTop, "tsCalc", QStringLiteral("Расчет")));
   strip(Page(pcTop, "tsReport", QStringLiteral("Отчеты")));
   strip(Page(pcTop, "tsConstruct", QStringLiteral("Разработка")));
   strip(Page(pcTop, "tsGeocode", QStringLiteral("Геокодирование")));
+  Actions->BuildTopButtons(pcTop);
   pcTop->setCurrentIndex(2); // "SCADA" until the settings say otherwise
   row->addWidget(pcTop, 1);
 
@@ -163,21 +107,7 @@ QWidget *TMainForm::BuildToolStrip() {
   pnlIntruments->setObjectName(QStringLiteral("pnlIntruments"));
   auto *col = new QVBoxLayout(pnlIntruments);
   col->setContentsMargins(1, 1, 1, 1);
-  ToolGroup = new QButtonGroup(pnlIntruments);
-  // In the order of the map tools.
-  const std::pair<const char *, const char *> tools[] = {
-      {"sbMouse", "Указание объекта"},          {"sbSelect", "Добавление области"},
-      {"sbNewPipe", "Добавление трубы"},        {"sbMove", "Перемещение выделенных объектов"},
-      {"sbLabel", "Добавление метки"},          {"sbAddDev", "Добавление устройства"},
-      {"sbAddCal", "Добавление калибровки"},    {"sbAddObj", "Добавление объекта подложки"},
-      {"sbAddCalGrid", "Добавление табло калибровки"}, {"sbAddDevGrid", "Добавление табло датчиков"}};
-  int id = 0;
-  for (auto [name, hint] : tools) {
-    QToolButton *b = Toggle(pnlIntruments, name, QString::fromUtf8(hint).left(2), QString::fromUtf8(hint));
-    ToolGroup->addButton(b, id++);
-    col->addWidget(b);
-  }
-  ToolGroup->button(0)->setChecked(true);
+  ToolGroup = Actions->BuildMapTools(pnlIntruments, col);
   col->addStretch(1);
   sbQuality = Toggle(pnlIntruments, "sbQuality", QStringLiteral("Кач"));
   sbHDSM = Toggle(pnlIntruments, "sbHDSM", QStringLiteral("ЗП"));
@@ -188,8 +118,12 @@ QWidget *TMainForm::BuildToolStrip() {
 }
 
 void TMainForm::BuildLayout() {
-  BuildActions();
-  BuildMenu();
+  Actions = new TMainActions(this, [this] { return ActionState(); });
+  Actions->BuildMainMenu(menuBar());
+  MainMenuPrivate = Actions->MainMenuPrivate;
+  SaveUndoItem = Actions->SaveUndoItem;
+  SaveRedoItem = Actions->SaveRedoItem;
+  SelectBypassItem = Actions->SelectBypassItem;
   auto *central = new QWidget(this);
   auto *outer = new QVBoxLayout(central);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -243,9 +177,7 @@ void TMainForm::BuildLayout() {
 
   ResultTabs = new TResultTabs(pcCenter, this, [this](const QString &S) { LogMessage(S, nullptr); });
   ResultTabs->CenterOnObject = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
-  connect(ClosePageAction, &QAction::triggered, ResultTabs, &TResultTabs::ClosePage);
-  ResultTabs->ClosePageButton->setDefaultAction(ClosePageAction);
-  connect(CloseAllReportsAction, &QAction::triggered, this, [this] { CloseAllTabs(); });
+  ResultTabs->ClosePageButton->setDefaultAction(Actions->Action(QStringLiteral("ClosePageAction")));
 
   TimerGreet = new QTimer(this);
   TimerGreet->setObjectName(QStringLiteral("TimerGreet"));

@@ -314,6 +314,10 @@ void TfrmMap::ShowContextMenu(const QPoint &GlobalPos) {
   // Whatever is being drawn is abandoned and the pick tool taken, as the
   // owner's menu handler does before the menu is built.
   Shown([&] {
+    if (OnPopupMenu) {
+      OnPopupMenu();
+      return;
+    }
     AbandonDrawing();
     FOwner->PressPickTool();
     SetImageCursor(mcPick);

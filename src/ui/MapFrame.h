@@ -132,6 +132,9 @@ public:
   // ---- events set by the owner ----
   THandlerLayID ExtImageClick;                         // one-shot pick handler
   std::function<void(const TFPoint &)> OnPointerMoved; // the pointer's map point after a move
+  // Runs instead of the frame's own steps before its context menu is built
+  // (the owner drops the drawing, takes the pick tool and calls PopupMenuPopup).
+  std::function<void()> OnPopupMenu;
 
   // ---- state ----
   int Moved = 0;

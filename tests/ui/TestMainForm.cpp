@@ -5,6 +5,7 @@
 #include "core/VMisc.h"
 #include "map/AlphaRenderer.h"
 #include "ui/LogFrame.h"
+#include "ui/MainActions.h"
 #include "ui/MainForm.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
@@ -57,12 +58,12 @@ TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
 
 TEST_F(MainFormTest, AUsedCommandJoinsTheRecentStripUnlessStartedFromIt) {
   Form->pcTop->setCurrentIndex(1);
-  Form->RecentAdd(Form->LoadProjectAction);
+  Form->RecentAdd(Form->Actions->Action("LoadProjectAction"));
   auto *b = Form->tsRecent->findChild<QToolButton *>("sbRecent0");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->defaultAction(), Form->LoadProjectAction);
+  EXPECT_EQ(b->defaultAction(), Form->Actions->Action("LoadProjectAction"));
   Form->pcTop->setCurrentIndex(0);
-  Form->RecentAdd(Form->SaveProjectAsAction);
+  Form->RecentAdd(Form->Actions->Action("SaveProjectAction"));
   EXPECT_EQ(ProgramSettings->Values("RecentList"), "LoadProjectAction|");
   EXPECT_EQ(Form->tsRecent->findChild<QToolButton *>("sbRecent1"), nullptr);
 }

@@ -1,0 +1,130 @@
+// The commands of the main window itself ("Прервать", search, menu search,
+// the device chart, closing tabs), the map tool buttons, and the state the
+// enabling rules of every command look at.
+#include "ui/MainForm.h"
+
+#include "core/Numbers.h"
+#include "core/StringList.h"
+#include "core/VORNFloatList.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+#include "map/MapContext.h"
+#include "ui/MainActions.h"
+#include "ui/MapFrame.h"
+#include "ui/ResultTabs.h"
+#include "ui/frames/MenuSearchForm.h"
+#include "ui/frames/SearchFormUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QChartView>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+// The day number of the start of Date.
+double DayNumber(const QDate &Date) { return double(QDate(1899, 12, 30).daysTo(Date)); }
+
+} // namespace
+
+TActionState TMainForm::ActionState() const {
+  if (!Map || !Map->Render)
+    return TActionState();
+  TActionState s = ModelActionState(*Render(), Map->Map ? Map->Map->NewObj : nullptr);
+  s.RunGoing = Context.WC || Context.SC || Context.HC;
+  // Copying takes objects from the map, or lines from a grid or a chart.
+  QWidget *f = QApplication::focusWidget();
+  const bool onMap = pcCenter && pcCenter->currentIndex() == 0 && f && (f == pcCenter || tsMap->isAncestorOf(f));
+  s.CopySourceActive = onMap || qobject_cast<QTableView *>(f) || qobject_cast<QChartView *>(f);
+  return s;
+}
+
+void TMainForm::AttachCommands() {
+  Actions->SetHandler(QStringLiteral("ClosePageAction"), [this] { ResultTabs->ClosePage(); });
+  Actions->SetHandler(QStringLiteral("CloseAllReportsAction"), [this] { CloseAllTabs(); });
+  Actions->SetHandler(QStringLiteral("EscAction"), [this] { EscActionExecute(); });
+  Actions->SetHandler(QStringLiteral("SearchAction"), [this] { SearchActionExecute(); });
+  Actions->SetHandler(QStringLiteral("MenuItemSearchAction"), [this] { MenuItemSearchActionExecute(); });
+  Actions->SetHandler(QStringLiteral("GraphAction"), [this] { GraphActionExecute(); });
+  connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
+  Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
+}
+
+void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }
+
+void TMainForm::EscapeNewObj() {
+  EscActionExecute();
+  switch (DownTool()) {
+  case TMapTool::Mouse:
+    Map->SetImageCursor(mcPick);
+    break;
+  case TMapTool::NewPipe:
+    Map->SetImageCursor(mcPen);
+    break;
+  case TMapTool::Select:
+    Map->SetImageCursor(mcArea);
+    break;
+  default:
+    break;
+  }
+  Actions->UpdateAll();
+}
+
+void TMainForm::MapPopupMenuPopup() {
+  EscActionExecute();
+  PressPickTool();
+  Map->SetImageCursor(mcPick);
+  Map->PopupMenuPopup();
+}
+
+void TMainForm::UpdateHeatItems() { SelectBypassItem->setVisible(IsHeatModel(Render()->ModelType)); }
+
+void TMainForm::SearchActionExecute() {
+  RecentAdd(Actions->Action(QStringLiteral("SearchAction")));
+  VGLayer *layer = nullptr;
+  qint64 id = 0;
+  if (!ShowSearchForm(Render(), layer, id) || !layer)
+    return;
+  CenterOnObject(layer, id);
+  ShowObjectProperties(layer, id);
+}
+
+void TMainForm::MenuItemSearchActionExecute() {
+  TfmMenuSearch dialog(this);
+  dialog.SetMenu(menuBar());
+  dialog.exec();
+}
+
+void TMainForm::GraphActionExecute() {
+  RecentAdd(Actions->Action(QStringLiteral("GraphAction")));
+  VGLayer *dev = Map->Map ? Map->Map->DevLayer : nullptr;
+  TDataManager *data = Context.DataManager.get();
+  if (!dev || !data || Render()->CurrentLayer != dev || dev->Sem()->Count() == 0 ||
+      dev->Sem()->IndexOf(dev->CurrentID) < 0)
+    return;
+  const int no = data->DevID(dev->CurrentID);
+  if (no < 0)
+    return;
+  const double first = data->GetMinMoment(no), last = data->GetMaxMoment(no);
+  if (std::isnan(first) || std::isnan(last))
+    return;
+  // The calendar's days, within what the cache holds.
+  const double from = std::max(DayNumber(Calendar->selectedDate()), first);
+  const double to = std::min(DayNumber(Calendar->selectedDate()) + 1, last);
+  TFloatList values;
+  data->GetMeasures(no, from, to, values);
+  const int nameCol = dev->Sem()->ColID(QStringLiteral("Name"));
+  const QString name = nameCol ? dev->Sem()->Get(nameCol, dev->CurrentID, -1) : QString();
+  TStringList table, params;
+  table.Add(QStringLiteral("Time=Время\tValue=") + name);
+  for (int i = 0; i < values.Count(); ++i)
+    table.Add(FloatToFixed(values.GetKey(i), 8) + QLatin1Char('\t') + FloatToFixed(values.GetFlt(i), 8));
+  params.Add(QStringLiteral("AxisXType=Date"));
+  ShowChartTab(table, QStringLiteral("Датчик ") + name, &params);
+}
