@@ -1,4 +1,4 @@
-#include "UiTestKit.h"
+#include "MainFormTestKit.h"
 
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
@@ -17,28 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A main window whose settings, secrets and temporary files stay in a folder
-// of the test's own.
-class MainFormTest : public testing::Test {
-protected:
-  void SetUp() override {
-    ProgramSettings->Clear();
-    qputenv("XDG_CONFIG_HOME", Dir.filePath("config").toUtf8());
-    qputenv("TEMP", Dir.filePath("tmp").toUtf8());
-    QDir().mkpath(Dir.filePath("config"));
-    Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
-  }
-  void TearDown() override {
-    Form.reset();
-    ProgramSettings->Clear();
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("TEMP");
-  }
-  QTemporaryDir Dir;
-  TPromptRecorder Prompts;
-  std::unique_ptr<TMainForm> Form;
-};
 
 TEST_F(MainFormTest, StartsCaptionedWithTheTemporaryFolderInTheLog) {
   EXPECT_EQ(Form->windowTitle(), "Ривело" + BuildSuffix());
