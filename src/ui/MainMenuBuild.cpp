@@ -290,7 +290,12 @@ void TMainActions::BuildTopButtons(QTabWidget *Pages) {
     QAction *shown = nullptr;
     if (d.Action) {
       QAction *a = Action(QLatin1String(d.Action));
-      shown = d.Caption || d.Hint ? ProxyItem(a, Utf8(d.Caption), Utf8(d.Hint), page) : a;
+      shown = a;
+      if (d.Caption || d.Hint) {
+        // Named as its command, so that context help finds the command's topic.
+        shown = ProxyItem(a, Utf8(d.Caption), Utf8(d.Hint), page);
+        shown->setObjectName(a->objectName());
+      }
     } else {
       // Pump optimisation has no command: shown, never enabled.
       shown = new QAction(Utf8(d.Caption), page);

@@ -134,6 +134,7 @@ TEST_F(MainActionsTest, TheTopButtonsShowTheirCommands) {
   auto button = [&](const char *Name) { return Form->pcTop->findChild<QToolButton *>(Name); };
   EXPECT_EQ(button("sbOpen")->defaultAction(), A("LoadProjectAction"));
   EXPECT_EQ(button("sbExport")->text(), "Экспорт");
+  EXPECT_EQ(button("sbExport")->defaultAction()->objectName(), "ExportWaterAction");
   EXPECT_EQ(button("sbFlow")->toolTip(), "Производство и потребление");
   EXPECT_EQ(button("sbPumpOpt")->text(), "Оптимизация");
   EXPECT_FALSE(button("sbPumpOpt")->isEnabled());
@@ -153,6 +154,9 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   // Rules allow these; their handlers do not exist yet.
   for (const char *placeholder : {"PipesReportAction", "AboutAction", "SettingsAction", "ImportWaterAction"})
     EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
+  // The device chart wants the device layer current: nothing else happens.
+  A("GraphAction")->trigger();
+  EXPECT_EQ(Form->pcCenter->count(), 1);
 }
 
 TEST_F(MainActionsTest, WhileAPipeIsDrawnOpeningWaitsUntilItIsAbandoned) {
