@@ -16,7 +16,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -180,8 +182,15 @@ TEST_F(MainActionsTest, WhileAPipeIsDrawnOpeningWaitsUntilItIsAbandoned) {
   EXPECT_FALSE(A("EscAction")->isEnabled());
   EXPECT_EQ(A("UndoAction")->text(), "Назад: создание объекта");
 
+  // The rules run by themselves once the program waits for events.
+  ASSERT_TRUE(Form->Map->Drawing->BeginPipe({20, 20}, nullptr, 0));
+  EXPECT_TRUE(A("LoadProjectAction")->isEnabled());
+  QEventLoop idle;
+  QTimer::singleShot(30, &idle, &QEventLoop::quit);
+  idle.exec();
+  EXPECT_FALSE(A("LoadProjectAction")->isEnabled());
+
   // Another tool drops the drawing too, and brings back the arrow.
-  StartPipe();
   Tool(TMapTool::Mouse)->click();
   EXPECT_FALSE(PipeDrawn());
   EXPECT_TRUE(A("LoadProjectAction")->isEnabled());
