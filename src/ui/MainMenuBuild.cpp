@@ -2,6 +2,7 @@
 // buttons of the top pages and the map tool buttons.
 #include "ui/MainActions.h"
 
+#include "core/Errors.h"
 #include "ui/MapOwner.h"
 
 #include <QAction>
@@ -213,7 +214,7 @@ void TMainActions::BuildMenu(QMenu *Menu, const TMenuItemDef *Items, int Count) 
       item->setObjectName(name.mid(1));
     } else {
       QAction *a = Action(name);
-      Q_ASSERT(a);
+      RV_ASSERT(a, QStringLiteral("Нет команды ") + name);
       // The heat-only item is hidden on its own, the command stays.
       const bool own = d.Caption || d.Hint || name == QLatin1String("SelectBypass");
       item = own ? ProxyItem(a, Utf8(d.Caption), Utf8(d.Hint), Menu) : a;
@@ -286,10 +287,11 @@ void TMainActions::BuildTopButtons(QTabWidget *Pages) {
   QHash<QWidget *, int> placed; // buttons already put on each page
   for (const TButtonDef &d : kButtons) {
     QWidget *page = Pages->findChild<QWidget *>(QLatin1String(d.Page));
-    Q_ASSERT(page && page->layout());
+    RV_ASSERT(page && page->layout(), QStringLiteral("Нет страницы ") + QLatin1String(d.Page));
     QAction *shown = nullptr;
     if (d.Action) {
       QAction *a = Action(QLatin1String(d.Action));
+      RV_ASSERT(a, QStringLiteral("Нет команды ") + QLatin1String(d.Action));
       shown = a;
       if (d.Caption || d.Hint) {
         // Named as its command, so that context help finds the command's topic.
