@@ -2,6 +2,7 @@
 
 #include "app/MainContext.h"
 #include "core/DateTimeFormat.h"
+#include "core/TempFolder.h"
 #include "core/Errors.h"
 #include "core/VMisc.h"
 #include "core/VORNIntList64.h"
@@ -357,4 +358,33 @@ qint64 TResultsFiles::ReadWaterNodeRecords(std::vector<THydNodeRec> &Nodes, qint
 qint64 TResultsFiles::ReadWaterLinkRecords(std::vector<THydLinkRec> &Links, qint32 Step) const {
   const qint64 at = FCtx.RunDataStartPos + WaterResultRecordSize() * Step + kLead + FCtx.NodeList.Count() * kWaterNode;
   return ReadBlock(FCtx, Links, at, FCtx.LinkList.Count());
+}
+
+QString ResultsExtension(const QString &ModelType) {
+  if (ModelType == QLatin1String("Water"))
+    return QStringLiteral(".ResWater");
+  if (ModelType == QLatin1String("Heat"))
+    return QStringLiteral(".ResHeat");
+  if (ModelType == QLatin1String("Sewage"))
+    return QStringLiteral(".ResSewage");
+  return QString();
+}
+
+bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
+  FCtx.ResFile.reset();
+  FCtx.RunDataCount = 0;
+  const QString ext = Render ? ResultsExtension(Render->ModelType) : QString();
+  if (ProjectFile.isEmpty() || ext.isEmpty())
+    return false;
+  auto file = std::make_unique<QFile>(ProjectTempFile(FCtx.TempDirectory, ProjectFile, ext));
+  if (!file->exists() || !file->open(QIODevice::ReadOnly))
+    return false;
+  FCtx.ResFile = std::move(file);
+  QFile *f = FCtx.ResFile.get();
+  const bool usable = ext == QLatin1String(".ResWater")  ? ReadWaterResultsHeader(f)
+                      : ext == QLatin1String(".ResHeat") ? ReadHeatResultsHeader(f)
+                                                         : ReadSewageResultsHeader(f);
+  if (!usable)
+    FCtx.ResFile.reset();
+  return usable;
 }

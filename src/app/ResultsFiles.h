@@ -42,6 +42,10 @@ struct TSewageCounts {
   int NodeCnt = 0, ConduitCnt = 0, PumpCnt = 0, QualCnt = 0;
 };
 
+// ".ResWater", ".ResHeat" or ".ResSewage" by the model's kind ("Water",
+// "Heat", "Sewage"); empty for another kind.
+QString ResultsExtension(const QString &ModelType);
+
 class TResultsFiles {
 public:
   // Ctx and its ResFile are the window's; not owned.
@@ -91,6 +95,12 @@ public:
   qint64 ReadWaterLinkRecords(std::vector<THydLinkRec> &Links, qint32 Step) const;
 
   void SetLastCalcMoment(double Moment);
+
+  // The results of a loaded project: closes ResFile, forgets the records and,
+  // for a named project whose results file of Render's kind exists, opens it
+  // for reading (others may write it meanwhile) and reads its header; a file
+  // the reader refuses is closed again. True when results are open.
+  bool OpenProjectResults(const QString &ProjectFile);
 
 private:
   TMainContext &FCtx;

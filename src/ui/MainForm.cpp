@@ -3,6 +3,7 @@
 #include "app/ContextHelp.h"
 #include "app/ModelFile.h"
 #include "app/PublishedMethods.h"
+#include "app/ResultsFiles.h"
 #include "app/StatusLine.h"
 #include "core/OXU_Settings.h"
 #include "core/Progress.h"
@@ -12,6 +13,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "ui/Cursors.h"
+#include "ui/DataCalendar.h"
 #include "ui/LogFrame.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
@@ -64,6 +66,7 @@ TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
   resize(1024, 768);
   InstallLayerSetup();
   BuildLayout();
+  BuildTimeParts();
   FormCreate();
 }
 
@@ -124,10 +127,7 @@ void TMainForm::FormCreate() {
   for (const QString &line : FSteps->PrepareTempFolder(ProgramVersionNumber()))
     LogMessage(line, nullptr);
   // 27.
-  FSteps->CreateDataManager([this](const QString &S) {
-    Context.DataStatus = S;
-    StatusBar->SetText(3, S);
-  });
+  FSteps->CreateDataManager([this](const QString &S) { DataManagerChanged(S); });
 
   connect(pcTop, &QTabWidget::currentChanged, this,
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTop"), I); });
@@ -332,12 +332,14 @@ void TMainForm::UndoRedo(bool Undo) {
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
+  SyncCalcButtons();
   Actions->UpdateAll();
 }
 
 // ---------------- projects ----------------
 
 QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
+  Calendar->hide();
   CloseAllTabs();
   Map->ClearRefs();
   const TModelLoad r = ReadModelFile(*Render(), FileName);
@@ -353,6 +355,7 @@ QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
   setWindowTitle(path + QStringLiteral(" - ") + Context.OrigCaption);
   if (UserProject)
     AddRecentFile(path);
+  SetupLoadedCalc(UserProject ? path : QString());
   FitMap();
   UpdateHeatItems();
   Actions->UpdateAll();

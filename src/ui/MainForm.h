@@ -15,6 +15,7 @@
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
 #include "app/StartupShutdown.h"
+#include "app/TimePosition.h"
 #include "ui/MapOwner.h"
 
 #include <QMainWindow>
@@ -23,7 +24,6 @@
 
 class QAction;
 class QButtonGroup;
-class QCalendarWidget;
 class QMenu;
 class QSlider;
 class QSplitter;
@@ -31,6 +31,10 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TAlphaRender;
+class TDataCalendar;
+class TResultsFiles;
+class TfrmTimeBar;
+struct TCalcToggle;
 class TObject;
 class TStringList;
 class TResultTabs;
@@ -79,6 +83,21 @@ public:
   // True once the start step ran and the map has no redraw pending.
   bool MapDrawn() const;
 
+  // ---- time position, calculation options and measured data (MainFormTime.cpp) ----
+  // The time bar's change (Sender: the slider or the calendar, moved by the
+  // user) and its calls without a sender: shows the chosen record's time.
+  void frmTreePropEdittbTimeBarChange(QObject *Sender);
+  // A click of one of the six calculation toggles.
+  void CalcToggleClick(const TCalcToggle &Toggle);
+  void SyncCalcButtons();
+  QString StartDataManager();
+  void DataManagerChanged(const QString &Text);
+  void DataTimerTimer();
+  void SetCalendarRange(double MinMoment, double MaxMoment);
+  std::unique_ptr<TResultsFiles> Results;
+  TfrmTimeBar *TimeBar = nullptr;
+  QTimer *DataTimer = nullptr;
+
   // ---- the map view's owner ----
   TMapTool DownTool() const override;
   void PressPickTool() override;
@@ -118,7 +137,7 @@ public:
   QSlider *TrackBar1 = nullptr;
   QToolButton *SelEqButton = nullptr, *SelOrButton = nullptr, *SelAndButton = nullptr;
   QTabWidget *pcTree = nullptr;
-  QCalendarWidget *Calendar = nullptr;
+  TDataCalendar *Calendar = nullptr;
   QWidget *pnlIntruments = nullptr;
   QButtonGroup *ToolGroup = nullptr; // the map tools, in TMapTool order
   QToolButton *sbQuality = nullptr, *sbHDSM = nullptr, *sbAutoLen = nullptr;
@@ -145,6 +164,11 @@ private:
   QWidget *BuildTopPanel();
   QWidget *BuildToolStrip();
 
+  // the time bar, the toggles' hints and clicks, the data timer, the results
+  void BuildTimeParts();
+  // after a project is read: data manager, results, toggles, calendar, time
+  void SetupLoadedCalc(const QString &FileName);
+
   // start-up steps
   void FormCreate();
   void RestorePageIndices();
@@ -155,6 +179,8 @@ private:
   std::unique_ptr<TProgramSecrets> FSecrets;
   std::unique_ptr<TStartupShutdown> FSteps;
   std::unique_ptr<TRecentLists> FRecent;
+  std::unique_ptr<TTimePosition> FTime;
+  int FDataSeconds = 0; // seconds since the last status of the data manager
   bool FStarted = false;
   bool FFitPending = false;
   bool FClosed = false;

@@ -3,6 +3,7 @@
 // and the status bar, with their fixed names.
 #include "ui/MainForm.h"
 
+#include "ui/DataCalendar.h"
 #include "ui/LogFrame.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -136,7 +136,7 @@ void TMainForm::BuildLayout() {
   QWidget *layers = Page(pcTree, "tsLayers", QStringLiteral("Слои"));
   auto *layersLayout = new QVBoxLayout(layers);
   layersLayout->addStretch(1); // the layer tree's place
-  Calendar = new QCalendarWidget(layers);
+  Calendar = new TDataCalendar(layers);
   Calendar->setObjectName(QStringLiteral("Calendar"));
   layersLayout->addWidget(Calendar);
   Page(pcTree, "tsViews", QStringLiteral("Виды"));

@@ -1,0 +1,34 @@
+#include "app/TimePosition.h"
+
+#include "app/CalcMoments.h"
+#include "app/MainContext.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+TTimePosition::TTimePosition(TMainContext &Ctx) : FCtx(Ctx) {}
+
+std::optional<QString> TTimePosition::Change(TAlphaRender *Render, const TTimeBarChange &C) {
+  VGLayer *option = Render ? Render->GetLayer(QStringLiteral("Model") + QChar(0x08) + QStringLiteral("Option")) : nullptr;
+  if (!option)
+    return std::nullopt;
+  TMemTable *sem = option->Sem();
+  if (C.ByUser && sem->Count() > 0) {
+    const qint64 row = sem->GetKey(0);
+    const QString day = QString::number(C.CalendarDay);
+    int col = sem->ColID(QStringLiteral("Calendar"));
+    if (col <= 0)
+      col = sem->AddCol(QStringLiteral("Calendar"));
+    // Moving along the results on one day leaves the model as it was.
+    if (sem->Get(col, row, -1) != day)
+      sem->Put(col, row, day, 0);
+  }
+  if (!C.Enabled)
+    return QStringLiteral("Расчет не произведен");
+  if (C.Position == FSliderTag && C.CalendarDay == FCalendarTag)
+    return std::nullopt;
+  FCalendarTag = C.CalendarDay;
+  FSliderTag = C.Position;
+  FCtx.TimePosition = C.Position;
+  return TimePositionText(FCtx.StartDay, FCtx.StartSec, C.Position, FCtx.ReportStep, DateFormat);
+}
