@@ -87,6 +87,8 @@ public:
   // The time bar's change (Sender: the slider or the calendar, moved by the
   // user) and its calls without a sender: shows the chosen record's time.
   void frmTreePropEdittbTimeBarChange(QObject *Sender);
+  // Builds the time text anew (new results appeared).
+  void RefreshTimeBar();
   // A click of one of the six calculation toggles.
   void CalcToggleClick(const TCalcToggle &Toggle);
   void SyncCalcButtons();

@@ -90,6 +90,11 @@ void TMainForm::frmTreePropEdittbTimeBarChange(QObject *Sender) {
     Render()->InvalidateCalculated();
 }
 
+void TMainForm::RefreshTimeBar() {
+  FTime->Reset();
+  frmTreePropEdittbTimeBarChange(nullptr);
+}
+
 void TMainForm::CalcToggleClick(const TCalcToggle &Toggle) {
   const bool heatOnly = QByteArray(Toggle.Option) == "ShowTemp";
   try {
@@ -189,7 +194,6 @@ void TMainForm::SetupLoadedCalc(const QString &FileName) {
       Calendar->SetEndDate(day);
     }
   }
-  FTime->Reset();
   TimeBar->SetPosition(0);
-  frmTreePropEdittbTimeBarChange(nullptr);
+  RefreshTimeBar();
 }
