@@ -345,6 +345,8 @@ QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
   const TModelLoad r = ReadModelFile(*Render(), FileName);
   if (!r.Error.isEmpty()) {
     Render()->Clear();
+    // The results described the model just cleared.
+    SetupLoadedCalc(QString());
     return r.Error;
   }
   Map->FillRefs();

@@ -82,6 +82,13 @@ TEST_F(MainFormTime, ALoadedProjectReopensItsResultsAndTheSliderCountsTheRecords
   EXPECT_EQ(Form->Context.ResFile, nullptr);
   EXPECT_FALSE(Form->TimeBar->tbTimeBar->isEnabled());
   EXPECT_EQ(TimeText(), "Расчет не произведен");
+  // A project that fails to load leaves no results of the one before.
+  WriteResults(3);
+  ASSERT_EQ(Form->LoadModelFile(Project(), true), QString());
+  ASSERT_TRUE(Form->TimeBar->tbTimeBar->isEnabled());
+  EXPECT_NE(Form->LoadModelFile(Dir.filePath("missing.darOdizo"), true), QString());
+  EXPECT_EQ(Form->Context.ResFile, nullptr);
+  EXPECT_FALSE(Form->TimeBar->tbTimeBar->isEnabled());
 }
 
 TEST_F(MainFormTime, MovingTheSliderShowsTheRecordAndKeepsTheCalendarDay) {
@@ -144,6 +151,14 @@ TEST_F(MainFormTime, TogglesAreOptionsOfTheModelUndoneLikeEdits) {
   EXPECT_EQ(OptionCell("QualCalc"), "");
   EXPECT_FALSE(b->isChecked());
   EXPECT_FALSE(History->CanUndo());
+  // Devices draw the comparison of measured and calculated pressure.
+  VGLayer *devices = Form->Render()->GetLayer(QStringLiteral("Model\bDevice"));
+  ASSERT_NE(devices, nullptr);
+  devices->NeedToRepaint = false;
+  Form->findChild<QToolButton *>("sbShowPress")->click();
+  EXPECT_EQ(OptionCell("ShowPress"), "1");
+  EXPECT_TRUE(devices->NeedToRepaint);
+  History->Undo();
   // The temperature comparison belongs to heat models: nothing changes here.
   auto *temp = Form->findChild<QToolButton *>("sbShowTemp");
   ASSERT_NE(temp, nullptr);
@@ -166,6 +181,29 @@ TEST_F(MainFormTime, TheCalendarOffersTheMeasuredDays) {
   EXPECT_EQ(c->EndDate(), c->Date());
   Form->SetCalendarRange(std::nan(""), 0);
   EXPECT_TRUE(c->isHidden());
+}
+
+TEST(DataCalendar, TheSelectionRunsForwardAtMostAYearAndFiveDays) {
+  TDataCalendar c;
+  c.SetRange(46000, 47000);
+  const struct {
+    int Date, End, WantEnd;
+  } cases[] = {{46100, 46110, 46110}, {46100, 46090, 46100}, {46100, 46469, 46469}, {46100, 46470, 46100},
+               {46990, 46999, 46999}};
+  for (const auto &k : cases) {
+    c.SetDate(k.Date);
+    c.SetEndDate(k.End);
+    EXPECT_EQ(c.Date(), k.Date);
+    EXPECT_EQ(c.EndDate(), k.WantEnd) << k.Date << " " << k.End;
+  }
+  // A chosen day after the end day takes the end day along.
+  c.SetDate(46200);
+  c.SetEndDate(46205);
+  c.SetDate(46300);
+  EXPECT_EQ(c.EndDate(), 46300);
+  c.MultiSelect = false;
+  c.SetEndDate(46305);
+  EXPECT_EQ(c.EndDate(), 46300);
 }
 
 TEST_F(MainFormTime, TheStatusCountsSecondsSinceItsLastReport) {
