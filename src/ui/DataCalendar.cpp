@@ -15,6 +15,12 @@ TDataCalendar::TDataCalendar(QWidget *Parent) : QCalendarWidget(Parent) {
   setGridVisible(false);
   FEndDate = FAnchor = Date();
   connect(this, &QCalendarWidget::clicked, this, &TDataCalendar::Clicked);
+  // A day chosen from the keyboard starts a selection of its own.
+  connect(this, &QCalendarWidget::selectionChanged, this, [this] {
+    if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+      FAnchor = Date();
+    SetEndDate(FEndDate);
+  });
 }
 
 QDate TDataCalendar::DayDate(int Day) { return kDayZero.addDays(Day); }

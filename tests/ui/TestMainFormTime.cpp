@@ -201,9 +201,13 @@ TEST(DataCalendar, TheSelectionRunsForwardAtMostAYearAndFiveDays) {
   c.SetEndDate(46205);
   c.SetDate(46300);
   EXPECT_EQ(c.EndDate(), 46300);
-  c.MultiSelect = false;
+  // A day chosen past the end day, as the keyboard does, ends the selection there.
   c.SetEndDate(46305);
-  EXPECT_EQ(c.EndDate(), 46300);
+  c.setSelectedDate(TDataCalendar::DayDate(46310));
+  EXPECT_EQ(c.EndDate(), 46310);
+  c.MultiSelect = false;
+  c.SetEndDate(46315);
+  EXPECT_EQ(c.EndDate(), 46310);
 }
 
 TEST_F(MainFormTime, TheStatusCountsSecondsSinceItsLastReport) {
