@@ -10,10 +10,10 @@ TTimePosition::TTimePosition(TMainContext &Ctx) : FCtx(Ctx) {}
 
 std::optional<QString> TTimePosition::Change(TAlphaRender *Render, const TTimeBarChange &C) {
   VGLayer *option = Render ? Render->GetLayer(QStringLiteral("Model") + QChar(0x08) + QStringLiteral("Option")) : nullptr;
-  if (!option)
-    return std::nullopt;
-  TMemTable *sem = option->Sem();
-  if (C.ByUser && sem->Count() > 0) {
+  // Without an option row the day is not kept, but the time still shows: a
+  // text left from the model before would be wrong.
+  TMemTable *sem = option ? option->Sem() : nullptr;
+  if (C.ByUser && sem && sem->Count() > 0) {
     const qint64 row = sem->GetKey(0);
     const QString day = QString::number(C.CalendarDay);
     int col = sem->ColID(QStringLiteral("Calendar"));

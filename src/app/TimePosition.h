@@ -29,9 +29,9 @@ public:
   QString DateFormat = QStringLiteral("dd.mm.yyyy");
 
   // The text for the time field, or nothing when there is nothing new to
-  // show: no option row in Render, or the position and the day as last time.
-  // A change by the user writes the calendar's day into "Calendar" of the
-  // first Model:Option row (one journalled write, none when it holds that day
+  // show: the position and the day as last time. A change by the user writes
+  // the calendar's day into "Calendar" of the first Model:Option row of Render
+  // when there is one (one journalled write, none when it holds that day
   // already). A disabled slider reads "Расчет не произведен". Otherwise the
   // position becomes the context's TimePosition.
   std::optional<QString> Change(TAlphaRender *Render, const TTimeBarChange &C);
