@@ -9,6 +9,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "ui/DataCalendar.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QChartView>
 #include <QMenuBar>
 #include <QTabWidget>

@@ -14,6 +14,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "ui/DataCalendar.h"
+#include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/StatusPanels.h"
 #include "ui/frames/TimeBar.h"
@@ -81,7 +82,7 @@ void TMainForm::frmTreePropEdittbTimeBarChange(QObject *Sender) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
   if (c.ByUser)
-    UpdateUndoActions();
+    Actions->UpdateAll();
   if (!text)
     return;
   TimeBar->SetTimeText(*text);
@@ -105,7 +106,7 @@ void TMainForm::CalcToggleClick(const TCalcToggle &Toggle) {
   }
   // Also puts back a button clicked while its option could not change.
   SyncCalcButtons();
-  UpdateUndoActions();
+  Actions->UpdateAll();
   // Devices and calibration points draw the comparison of measured and calculated values.
   if (IsShowToggle(Toggle))
     for (const char *name : {"Calibr", "Device"})

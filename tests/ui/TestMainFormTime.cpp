@@ -13,6 +13,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "ui/DataCalendar.h"
+#include "ui/MainActions.h"
 #include "ui/StatusPanels.h"
 #include "ui/frames/TimeBar.h"
 
@@ -144,10 +145,10 @@ TEST_F(MainFormTime, TogglesAreOptionsOfTheModelUndoneLikeEdits) {
   b->click();
   EXPECT_EQ(OptionCell("QualCalc"), "0");
   EXPECT_FALSE(b->isChecked());
-  EXPECT_EQ(Form->UndoAction->text(), "Назад: Расчет качества");
-  Form->UndoAction->trigger();
+  EXPECT_EQ(Form->Actions->Action("UndoAction")->text(), "Назад: Расчет качества");
+  Form->Actions->Action("UndoAction")->trigger();
   EXPECT_TRUE(b->isChecked());
-  Form->UndoAction->trigger();
+  Form->Actions->Action("UndoAction")->trigger();
   EXPECT_EQ(OptionCell("QualCalc"), "");
   EXPECT_FALSE(b->isChecked());
   EXPECT_FALSE(History->CanUndo());
