@@ -52,6 +52,8 @@ int main(int argc, char *argv[]) {
   int code = 0;
   {
     TMainForm form;
+    if (!picture.isEmpty())
+      form.StartScreen = nullptr; // nobody would answer it
     form.showMaximized();
     if (!picture.isEmpty())
       QuitWhenDrawn(form, picture);

@@ -48,3 +48,9 @@ void TRecentLists::AddRecentFile(const QString &FileName) {
   for (int i = 0; i < MaxFiles; ++i)
     FStore.SetValue(FileKey(i), i < l.size() ? l[i] : QString());
 }
+
+void TRecentLists::ClearFiles() {
+  for (int i = 0; i < MaxFiles; ++i)
+    while (FStore.IndexOfName(FileKey(i)) >= 0)
+      FStore.Delete(FStore.IndexOfName(FileKey(i)));
+}

@@ -27,6 +27,8 @@ public:
   QStringList Files() const;
   // FileName becomes the newest; the list keeps ten distinct files.
   void AddRecentFile(const QString &FileName);
+  // Removes the ten recent file keys from the store.
+  void ClearFiles();
 
 private:
   TSettings &FStore;

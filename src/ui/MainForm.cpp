@@ -20,6 +20,8 @@
 #include "ui/OXU_LayerSetup.h"
 #include "ui/OXU_Status.h"
 #include "ui/ResultTabs.h"
+#include "ui/SettingsForm.h"
+#include "ui/StartForm.h"
 #include "ui/StatusPanels.h"
 
 #include <QAction>
@@ -62,6 +64,7 @@ TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
   };
   FSteps = std::make_unique<TStartupShutdown>(Context, *ProgramSettings, *FSecrets);
   FRecent = std::make_unique<TRecentLists>(*ProgramSettings);
+  StartScreen = [this](bool &IsNew) { return ShowStartForm(IsNew, this); };
   setWindowTitle(QStringLiteral("Ривело"));
   resize(1024, 768);
   InstallLayerSetup();
@@ -180,6 +183,13 @@ void TMainForm::ApplySettings() {
   Render()->DebugMode = ProgramSettings->GetBool(QStringLiteral("cbDebugMode"), false);
   SaveUndoItem->setVisible(Render()->DebugMode);
   SaveRedoItem->setVisible(Render()->DebugMode);
+}
+
+bool TMainForm::EditProgramSettings() {
+  if (!EditSettings(*FSecrets, this))
+    return false;
+  ApplySettings();
+  return true;
 }
 
 TAlphaRender *TMainForm::Render() const { return Map->Render.get(); }
@@ -400,12 +410,19 @@ bool TMainForm::AskSaveChanges() {
 
 void TMainForm::TimerGreetTimer() {
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() > 1) {
-    const QString error = LoadModelFile(args[1], true);
-    if (!error.isEmpty())
+  QString file = args.size() > 1 ? args[1] : QString();
+  bool isNew = false;
+  if (file.isEmpty() && StartScreen && ProgramSettings->GetBool(QStringLiteral("cbShowGreet"), true))
+    file = StartScreen(isNew);
+  if (!file.isEmpty()) {
+    const QString error = LoadModelFile(file, !isNew);
+    if (!error.isEmpty()) {
       Prompt().Message(TPromptKind::Error, error);
+    } else if (isNew) {
+      Context.LastFileName.clear();
+      setWindowTitle(Context.OrigCaption);
+    }
   }
-  // Without a project the start screen comes with its own unit.
   FStarted = true;
 }
 

@@ -20,6 +20,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -68,6 +69,8 @@ public:
   void AddRecentFile(const QString &FileName);
   void ShowContextHelp(int HelpContext);
   void ApplySettings();
+  // The settings dialog; on confirmation the cached settings apply again.
+  bool EditProgramSettings();
   // Centres the map on an object and shows the map page.
   bool CenterOnObject(VGLayer *Layer, qint64 ID);
 
@@ -127,7 +130,13 @@ public:
   void GraphActionExecute();
 
   // ---- start-up and closing handlers ----
+  // Without a project on the command line and with cbShowGreet, opens what
+  // StartScreen chose: a template as a new model without a file name, a
+  // project as itself.
   void TimerGreetTimer();
+  // The start screen (ShowStartForm over this window); null shows none, as
+  // in a run nobody watches.
+  std::function<QString(bool &IsNew)> StartScreen;
   void RenderScaleChanged();
   void RenderCleared();
   void MapPointerMoved(double X, double Y);

@@ -22,6 +22,8 @@ protected:
     qputenv("TEMP", Dir.filePath("tmp").toUtf8());
     QDir().mkpath(Dir.filePath("config"));
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+    // No start screen waits for an answer here; the tests that want one set their own.
+    Form->StartScreen = nullptr;
   }
   void TearDown() override {
     Form.reset();
@@ -38,6 +40,8 @@ protected:
     f.write(Ini);
     f.close();
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+    // No start screen waits for an answer here; the tests that want one set their own.
+    Form->StartScreen = nullptr;
   }
   QTemporaryDir Dir;
   TPromptRecorder Prompts;

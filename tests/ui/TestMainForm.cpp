@@ -11,7 +11,9 @@
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
 
+#include <QDir>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,6 +62,7 @@ TEST_F(MainFormTest, StoredPageIndicesAreRestoredAndPageChangesStored) {
   ini.write("[Settings]\r\npcTop=1\r\npcTree=3\r\n");
   ini.close();
   Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+  Form->StartScreen = nullptr;
   EXPECT_EQ(Form->pcTop->tabText(Form->pcTop->currentIndex()), "Файл");
   EXPECT_EQ(Form->pcTree->tabText(Form->pcTree->currentIndex()), "Выделение");
   Form->pcTop->setCurrentIndex(4);
@@ -85,6 +88,44 @@ TEST_F(MainFormTest, AProjectIsDrawnOnTheMapAndNamedInTheCaption) {
   // The project shows only its junctions (its stored layer settings), a point
   // each without the symbol font.
   EXPECT_GE(inked, 3);
+}
+
+TEST_F(MainFormTest, WithoutAProjectTheStartScreenChoosesATemplateOrAProject) {
+  Form->TimerGreet->stop();
+  const QString project = QFileInfo(TestDataDir() + "/map_water_project.darOdizo").absoluteFilePath();
+  const QString water = QDir::cleanPath(TestDataDir() + "/../../res/templates/Empty.darOdizo");
+  struct Case {
+    const char *Name;
+    const char *ShowGreet;
+    QString Chosen;
+    bool IsNew;
+    int Calls;
+    QString LastFile;
+  };
+  const Case cases[] = {
+      {"switched off", "0", project, false, 0, QString()},
+      {"template", "-1", water, true, 1, QString()},
+      {"project", "-1", project, false, 1, project},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProgramSettings->SetValue("cbShowGreet", c.ShowGreet);
+    ProgramSettings->SetValue("RecentFile0", QString());
+    int calls = 0;
+    Form->StartScreen = [&](bool &IsNew) {
+      ++calls;
+      IsNew = c.IsNew;
+      return c.Chosen;
+    };
+    Form->TimerGreetTimer();
+    EXPECT_EQ(calls, c.Calls);
+    EXPECT_EQ(Form->Context.LastFileName, c.LastFile);
+    // A template opens as a new model: no name, no recent file.
+    EXPECT_EQ(ProgramSettings->Values("RecentFile0"), c.LastFile);
+    if (c.Calls > 0)
+      EXPECT_NE(Form->Render()->GetLayer(QStringLiteral("Model") + QChar(8) + "Junction"), nullptr);
+  }
+  Form->StartScreen = nullptr;
 }
 
 TEST_F(MainFormTest, ResultTabsReplaceInPlaceAndTheMapNeverCloses) {
