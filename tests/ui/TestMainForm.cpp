@@ -12,6 +12,7 @@
 #include "ui/StatusPanels.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
