@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Prompt.h"
+#include "core/UndoTransaction.h"
 #include "map/AlphaRenderer.h"
 #include "ui/Form.h"
 #include "ui/frames/GetMapObjectForm.h"
@@ -49,6 +50,13 @@ template <class F> void TfmEditRule::Guarded(F &&Body) {
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
+}
+
+template <class F> void TfmEditRule::Written(F &&Write) {
+  Guarded([&] {
+    Write();
+    ShowRule();
+  });
 }
 
 TfmEditRule::TfmEditRule(TAlphaRender &Render, TGetMapObj GetMapObj, QWidget *Parent)
@@ -346,31 +354,19 @@ void TfmEditRule::edNameChange() {
 }
 
 void TfmEditRule::cbOpChange() {
-  Guarded([this] {
-    FRule->SetOp(Selected(TRulePage::Cond), cbOp->currentIndex());
-    ShowRule();
-  });
+  Written([this] { FRule->SetOp(Selected(TRulePage::Cond), cbOp->currentIndex()); });
 }
 
 void TfmEditRule::cbTemplateChange() {
-  Guarded([this] {
-    FRule->SetTemplate(Selected(TRulePage::Cond), cbTemplate->currentIndex());
-    ShowRule();
-  });
+  Written([this] { FRule->SetTemplate(Selected(TRulePage::Cond), cbTemplate->currentIndex()); });
 }
 
 void TfmEditRule::edValChange() {
-  Guarded([this] {
-    FRule->SetIfValue(Selected(TRulePage::Cond), edVal->text());
-    ShowRule();
-  });
+  Written([this] { FRule->SetIfValue(Selected(TRulePage::Cond), edVal->text()); });
 }
 
 void TfmEditRule::cbValChange() {
-  Guarded([this] {
-    FRule->SetIfState(Selected(TRulePage::Cond), cbVal->currentIndex());
-    ShowRule();
-  });
+  Written([this] { FRule->SetIfState(Selected(TRulePage::Cond), cbVal->currentIndex()); });
 }
 
 void TfmEditRule::sbGetIfObjClick() {
@@ -432,10 +428,7 @@ void TfmEditRule::cbStateChange(TRulePage Page) {
 }
 
 void TfmEditRule::actAddExecute() {
-  Guarded([this] {
-    FRule->Add(TRulePage(FPage));
-    ShowRule();
-  });
+  Written([this] { FRule->Add(TRulePage(FPage)); });
 }
 
 void TfmEditRule::actDelExecute() {
@@ -455,6 +448,13 @@ void EditRules(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Paren
   TfmEditRule form(Render, GetMapObj, Parent);
   form.setWindowTitle(QStringLiteral("Редактор правил ") + QString::number(form.Rule().ID()));
   form.exec();
+}
+
+void EditRuleUndoable(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Parent) {
+  if (!Render.GetLayer(RuleTemplateLayerName()))
+    throw ERvError(QStringLiteral("Не найден слой шаблонов правил"));
+  TUndoTransaction undo(QStringLiteral("Изменение правила"));
+  EditRules(Render, GetMapObj, Parent);
 }
 
 TGetMapObj MapObjectPicker(TAlphaRender &Render, QWidget *MapView) {

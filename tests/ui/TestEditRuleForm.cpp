@@ -291,23 +291,37 @@ TEST_F(EditRuleForm, EachActionWritesItsClauseAndAVisitIsOneUndoStep) {
   }
 }
 
-TEST_F(EditRuleForm, EditRulesIsCaptionedWithTheRuleAndNeedsTheThreeLayers) {
+TEST_F(EditRuleForm, TheRuleCommandCaptionsTheEditorAndNeedsTheLayers) {
   QString caption;
   QTimer::singleShot(0, [&] {
-    QWidget *d = QApplication::activeModalWidget();
+    auto *d = qobject_cast<TfmEditRule *>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
     caption = d->windowTitle();
+    QTest::keyClicks(d->edName, "Night");
     d->close();
   });
-  EditRules(M, nullptr);
+  EditRuleUndoable(M, nullptr);
   EXPECT_EQ(caption, "Редактор правил 500");
+  EXPECT_EQ(Cell("Name"), "Night");
+  EXPECT_EQ(History->UndoComment(), "Изменение правила");
+  History->Undo();
+  EXPECT_EQ(Cell("Name"), "");
+
   TAlphaRender bare;
-  try {
-    EditRules(bare, nullptr);
-    ADD_FAILURE() << "no failure";
-  } catch (const EAssertionFailed &e) {
-    EXPECT_EQ(e.Text(), "Ошибка поиска слоев");
-  }
+  bare.LoadGroups(MapTest::StandardGroups());
+  const auto failure = [&] {
+    try {
+      EditRuleUndoable(bare, nullptr);
+    } catch (const EAssertionFailed &e) {
+      return e.Text();
+    } catch (const ERvError &e) {
+      return e.Message();
+    }
+    return QStringLiteral("no failure");
+  };
+  EXPECT_EQ(failure(), "Не найден слой шаблонов правил");
+  MapTest::AddLayer(bare, Full("Settings", "RuleTemplate"), "Шаблоны");
+  EXPECT_EQ(failure(), "Ошибка поиска слоев");
 }
 
 } // namespace
