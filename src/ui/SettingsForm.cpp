@@ -2,7 +2,9 @@
 
 #include "app/SettingsKeys.h"
 #include "calc/SecretStore.h"
+#include "core/Errors.h"
 #include "core/OXU_Settings.h"
+#include "core/Prompt.h"
 #include "core/VMisc.h"
 #include "ui/Form.h"
 
@@ -117,7 +119,13 @@ TfmSettings::TfmSettings(TSettings &Store, TSecretStore &Secrets, QWidget *Paren
   buttons->addWidget(btnCancel);
   lay->addLayout(buttons);
   connect(btnOK, &QPushButton::clicked, this, [this] {
-    btnOKClick();
+    // A secret the store could not keep leaves the dialog open, so nothing typed is lost unseen.
+    try {
+      btnOKClick();
+    } catch (const std::exception &e) {
+      Prompt().Message(TPromptKind::Error, FailureText(e));
+      return;
+    }
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 
 #include "app/ProgramSecrets.h"
 #include "app/SettingsKeys.h"
+#include "core/Errors.h"
 #include "core/OXU_Settings.h"
 #include "core/VMisc.h"
 #include "ui/SettingsForm.h"
@@ -165,6 +166,21 @@ TEST_F(SettingsForm, TheServiceKeysGoToTheSecretStoreNeverToTheIni) {
   TfmSettings again(Store, Secrets);
   again.show();
   EXPECT_EQ(again.findChild<QLineEdit *>("edDaDataKey")->text(), "key-4711");
+}
+
+TEST_F(SettingsForm, ASecretTheStoreCannotKeepLeavesTheDialogOpen) {
+  struct TFailing : TSecretStore {
+    std::optional<QString> Password(const QString &) const override { return std::nullopt; }
+    void SetPassword(const QString &, const QString &) override { throw ERvError("Файл ключей не записан"); }
+    std::optional<QString> AskPassword(const QString &, const QString &) override { return std::nullopt; }
+  } failing;
+  TPromptRecorder prompts;
+  TfmSettings f(Store, failing);
+  f.show();
+  f.findChild<QLineEdit *>("edDaDataKey")->setText("k-1");
+  QTest::mouseClick(f.btnOK, Qt::LeftButton);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(prompts.Messages, QStringList{"Файл ключей не записан"});
 }
 
 TEST_F(SettingsForm, GetApiKeyOpensTheRegistrationPage) {
