@@ -96,87 +96,122 @@ int TRuleEditor::Count(TRulePage Page) {
 
 int TRuleEditor::ActionCol(TRulePage Page) { return Page == TRulePage::Then ? cThen : cElse; }
 
+QString TRuleEditor::CondRow(int K) const {
+  const QString op = Line(cLogOp, K);
+  QString row = Same(op, "IF")    ? QStringLiteral("Ежели ")
+                : Same(op, "AND") ? QStringLiteral("и ")
+                : Same(op, "OR")  ? QStringLiteral("или ")
+                                  : QString();
+  const int t = TemplatePos(K);
+  QString relation;
+  if (t >= 0) {
+    row += TemplField(t, tName) + QLatin1Char(' ');
+    relation = TemplField(t, tAddName) + QLatin1Char(' ');
+  }
+  VGLayer *layer = nullptr;
+  qint64 id = 0;
+  if (FRender.DecodeObj(Line(cIf, K), layer, id))
+    row += FRender.DecodeObjName(Line(cIf, K)) + QLatin1Char(' ');
+  row += relation;
+  if (HasLine(cIfVal, K))
+    row += StateText(Line(cIfVal, K), t >= 0 ? ShortName(TemplField(t, tLayer)) : QString());
+  return row;
+}
+
+QString TRuleEditor::ActionRow(TRulePage Page, int K) const {
+  const int col = ActionCol(Page);
+  QString row = K > 0 ? QString() : Page == TRulePage::Then ? QStringLiteral("тогда ") : QStringLiteral("иначе ");
+  VGLayer *layer = nullptr;
+  qint64 id = 0;
+  if (FRender.DecodeObj(Line(col, K), layer, id)) {
+    row += layer->Caption + QLatin1Char(' ') + FRender.DecodeObjName(Line(col, K)) + QLatin1Char(' ');
+    row += StateText(Line(col + 1, K), ShortName(layer->Name));
+  } else if (Page == TRulePage::Else) {
+    // An Else value shows even before its object is picked.
+    row += Line(col + 1, K);
+  }
+  return row;
+}
+
 TRuleRows TRuleEditor::ShowRule() {
-  return RV_GUARD(
-      CheckColumns(); TRuleRows rows;
-      rows.Disabled = FDisabledCol > 0 && Sem().Get(FDisabledCol, FID, -1) == QLatin1String("1");
-      if (Count(TRulePage::Cond) == 0) Put(cLogOp, QStringLiteral("IF"), 1);
-      rows.Name = Sem().Get(FRCol[cName], FID, -1);
-      for (int k = 0; k < Count(TRulePage::Cond); ++k) {
-        const QString op = Line(cLogOp, k);
-        QString row = Same(op, "IF") ? QStringLiteral("Ежели ")
-                      : Same(op, "AND") ? QStringLiteral("и ")
-                      : Same(op, "OR")  ? QStringLiteral("или ")
-                                        : QString();
-        const int t = TemplatePos(k);
-        QString relation;
-        if (t >= 0) {
-          row += TemplField(t, tName) + QLatin1Char(' ');
-          relation = TemplField(t, tAddName) + QLatin1Char(' ');
-        }
-        VGLayer *layer = nullptr;
-        qint64 id = 0;
-        if (FRender.DecodeObj(Line(cIf, k), layer, id))
-          row += FRender.DecodeObjName(Line(cIf, k)) + QLatin1Char(' ');
-        row += relation;
-        if (HasLine(cIfVal, k))
-          row += StateText(Line(cIfVal, k), t >= 0 ? ShortName(TemplField(t, tLayer)) : QString());
-        rows.Cond << row;
-      }
-      for (TRulePage page : {TRulePage::Then, TRulePage::Else}) {
-        const int col = ActionCol(page);
-        QStringList &list = page == TRulePage::Then ? rows.Then : rows.Else;
-        for (int k = 0; k < Count(page); ++k) {
-          QString row = k > 0 ? QString() : page == TRulePage::Then ? QStringLiteral("тогда ") : QStringLiteral("иначе ");
-          VGLayer *layer = nullptr;
-          qint64 id = 0;
-          const bool known = FRender.DecodeObj(Line(col, k), layer, id);
-          if (known)
-            row += layer->Caption + QLatin1Char(' ') + FRender.DecodeObjName(Line(col, k)) + QLatin1Char(' ');
-          if (known)
-            row += StateText(Line(col + 1, k), ShortName(layer->Name));
-          else if (page == TRulePage::Else)
-            row += Line(col + 1, k);
-          list << row;
-        }
-        if (list.isEmpty())
-          list << QString();
-      }
-      return rows;);
+  return RV_GUARD(return Rows(););
+}
+
+TRuleRows TRuleEditor::Rows() {
+  CheckColumns();
+  TRuleRows rows;
+  rows.Disabled = FDisabledCol > 0 && Sem().Get(FDisabledCol, FID, -1) == QLatin1String("1");
+  // A rule always has at least one condition.
+  if (Count(TRulePage::Cond) == 0)
+    Put(cLogOp, QStringLiteral("IF"), 1);
+  rows.Name = Sem().Get(FRCol[cName], FID, -1);
+  for (int k = 0; k < Count(TRulePage::Cond); ++k)
+    rows.Cond << CondRow(k);
+  for (int k = 0; k < Count(TRulePage::Then); ++k)
+    rows.Then << ActionRow(TRulePage::Then, k);
+  for (int k = 0; k < Count(TRulePage::Else); ++k)
+    rows.Else << ActionRow(TRulePage::Else, k);
+  for (QStringList *list : {&rows.Then, &rows.Else})
+    if (list->isEmpty())
+      *list << QString();
+  return rows;
 }
 
 TCondView TRuleEditor::Condition(int R) {
-  return RV_GUARD(
-      TCondView v; v.OpVisible = R > 0; if (v.OpVisible) {
-        const QString op = Line(cLogOp, R);
-        v.OpIndex = Same(op, "AND") ? 0 : Same(op, "OR") ? 1 : -1;
-      } TMemTable &t = TemplSem();
-      for (int i = 0; i < t.Count(); ++i) v.Templates << TemplField(i, tName) + QLatin1Char(' ') + TemplField(i, tAddName);
-      v.TemplateIndex = TemplatePos(R); const QString layer = TemplField(v.TemplateIndex, tLayer);
-      const QString rel = TemplField(v.TemplateIndex, tRel);
-      const QString property = TemplField(v.TemplateIndex, tProperty).toUpper();
-      v.ObjVisible = v.TemplateIndex >= 0 && !layer.isEmpty() && !Same(layer, "System");
-      v.ObjName = FRender.DecodeObjName(Line(cIf, R)); const bool hasValue = HasLine(cIfVal, R);
-      v.ValVisible = (v.TemplateIndex >= 0 && !rel.isEmpty()) || hasValue;
-      v.StateValue = property == QLatin1String("STATUS") || Same(rel, "Is"); v.Value = Line(cIfVal, R);
-      if (hasValue) v.StateIndex = Same(v.Value, "OPEN") ? 0 : 1;
-      return v;);
+  return RV_GUARD(return ConditionOf(R););
+}
+
+TCondView TRuleEditor::ConditionOf(int R) const {
+  TCondView v;
+  v.OpVisible = R > 0;
+  if (v.OpVisible) {
+    const QString op = Line(cLogOp, R);
+    v.OpIndex = Same(op, "AND") ? 0 : Same(op, "OR") ? 1 : -1;
+  }
+  for (int i = 0; i < TemplSem().Count(); ++i)
+    v.Templates << TemplField(i, tName) + QLatin1Char(' ') + TemplField(i, tAddName);
+  v.TemplateIndex = TemplatePos(R);
+  const QString layer = TemplField(v.TemplateIndex, tLayer);
+  const QString rel = TemplField(v.TemplateIndex, tRel);
+  const QString property = TemplField(v.TemplateIndex, tProperty).toUpper();
+  v.ObjVisible = v.TemplateIndex >= 0 && !layer.isEmpty() && !Same(layer, "System");
+  v.ObjName = FRender.DecodeObjName(Line(cIf, R));
+  const bool hasValue = HasLine(cIfVal, R);
+  v.ValVisible = (v.TemplateIndex >= 0 && !rel.isEmpty()) || hasValue;
+  v.StateValue = property == QLatin1String("STATUS") || Same(rel, "Is");
+  v.Value = Line(cIfVal, R);
+  if (hasValue)
+    v.StateIndex = Same(v.Value, "OPEN") ? 0 : 1;
+  return v;
 }
 
 TActionView TRuleEditor::Action(TRulePage Page, int R) {
-  return RV_GUARD(
-      TActionView v; const int col = ActionCol(Page); v.HasLines = Count(Page) > 0; if (!v.HasLines) return v;
-      VGLayer *layer = nullptr; qint64 id = 0; if (FRender.DecodeObj(Line(col, R), layer, id)) {
-        v.ObjCaption = layer->Caption;
-        v.ObjName = FRender.DecodeObjName(Line(col, R));
-      } if (!HasLine(col + 1, R)) return v;
-      const QString value = Line(col + 1, R); if (Same(value, "OPEN") || Same(value, "CLOSED")) {
-        v.Kind = TActionView::TValue::State;
-        v.StateIndex = Same(value, "OPEN") ? 0 : 1;
-      } else {
-        v.Kind = TActionView::TValue::Setting;
-        v.Setting = value;
-      } return v;);
+  return RV_GUARD(return ActionOf(Page, R););
+}
+
+TActionView TRuleEditor::ActionOf(TRulePage Page, int R) const {
+  TActionView v;
+  const int col = ActionCol(Page);
+  v.HasLines = Sem().SubCnt(FRCol[col], FID) > 0;
+  if (!v.HasLines)
+    return v;
+  VGLayer *layer = nullptr;
+  qint64 id = 0;
+  if (FRender.DecodeObj(Line(col, R), layer, id)) {
+    v.ObjCaption = layer->Caption;
+    v.ObjName = FRender.DecodeObjName(Line(col, R));
+  }
+  if (!HasLine(col + 1, R))
+    return v;
+  const QString value = Line(col + 1, R);
+  if (Same(value, "OPEN") || Same(value, "CLOSED")) {
+    v.Kind = TActionView::TValue::State;
+    v.StateIndex = Same(value, "OPEN") ? 0 : 1;
+  } else {
+    v.Kind = TActionView::TValue::Setting;
+    v.Setting = value;
+  }
+  return v;
 }
 
 void TRuleEditor::SetName(const QString &Text) {
@@ -191,7 +226,9 @@ void TRuleEditor::SetTemplate(int R, int TemplateIndex) {
   RV_GUARD(
       const bool chosen = TemplateIndex >= 0 && TemplateIndex < TemplSem().Count();
       Put(cTemplate, chosen ? QString::number(TemplSem().GetKey(TemplateIndex)) : QString(), R + 1);
-      Put(cIf, QString(), R + 1); Put(cIfVal, QString(), R + 1););
+      // The object and the value belonged to the former template.
+      Put(cIf, QString(), R + 1);
+      Put(cIfVal, QString(), R + 1););
 }
 
 void TRuleEditor::SetIfValue(int R, const QString &Text) {
@@ -215,8 +252,10 @@ void TRuleEditor::SetActionState(TRulePage Page, int R, int StateIndex) {
 }
 
 void TRuleEditor::Add(TRulePage Page) {
-  RV_GUARD(if (Page == TRulePage::Cond) Put(cLogOp, QString(), Count(Page) + 1);
-           else Put(ActionCol(Page), QStringLiteral("0"), Count(Page) + 1););
+  RV_GUARD(
+      const int line = Count(Page) + 1;
+      if (Page == TRulePage::Cond) Put(cLogOp, QString(), line);
+      else Put(ActionCol(Page), QStringLiteral("0"), line););
 }
 
 void TRuleEditor::Delete(TRulePage Page, int R) {
@@ -236,15 +275,21 @@ void TRuleEditor::SetDisabled(bool Disabled) {
 }
 
 VGLayer *TRuleEditor::IfPickLayer(int R, qint64 &ID) {
-  return RV_GUARD(
-      ID = 0; const QString name = TemplField(TemplatePos(R), tLayer);
-      if (name != Full("Model", "Pump") && name != Full("Model", "Tank")) return static_cast<VGLayer *>(nullptr);
-      const QString ref = Line(cIf, R); if (ref.size() == 32) {
-        bool ok = false;
-        const quint64 id = ref.right(16).toULongLong(&ok, 16);
-        if (ok)
-          ID = qint64(id);
-      } return FRender.GetLayer(name););
+  return RV_GUARD(return IfPickLayerOf(R, ID););
+}
+
+VGLayer *TRuleEditor::IfPickLayerOf(int R, qint64 &ID) const {
+  ID = 0;
+  // Only pump and tank conditions name an object picked on the map.
+  const QString name = TemplField(TemplatePos(R), tLayer);
+  if (name != Full("Model", "Pump") && name != Full("Model", "Tank"))
+    return nullptr;
+  const QString ref = Line(cIf, R);
+  bool ok = false;
+  const quint64 id = ref.right(16).toULongLong(&ok, 16);
+  if (ref.size() == 32 && ok)
+    ID = qint64(id);
+  return FRender.GetLayer(name);
 }
 
 void TRuleEditor::SetIfObject(int R, VGLayer *Layer, qint64 ObjID) {

@@ -106,6 +106,12 @@ private:
   enum TRCol { cName, cLogOp, cTemplate, cIf, cIfVal, cThen, cThenVal, cElse, cElseVal };
   enum TTCol { tName, tAddName, tProperty, tRel, tLayer };
 
+  TRuleRows Rows();
+  QString CondRow(int K) const;
+  QString ActionRow(TRulePage Page, int K) const;
+  TCondView ConditionOf(int R) const;
+  TActionView ActionOf(TRulePage Page, int R) const;
+  VGLayer *IfPickLayerOf(int R, qint64 &ID) const;
   TMemTable &Sem() const;
   TMemTable &TemplSem() const;
   QString Line(int Col, int R) const;  // RCol column, 0-based clause; empty beyond
