@@ -1,7 +1,9 @@
 #include "ui/MessagePrompt.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 void TMessagePrompt::Message(TPromptKind Kind, const QString &Text) {
   QWidget *parent = QApplication::activeWindow();
@@ -45,4 +47,25 @@ TAnswer TMessagePrompt::Ask(const QString &Text, TButtons Buttons) {
   default:
     return TAnswer::Cancel;
   }
+}
+
+QStringList TMessagePrompt::ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) {
+  QWidget *parent = QApplication::activeWindow();
+  if (Multi)
+    return QFileDialog::getOpenFileNames(parent, Title, QString(), DialogFilter(Filter));
+  const QString file = QFileDialog::getOpenFileName(parent, Title, QString(), DialogFilter(Filter));
+  return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString DialogFilter(const QString &Filter) {
+  static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)$"));
+  const QStringList parts = Filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString caption = parts[i];
+    caption.remove(trailingPatterns);
+    QString patterns = parts[i + 1];
+    filters << caption + QStringLiteral(" (") + patterns.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters.join(QStringLiteral(";;"));
 }

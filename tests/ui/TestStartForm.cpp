@@ -4,6 +4,7 @@
 #include "UiTestKit.h"
 
 #include "core/OXU_Settings.h"
+#include "ui/MessagePrompt.h"
 #include "ui/StartForm.h"
 
 #include <QApplication>
@@ -113,6 +114,11 @@ TEST_F(StartForm, WhatTheScreenReturns) {
     EXPECT_EQ(isNew, c.IsNew);
   }
   EXPECT_TRUE(QFileInfo::exists(QDir(Templates).filePath("Empty.zidIrez")));
+  // The program's file dialog gets the filter as name filters.
+  EXPECT_EQ(DialogFilter(TfmStartForm::OpenFilter),
+            "Все поддерживаемые (*.darOdizo *.zidIrez *.vavIruzoz);;Модель водоснабжения (*.darOdizo);;"
+            "Модель теплоснабжения (*.zidIrez);;Модель водоотведения (*.vavIruzoz);;"
+            "Резервная копия водоснабжения (*.darOdizo.*.bak)");
 }
 
 TEST_F(StartForm, ClearingTheListAsksAndRemovesTheTenKeys) {
