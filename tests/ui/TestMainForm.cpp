@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QTimer>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
