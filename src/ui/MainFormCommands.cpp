@@ -52,6 +52,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("SearchAction"), [this] { SearchActionExecute(); });
   Actions->SetHandler(QStringLiteral("MenuItemSearchAction"), [this] { MenuItemSearchActionExecute(); });
   Actions->SetHandler(QStringLiteral("GraphAction"), [this] { GraphActionExecute(); });
+  Actions->SetHandler(QStringLiteral("SettingsAction"), [this] { EditProgramSettings(); });
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
 }

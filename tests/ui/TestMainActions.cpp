@@ -1,5 +1,6 @@
 #include "MainFormTestKit.h"
 
+#include "core/VMisc.h"
 #include "core/VORNUndo.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
@@ -154,11 +155,29 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
   // Rules allow these; their handlers do not exist yet.
-  for (const char *placeholder : {"PipesReportAction", "AboutAction", "SettingsAction", "ImportWaterAction"})
+  for (const char *placeholder : {"PipesReportAction", "AboutAction", "ImportWaterAction"})
     EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();
   EXPECT_EQ(Form->pcCenter->count(), 1);
+}
+
+TEST_F(MainActionsTest, SettingsOpensTheDialogAndAppliesTheUndoSettingOnConfirmation) {
+  Form->Actions->UpdateAll();
+  ASSERT_TRUE(A("SettingsAction")->isEnabled());
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    QWidget *d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    caption = d->windowTitle();
+    d->findChild<QAbstractButton *>("cbCanUndo")->click();
+    d->findChild<QAbstractButton *>("btnOK")->click();
+  });
+  A("SettingsAction")->trigger();
+  EXPECT_EQ(caption, "Настройки программы (" + SettingsIniPath() + ")");
+  EXPECT_EQ(ProgramSettings->Values("cbCanUndo"), "0");
+  EXPECT_FALSE(History->Enabled());
+  History->SetEnabled(true);
 }
 
 TEST_F(MainActionsTest, WhileAPipeIsDrawnOpeningWaitsUntilItIsAbandoned) {
