@@ -64,6 +64,9 @@ public:
   }
   bool IsOpen() const { return FOpen; }
   const QString &Caption() const { return FCaption; }
+  // The caption the bracket closes with, when an edit inside renamed what
+  // the opening caption named.
+  void SetCaption(const QString &Caption) { FCaption = Caption; }
 
 private:
   QString FCaption;

@@ -102,7 +102,7 @@ void TMainForm::FormCreate() {
   Map->OnPointerMoved = [this](const TFPoint &P) { MapPointerMoved(P.X, P.Y); };
   ResultTabs->Model = render;
   // The names a project may bind, before any model is read.
-  InstallPublishedMethods(TPublishedMethods());
+  InstallObjectCallbacks();
   // 11. cursors
   LoadPngCursor(QStringLiteral("Target"), 8, 16, 16);
   LoadPngCursor(QStringLiteral("Pen"), 9, 0, 0);
@@ -218,11 +218,6 @@ void TMainForm::FocusCenter() { pcCenter->setFocus(); }
 
 QCursor TMainForm::MapCursor(int Index) const { return ScreenCursor(Index); }
 
-// The defaults of new objects and the property tree come with their own units.
-void TMainForm::FillDefaults(VGLayer *, qint64) {}
-
-bool TMainForm::ShowObjectProperties(VGLayer *, qint64) { return false; }
-
 // ---------------- shell ----------------
 
 QWidget *TMainForm::AddResultTab(const QString &Caption, bool KeepActive) {
@@ -296,19 +291,6 @@ void TMainForm::ShowContextHelp(int HelpContext) {
     LogMessage(TContextHelp::MissLine(miss), nullptr);
   if (!page.isEmpty())
     QDesktopServices::openUrl(QUrl::fromLocalFile(page));
-}
-
-bool TMainForm::CenterOnObject(VGLayer *Layer, qint64 ID) {
-  if (!Layer)
-    return false;
-  const std::unique_ptr<TGeometry> g = Layer->GetGeom(ID, true);
-  if (!g)
-    return false;
-  const TFExtent e = g->Extent;
-  Render()->SetViewPoint({(e.MinX + e.MaxX) / 2, (e.MinY + e.MaxY) / 2});
-  pcCenter->setCurrentIndex(0);
-  Render()->Generate();
-  return true;
 }
 
 void TMainForm::RenderScaleChanged() {

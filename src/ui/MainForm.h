@@ -12,6 +12,8 @@
 
 #include "app/ActionList.h"
 #include "app/MainContext.h"
+#include "app/ObjectCallbacks.h"
+#include "app/ObjectEditors.h"
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
 #include "app/StartupShutdown.h"
@@ -164,6 +166,10 @@ public:
   QAction *SelectBypassItem = nullptr;
   TMainActions *Actions = nullptr; // the commands, found by name
   TResultTabs *ResultTabs = nullptr;
+  // What the property tree, the layer tree and the map ask about objects;
+  // the frames fill the hooks of their own part.
+  std::unique_ptr<TObjectCallbacks> ObjectCallbacks;
+  std::unique_ptr<TObjectEditors> ObjectEditors;
 
 protected:
   void closeEvent(QCloseEvent *Event) override;
@@ -186,6 +192,10 @@ private:
   void UndoRedo(bool Undo);
   // Fits the view to the whole model and draws it, once the map has a size.
   void FitMap();
+
+  // The object callbacks and editors bound to the map, the tabs and the log
+  // (MainFormObjects.cpp); the published names are installed with them.
+  void InstallObjectCallbacks();
 
   std::unique_ptr<TProgramSecrets> FSecrets;
   std::unique_ptr<TStartupShutdown> FSteps;

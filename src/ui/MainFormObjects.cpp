@@ -1,0 +1,53 @@
+// The main window's glue to the object callbacks and editors: the map view,
+// the result tabs and the main log reach the model's objects through them.
+
+#include "ui/MainForm.h"
+
+#include "app/PublishedMethods.h"
+#include "map/AlphaRenderer.h"
+#include "map/MapContext.h"
+#include "ui/MapFrame.h"
+#include "ui/ResultTabs.h"
+#include "ui/frames/ChartFrame.h"
+#include "ui/frames/OXU_FieldSelect.h"
+
+#include <QTabWidget>
+
+void TMainForm::InstallObjectCallbacks() {
+  ObjectCallbacks = std::make_unique<TObjectCallbacks>(*Map->Map, Context);
+  TObjectCallbacks &o = *ObjectCallbacks;
+  o.Log = [this](const QString &Text, TObject *Obj) { LogMessage(Text, Obj); };
+  o.ShowMapTab = [this] {
+    pcCenter->setCurrentIndex(0);
+    Render()->Generate();
+  };
+  o.ShowChart = [this](const TStringList &Table, const QString &Title, const TStringList &Params, VGLayer *Layer,
+                       const QString &Fields, qint64 ID) {
+    if (TfrmChart *chart = ShowChartTab(Table, Title, &Params)) {
+      chart->SetObjLayer(Layer);
+      chart->ObjID = ID;
+      chart->SetObjFields(Fields);
+    }
+  };
+  ResultTabs->BuildObjectChart = [this](VGLayer *Layer, const QString &Fields, qint64 ID) {
+    ObjectCallbacks->BuildObjectChart(Layer, Fields, ID);
+  };
+  Render()->OnBeforeDelLayer = [this](VGLayerBase *Layer) { ObjectCallbacks->BeforeDeleteLayer(Layer); };
+
+  ObjectEditors = std::make_unique<TObjectEditors>(*Map->Map);
+  ObjectEditors->SelectFields = [](TMemTable &Table, const QStringList &Params) {
+    return SelectFields(Table, Params).Lines;
+  };
+  TPublishedMethods methods;
+  ObjectEditors->Publish(methods);
+  InstallPublishedMethods(methods);
+}
+
+void TMainForm::FillDefaults(VGLayer *Layer, qint64 ID) { ObjectCallbacks->FillDefaults(Layer, ID); }
+
+bool TMainForm::ShowObjectProperties(VGLayer *Layer, qint64 ID) {
+  ObjectCallbacks->ShowObjectProperties(Layer, ID);
+  return true;
+}
+
+bool TMainForm::CenterOnObject(VGLayer *Layer, qint64 ID) { return ObjectCallbacks->CenterOnObject(Layer, ID); }
