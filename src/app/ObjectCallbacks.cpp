@@ -305,6 +305,9 @@ void TObjectCallbacks::ShowHighlight(VGLayer *Layer, qint64 ID) {
     return;
   TMemTable *ct = cur->Sem();
   ct->CopyStruct(*t);
+  // The copy is no model object: writing it must not reach the model's write hooks.
+  for (int col = 1; col <= ct->ColCnt(false); ++col)
+    ct->SetPutMethod(col, QString());
   const qint64 copy = cur->NewGeom(*g, &ID);
   ct->CopySemantic(*t, ID, copy);
   TStringList look;

@@ -2,11 +2,13 @@
 // Helpers of the results-file tests: the bytes of a header or record laid out
 // by hand, and engine names given as a table.
 
+#include "app/MainContext.h"
 #include "app/ResultsFiles.h"
 
 #include "../map/MapTestKit.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QtEndian>
 
 #include <map>
@@ -45,6 +47,18 @@ inline TEngineNames Names(int Junc, int Tank, int Pipe, int Links, std::map<QStr
   e.NodeIndex = [Nodes](const QString &N) { return Nodes.contains(N) ? Nodes.at(N) : -1; };
   e.LinkIndex = [LinksByName](const QString &N) { return LinksByName.contains(N) ? LinksByName.at(N) : -1; };
   return e;
+}
+
+// Writes Bytes (a header and its records) to Path and opens that file as the
+// context's results file; false when it cannot be written or its header is refused.
+inline bool OpenWaterResults(TResultsFiles &R, TMainContext &C, const QString &Path, const QByteArray &Bytes) {
+  QFile f(Path);
+  if (!f.open(QIODevice::WriteOnly))
+    return false;
+  f.write(Bytes);
+  f.close();
+  C.ResFile = std::make_unique<QFile>(Path);
+  return C.ResFile->open(QIODevice::ReadOnly) && R.ReadWaterResultsHeader(C.ResFile.get());
 }
 
 } // namespace ResultsTest

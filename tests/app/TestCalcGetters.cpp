@@ -111,14 +111,7 @@ protected:
         for (float v : l)
           rec.Put<float>(v);
     }
-    const QString path = Dir.filePath(QStringLiteral("m.ResWater"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b.data() + rec.B);
-    f.close();
-    C.ResFile = std::make_unique<QFile>(path);
-    ASSERT_TRUE(C.ResFile->open(QIODevice::ReadOnly));
-    ASSERT_TRUE(R.ReadWaterResultsHeader(C.ResFile.get()));
+    ASSERT_TRUE(ResultsTest::OpenWaterResults(R, C, Dir.filePath(QStringLiteral("m.ResWater")), b.data() + rec.B));
   }
 };
 

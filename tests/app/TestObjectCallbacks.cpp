@@ -403,7 +403,12 @@ TEST_F(ObjectCallbacks, ShowObjectPropertiesCopiesTheObjectIntoTheHighlight) {
   O.PropTree.Clear = [&] { ++cleared; };
   O.LayerTree.SelectLayer = [&](VGLayer *L, qint64) { selected = L; };
 
+  int putCalls = 0;
+  TMemTable::Putters().Register(QStringLiteral("CountPuts"),
+                                [&](TMemTable *, const QString &, qint64, const QString &) { ++putCalls; });
+  Junc->Sem()->AddCol(QStringLiteral("Hooked\rPut=CountPuts"));
   O.ShowObjectProperties(Junc, J1);
+  TMemTable::Putters().Unregister(QStringLiteral("CountPuts"));
   EXPECT_EQ(structure, editor->Sem());
   EXPECT_EQ(selected, Junc);
   EXPECT_EQ(M.CurrentLayer, Junc);
@@ -415,6 +420,7 @@ TEST_F(ObjectCallbacks, ShowObjectPropertiesCopiesTheObjectIntoTheHighlight) {
   EXPECT_EQ(cur->PenColor, 4242);
   EXPECT_FALSE(cur->Selectable);
   EXPECT_EQ(cur->CurrentID, copy);
+  EXPECT_EQ(putCalls, 0);
 
   // Hiding the object's layer hides its highlight at the next repaint.
   Junc->Visible = false;
@@ -537,14 +543,7 @@ protected:
     ResultsTest::TBytes rec;
     for (size_t r = 0; r < Heads.size(); ++r)
       rec.Put<qint32>(qint32(3600 * r)).Put<qint32>(3600).Put<float>(0).Put<float>(Heads[r]).Put<float>(0).Put<float>(0);
-    const QString path = Dir.filePath(QStringLiteral("m.ResWater"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b.data() + rec.B);
-    f.close();
-    C.ResFile = std::make_unique<QFile>(path);
-    ASSERT_TRUE(C.ResFile->open(QIODevice::ReadOnly));
-    ASSERT_TRUE(R.ReadWaterResultsHeader(C.ResFile.get()));
+    ASSERT_TRUE(ResultsTest::OpenWaterResults(R, C, Dir.filePath(QStringLiteral("m.ResWater")), b.data() + rec.B));
     ASSERT_EQ(C.RunDataCount, int(Heads.size()));
   }
 };
