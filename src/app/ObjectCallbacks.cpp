@@ -41,7 +41,7 @@ QString DateCellText(const QString &Text) {
     QString line = l.toString();
     qint64 day = 0;
     // A day number the calendar cannot show keeps its stored text.
-    if (!line.isEmpty() && TryStrToInt64(line.trimmed(), day) && std::abs(day) < 4000000) {
+    if (!line.isEmpty() && TryStrToInt64(line.trimmed(), day) && day > -4000000 && day < 4000000) {
       try {
         line = FormatMoment(QStringLiteral("dd.mm.yyyy"), double(day));
       } catch (const ERvError &) {

@@ -80,6 +80,9 @@ TMainForm::~TMainForm() {
     qWarning("%s", qUtf8Printable(error));
   FSteps->FreeState();
   QApplication::instance()->removeEventFilter(this);
+  // The names bound to this window's editors must not outlive it.
+  Render()->OnBeforeDelLayer = nullptr;
+  InstallPublishedMethods(TPublishedMethods());
 }
 
 void TMainForm::FormCreate() {

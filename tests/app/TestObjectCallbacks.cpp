@@ -91,6 +91,7 @@ TEST_F(ObjectCallbacks, DisplayTextsByColumnType) {
       {"Start", false, "3725\r\n60", "1:02\r\n0:01"},
       {"Day", false, "45366", "15.03.2024"},
       {"Day", false, "45366\r\n45367", "15.03.2024\r\n16.03.2024"},
+      {"Day", false, "99999999", "99999999"}, // past the calendar: as stored
       {"Elevation", false, "12.5", "12.5"},
   };
   TSettings &s = TSettings::Instance();

@@ -1,5 +1,9 @@
 #include "MainFormTestKit.h"
 
+#include "app/PublishedMethods.h"
+#include "map/MapContext.h"
+#include "ui/frames/ChartFrame.h"
+
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
 #include "core/VMisc.h"
@@ -126,6 +130,42 @@ TEST_F(MainFormTest, WithoutAProjectTheStartScreenChoosesATemplateOrAProject) {
       EXPECT_NE(Form->Render()->GetLayer(QStringLiteral("Model") + QChar(8) + "Junction"), nullptr);
   }
   Form->StartScreen = nullptr;
+}
+
+TEST_F(MainFormTest, PickedObjectsAreHighlightedCentredOnAndCharted) {
+  // The window binds the editors whose dialogs exist; the rule editor is not here yet.
+  EXPECT_TRUE(EditorMethods().Find("ChooseObjField"));
+  EXPECT_TRUE(EditorMethods().Find("EditLabelMethod"));
+  EXPECT_FALSE(EditorMethods().Find("EditRuleMethod"));
+  EXPECT_TRUE(TMemTable::Putters().Find("SetCoord"));
+
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
+  TMapContext &map = *Form->Map->Map;
+  ASSERT_TRUE(map.JuncLayer && map.CurObj);
+  VGLayer *junc = map.JuncLayer;
+  ASSERT_GT(junc->Sem()->Count(), 1);
+  const qint64 id = junc->Sem()->GetKey(1);
+  Form->ShowObjectProperties(junc, id);
+  ASSERT_EQ(map.CurObj->Sem()->Count(), 1);
+  EXPECT_EQ(map.CurObj->Sem()->Get(map.CurObj->Sem()->ColID("Ref"), map.CurObj->Sem()->GetKey(0), -1),
+            TAlphaRender::EncodeObj(junc, id));
+
+  // A log line pointing at the object brings the map page back, centred on it.
+  TStringList lines;
+  Form->ShowLogTab(lines, "Отчет", false);
+  ASSERT_TRUE(Form->CenterOnObject(junc, id));
+  EXPECT_EQ(Form->pcCenter->currentIndex(), 0);
+  const TFPoint at = junc->GetGeom(id, false)->GetPoint(0);
+  EXPECT_EQ(Form->Render()->ViewPoint().X, at.X);
+  EXPECT_EQ(Form->Render()->ViewPoint().Y, at.Y);
+
+  // Without results the chart has its header only, and knows what to rebuild from.
+  Form->ObjectCallbacks->BuildObjectChart(junc, "Elev", id);
+  auto *chart = Form->pcCenter->currentWidget()->findChild<TfrmChart *>();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->ObjLayer(), junc);
+  EXPECT_EQ(chart->ObjID, id);
+  EXPECT_EQ(chart->ObjFields(), "Elev");
 }
 
 TEST_F(MainFormTest, ResultTabsReplaceInPlaceAndTheMapNeverCloses) {
