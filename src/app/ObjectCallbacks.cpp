@@ -215,9 +215,9 @@ QString TObjectCallbacks::ConvertEdited(const QString &Type, const QString &Text
 void TObjectCallbacks::StoreEdited(VGLayer *Layer, int Col, const QString &Value, const QString &FieldName) {
   TMemTable *t = Layer->Sem();
   const qint64 cur = Layer->CurrentID;
-  const QString caption = t->ColCapt(Col) + QLatin1Char(' ');
+  const QString caption = t->ColCapt(Col) + QLatin1Char(' '), opening = caption + NameOf(t, cur);
   TOpenTransaction step;
-  step.Open(caption + NameOf(t, cur));
+  step.Open(opening);
   t->Put(Col, cur, Value, 0);
   if (t->SelCount() > 0 && Prompt().Ask(QStringLiteral("Заполнить все выделенные?"), TButtons::YesNo) == TAnswer::Yes) {
     const TKeepCurrent keep(*Layer);
@@ -231,9 +231,15 @@ void TObjectCallbacks::StoreEdited(VGLayer *Layer, int Col, const QString &Value
   }
   if (FieldName == Layer->WidthField || FieldName == Layer->DrawField || FieldName == Layer->ColorField)
     Layer->NeedToRepaint = true;
-  // After an edit of the name the step carries the new one.
-  step.SetCaption(caption + NameOf(t, cur));
-  step.Close();
+  // After an edit of the name the step carries the new one; a write that
+  // recorded nothing (a calculated column) leaves no step.
+  const QString closing = caption + NameOf(t, cur);
+  if (closing == opening) {
+    step.CloseOrDrop();
+  } else {
+    step.SetCaption(closing);
+    step.Close();
+  }
 }
 
 void TObjectCallbacks::Relink(VGLayer *Layer, const QString &Text, bool Start) {

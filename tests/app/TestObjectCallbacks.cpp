@@ -235,6 +235,17 @@ TEST_F(FillSelected, ANameEditClosesTheStepWithTheNewName) {
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Название Узел 9"));
 }
 
+TEST_F(FillSelected, AWriteThatRecordsNothingLeavesNoStep) {
+  TMemTable::Getters().Register(QStringLiteral("Fixed"), [](TMemTable *, const QString &, qint64, int) {
+    return QStringLiteral("1");
+  });
+  Junc->Sem()->AddCol(QStringLiteral("Calc=Расчет\rMethod=Fixed"));
+  TMemTable::Getters().Unregister(QStringLiteral("Fixed"));
+  P.Reply = TAnswer::Yes;
+  O.SetPropertyText(QStringLiteral("Calc"), QStringLiteral("5"), Junc);
+  EXPECT_FALSE(History->CanUndo());
+}
+
 TEST_F(FillSelected, AFailingWriteClosesTheStepAndKeepsTheCurrentObject) {
   // The write hook refuses the second selected object once; undo passes.
   auto refuse = std::make_shared<qint64>(S[1]);
