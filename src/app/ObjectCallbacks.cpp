@@ -155,13 +155,13 @@ void TObjectCallbacks::LogOnce(VGLayer *Layer, qint64 ID, int Col, const QString
     Log(QStringLiteral("Неверная ссылка в поле \"%1\": %2=%3").arg(t->ColCapt(Col), Message).arg(ID), Layer);
 }
 
-QString TObjectCallbacks::GetLookupList(const QString &Spec) {
-  const qsizetype first = Spec.indexOf(QLatin1Char('_'));
+QString TObjectCallbacks::GetLookupList(const QString &Key) {
+  const qsizetype first = Key.indexOf(QLatin1Char('_'));
   if (first < 0)
     return {};
-  VGLayer *l = Render().GetLayer(Spec.left(first));
+  VGLayer *l = Render().GetLayer(Key.left(first));
   TMemTable *t = l ? l->Sem() : nullptr;
-  const int col = t ? t->ColID(Spec.mid(Spec.lastIndexOf(QLatin1Char('_')) + 1)) : 0;
+  const int col = t ? t->ColID(Key.mid(Key.lastIndexOf(QLatin1Char('_')) + 1)) : 0;
   if (col == 0)
     return {};
   QStringList lines;

@@ -65,8 +65,8 @@ public:
   // the column's type; the conversion failures reach the caller before
   // anything is written.
   void SetPropertyText(const QString &FieldName, const QString &Text, VGLayer *Layer);
-  // "id=value" lines of the layer and column that Spec names ("layer_column").
-  QString GetLookupList(const QString &Spec);
+  // "id=value" lines of the layer and column that Key names ("layer_column").
+  QString GetLookupList(const QString &Key);
 
   // Shows the object in the property tree, the layer tree and the highlight;
   // without a layer the property tree is emptied.
