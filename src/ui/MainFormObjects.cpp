@@ -6,6 +6,7 @@
 #include "app/PublishedMethods.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "ui/EditRuleForm.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/frames/ChartFrame.h"
@@ -38,6 +39,7 @@ void TMainForm::InstallObjectCallbacks() {
   ObjectEditors->SelectFields = [](TMemTable &Table, const QStringList &Params) {
     return SelectFields(Table, Params).Lines;
   };
+  ObjectEditors->EditRules = [this](TAlphaRender &R) { EditRules(R, MapObjectPicker(R, Map->Image), this); };
   TPublishedMethods methods;
   ObjectEditors->Publish(methods);
   InstallPublishedMethods(methods);

@@ -133,10 +133,11 @@ TEST_F(MainFormTest, WithoutAProjectTheStartScreenChoosesATemplateOrAProject) {
 }
 
 TEST_F(MainFormTest, PickedObjectsAreHighlightedCentredOnAndCharted) {
-  // The window binds the editors whose dialogs exist; the rule editor is not here yet.
+  // The window binds the editors whose dialogs exist; the tank editor is not here yet.
   EXPECT_TRUE(EditorMethods().Find("ChooseObjField"));
   EXPECT_TRUE(EditorMethods().Find("EditLabelMethod"));
-  EXPECT_FALSE(EditorMethods().Find("EditRuleMethod"));
+  EXPECT_TRUE(EditorMethods().Find("EditRuleMethod"));
+  EXPECT_FALSE(EditorMethods().Find("EditTankVol"));
   EXPECT_TRUE(TMemTable::Putters().Find("SetCoord"));
 
   ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
