@@ -36,8 +36,7 @@ const std::vector<TSettingKey> Keys = {
     {"SCADA", "CommandTimeout", K::Spin, "Таймаут получения данных (сек.)", 120, 3, 3600},
     {"Обновление", "AutoUpdateCheck", K::Check, "Поиск обновлений при запуске программы", 0},
     {"Обновление", "UndoUpdatesCheck", K::Check, "Сохранять измененные файлы", 0},
-    // The update server's address comes with the program update.
-    {"Обновление", "UpdateServer", K::Edit, "Сервер обновлений:"},
+    {"Обновление", "UpdateServer", K::Edit, "Сервер обновлений:", 0, 0, 0, "update.rivelo.ru"},
     {"Отладка", "edDebugFile", K::Edit, "Отладочный файл:"},
     {"Отладка", "cbDebugMode", K::Check, "Режим разработки:", 0},
     {"Отладка", "PrivateRelease", K::Check, "PrivateRelease", 0},

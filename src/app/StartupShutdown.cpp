@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -53,6 +54,27 @@ void TStartupShutdown::CreateDataManager(const std::function<void(const QString 
   FContext.DataManager->Callback = Status;
   FContext.DataManager->Secrets = &FSecrets;
   FContext.DataStatus.clear();
+}
+
+TStartupShutdown::TStartUpdate TStartupShutdown::CheckForUpdates(const std::function<int()> &Update,
+                                                                const QString &Program,
+                                                                const QStringList &Arguments) {
+  if (!FStore.GetBool(QStringLiteral("AutoUpdateCheck"), false))
+    return TStartUpdate::Continue;
+  int result = 0;
+  try {
+    result = Update();
+  } catch (const std::exception &e) {
+    qWarning("%s", e.what());
+    return TStartUpdate::Failed;
+  }
+  if (result < 0)
+    return TStartUpdate::Failed;
+  if (result == 0)
+    return TStartUpdate::Continue;
+  // An argument list, never one command line: no blank or quote in an
+  // argument can split it or reach a shell.
+  return QProcess::startDetached(Program, Arguments) ? TStartUpdate::Restart : TStartUpdate::Failed;
 }
 
 QString TStartupShutdown::AutosavePath() const {

@@ -17,6 +17,7 @@ struct TMainContext;
 class TStartupShutdown {
 public:
   enum class TSaveAnswer { Yes, No, Cancel };
+  enum class TStartUpdate { Continue, Restart, Failed };
 
   // None owned; all outlive this object.
   TStartupShutdown(TMainContext &Context, TSettings &Store, TSecretStore &Secrets);
@@ -32,6 +33,14 @@ public:
   QStringList PrepareTempFolder(quint64 Version);
   // The data manager for the program's life, created, not started.
   void CreateDataManager(const std::function<void(const QString &)> &Status);
+
+  // The update check at start. Nothing happens unless AutoUpdateCheck is
+  // set; then Update runs. A result above 0 (files were replaced) starts
+  // Program again with Arguments, each handed over as one argument as it is,
+  // and answers Restart; a result below 0, a failure Update raises or a
+  // restart that does not start answers Failed; 0 answers Continue.
+  TStartUpdate CheckForUpdates(const std::function<int()> &Update, const QString &Program,
+                               const QStringList &Arguments);
 
   // The autosave copy of the open project (unnamed: the key of the empty text).
   QString AutosavePath() const;
