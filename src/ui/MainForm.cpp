@@ -5,6 +5,7 @@
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
 #include "app/StatusLine.h"
+#include "app/VORNUpdate.h"
 #include "core/OXU_Settings.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
@@ -115,7 +116,8 @@ void TMainForm::FormCreate() {
   if (FSecrets->UsesFile())
     LogMessage(FSecrets->FileWarning(), nullptr);
   ApplySettings();
-  // 14. the update check comes with the program update.
+  // 14.
+  CheckForUpdates();
   // 16.
   MainMenuPrivate->menuAction()->setVisible(ProgramSettings->GetBool(QStringLiteral("PrivateRelease"), false));
   // 17. No symbol font is embedded: the map model draws without one.
@@ -169,6 +171,18 @@ void TMainForm::FormCreate() {
     if (!f.isEmpty())
       History->RedoToFile(f);
   });
+}
+
+void TMainForm::CheckForUpdates() {
+  using TStart = TStartupShutdown::TStartUpdate;
+  const TStart r = FSteps->CheckForUpdates([] { return UpdateFromServer(UpdateDescPath, nullptr); },
+                                           QCoreApplication::applicationFilePath(),
+                                           QCoreApplication::arguments().mid(1));
+  if (r == TStart::Restart)
+    // The rest of the start still runs; the message loop then ends at once.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  else if (r == TStart::Failed)
+    Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка поиска обновлений."));
 }
 
 void TMainForm::RestorePageIndices() {

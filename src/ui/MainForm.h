@@ -188,6 +188,9 @@ private:
 
   // start-up steps
   void FormCreate();
+  // With AutoUpdateCheck set: updates the program; after files were replaced
+  // starts it again with the same arguments and ends this run.
+  void CheckForUpdates();
   void RestorePageIndices();
   void UndoRedo(bool Undo);
   // Fits the view to the whole model and draws it, once the map has a size.

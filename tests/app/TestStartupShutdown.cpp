@@ -4,11 +4,14 @@
 #include "app/ProgramSecrets.h"
 #include "app/StartupShutdown.h"
 #include "calc/CalcThread.h"
+#include "core/Errors.h"
 #include "core/OXU_Settings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -142,6 +145,34 @@ TEST_F(StartupShutdown, TheDataManagerIsMadeAndFreedLast) {
   Steps.FreeState();
   EXPECT_EQ(Context.DataManager, nullptr);
   EXPECT_EQ(Context.EngineLog, nullptr);
+}
+
+TEST_F(StartupShutdown, TheUpdateAtStartRestartsWithEveryArgumentIntact) {
+  using TStart = TStartupShutdown::TStartUpdate;
+  int calls = 0;
+  const auto update = [&calls](int Result) {
+    return [&calls, Result] {
+      ++calls;
+      return Result;
+    };
+  };
+  EXPECT_EQ(Steps.CheckForUpdates(update(1), "/nonexistent", {}), TStart::Continue);
+  EXPECT_EQ(calls, 0);
+  Store.SetBool("AutoUpdateCheck", true);
+  EXPECT_EQ(Steps.CheckForUpdates(update(0), "/nonexistent", {}), TStart::Continue);
+  EXPECT_EQ(Steps.CheckForUpdates(update(-1000), "/nonexistent", {}), TStart::Failed);
+  EXPECT_EQ(Steps.CheckForUpdates([]() -> int { throw ERvError("сбой"); }, "/nonexistent", {}), TStart::Failed);
+  EXPECT_EQ(Steps.CheckForUpdates(update(2), "/nonexistent", {}), TStart::Failed);
+
+  // The restarted program writes the arguments it got, one a line.
+  const QString out = Dir.filePath("args.txt");
+  const QStringList args = {"/data/my project.darOdizo", "two  blanks", "\"quoted\" 'too'", "plain"};
+  const QString script = "printf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"";
+  EXPECT_EQ(Steps.CheckForUpdates(update(2), "/bin/sh", QStringList{"-c", script, out} + args), TStart::Restart);
+  QDeadlineTimer deadline(10000);
+  while (!QFileInfo::exists(out) && !deadline.hasExpired())
+    QThread::msleep(5);
+  EXPECT_EQ(QString::fromUtf8(FileBytes(out)), args.join("\n") + "\n");
 }
 
 } // namespace
