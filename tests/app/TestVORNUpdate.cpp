@@ -1,6 +1,7 @@
 #include "TestData.h"
 #include "UpdateKit.h"
 
+#include "app/UpdateTransport.h"
 #include "app/VORNUpdate.h"
 #include "core/Errors.h"
 #include "core/OXU_Settings.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -230,6 +232,20 @@ TEST_F(Update, RefusalsWriteNothing) {
 TEST_F(Update, ANonNumericSizeInTheSignedListingIsRaised) {
   Kit->Publish({"type=file;size=12a;modify=20260101120000; a.dll"}, {Desc("a.dll", 12)});
   EXPECT_THROW(Run(), ERvError);
+}
+
+// A redirection may only lead to another https address.
+TEST(UpdateTransport, ARedirectDownToHttpIsRefused) {
+  TTestCA ca("Rivelo redirect test CA");
+  QSslCertificate cert;
+  QSslKey key;
+  ASSERT_TRUE(ca.Ok() && ca.Issue("127.0.0.1", cert, key)) << ca.Error().toStdString();
+  TWebServer server("127.0.0.1", cert, key);
+  server.Handler = [](const QString &) { return TWebAnswer{301, "moved"}; }; // to http://127.0.0.1:1/
+  TUpdateTransport net({ca.Cert()});
+  const TUpdateReply r = net.Get(QUrl(server.Base() + "/update.list"), 1024);
+  EXPECT_EQ(r.Failure, TUpdateReply::TFailure::Connection) << r.Message.toStdString();
+  EXPECT_EQ(server.Requests(), 1);
 }
 
 } // namespace
