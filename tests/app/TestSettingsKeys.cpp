@@ -24,7 +24,10 @@ TEST_F(SettingsKeys, AnEmptyStoreGetsEverySpinAndCheckKeyAndNoEmptyEditKey) {
       EXPECT_EQ(v, k.Default ? QStringLiteral("-1") : QStringLiteral("0")) << k.Name;
       break;
     case TSettingKind::Edit:
-      EXPECT_EQ(S.IndexOfName(QLatin1String(k.Name)), -1) << k.Name;
+      if (*k.DefaultText)
+        EXPECT_EQ(v, QString::fromUtf8(k.DefaultText)) << k.Name;
+      else
+        EXPECT_EQ(S.IndexOfName(QLatin1String(k.Name)), -1) << k.Name;
       break;
     }
   }
@@ -32,6 +35,7 @@ TEST_F(SettingsKeys, AnEmptyStoreGetsEverySpinAndCheckKeyAndNoEmptyEditKey) {
   EXPECT_EQ(S.Values("cbShowGreet"), "-1");
   EXPECT_EQ(S.Values("cbInverseZoom"), "0");
   EXPECT_EQ(S.Values("CommandTimeout"), "120");
+  EXPECT_FALSE(S.Values("UpdateServer").isEmpty());
 }
 
 TEST_F(SettingsKeys, StoredValuesAreBroughtIntoRangeAndForm) {
