@@ -15,9 +15,16 @@ namespace {
 
 // Serves argv[1] over TLS (certificate argv[2], key argv[3]) on a free
 // loopback port, prints the port, and appends each path asked for to argv[4].
+// It ends by itself when the test that started it is gone, even by a crash.
 const char *const ServerScript = R"(
-import functools, http.server, ssl, sys
+import functools, http.server, os, ssl, sys, threading, time
 root, cert, key, log = sys.argv[1:5]
+parent = os.getppid()
+def orphaned():
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+threading.Thread(target=orphaned, daemon=True).start()
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
