@@ -193,6 +193,8 @@ private:
 };
 
 int TUpdateRun::Run(const QString &DescPath, const QByteArray &PublicKey) {
+  const QString title = FSettings.Values(QStringLiteral("Title"));
+  Progress().SetTitle(title.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() : title);
   Progress().Show(QStringLiteral("cоединение..."), Operation);
   const qsizetype slash = DescPath.lastIndexOf(QLatin1Char('/'));
   const QString folder = DescPath.left(slash + 1);

@@ -24,6 +24,8 @@ public:
   virtual void Hide() = 0;
   // Shows S and Oper and waits until the user confirms with OK.
   virtual void WaitOK(const QString &S, const QString &Oper) = 0;
+  // The title above the texts; the program's name until set.
+  virtual void SetTitle(const QString &Title) { (void)Title; }
 };
 
 // Shows nothing and is never cancelled.

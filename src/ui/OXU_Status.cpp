@@ -75,6 +75,9 @@ TOXU_StatusForm::~TOXU_StatusForm() {
 
 QString TOXU_StatusForm::MessageText() const { return FMsgLbl->text(); }
 QString TOXU_StatusForm::OperationText() const { return FOperLbl->text(); }
+QString TOXU_StatusForm::TitleText() const { return FTitle->text(); }
+
+void TOXU_StatusForm::SetTitle(const QString &Title) { FTitle->setText(Title); }
 
 bool TOXU_StatusForm::eventFilter(QObject *Watched, QEvent *Event) {
   // A left press counts for Cancel on the button's rectangle, its right and

@@ -40,9 +40,11 @@ public:
   bool IsHided() const override { return FHided; }
   void Hide() override { hide(); }
   void WaitOK(const QString &S, const QString &Oper) override;
+  void SetTitle(const QString &Title) override;
 
   // The shown texts (the message with its trailing blank, the operation caption).
   QString MessageText() const;
+  QString TitleText() const;
   QString OperationText() const;
   QPushButton *Button() const { return FButton; }
   TClock Clock;

@@ -5,6 +5,7 @@
 #include "app/VORNUpdate.h"
 #include "core/Errors.h"
 #include "core/OXU_Settings.h"
+#include "core/Progress.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -225,6 +226,48 @@ TEST_F(Update, RefusalsWriteNothing) {
     Store.SetValue("UpdateServer", Kit->Server());
     c.Publish();
     EXPECT_EQ(Run(nullptr, c.Authorities), c.Code);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// Records what the progress window is told; answers Cancel from the shown
+// message CancelAt on.
+class TProgressLog : public TNullProgress {
+public:
+  explicit TProgressLog(const QString &CancelAt) : FCancelAt(CancelAt) { SetProgress(this); }
+  ~TProgressLog() override { SetProgress(nullptr); }
+  bool Show(const QString &S, const QString &Oper, bool) override {
+    Shown.append(S + " | " + Oper);
+    return S == FCancelAt;
+  }
+  void SetTitle(const QString &Title) override { Shown.append("title " + Title); }
+  QStringList Shown;
+
+private:
+  QString FCancelAt;
+};
+
+TEST_F(Update, ProgressNamesEachFetchAndCancelBeforeAFetchRefuses) {
+  Local("b.dll", "old-b");
+  Store.SetValue("Title", "Ривело 3");
+  Kit->Publish({"type=cdir; .", Serve("a.dll", "new-a", T0), Serve("b.dll", "new-b", T0 + 100)},
+               {Desc("a.dll", 5), Desc("b.dll", 5)});
+  const QMap<QString, QByteArray> before = Snapshot();
+  {
+    TProgressLog progress("");
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(progress.Shown, (QStringList{"title Ривело 3", "cоединение... | Поиск обновлений",
+                                           "получение списка | Поиск обновлений", "a.dll | Загрузка 2/3",
+                                           "b.dll | Загрузка 3/3"}));
+  }
+  for (const auto &[name, code] : {std::pair{"a.dll", -4000}, std::pair{"b.dll", -3000}}) {
+    SCOPED_TRACE(name);
+    for (const auto &[file, body] : before.asKeyValueRange())
+      Local(file, body);
+    QFile::remove(Path("a.dll"));
+    QFile::remove(Path("b.dll_old"));
+    TProgressLog progress(name);
+    EXPECT_EQ(Run(), code);
     EXPECT_EQ(Snapshot(), before);
   }
 }
