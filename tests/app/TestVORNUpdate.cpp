@@ -197,6 +197,8 @@ TEST_F(Update, RefusalsWriteNothing) {
       {"parent name", [&] { plain("../x"); }, -1},
       {"absolute name", [&] { plain("/x"); }, -1},
       {"name with a folder", [&] { plain("a/b"); }, -1},
+      {"name of a link leading out of the folder",
+       [&] { Kit->Publish({Serve("link.dll", "body", 29991231235959)}, {Desc("link.dll", 4)}); }, -1},
       {"unknown second name",
        [&] { Kit->Publish({Serve("a.dll", "body", T0), Serve("b.dll", "body", T0)}, {Desc("a.dll", 4)}); }, -3},
       {"body over its size",
@@ -220,6 +222,11 @@ TEST_F(Update, RefusalsWriteNothing) {
        -1000},
   };
   Local("keep.dll", "kept");
+  QFile outside(Root.filePath("outside.dll"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write("outside");
+  outside.close();
+  ASSERT_TRUE(QFile::link("../outside.dll", Path("link.dll")));
   const QMap<QString, QByteArray> before = Snapshot();
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.What);
