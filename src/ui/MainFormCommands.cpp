@@ -9,6 +9,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "ui/About.h"
 #include "ui/DataCalendar.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
@@ -53,6 +54,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("MenuItemSearchAction"), [this] { MenuItemSearchActionExecute(); });
   Actions->SetHandler(QStringLiteral("GraphAction"), [this] { GraphActionExecute(); });
   Actions->SetHandler(QStringLiteral("SettingsAction"), [this] { EditProgramSettings(); });
+  Actions->SetHandler(QStringLiteral("AboutAction"), [this] { ShowAbout(this); });
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
 }

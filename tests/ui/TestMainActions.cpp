@@ -151,11 +151,12 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   Form->Actions->UpdateAll();
   EXPECT_TRUE(A("LoadProjectAction")->isEnabled());
   EXPECT_TRUE(A("GraphAction")->isEnabled());
+  EXPECT_TRUE(A("AboutAction")->isEnabled());
   EXPECT_FALSE(A("SearchAction")->isEnabled());
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
   // Rules allow these; their handlers do not exist yet.
-  for (const char *placeholder : {"PipesReportAction", "AboutAction", "ImportWaterAction"})
+  for (const char *placeholder : {"PipesReportAction", "ImportWaterAction"})
     EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();
