@@ -24,6 +24,7 @@
 #include "ui/SettingsForm.h"
 #include "ui/StartForm.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,8 @@ void TMainForm::FormCreate() {
   render->SetScale(render->Scale());
   Map->OnPointerMoved = [this](const TFPoint &P) { MapPointerMoved(P.X, P.Y); };
   ResultTabs->Model = render;
+  // The property tree first: its Init forgets every callback installed before.
+  frmTreePropEdit->Init();
   // The names a project may bind, before any model is read.
   InstallObjectCallbacks();
   // 11. cursors
@@ -318,6 +321,7 @@ void TMainForm::RenderScaleChanged() {
 void TMainForm::RenderCleared() {
   // Nothing may keep pointing into the layers being freed.
   Map->ClearRefs();
+  frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
   if (Context.DataManager)
     Context.DataManager->Close();
 }
@@ -359,6 +363,7 @@ QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
     return r.Error;
   }
   Map->FillRefs();
+  frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
   if (!r.Warnings.isEmpty())
     Prompt().Message(TPromptKind::Warning, r.Warnings.join(QLatin1Char('\n')));
   const QString path = QFileInfo(FileName).absoluteFilePath();

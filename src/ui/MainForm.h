@@ -46,6 +46,7 @@ class TMainActions;
 class TStatusPanels;
 class TfrmLog;
 class TfrmMap;
+class TfrmTreePropEdit;
 class VGLayer;
 
 class TMainForm : public QMainWindow, public IMapOwner {
@@ -158,6 +159,7 @@ public:
   QWidget *tsMap = nullptr;
   TfrmMap *Map = nullptr;
   QTabWidget *pcRight = nullptr;
+  TfrmTreePropEdit *frmTreePropEdit = nullptr;
   TfrmLog *frmLog = nullptr;
   TStatusPanels *StatusBar = nullptr;
   QTimer *TimerGreet = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -159,7 +160,11 @@ void TMainForm::BuildLayout() {
   horizontal->addWidget(middle);
 
   pcRight = PageControl(horizontal, "pcRight");
-  Page(pcRight, "tsProp", QStringLiteral("Свойства объекта"));
+  QWidget *prop = Page(pcRight, "tsProp", QStringLiteral("Свойства объекта"));
+  auto *propLayout = new QVBoxLayout(prop);
+  propLayout->setContentsMargins(0, 0, 0, 0);
+  frmTreePropEdit = new TfrmTreePropEdit(prop);
+  propLayout->addWidget(frmTreePropEdit);
   horizontal->addWidget(pcRight);
   horizontal->setStretchFactor(1, 1);
   horizontal->setSizes({220, 800, 260});

@@ -11,6 +11,7 @@
 #include "ui/ResultTabs.h"
 #include "ui/frames/ChartFrame.h"
 #include "ui/frames/OXU_FieldSelect.h"
+#include "ui/frames/TankDim.h"
 
 #include <QTabWidget>
 
@@ -42,6 +43,7 @@ void TMainForm::InstallObjectCallbacks() {
   ObjectEditors->EditRules = [this](TAlphaRender &R) { EditRules(R, MapObjectPicker(R, Map->Image), this); };
   TPublishedMethods methods;
   ObjectEditors->Publish(methods);
+  methods.EditTankVol = EditTankVolMethod;
   InstallPublishedMethods(methods);
 }
 

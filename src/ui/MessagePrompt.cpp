@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -68,4 +69,13 @@ QString DialogFilter(const QString &Filter) {
     filters << caption + QStringLiteral(" (") + patterns.replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
   }
   return filters.join(QStringLiteral(";;"));
+}
+
+bool TMessagePrompt::AskText(const QString &Caption, const QString &PromptText, QString &Text) {
+  bool ok = false;
+  const QString r =
+      QInputDialog::getText(QApplication::activeWindow(), Caption, PromptText, QLineEdit::Normal, Text, &ok);
+  if (ok)
+    Text = r;
+  return ok;
 }

@@ -9,6 +9,7 @@ public:
   void Message(TPromptKind Kind, const QString &Text) override;
   TAnswer Ask(const QString &Text, TButtons Buttons) override;
   QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
+  bool AskText(const QString &Caption, const QString &PromptText, QString &Text) override;
 };
 
 // A filter of "caption|*.a;*.b|..." pairs as a file dialog's name filters,
