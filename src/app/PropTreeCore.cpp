@@ -1,6 +1,7 @@
 #include "app/PropTreeCore.h"
 
 #include "app/PublishedMethods.h"
+#include "core/ColumnSetText.h"
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -83,28 +84,6 @@ QString MomentText(const QString &Text) {
 }
 
 QString DateText(const QString &Text) { return FormatOrEmpty(kDateFormat, StrToFloatDefault(Text, 0)); }
-
-QString QtInputMask(const QString &VclMask) {
-  const QStringList parts = VclMask.split(QLatin1Char(';'));
-  QString mask = parts.value(0);
-  if (mask.startsWith(QLatin1Char('!')))
-    mask.remove(0, 1);
-  QString r;
-  for (QChar c : mask) {
-    if (c == QLatin1Char('0'))
-      r += QLatin1Char('9');
-    else if (c == QLatin1Char('9'))
-      r += QLatin1Char('0');
-    else if (c == QLatin1Char('/'))
-      r += QLatin1Char('.');
-    else
-      r += c;
-  }
-  const QString blank = parts.value(2);
-  if (!blank.isEmpty())
-    r += QLatin1Char(';') + blank.left(1);
-  return r;
-}
 
 QStringList NameFilters(const QString &VclFilter) {
   QStringList r;

@@ -42,11 +42,6 @@ QString MomentText(const QString &Text);
 // A date of the tree: "DD.MM.YYYY" of the day number (unreadable = 0); empty
 // for a value that is no date.
 QString DateText(const QString &Text);
-// The edit mask of a masked editor in the other toolkit's notation: "0" (a
-// required digit) and "9" (an optional one) trade places, "/" is the date
-// separator ".", a leading "!" goes, and the blank character after the
-// second ";" is kept.
-QString QtInputMask(const QString &VclMask);
 // An open-dialog filter of description and mask pairs separated by "|" as
 // name filters "description (masks)"; an odd last part is a mask of its own.
 QStringList NameFilters(const QString &VclFilter);

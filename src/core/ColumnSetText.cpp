@@ -89,6 +89,8 @@ QString QtInputMask(const QString &EditMask) {
       Mask += QLatin1Char('0');
     else if (C == QLatin1Char('0'))
       Mask += QLatin1Char('9');
+    else if (C == QLatin1Char('/'))
+      Mask += QLatin1Char('.'); // the date separator
     else
       Mask += C;
   }

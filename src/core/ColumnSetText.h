@@ -39,7 +39,8 @@ QString CheckMessage(TCellCheck Check);
 // without seconds for "TIME", none otherwise.
 QString EditMaskFor(const QString &DataType, bool UseSeconds);
 // A mask of the program's notation as a Qt input mask: "!" dropped, "9"
-// (optional digit) and "0" (required digit) swapped, the save-literals flag
+// (optional digit) and "0" (required digit) swapped, "/" the date separator
+// ".", the save-literals flag
 // dropped (Qt keeps separators in the text), the blank character kept.
 QString QtInputMask(const QString &EditMask);
 

@@ -402,9 +402,7 @@ TEST_F(PropTreeCore, GroupDialogEditsTheGroupAsOneTable) {
   EXPECT_TRUE(g[1].Required);
 }
 
-TEST(PropTreeTexts, MasksFiltersAndMoments) {
-  EXPECT_EQ(QtInputMask(QStringLiteral("!99/99/0000 00:00;1;_")), QStringLiteral("00.00.9999 99:99;_"));
-  EXPECT_EQ(QtInputMask(QStringLiteral("!99/99/0000;1;_")), QStringLiteral("00.00.9999;_"));
+TEST(PropTreeTexts, FiltersAndMoments) {
   EXPECT_EQ(NameFilters(QStringLiteral("Текст (*.txt)|*.txt|Все файлы|*.*;*")),
             (QStringList{"Текст (*.txt) (*.txt)", "Все файлы (*.* *)"}));
   EXPECT_TRUE(NameFilters(QString()).isEmpty());

@@ -50,6 +50,7 @@ TEST(ColumnSetText, ChecksMasksAndCharts) {
   EXPECT_EQ(EditMaskFor(QStringLiteral("TIME"), true), QStringLiteral("!90:00:00;1;_"));
   EXPECT_EQ(EditMaskFor(QStringLiteral("F"), true), QString());
   EXPECT_EQ(QtInputMask(QStringLiteral("!90:00;1;_")), QStringLiteral("09:99;_"));
+  EXPECT_EQ(QtInputMask(QStringLiteral("!99/99/0000 00:00;1;_")), QStringLiteral("00.00.9999 99:99;_"));
 
   TStringList X = Lines({"3", "1", "", "2"});
   TStringList Y = Lines({"30", "10", "5", ""});

@@ -14,6 +14,11 @@
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
+#include "app/PublishedMethods.h"
+#include "geo/VornGisLayer.h"
+
+#include <QLabel>
 
 #include <QDir>
 #include <QTimer>
@@ -211,3 +216,21 @@ TEST_F(MainFormTest, ClosingAnUnmodifiedModelAsksNothingAndAModifiedOneKeepsItsA
 }
 
 } // namespace
+
+TEST_F(MainFormTest, PropertyTreeOnItsPageEmptiedAtLoad) {
+  auto *page = Form->pcRight->findChild<QWidget *>("tsProp");
+  ASSERT_NE(page, nullptr);
+  TfrmTreePropEdit *tree = page->findChild<TfrmTreePropEdit *>();
+  ASSERT_EQ(tree, Form->frmTreePropEdit);
+  EXPECT_TRUE(EditorMethods().Contains(QStringLiteral("EditTankVol")));
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
+  VGLayer *shown = nullptr;
+  for (int i = 0; i < Form->Render()->LayerCount() && !shown; ++i)
+    shown = dynamic_cast<VGLayer *>(Form->Render()->Record(i).Layer);
+  ASSERT_NE(shown, nullptr);
+  tree->InitStruct(nullptr, shown, Form->Render(), nullptr);
+  EXPECT_EQ(tree->UserObj(), shown);
+  Form->Render()->Clear();
+  EXPECT_EQ(tree->UserObj(), nullptr);
+  EXPECT_EQ(tree->TopPanel->text(), QStringLiteral(" Редактор свойств"));
+}
