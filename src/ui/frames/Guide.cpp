@@ -109,7 +109,8 @@ TGuideForm::TGuideForm(TAlphaRender *Render, TMemTable *Sem, qint64 ID, QWidget 
   Inspector->OnEditExit = [this](QWidget *E) { EditorExit(E); };
   Inspector->OnBeforeDraw = [this](int, int Col) {
     if (QPainter *p = Inspector->Canvas()) {
-      const TBgr c = Col == 0 ? kCaptionColour : 0xFFFFFF;
+      // The row is filled with the caption colour, value cells over it in white.
+      const TBgr c = Col <= 0 ? kCaptionColour : 0xFFFFFF;
       p->setBrush(QBrush(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int(c >> 16)), Qt::SolidPattern));
     }
   };
@@ -156,8 +157,11 @@ void TGuideForm::FormActivate() {
 
 void TGuideForm::NamesGridSelectCell(int Row) {
   Shown([&] {
-    if (!Core.SelectGridRow(Row))
+    if (Row < 1 || Row > Core.Sem->Count())
       return;
+    // The open editor writes into the entry it was opened on.
+    Inspector->ForceEditClose();
+    Core.SelectGridRow(Row);
     RebuildInspector();
     if (NamesGrid->currentRow() != Row - 1) {
       FSelecting = true;
