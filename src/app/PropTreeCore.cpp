@@ -255,8 +255,12 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   if (!FUserObj)
     return QString();
   TMemTable *sem = FUserObj->Sem();
-  if (!MemStruct)
-    return Col == 0 ? sem->ColCapt(d + 1) : sem->Get(d + 1, FID, -1);
+  if (!MemStruct) {
+    if (Col == 0)
+      return sem->ColCapt(d + 1);
+    // An object gone since (deleted, undone) shows no values.
+    return sem->IndexOf(FID) >= 0 ? sem->Get(d + 1, FID, -1) : QString();
+  }
   if (!OnGetText)
     return QStringLiteral("???");
   const QString f = FieldOf(d, Col);
@@ -316,6 +320,8 @@ TEditorChoice TPropTreeCore::ChooseEditor(const TSubTree *Node, int Pos, int Col
     return e;
   const int i = int(Node->GetData(Pos));
   TMemTable *sem = FUserObj->Sem();
+  if (sem->IndexOf(FID) < 0)
+    return e;
   if (!MemStruct) {
     e.Kind = TEditorKind::Edit;
     e.Text = sem->Get(i + 1, FID, -1);

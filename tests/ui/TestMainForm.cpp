@@ -228,8 +228,10 @@ TEST_F(MainFormTest, PropertyTreeOnItsPageEmptiedAtLoad) {
   for (int i = 0; i < Form->Render()->LayerCount() && !shown; ++i)
     shown = dynamic_cast<VGLayer *>(Form->Render()->Record(i).Layer);
   ASSERT_NE(shown, nullptr);
+  // A layer without a current object shows empty values.
   tree->InitStruct(nullptr, shown, Form->Render(), nullptr);
   EXPECT_EQ(tree->UserObj(), shown);
+  EXPECT_EQ(tree->RowText(0, 1), QString());
   Form->Render()->Clear();
   EXPECT_EQ(tree->UserObj(), nullptr);
   EXPECT_EQ(tree->TopPanel->text(), QStringLiteral(" Редактор свойств"));

@@ -174,7 +174,14 @@ TfrmTreePropEdit::~TfrmTreePropEdit() {
 void TfrmTreePropEdit::Init() {
   Reset();
   TreeView->Init();
-  TreeView->OnGetText = [this](TSubTree *S, int Pos, int Col) { return CellText(S, Pos, Col); };
+  // A failure never leaves a paint: the cell stays empty.
+  TreeView->OnGetText = [this](TSubTree *S, int Pos, int Col) {
+    try {
+      return CellText(S, Pos, Col);
+    } catch (const std::exception &) {
+      return QString();
+    }
+  };
   TreeView->OnGetColCnt = [this](TSubTree *S, int Pos) { return ColCnt(S, Pos); };
   TreeView->OnGetHint = [this](TSubTree *S, int Pos) { return Hint(S, Pos); };
   TreeView->OnGetEditControl = [this]() -> QWidget * {
