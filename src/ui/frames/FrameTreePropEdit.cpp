@@ -167,7 +167,9 @@ TfrmTreePropEdit::TfrmTreePropEdit(QWidget *Parent) : QWidget(Parent) {
 }
 
 TfrmTreePropEdit::~TfrmTreePropEdit() {
-  // The grid's editors must not report to a half-destroyed frame.
+  // The grid's editors must not report to a half-destroyed frame (an editor
+  // losing its focus while the children go, too).
+  FClosing = true;
   TreeView->OnEditExit = nullptr;
 }
 
@@ -296,6 +298,8 @@ QWidget *TfrmTreePropEdit::MakeEditor(const TEditorChoice &E) {
 }
 
 void TfrmTreePropEdit::EditorExit(QWidget *Editor) {
+  if (FClosing)
+    return;
   Guarded(__LINE__, [&] {
     if (auto *c = qobject_cast<QComboBox *>(Editor)) {
       const int start = c->property(kStartIndex).toInt();
@@ -313,6 +317,8 @@ void TfrmTreePropEdit::EditorExit(QWidget *Editor) {
 }
 
 bool TfrmTreePropEdit::eventFilter(QObject *Obj, QEvent *Event) {
+  if (FClosing)
+    return false;
   if (Obj == TreeView->PaintBox()) {
     if (Event->type() == QEvent::ContextMenu) {
       PopupMenu->popup(static_cast<QContextMenuEvent *>(Event)->globalPos());

@@ -85,6 +85,7 @@ private:
   TPropTreeCommands Commands{*this};
   int FEditRow = -1; // the editor's structure row and column
   int FEditCol = 0;
+  bool FClosing = false;
 };
 
 // The table dialog (EditTableColumns) over group columns, their Data lines

@@ -7,13 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // Runs Act on the modal dialog once it is up (from inside its event loop).
+// A busy machine may run the loop's first timers before the dialog counts as
+// the modal one, so the dialog is looked for every 10 ms, for 10 s at most.
 template <class TDialog> void OnModal(std::function<void(TDialog &)> Act) {
-  QTimer::singleShot(0, [Act] {
+  auto *timer = new QTimer;
+  timer->setInterval(10);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, Act] {
     auto *d = qobject_cast<TDialog *>(QApplication::activeModalWidget());
+    if (!d && ++*tries < 1000)
+      return;
+    timer->stop();
+    timer->deleteLater();
     ASSERT_NE(d, nullptr);
     Act(*d);
   });
+  timer->start();
 }
-
