@@ -17,13 +17,14 @@
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/TimeBar.h"
 
 #include <QTabWidget>
 #include <QSlider>
+#include <QLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -37,14 +38,10 @@ bool IsShowToggle(const TCalcToggle &T) { return QByteArray(T.Option).startsWith
 } // namespace
 
 void TMainForm::BuildTimeParts() {
-  // The time bar sits at the bottom of the object's page, under the place of
-  // the property tree.
-  QWidget *prop = pcRight->widget(0);
-  auto *col = new QVBoxLayout(prop);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addStretch(1);
-  TimeBar = new TfrmTimeBar(prop);
-  col->addWidget(TimeBar);
+  // The time bar sits at the bottom of the object's page, in the property
+  // tree's place for it under its lines.
+  TimeBar = new TfrmTimeBar(frmTreePropEdit->Panel1);
+  frmTreePropEdit->Panel1->layout()->addWidget(TimeBar);
   TimeBar->OnChange = [this] { frmTreePropEdittbTimeBarChange(TimeBar->tbTimeBar); };
   Calendar->OnClick = [this] { frmTreePropEdittbTimeBarChange(Calendar); };
   // No model, no measured data.
