@@ -85,20 +85,6 @@ QString MomentText(const QString &Text) {
 
 QString DateText(const QString &Text) { return FormatOrEmpty(kDateFormat, StrToFloatDefault(Text, 0)); }
 
-QStringList NameFilters(const QString &VclFilter) {
-  QStringList r;
-  if (VclFilter.isEmpty())
-    return r;
-  const QStringList parts = VclFilter.split(QLatin1Char('|'));
-  for (qsizetype i = 0; i < parts.size(); i += 2) {
-    const QString masks = i + 1 < parts.size() ? parts[i + 1] : parts[i];
-    QString patterns = masks;
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    r.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')'));
-  }
-  return r;
-}
-
 qint64 WholeKey(const QString &Text) {
   qint64 key = 0;
   if (!TryStrToInt64(Text, key))

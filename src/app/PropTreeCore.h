@@ -42,9 +42,6 @@ QString MomentText(const QString &Text);
 // A date of the tree: "DD.MM.YYYY" of the day number (unreadable = 0); empty
 // for a value that is no date.
 QString DateText(const QString &Text);
-// An open-dialog filter of description and mask pairs separated by "|" as
-// name filters "description (masks)"; an odd last part is a mask of its own.
-QStringList NameFilters(const QString &VclFilter);
 
 // A key value read as a whole number; a failure naming the text otherwise.
 qint64 WholeKey(const QString &Text);

@@ -402,10 +402,7 @@ TEST_F(PropTreeCore, GroupDialogEditsTheGroupAsOneTable) {
   EXPECT_TRUE(g[1].Required);
 }
 
-TEST(PropTreeTexts, FiltersAndMoments) {
-  EXPECT_EQ(NameFilters(QStringLiteral("Текст (*.txt)|*.txt|Все файлы|*.*;*")),
-            (QStringList{"Текст (*.txt) (*.txt)", "Все файлы (*.* *)"}));
-  EXPECT_TRUE(NameFilters(QString()).isEmpty());
+TEST(PropTreeTexts, MomentsAndLines) {
   EXPECT_EQ(MomentText(QStringLiteral("46000,25\r\n1")), QStringLiteral("09.12.2025 06:00"));
   EXPECT_EQ(MomentText(QStringLiteral("NAN")), QString());
   EXPECT_EQ(MomentText(QStringLiteral("abc")), QStringLiteral("30.12.1899 00:00"));

@@ -6,6 +6,7 @@
 #include "core/StringList.h"
 #include "map/AlphaRenderer.h"
 #include "ui/EditLists.h"
+#include "ui/MessagePrompt.h"
 #include "ui/OXU_VTreeView.h"
 #include "ui/frames/Guide.h"
 
@@ -375,7 +376,7 @@ void TfrmTreePropEdit::FileButtonClick() {
   Guarded(__LINE__, [&] {
     if (!ChooseFile)
       return;
-    const QString f = ChooseFile(NameFilters(FileFilter(FEditRow)));
+    const QString f = ChooseFile(DialogFilter(FileFilter(FEditRow)).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     if (!f.isEmpty() && OnSetText)
       if (QLineEdit *ed = OpenEdit())
         ed->setText(f);
