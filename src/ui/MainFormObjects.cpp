@@ -9,7 +9,9 @@
 #include "ui/EditRuleForm.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
+#include "ui/frames/TimeBar.h"
 #include "ui/frames/ChartFrame.h"
+#include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/OXU_FieldSelect.h"
 #include "ui/frames/TankDim.h"
 
@@ -35,6 +37,25 @@ void TMainForm::InstallObjectCallbacks() {
     ObjectCallbacks->BuildObjectChart(Layer, Fields, ID);
   };
   Render()->OnBeforeDelLayer = [this](VGLayerBase *Layer) { ObjectCallbacks->BeforeDeleteLayer(Layer); };
+
+  // The property tree shows and edits objects through the same callbacks.
+  TfrmTreePropEdit *tree = frmTreePropEdit;
+  o.PropTree.Clear = [tree] { tree->InitStruct(nullptr, nullptr, nullptr, nullptr); };
+  o.PropTree.BeforeInit = [tree] { tree->BeforeInit(); };
+  o.PropTree.InitStruct = [this, tree](VGLayer *Layer, TMemTable *Struct) {
+    tree->InitStruct(Struct, Layer, Render(), nullptr);
+  };
+  o.PropTree.ShownLayer = [tree] { return tree->UserObj(); };
+  o.PropTree.TimeBarPosition = [this] { return TimeBar->Position(); };
+  tree->OnGetText = [this](const QString &F, VGLayer *L) { return ObjectCallbacks->GetPropertyText(F, L); };
+  tree->OnSetText = [this](const QString &F, const QString &V, VGLayer *L) { ObjectCallbacks->SetPropertyText(F, V, L); };
+  tree->OnGetLookupList = [this](const QString &Key) { return ObjectCallbacks->GetLookupList(Key); };
+  tree->BuildGraph = [this](VGLayer *L, const QString &Fields, qint64 ID) {
+    ObjectCallbacks->BuildObjectChart(L, Fields, ID);
+  };
+  tree->PosBackground = [this](VGLayer *L, qint64 ID) { return ObjectCallbacks->CenterOnObject(L, ID); };
+  tree->GetMapObj = MapObjectPicker(*Render(), Map->Image);
+  tree->EraseObject = [this](VGLayer *L, qint64 ID) { return Map->EraseLayerObject(L, ID); };
 
   ObjectEditors = std::make_unique<TObjectEditors>(*Map->Map);
   ObjectEditors->SelectFields = [](TMemTable &Table, const QStringList &Params) {

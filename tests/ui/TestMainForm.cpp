@@ -15,7 +15,6 @@
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
 #include "ui/frames/FrameTreePropEdit.h"
-#include "app/PublishedMethods.h"
 #include "geo/VornGisLayer.h"
 
 #include <QLabel>
@@ -138,11 +137,11 @@ TEST_F(MainFormTest, WithoutAProjectTheStartScreenChoosesATemplateOrAProject) {
 }
 
 TEST_F(MainFormTest, PickedObjectsAreHighlightedCentredOnAndCharted) {
-  // The window binds the editors whose dialogs exist; the tank editor is not here yet.
+  // The window binds the editors whose dialogs exist.
   EXPECT_TRUE(EditorMethods().Find("ChooseObjField"));
   EXPECT_TRUE(EditorMethods().Find("EditLabelMethod"));
   EXPECT_TRUE(EditorMethods().Find("EditRuleMethod"));
-  EXPECT_FALSE(EditorMethods().Find("EditTankVol"));
+  EXPECT_TRUE(EditorMethods().Find("EditTankVol"));
   EXPECT_TRUE(TMemTable::Putters().Find("SetCoord"));
 
   ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
@@ -217,21 +216,25 @@ TEST_F(MainFormTest, ClosingAnUnmodifiedModelAsksNothingAndAModifiedOneKeepsItsA
 
 } // namespace
 
-TEST_F(MainFormTest, PropertyTreeOnItsPageEmptiedAtLoad) {
+TEST_F(MainFormTest, PropertyTreeOnItsPageShowsPickedObjectsAndIsEmptiedWithTheModel) {
   auto *page = Form->pcRight->findChild<QWidget *>("tsProp");
   ASSERT_NE(page, nullptr);
   TfrmTreePropEdit *tree = page->findChild<TfrmTreePropEdit *>();
   ASSERT_EQ(tree, Form->frmTreePropEdit);
-  EXPECT_TRUE(EditorMethods().Contains(QStringLiteral("EditTankVol")));
   ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
   VGLayer *shown = nullptr;
   for (int i = 0; i < Form->Render()->LayerCount() && !shown; ++i)
-    shown = dynamic_cast<VGLayer *>(Form->Render()->Record(i).Layer);
+    if (auto *l = dynamic_cast<VGLayer *>(Form->Render()->Record(i).Layer); l && l->Sem()->Count() > 0)
+      shown = l;
   ASSERT_NE(shown, nullptr);
   // A layer without a current object shows empty values.
   tree->InitStruct(nullptr, shown, Form->Render(), nullptr);
-  EXPECT_EQ(tree->UserObj(), shown);
   EXPECT_EQ(tree->RowText(0, 1), QString());
+  const qint64 id = shown->Sem()->GetKey(0);
+  Form->ShowObjectProperties(shown, id);
+  EXPECT_EQ(tree->UserObj(), shown);
+  EXPECT_EQ(tree->ID(), id);
+  EXPECT_TRUE(tree->TopPanel->text().startsWith(QStringLiteral(" Слой: ") + shown->Caption));
   Form->Render()->Clear();
   EXPECT_EQ(tree->UserObj(), nullptr);
   EXPECT_EQ(tree->TopPanel->text(), QStringLiteral(" Редактор свойств"));
