@@ -22,7 +22,13 @@ template <class TDialog> void OnModal(std::function<void(TDialog &)> Act) {
       return;
     timer->stop();
     timer->deleteLater();
-    ASSERT_NE(d, nullptr);
+    if (!d) {
+      // Whatever else is up is closed, so a missing dialog fails instead of hanging.
+      ADD_FAILURE() << "the expected modal dialog never opened";
+      if (QWidget *w = QApplication::activeModalWidget())
+        w->close();
+      return;
+    }
     Act(*d);
   });
   timer->start();
