@@ -92,7 +92,7 @@ struct THeatNode {
 struct THeatLink {
   VGLayer *L = nullptr;
   qint64 ID = 0;
-  bool IsOnRev = false;
+  bool IsOnRev = false; // a pump or valve on the return line: FEng and REng swap names
   int FEng = -1, REng = -1;
   float FDiam = 0, RDiam = 0; // mm
   float FLen = 0, RLen = 0;   // m
@@ -104,6 +104,9 @@ struct THeatLink {
   int SNode = 0, DNode = 0;
   QString ThstType, ThstTCurve, HChgTempCurv;
   float HChgOutTemp = 0, HChgRevPress = 0;
+  // The engine link of the element itself: the export names a pump or valve
+  // "F"+id on either line, so for one on the return line it is REng.
+  int OwnEng() const { return IsOnRev ? REng : FEng; }
 };
 
 class THeatCalc : public TCalcThread {

@@ -159,7 +159,10 @@ void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
       const qint64 id = L->Sem()->GetKey(r);
       const int pos = GetLink(L, r);
       THeatLink &k = AltLink[size_t(pos)];
-      bindLink(k, L, id, L == PumpLayer && Cell(L, "IsOnRev", id) == QLatin1String("1"));
+      // A pump or valve on the return line is "F"+id there, and "R"+id is
+      // its plain pipe on the supply line.
+      const bool rev = (L == PumpLayer || L == ValvLayer) && Cell(L, "IsOnRev", id) == QLatin1String("1");
+      bindLink(k, L, id, rev);
       k.FLen = k.RLen = 1;
       if (Segments) {
         k.FPart = OneSegment(1, NumDef(L, "StartTemp", id, startTempDef));

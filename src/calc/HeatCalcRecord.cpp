@@ -81,12 +81,14 @@ THeatLinkRec THeatCalc::LinkRecord(THeatLink &K, int Dt, float Tout) {
   using F = TEnumHLinkFld;
   THeatLinkRec r;
   const bool pump = K.L == PumpLayer, thermostat = K.L == ThstLayer;
+  // Status and setting are the element's own, also on the return line,
+  // where the supply link is a plain pipe that is always open.
+  const int own = K.OwnEng();
   r[F::HL_Flow] = float(Engine->GetF(K.FEng));
   r[F::HL_RFlow] = -float(Engine->GetF(K.REng));
-  r[F::HL_Stat] = K.FEng < 0 ? NaN : float(Engine->GetLinkChar(K.FEng, StatusItem));
-  r[F::HL_Sett] = thermostat ? K.Sett : float(Engine->GetLinkFlt(pump && K.IsOnRev ? K.REng : K.FEng, SettingItem));
-  // A pump's own engine link is always "F"+id.
-  const int pumpNo = (K.IsOnRev ? K.REng : K.FEng) - Engine->PipeCnt();
+  r[F::HL_Stat] = own < 0 ? NaN : float(Engine->GetLinkChar(own, StatusItem));
+  r[F::HL_Sett] = thermostat ? K.Sett : float(Engine->GetLinkFlt(own, SettingItem));
+  const int pumpNo = own - Engine->PipeCnt();
   r[F::HL_Power] = pump ? float(Engine->GetPumpPower(pumpNo)) : 0;
   r[F::HL_Effic] = pump ? float(Engine->GetPumpEffic(pumpNo)) : 0;
   r[F::HL_Temp] = SideMeanAndLoss(K.FPart.get(), K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout, r[F::HL_HeatLoss]);

@@ -114,8 +114,7 @@ void THeatCalc::UpdateActiveDev(int Htime) {
   for (int r = 0; r < PumpLayerCnt; ++r) {
     const int k = GetLink(PumpLayer, r);
     const THeatLink &K = AltLink[size_t(k)];
-    // The pump itself is the engine link "F"+id, also on the return line.
-    apply(LinkDev, k, "StabPress", [&](float V) { e.SetPumpPress(K.IsOnRev ? K.REng : K.FEng, V); });
+    apply(LinkDev, k, "StabPress", [&](float V) { e.SetPumpPress(K.OwnEng(), V); });
   }
   for (int r = 0; r < ResrLayerCnt; ++r) {
     const int n = GetNode(ResrLayer, r);
@@ -137,7 +136,7 @@ void THeatCalc::UpdateActiveDev(int Htime) {
   }
   for (int r = 0; r < ValvLayerCnt; ++r) {
     const int k = GetLink(ValvLayer, r);
-    apply(LinkDev, k, "Setting", [&](float V) { e.SetLinkValue(AltLink[size_t(k)].FEng, ValveSettingCode, V); });
+    apply(LinkDev, k, "Setting", [&](float V) { e.SetLinkValue(AltLink[size_t(k)].OwnEng(), ValveSettingCode, V); });
   }
   if (Htime != 0 && DataManager)
     AdaptToMeasurements(Htime);

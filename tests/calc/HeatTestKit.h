@@ -85,7 +85,7 @@ public:
                  "Name Length Diameter Roughness RLength RDiameter RRoughness HeatWall HeatLoss StartTemp RStartTemp "
                  "FAct FActTime RAct RActTime");
     Pump = layer("Model", "Pump", "Name IsOnRev Junction StabPress Pattern StartTemp RStartTemp");
-    Valv = layer("Model", "Valve", "Name StartTemp RStartTemp");
+    Valv = layer("Model", "Valve", "Name IsOnRev StartTemp RStartTemp");
     HChg = layer("Model", "HChanger", "Name OutputTemp RevPress TempCurv RDiameter");
     Thst = layer("Model", "Thermostat", "Name Diameter TempCurv Type Setting");
     Opt = layer("Model", "Option",

@@ -35,6 +35,7 @@ public:
   TCalcLog Log;
   std::unique_ptr<THeatCalc> Run;
   QByteArray Recs;
+  QByteArray Text = RunText(); // the engine text the run opens
 
   void SetUp() override { MakeRunNetwork(M); }
 
@@ -64,7 +65,7 @@ public:
     Run = std::make_unique<THeatCalc>(M.Model, Start);
     Run->EngineLog = &Log;
     EXPECT_EQ(Run->HeatCheckPrereq()->Count(), 0);
-    ASSERT_EQ(Run->Engine->OpenM(RunText()), 0);
+    ASSERT_EQ(Run->Engine->OpenM(Text), 0);
     ASSERT_EQ(Run->Engine->OpenH(), 0);
     Run->HotInit(DM, Start);
     ASSERT_EQ(Run->Engine->InitH(0), 0);
@@ -168,6 +169,37 @@ TEST_F(THeatRun, MeasuredValveSetting) {
   Run->DataManager = &DM;
   Run->UpdateActiveDev(0);
   EXPECT_NEAR(Run->Engine->GetLinkFlt(valve, SettingItem), 25, 1e-4);
+}
+
+// A valve on the return line is the engine's "F"+id there, and its plain pipe
+// "R"+id carries the supply; the consumer draws hot water, so the two lines
+// carry different flows and a swap of the names shows.
+TEST_F(THeatRun, ReturnLineValve) {
+  Text = FileBytes(TestDataDir() + QStringLiteral("/heat/HeatRunReturnValve.inp"));
+  THeatModel::SetAll(M.Valv, 60, {{"IsOnRev", "1"}});
+  AddMeasure(900, M.Valv, 60, "Setting", 25);
+  PrepareMeasured();
+  TEpaEngine16 &e = *Run->Engine;
+  const int valve = e.LinkIndex(QStringLiteral("F60")), pipe = e.LinkIndex(QStringLiteral("R60"));
+  const THeatLink &v = Run->AltLink[Valve];
+  EXPECT_TRUE(v.IsOnRev);
+  EXPECT_EQ(v.FEng, pipe);
+  EXPECT_EQ(v.REng, valve);
+  RunAll();
+  ASSERT_EQ(Records(), 25);
+  // The measured setting reaches the valve, not its pipe.
+  EXPECT_NEAR(e.GetLinkFlt(valve, SettingItem), 25, 1e-4);
+  for (int k = 1; k < 25; ++k) {
+    SCOPED_TRACE(k);
+    const float supply = Link(k, Pipe, HL::HL_Flow), ret = Link(k, Pipe, HL::HL_RFlow);
+    ASSERT_NEAR(std::fabs(supply) - std::fabs(ret), 2, 0.01);
+    EXPECT_NEAR(Link(k, Valve, HL::HL_Flow), supply, 0.01);
+    EXPECT_NEAR(Link(k, Valve, HL::HL_RFlow), ret, 0.01);
+    EXPECT_NEAR(Link(k, Valve, HL::HL_Sett), 25, 1e-4);
+    EXPECT_EQ(Link(k, Valve, HL::HL_Stat), 4); // the valve is active; its pipe would read open (3)
+    EXPECT_FLOAT_EQ(Node(k, ValveOutlet, HN::HN_Temp), 90);
+    EXPECT_GT(Node(k, Consumer, HN::HN_Power), 0.3f);
+  }
 }
 
 struct TFlowCase {
