@@ -23,7 +23,7 @@
 
 #include "calc/CalcThread.h"
 #include "calc/EpaEngine16.h"
-#include "core/VORNFloatList.h"
+#include "calc/HeatCalcSegments.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -98,8 +98,8 @@ struct THeatLink {
   float FLen = 0, RLen = 0;   // m
   float FWall = 0, RWall = 0;
   float FHeatloss = 0, RHeatloss = 0; // W/(m2*K)
-  // Water segments (null: the link carries none on that side).
-  std::unique_ptr<TFloatList> FPart, RPart;
+  // Water segments in the run's store (no room: none on that side).
+  THeatSegmentSlot FPart, RPart;
   float Sett = 0;
   int SNode = 0, DNode = 0;
   QString ThstType, ThstTCurve, HChgTempCurv;
@@ -177,6 +177,16 @@ public:
   int HydStep = 0, ReportStep = 0;
   std::vector<THeatNode> AltNode;
   std::vector<THeatLink> AltLink;
+  THeatSegmentStore Segments; // the water segments of every link side
+  THeatSegmentList Part(THeatSegmentSlot &Slot) { return {Segments, Slot}; }
+  // The mean temperature of a side's segments; 0 when it has none.
+  float MeanOf(const THeatSegmentSlot &Slot) {
+    if (!Slot)
+      return 0;
+    // The mean only reads the items.
+    const THeatSegmentList l = Part(const_cast<THeatSegmentSlot &>(Slot));
+    return HeatSegments::MeanSegmentTemperature(&l);
+  }
   // Scheduled link actions: "due time as 8 hexadecimal digits=code", each
   // with its engine link index, in due order.
   struct TAction {

@@ -8,7 +8,6 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNFloatList.h"
 #include "core/VORNIntList64.h"
 #include "map/AlphaRenderer.h"
 
@@ -24,17 +23,6 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 QString DueName(int Seconds) {
   return QStringLiteral("%1").arg(quint32(Seconds), 8, 16, QLatin1Char('0')).toUpper();
-}
-
-constexpr int SegmentRoom = 4;
-
-std::unique_ptr<TFloatList> OneSegment(float Len, float Temp) {
-  auto l = std::make_unique<TFloatList>();
-  // A step inserts the arriving water before the outlet takes its share
-  // away: room for a few items keeps the run's steps from allocating.
-  l->Reserve(SegmentRoom);
-  l->Insert(0, Len, Temp);
-  return l;
 }
 
 float Num(const VGLayer *L, const char *Col, qint64 ID) { return float(StrToFloat(Cell(L, Col, ID))); }
@@ -116,6 +104,7 @@ void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
 
   AltLink.clear();
   AltNode.clear();
+  Segments.Clear();
   AltLink.resize(size_t(PipeLayerCnt + PumpLayerCnt + ValvLayerCnt + HChgLayerCnt + ThstLayerCnt + 1));
   AltNode.resize(size_t(JuncLayerCnt + ResrLayerCnt + TankLayerCnt + ShntLayerCnt + 1));
 
@@ -148,13 +137,13 @@ void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
     k.RLen = NumDef(PipeLayer, "RLength", id, k.FLen);
     k.RWall = NumDef(PipeLayer, "RHeatWall", id, k.FWall);
     k.RHeatloss = NumDef(PipeLayer, "RHeatLoss", id, k.FHeatloss);
-    k.FPart = OneSegment(k.FLen, NumDef(PipeLayer, "StartTemp", id, startTempDef));
-    k.RPart = OneSegment(k.RLen, NumDef(PipeLayer, "RStartTemp", id, startTempDef));
+    k.FPart = Segments.Add(k.FLen, NumDef(PipeLayer, "StartTemp", id, startTempDef));
+    k.RPart = Segments.Add(k.RLen, NumDef(PipeLayer, "RStartTemp", id, startTempDef));
     addActions(id, "FAct", "FActTime", k.FEng);
     addActions(id, "RAct", "RActTime", k.REng);
   }
   // Pumps, valves, heat exchangers and thermostats: one metre long.
-  auto bindShort = [&](VGLayer *L, int Cnt, bool Segments, auto &&More) {
+  auto bindShort = [&](VGLayer *L, int Cnt, bool WithSegments, auto &&More) {
     for (int r = 0; r < Cnt; ++r) {
       const qint64 id = L->Sem()->GetKey(r);
       const int pos = GetLink(L, r);
@@ -164,9 +153,9 @@ void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
       const bool rev = (L == PumpLayer || L == ValvLayer) && Cell(L, "IsOnRev", id) == QLatin1String("1");
       bindLink(k, L, id, rev);
       k.FLen = k.RLen = 1;
-      if (Segments) {
-        k.FPart = OneSegment(1, NumDef(L, "StartTemp", id, startTempDef));
-        k.RPart = OneSegment(1, NumDef(L, "RStartTemp", id, startTempDef));
+      if (WithSegments) {
+        k.FPart = Segments.Add(1, NumDef(L, "StartTemp", id, startTempDef));
+        k.RPart = Segments.Add(1, NumDef(L, "RStartTemp", id, startTempDef));
       }
       More(k, id);
       MoveDevices(devices, L, id, pos, LinkDev);

@@ -7,7 +7,6 @@
 #include "calc/HeatCalcSegments.h"
 #include "calc/OXU_DataManager.h"
 #include "core/Errors.h"
-#include "core/VORNFloatList.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -35,7 +34,7 @@ void Write(QIODevice &Stream, const char *Data, qint64 Size) {
 // The mean temperature of a pipe side's segments (NaN without them), and
 // into PerMetre its heat loss per metre in watts over Dt, by which the
 // segments cool; one pass over them.
-float SideMeanAndLoss(TFloatList *Part, float DiamMm, float Loss, float Wall, float Len, int Dt, float Tout,
+float SideMeanAndLoss(THeatSegmentList *Part, float DiamMm, float Loss, float Wall, float Len, int Dt, float Tout,
                       float &PerMetre) {
   PerMetre = 0;
   if (!Part)
@@ -91,8 +90,11 @@ THeatLinkRec THeatCalc::LinkRecord(THeatLink &K, int Dt, float Tout) {
   const int pumpNo = own - Engine->PipeCnt();
   r[F::HL_Power] = pump ? float(Engine->GetPumpPower(pumpNo)) : 0;
   r[F::HL_Effic] = pump ? float(Engine->GetPumpEffic(pumpNo)) : 0;
-  r[F::HL_Temp] = SideMeanAndLoss(K.FPart.get(), K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout, r[F::HL_HeatLoss]);
-  r[F::HL_RTemp] = SideMeanAndLoss(K.RPart.get(), K.RDiam, K.RHeatloss, K.RWall, K.RLen, Dt, Tout, r[F::HL_RHeatLoss]);
+  THeatSegmentList supply = Part(K.FPart), ret = Part(K.RPart);
+  r[F::HL_Temp] = SideMeanAndLoss(K.FPart ? &supply : nullptr, K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout,
+                                  r[F::HL_HeatLoss]);
+  r[F::HL_RTemp] = SideMeanAndLoss(K.RPart ? &ret : nullptr, K.RDiam, K.RHeatloss, K.RWall, K.RLen, Dt, Tout,
+                                   r[F::HL_RHeatLoss]);
   return r;
 }
 
@@ -114,19 +116,9 @@ void THeatCalc::WriteResultRecords(QIODevice &Stream, int Time, int Dt, float To
     for (float v : NodeRecord(AltNode[i], Time).V)
       at = Put<float>(at, v);
   }
-  // The segment lists lie scattered over memory: those of the links a few
-  // places ahead are asked for early, so their cache misses overlap.
-  constexpr size_t ListsAhead = 8, ItemsAhead = 4;
-  auto prefetch = [this](size_t I, bool Items) {
-    if (I >= AltLink.size())
-      return;
-    for (const TFloatList *p : {AltLink[I].FPart.get(), AltLink[I].RPart.get()})
-      if (p)
-        __builtin_prefetch(Items ? static_cast<const void *>(p->Items()) : p);
-  };
+  // The links' segments lie in one array in link order, so this walk reads
+  // them one after another.
   for (size_t i = 1; i < AltLink.size(); ++i) {
-    prefetch(i + ListsAhead, false);
-    prefetch(i + ItemsAhead, true);
     room(sizeof(THeatLinkRec));
     for (float v : LinkRecord(AltLink[i], Dt, Tout).V)
       at = Put<float>(at, v);

@@ -3,8 +3,43 @@
 #include "core/VORNFloatList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numbers>
 #include <vector>
+
+namespace {
+constexpr int SegmentRoom = 4; // items a new side has room for
+} // namespace
+
+THeatSegmentSlot THeatSegmentStore::Add(double Len, double Temp) {
+  const THeatSegmentSlot slot{int(FItems.size()), 1, SegmentRoom};
+  FItems.resize(FItems.size() + size_t(SegmentRoom));
+  FItems[size_t(slot.First)] = {Len, Temp};
+  return slot;
+}
+
+void THeatSegmentStore::Grow(THeatSegmentSlot &Slot) {
+  const int first = int(FItems.size()), room = std::max(Slot.Room * 2, SegmentRoom);
+  FItems.resize(FItems.size() + size_t(room));
+  std::copy_n(FItems.data() + Slot.First, Slot.Count, FItems.data() + first);
+  Slot.First = first;
+  Slot.Room = room;
+}
+
+void THeatSegmentList::Insert(int Pos, double Len, double Temp) {
+  if (FSlot->Count == FSlot->Room) {
+    FStore->Grow(*FSlot);
+    FItems = FStore->At(*FSlot);
+  }
+  std::memmove(FItems + Pos + 1, FItems + Pos, sizeof(THeatSegment) * size_t(FSlot->Count - Pos));
+  FItems[Pos] = {Len, Temp};
+  ++FSlot->Count;
+}
+
+void THeatSegmentList::Del(int Pos, bool) {
+  std::memmove(FItems + Pos, FItems + Pos + 1, sizeof(THeatSegment) * size_t(FSlot->Count - Pos - 1));
+  --FSlot->Count;
+}
 
 namespace HeatSegments {
 
@@ -14,11 +49,12 @@ constexpr float WaterCapacity = 1000000.0f; // calories per m3 and kelvin
 constexpr float WallScale = 0.001f;         // wall capacity: thousandths of a m3 per m2
 constexpr float MergeDiameters = 10.0f;     // an item shorter than this many diameters is absorbed
 
-float Len(const TFloatList &List, int I) { return static_cast<float>(List.GetKey(I)); }
-float Temp(const TFloatList &List, int I) { return static_cast<float>(List.GetFlt(I)); }
+template <typename List> float Len(const List &L, int I) { return static_cast<float>(L.GetKey(I)); }
+template <typename List> float Temp(const List &L, int I) { return static_cast<float>(L.GetFlt(I)); }
 
 // Item I's heat loss over a step (L, T: its length and temperature); cools it.
-inline float ItemHeatLoss(TFloatList &List, int I, float L, float T, float D, float K, float W, float Tamb) {
+template <typename TList>
+inline float ItemHeatLoss(TList &List, int I, float L, float T, float D, float K, float W, float Tamb) {
   const float A = L * Pi * D;
   const float V = L * Pi * D * D / 4;
   const float Q = A * (T - Tamb) * K;
@@ -30,7 +66,7 @@ inline float ItemHeatLoss(TFloatList &List, int I, float L, float T, float D, fl
 }
 } // namespace
 
-float MeanSegmentTemperature(const TFloatList *List) {
+template <typename TList> float MeanSegmentTemperature(const TList *List) {
   if (!List)
     return 0;
   float SumL = 0, SumLT = 0, SumT = 0;
@@ -42,7 +78,7 @@ float MeanSegmentTemperature(const TFloatList *List) {
   return SumL == 0 ? SumT : SumLT / SumL;
 }
 
-float SegmentHeatLoss(TFloatList &List, float D, float K, float W, float Tamb) {
+template <typename TList> float SegmentHeatLoss(TList &List, float D, float K, float W, float Tamb) {
   if (D == 0)
     return 0;
   float Sum = 0;
@@ -51,7 +87,8 @@ float SegmentHeatLoss(TFloatList &List, float D, float K, float W, float Tamb) {
   return Sum;
 }
 
-float MeanTemperatureAndHeatLoss(TFloatList &List, bool Cool, float D, float K, float W, float Tamb, float &Loss) {
+template <typename TList>
+float MeanTemperatureAndHeatLoss(TList &List, bool Cool, float D, float K, float W, float Tamb, float &Loss) {
   Cool = Cool && D != 0;
   float SumL = 0, SumLT = 0, SumT = 0, SumQ = 0;
   for (int I = 0; I < List.Count(); ++I) {
@@ -66,7 +103,7 @@ float MeanTemperatureAndHeatLoss(TFloatList &List, bool Cool, float D, float K, 
   return SumL == 0 ? SumT : SumLT / SumL;
 }
 
-float SpanTemperature(const TFloatList &List, float A, float B) {
+template <typename TList> float SpanTemperature(const TList &List, float A, float B) {
   float S = 0, SumL = 0, Mean = 0;
   for (int I = 1; I < List.Count() && A < B; ++I) {
     const float E = S + Len(List, I);
@@ -82,7 +119,7 @@ float SpanTemperature(const TFloatList &List, float A, float B) {
   return Mean;
 }
 
-void CoolSegments(TFloatList &List, float PipeLen, float D, float W) {
+template <typename TList> void CoolSegments(TList &List, float PipeLen, float D, float W) {
   // A pipe's list holds a few items: their new temperatures fit on the
   // stack, and a longer list takes the heap once per call.
   constexpr size_t OnStack = 16;
@@ -119,7 +156,7 @@ void CoolSegments(TFloatList &List, float PipeLen, float D, float W) {
   }
 }
 
-float PipeOutletTemperature(TFloatList &List) {
+template <typename TList> float PipeOutletTemperature(TList &List) {
   if (List.Count() == 0)
     return 0;
   float Rem = Len(List, 0);
@@ -137,5 +174,16 @@ float PipeOutletTemperature(TFloatList &List) {
   }
   return OutT;
 }
+
+#define HEAT_SEGMENT_OPERATIONS(TList)                                                                        \
+  template float MeanSegmentTemperature(const TList *);                                                        \
+  template float SegmentHeatLoss(TList &, float, float, float, float);                                         \
+  template float MeanTemperatureAndHeatLoss(TList &, bool, float, float, float, float, float &);               \
+  template float SpanTemperature(const TList &, float, float);                                                 \
+  template void CoolSegments(TList &, float, float, float);                                                     \
+  template float PipeOutletTemperature(TList &);
+HEAT_SEGMENT_OPERATIONS(TFloatList)
+HEAT_SEGMENT_OPERATIONS(THeatSegmentList)
+#undef HEAT_SEGMENT_OPERATIONS
 
 } // namespace HeatSegments

@@ -8,34 +8,91 @@
 // inner surface. Diameters are metres here. Intermediate values are 32-bit
 // floats, as the results file keeps them.
 
+#include <vector>
+
 class TFloatList;
+
+// One plug of water: its length (m) and temperature (C).
+struct THeatSegment {
+  double Len = 0, Temp = 0;
+};
+
+// Where one pipe side's segments lie in its run's store: Room items from
+// First, of which Count are used. No room: the side carries no segments.
+struct THeatSegmentSlot {
+  int First = 0, Count = 0, Room = 0;
+  explicit operator bool() const { return Room > 0; }
+  void reset() { *this = {}; }
+};
+
+// The segments of all pipe sides of a run in one array, the sides of one
+// link after another in table order: a report step walks them in that
+// order, and a thermal step finds a side's items without chasing pointers.
+class THeatSegmentStore {
+public:
+  void Clear() { FItems.clear(); }
+  // A new side holding one item, with room for a few more: a step inserts
+  // the arriving water before the outlet takes its share away.
+  THeatSegmentSlot Add(double Len, double Temp);
+  THeatSegment *At(const THeatSegmentSlot &Slot) { return FItems.data() + Slot.First; }
+  const THeatSegment *At(const THeatSegmentSlot &Slot) const { return FItems.data() + Slot.First; }
+  // Moves a full side to the end of the array with twice its room; the
+  // room it leaves stays unused.
+  void Grow(THeatSegmentSlot &Slot);
+
+private:
+  std::vector<THeatSegment> FItems;
+};
+
+// One side's segments as the operations below read and change them.
+class THeatSegmentList {
+public:
+  THeatSegmentList(THeatSegmentStore &Store, THeatSegmentSlot &Slot)
+      : FStore(&Store), FSlot(&Slot), FItems(Store.At(Slot)) {}
+  int Count() const { return FSlot->Count; }
+  double GetKey(int I) const { return FItems[I].Len; }
+  double GetFlt(int I) const { return FItems[I].Temp; }
+  void SetKey(int I, double V) { FItems[I].Len = V; }
+  void SetFlt(int I, double V) { FItems[I].Temp = V; }
+  void Replace(int I, double Len, double Temp) { FItems[I] = {Len, Temp}; }
+  void Insert(int Pos, double Len, double Temp);
+  void Del(int Pos, bool CanChange);
+
+private:
+  THeatSegmentStore *FStore;
+  THeatSegmentSlot *FSlot;
+  THeatSegment *FItems;
+};
 
 namespace HeatSegments {
 
+// Each operation takes a TFloatList or a THeatSegmentList.
+
 // Length-weighted mean temperature; the plain sum when the lengths add up to
 // 0 (0 for an empty list); 0 for a missing list.
-float MeanSegmentTemperature(const TFloatList *List);
+template <typename List> float MeanSegmentTemperature(const List *L);
 
 // Heat lost through the wall during one step, in calories; cools every item.
 // K: heat-loss coefficient (W/(m2*K)) x 0.2388458966275 x step seconds.
 // D: inner diameter (m); W: wall capacity; Tamb: outdoor temperature (C).
-float SegmentHeatLoss(TFloatList &List, float D, float K, float W, float Tamb);
+template <typename List> float SegmentHeatLoss(List &L, float D, float K, float W, float Tamb);
 
 // Both of the above in one pass over the items, as a report step needs
 // them: answers the mean of the items as they were and puts into Loss the
 // heat lost (cooling them) when Cool, else 0 with the items left alone.
-float MeanTemperatureAndHeatLoss(TFloatList &List, bool Cool, float D, float K, float W, float Tamb, float &Loss);
+template <typename List>
+float MeanTemperatureAndHeatLoss(List &L, bool Cool, float D, float K, float W, float Tamb, float &Loss);
 
 // Mean temperature of the water that filled [A, B] before item 0 was
 // inserted (positions from the start of item 1); 0 when nothing overlaps.
-float SpanTemperature(const TFloatList &List, float A, float B);
+template <typename List> float SpanTemperature(const List &L, float A, float B);
 
 // Exchange of the newly arrived water with the wall it now touches, then one
 // merge of a short item behind the inlet item. Len: pipe length (m).
-void CoolSegments(TFloatList &List, float Len, float D, float W);
+template <typename List> void CoolSegments(List &L, float Len, float D, float W);
 
 // Pushes out at the outlet as much length as item 0 holds; answers the
 // length-weighted mean temperature of what left.
-float PipeOutletTemperature(TFloatList &List);
+template <typename List> float PipeOutletTemperature(List &L);
 
 } // namespace HeatSegments

@@ -9,7 +9,6 @@
 #include <cmath>
 
 using namespace HeatPrivate;
-using HeatSegments::MeanSegmentTemperature;
 
 namespace {
 
@@ -32,13 +31,13 @@ void THeatCalc::InitStartTemperatures(float Tout) {
     const double q = Engine->GetF(K.FEng);
     if (Flows(q)) {
       const int u = q >= 0 ? K.SNode : K.DNode, d = q >= 0 ? K.DNode : K.SNode;
-      const float t = MeanSegmentTemperature(K.FPart.get());
+      const float t = MeanOf(K.FPart);
       if (d && K.FPart)
         Accumulate(AltNode[size_t(d)].FTemp, AltNode[size_t(d)].FVol, q, t);
       if (IsReserv(u) && K.FPart)
         Accumulate(AltNode[size_t(u)].FTemp, AltNode[size_t(u)].FVol, q, t);
     } else if (K.FPart) {
-      const float t = std::max(MeanSegmentTemperature(K.FPart.get()), StartTemp);
+      const float t = std::max(MeanOf(K.FPart), StartTemp);
       for (int e : {K.DNode, K.SNode})
         if (e && AltNode[size_t(e)].FVol == 0)
           AltNode[size_t(e)].FTemp = t;
@@ -47,9 +46,9 @@ void THeatCalc::InitStartTemperatures(float Tout) {
     if (Flows(r)) {
       const int d = r >= 0 ? K.SNode : K.DNode;
       if (d && K.RPart)
-        Accumulate(AltNode[size_t(d)].RTemp, AltNode[size_t(d)].RVol, r, MeanSegmentTemperature(K.RPart.get()));
+        Accumulate(AltNode[size_t(d)].RTemp, AltNode[size_t(d)].RVol, r, MeanOf(K.RPart));
     } else if (K.RPart) {
-      const float t = std::max(MeanSegmentTemperature(K.RPart.get()), StartTemp);
+      const float t = std::max(MeanOf(K.RPart), StartTemp);
       for (int e : {K.SNode, K.DNode})
         if (e && AltNode[size_t(e)].RVol == 0)
           AltNode[size_t(e)].RTemp = t;
@@ -86,7 +85,7 @@ void THeatCalc::InitStartTemperatures(float Tout) {
     const bool returned = n.RVol != 0;
     SumsToMeans(n);
     if (!returned && n.SlaveLink && AltLink[size_t(n.SlaveLink)].RPart)
-      n.RTemp = MeanSegmentTemperature(AltLink[size_t(n.SlaveLink)].RPart.get());
+      n.RTemp = MeanOf(AltLink[size_t(n.SlaveLink)].RPart);
     if (IsReserv(int(i))) {
       float p = 0;
       n.FTemp = StationTemperature(int(i), Tout, p);

@@ -12,7 +12,6 @@
 #include "calc/HeatCalcPrivate.h"
 #include "calc/HeatCalcSegments.h"
 #include "core/Numbers.h"
-#include "core/VORNFloatList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,6 @@
 using namespace HeatPrivate;
 using HeatConsumer::ConsumerHeat;
 using HeatConsumer::IndoorInertia;
-using HeatSegments::MeanSegmentTemperature;
 
 namespace {
 
@@ -99,12 +97,12 @@ void THeatCalc::BuildFlowGraph(int Time) {
         THeatNode &D = AltNode[size_t(d)];
         ++D.FReq;
         if (start && K.FPart)
-          Accumulate(D.FTemp, D.FVol, q, MeanSegmentTemperature(K.FPart.get()));
+          Accumulate(D.FTemp, D.FVol, q, MeanOf(K.FPart));
       }
     } else if (K.FPart) {
       for (int e : {K.DNode, K.SNode})
         if (e && AltNode[size_t(e)].FVol == 0)
-          AltNode[size_t(e)].FTemp = MeanSegmentTemperature(K.FPart.get());
+          AltNode[size_t(e)].FTemp = MeanOf(K.FPart);
     }
     // A positive return flow runs from the link's end node to its start node.
     const double r = Engine->GetF(K.REng);
@@ -115,10 +113,10 @@ void THeatCalc::BuildFlowGraph(int Time) {
         THeatNode &D = AltNode[size_t(d)];
         ++D.RReq;
         if (start && K.RPart)
-          Accumulate(D.RTemp, D.RVol, r, MeanSegmentTemperature(K.RPart.get()));
+          Accumulate(D.RTemp, D.RVol, r, MeanOf(K.RPart));
       }
     } else if (K.RPart && K.REng >= 0 && Engine->GetLinkChar(K.REng, StatusItem) > OpenStatus) {
-      const float t = std::max(MeanSegmentTemperature(K.RPart.get()), StartTemp);
+      const float t = std::max(MeanOf(K.RPart), StartTemp);
       for (int e : {K.SNode, K.DNode})
         if (e && AltNode[size_t(e)].RVol == 0)
           AltNode[size_t(e)].RTemp = t;
@@ -231,9 +229,9 @@ void THeatCalc::PrefetchFront(const std::vector<int> &Front) const {
     const THeatNode &N = AltNode[size_t(std::abs(C))];
     return C > 0 ? N.FOut : N.ROut;
   };
-  auto part = [this](const THeatOutflow &O) -> const TFloatList * {
+  auto part = [this](const THeatOutflow &O) -> const THeatSegmentSlot & {
     const THeatLink &K = AltLink[size_t(std::abs(O.Link))];
-    return O.Link < 0 ? K.RPart.get() : K.FPart.get();
+    return O.Link < 0 ? K.RPart : K.FPart;
   };
   for (int c : Front)
     for (const THeatOutflow &o : outs(c)) {
@@ -243,13 +241,8 @@ void THeatCalc::PrefetchFront(const std::vector<int> &Front) const {
   for (int c : Front)
     for (const THeatOutflow &o : outs(c))
       if (o.Link != 0)
-        if (const TFloatList *p = part(o))
-          __builtin_prefetch(p);
-  for (int c : Front)
-    for (const THeatOutflow &o : outs(c))
-      if (o.Link != 0)
-        if (const TFloatList *p = part(o))
-          __builtin_prefetch(p->Items());
+        if (const THeatSegmentSlot &p = part(o))
+          __builtin_prefetch(Segments.At(p));
 }
 
 void THeatCalc::MixShunt(THeatNode &N, int Dt) {
@@ -289,11 +282,12 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
     const bool ret = Out.Link < 0;
     vol = float(std::fabs(Engine->GetF(ret ? K.REng : K.FEng)) / 3600 * Dt);
     const float d = (ret ? K.RDiam : K.FDiam) * 0.001f;
-    TFloatList *part = ret ? K.RPart.get() : K.FPart.get();
-    if (K.FDiam > 0 && d > 0 && part) {
-      part->Insert(0, vol / (Pi * d * d / 4), tin);
-      HeatSegments::CoolSegments(*part, ret ? K.RLen : K.FLen, d, ret ? K.RWall : K.FWall);
-      t = HeatSegments::PipeOutletTemperature(*part);
+    THeatSegmentSlot &slot = ret ? K.RPart : K.FPart;
+    if (K.FDiam > 0 && d > 0 && slot) {
+      THeatSegmentList part = Part(slot);
+      part.Insert(0, vol / (Pi * d * d / 4), tin);
+      HeatSegments::CoolSegments(part, ret ? K.RLen : K.FLen, d, ret ? K.RWall : K.FWall);
+      t = HeatSegments::PipeOutletTemperature(part);
     }
   }
   MixInto(Out.Node, t, vol, Next, Counter);

@@ -78,9 +78,9 @@ TEST_F(THeatTables, PipeAndPumpBinding) {
   EXPECT_EQ(pipe.RDiam, 200); // the supply value applies
   EXPECT_EQ(pipe.FWall, 1.1f);
   ASSERT_TRUE(pipe.FPart && pipe.RPart);
-  EXPECT_EQ(pipe.FPart->GetFlt(0), 60);
-  EXPECT_EQ(pipe.RPart->GetFlt(0), 5); // the model's make-up temperature
-  EXPECT_EQ(pipe.RPart->GetKey(0), 80);
+  EXPECT_EQ(run->Segments.At(pipe.FPart)->Temp, 60);
+  EXPECT_EQ(run->Segments.At(pipe.RPart)->Temp, 5); // the model's make-up temperature
+  EXPECT_EQ(run->Segments.At(pipe.RPart)->Len, 80);
   // A pump on the return line reads its supply values from "R"+id.
   const THeatLink &pump = run->AltLink[2];
   EXPECT_TRUE(pump.IsOnRev);

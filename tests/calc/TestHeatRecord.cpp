@@ -88,15 +88,15 @@ TEST_F(THeatRecord, ShuntFallsBackToItsDirectTemperature) {
 
 TEST_F(THeatRecord, HeatLoss) {
   // In air as warm as the water nothing is lost.
-  Run->AltLink[1].RPart->SetFlt(0, 70);
+  Run->Part(Run->AltLink[1].RPart).SetFlt(0, 70);
   Write(0, 3600, 70);
   EXPECT_EQ(Link(0, 1, HL::HL_HeatLoss), 0);
   EXPECT_EQ(Link(0, 1, HL::HL_RHeatLoss), 0);
-  EXPECT_EQ(Run->AltLink[1].FPart->GetFlt(0), 70);
+  EXPECT_EQ(Run->Part(Run->AltLink[1].FPart).GetFlt(0), 70);
   // At 0 degrees outside: 2.2 W/(m2 K) over pi x 0.2 m2 per metre at 70 K.
   Write(3600, 3600, 0);
   EXPECT_NEAR(Link(1, 1, HL::HL_HeatLoss), 2.2 * M_PI * 0.2 * 70, 0.01); // float sums of 32 bits
-  EXPECT_LT(Run->AltLink[1].FPart->GetFlt(0), 70);
+  EXPECT_LT(Run->Part(Run->AltLink[1].FPart).GetFlt(0), 70);
   // A pump carries no heat loss; without a segment list there is no temperature.
   Run->AltLink[2].FPart.reset();
   Write(7200, 3600, 0);

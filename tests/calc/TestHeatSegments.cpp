@@ -44,7 +44,7 @@ TEST(HeatSegments, MeanIsLengthWeightedWithFallbacks) {
   EXPECT_NEAR(MeanSegmentTemperature(&Zero), 140, Tol); // no length: the plain sum
   TFloatList Empty;
   EXPECT_EQ(MeanSegmentTemperature(&Empty), 0);
-  EXPECT_EQ(MeanSegmentTemperature(nullptr), 0);
+  EXPECT_EQ(MeanSegmentTemperature<TFloatList>(nullptr), 0);
 }
 
 TEST(HeatSegments, ShortInsertPushesOutOldWater) {
