@@ -61,6 +61,9 @@ struct THeatNode {
   float FVol = 0, RVol = 0; // m3 mixed in this step (at time 0: m3/h of inflow)
   float FPower = 0;
   int FReq = 0, RReq = 0, FReady = 0, RReady = 0;
+  // Order in which the node was first reached in the thermal step (0: not
+  // yet); beside the other fields every mixing reads.
+  int Step = 0;
   std::vector<THeatOutflow> FOut, ROut;
   float FHeatReq = 0; // consumer: heating load (internal unit); shunt: unmixed supply temperature
   float HotWaterGVS = 0;
@@ -84,7 +87,6 @@ struct THeatNode {
   float ResrOutTemp = 0;
   float ResrMaxPower = 0;
   QString ResrTempPat;
-  int Step = 0;
   int AdoptDemand = -1, AdoptFlow = -1;
   std::vector<THeatDemand> Demands;
 };

@@ -73,7 +73,8 @@ void THeatCalc::ResetNodes(int Time) {
     n.FReq = n.FReady = n.RReq = n.RReady = n.Step = 0;
     n.PatMult = 1;
     if (!n.JuncDemPat.isEmpty() && n.JuncGVS != 0) {
-      if (!lastPat || *lastPat != n.JuncDemPat) {
+      // Nodes of one pattern share its text: the same data needs no comparison.
+      if (!lastPat || (lastPat->constData() != n.JuncDemPat.constData() && *lastPat != n.JuncDemPat)) {
         lastMult = PatternValue(n.JuncDemPat, Time, true);
         lastPat = &n.JuncDemPat;
       }
