@@ -44,7 +44,9 @@ private:
   std::vector<THeatSegment> FItems;
 };
 
-// One side's segments as the operations below read and change them.
+// One side's segments as the operations below read and change them. An
+// insert may move the whole store: a view of another side made before it
+// is stale afterwards.
 class THeatSegmentList {
 public:
   THeatSegmentList(THeatSegmentStore &Store, THeatSegmentSlot &Slot)

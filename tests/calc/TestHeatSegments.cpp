@@ -111,3 +111,38 @@ TEST(HeatSegments, HeatLoss) {
   EXPECT_NEAR(Hot.GetFlt(0), 70 - Q / 1e6f / (V + W * A * 0.001f), Tol);
   EXPECT_LT(Hot.GetFlt(0), 70);
 }
+
+// A run keeps its segments in one store: a side that outgrows its room
+// moves to the end of the store, and its neighbour stays as it was. The
+// store's sides give, to the bit, what a list of their own gives.
+TEST(HeatSegments, StoreSidesMatchOwnLists) {
+  const float D = 0.2f, W = 1.1f, Len = 100, K = 2.2f * 0.2388458966275f * 3600;
+  THeatSegmentStore Store;
+  THeatSegmentSlot Side = Store.Add(Len, 60), Neighbour = Store.Add(Len, 40);
+  TFloatList Own = Segments({{Len, 60}});
+  // Short deliveries at rising temperatures pile up items well past the
+  // room a new side has; a long one then flushes most of them out.
+  const std::vector<std::pair<float, float>> Deliveries = {{3, 70}, {4, 72}, {5, 75}, {3, 78},  {6, 80},
+                                                           {4, 82}, {3, 85}, {5, 88}, {90, 90}, {2, 91}};
+  for (const auto &[Vol, T] : Deliveries) {
+    THeatSegmentList Mine(Store, Side);
+    Mine.Insert(0, Vol, T);
+    Own.Insert(0, Vol, T);
+    CoolSegments(Mine, Len, D, W);
+    CoolSegments(Own, Len, D, W);
+    EXPECT_EQ(PipeOutletTemperature(Mine), PipeOutletTemperature(Own));
+    float LossMine = 0, LossOwn = 0;
+    EXPECT_EQ(MeanTemperatureAndHeatLoss(Mine, true, D, K, W, 0, LossMine),
+              MeanTemperatureAndHeatLoss(Own, true, D, K, W, 0, LossOwn));
+    EXPECT_EQ(LossMine, LossOwn);
+    ASSERT_EQ(Mine.Count(), Own.Count());
+    for (int I = 0; I < Own.Count(); ++I) {
+      EXPECT_EQ(Mine.GetKey(I), Own.GetKey(I)) << Vol << " item " << I;
+      EXPECT_EQ(Mine.GetFlt(I), Own.GetFlt(I)) << Vol << " item " << I;
+    }
+  }
+  EXPECT_GT(Side.Room, 4); // it did outgrow its first room
+  ASSERT_EQ(Neighbour.Count, 1);
+  EXPECT_EQ(Store.At(Neighbour)->Len, Len);
+  EXPECT_EQ(Store.At(Neighbour)->Temp, 40);
+}
