@@ -450,13 +450,6 @@ void EditRules(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Paren
   form.exec();
 }
 
-void EditRuleUndoable(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Parent) {
-  if (!Render.GetLayer(RuleTemplateLayerName()))
-    throw ERvError(QStringLiteral("Не найден слой шаблонов правил"));
-  TUndoTransaction undo(QStringLiteral("Изменение правила"));
-  EditRules(Render, GetMapObj, Parent);
-}
-
 TGetMapObj MapObjectPicker(TAlphaRender &Render, QWidget *MapView) {
   return [&Render, MapView](VGLayer *&Layer, qint64 &ID) {
     return PickMapObject(&Render, MapView ? MapView->mapToGlobal(QPoint(0, 0)) : QPoint(), Layer, ID);

@@ -109,9 +109,5 @@ private:
 // Shows the editor modally over the rule layer's current object; every
 // change is stored when the window closes.
 void EditRules(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Parent = nullptr);
-// The rule command of the main window: without the template layer it fails
-// with "Не найден слой шаблонов правил"; otherwise EditRules runs inside the
-// undo transaction "Изменение правила", closed on every path.
-void EditRuleUndoable(TAlphaRender &Render, const TGetMapObj &GetMapObj, QWidget *Parent = nullptr);
 // A GetMapObj that opens the map-object picker at the top left of MapView.
 TGetMapObj MapObjectPicker(TAlphaRender &Render, QWidget *MapView);

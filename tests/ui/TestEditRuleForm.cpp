@@ -6,8 +6,10 @@
 
 #include "../map/MapTestKit.h"
 
+#include "app/ObjectEditors.h"
 #include "core/Errors.h"
 #include "core/UndoTransaction.h"
+#include "map/MapContext.h"
 #include "ui/EditRuleForm.h"
 
 #include <QApplication>
@@ -300,7 +302,14 @@ TEST_F(EditRuleForm, TheRuleCommandCaptionsTheEditorAndNeedsTheLayers) {
     QTest::keyClicks(d->edName, "Night");
     d->close();
   });
-  EditRuleUndoable(M, nullptr);
+  // The rule command as the window binds it: the editor inside its undo step.
+  const auto command = [](TAlphaRender &Render) {
+    TMapContext map(Render);
+    TObjectEditors editors(map);
+    editors.EditRules = [](TAlphaRender &R) { EditRules(R, nullptr); };
+    editors.EditRuleMethod(nullptr);
+  };
+  command(M);
   EXPECT_EQ(caption, "Редактор правил 500");
   EXPECT_EQ(Cell("Name"), "Night");
   EXPECT_EQ(History->UndoComment(), "Изменение правила");
@@ -311,7 +320,7 @@ TEST_F(EditRuleForm, TheRuleCommandCaptionsTheEditorAndNeedsTheLayers) {
   bare.LoadGroups(MapTest::StandardGroups());
   const auto failure = [&] {
     try {
-      EditRuleUndoable(bare, nullptr);
+      command(bare);
     } catch (const EAssertionFailed &e) {
       return e.Text();
     } catch (const ERvError &e) {
