@@ -35,12 +35,10 @@ void ApplyLayerSettings(TAlphaRender &Model) {
 
 } // namespace
 
-TModelLoad ReadModelFile(TAlphaRender &Model, const QString &FileName) {
+TModelLoad ReadModelText(TAlphaRender &Model, TAnsiList &Text, const QString &ProjectFile) {
   TModelLoad r;
   try {
-    TAnsiList text;
-    text.LoadFromFile(FileName);
-    r.Error = Model.ImportTabBase(text, QFileInfo(FileName).absolutePath() + QLatin1Char('/'));
+    r.Error = Model.ImportTabBase(Text, QFileInfo(ProjectFile).absolutePath() + QLatin1Char('/'));
     if (r.Error.isEmpty())
       ApplyLayerSettings(Model);
   } catch (const std::exception &e) {
@@ -48,6 +46,18 @@ TModelLoad ReadModelFile(TAlphaRender &Model, const QString &FileName) {
   }
   r.Warnings = Model.Warnings().Lines();
   return r;
+}
+
+TModelLoad ReadModelFile(TAlphaRender &Model, const QString &FileName) {
+  TAnsiList text;
+  try {
+    text.LoadFromFile(FileName);
+  } catch (const std::exception &e) {
+    TModelLoad r;
+    r.Error = QString::fromUtf8(e.what());
+    return r;
+  }
+  return ReadModelText(Model, text, FileName);
 }
 
 void WriteModelFile(TAlphaRender &Model, const QString &FileName) {

@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -82,6 +83,48 @@ QString TempFolderRefusal(const QString &Folder) {
 #else
   return QFileInfo(Folder).isDir() ? QString() : QStringLiteral("это не каталог");
 #endif
+}
+
+bool ReadPrivateFile(const QString &FileName, QByteArray &Data, QString *Error) {
+  Data.clear();
+  const auto fail = [&](const QString &Why) {
+    if (Error)
+      *Error = Why + QStringLiteral(": ") + FileName;
+    return false;
+  };
+  const QString folderRefusal = TempFolderRefusal(QFileInfo(FileName).absolutePath());
+  if (!folderRefusal.isEmpty())
+    return fail(folderRefusal);
+  QFile f;
+#ifdef Q_OS_UNIX
+  const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return fail(errno == ELOOP ? QStringLiteral("файл является символической ссылкой")
+                               : QStringLiteral("не удается открыть файл"));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return fail(QStringLiteral("это не обычный файл пользователя"));
+  }
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(QStringLiteral("не удается открыть файл"));
+  }
+#else
+  if (QFileInfo(FileName).isSymLink() || !QFileInfo(FileName).isFile())
+    return fail(QStringLiteral("это не обычный файл пользователя"));
+  f.setFileName(FileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("не удается открыть файл"));
+#endif
+  Data = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    Data.clear();
+    return fail(QStringLiteral("ошибка чтения файла"));
+  }
+  if (Error)
+    Error->clear();
+  return true;
 }
 
 QString MakePrivateTempFolder(const TTempFolderSources &Sources, QStringList &Log) {

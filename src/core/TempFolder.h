@@ -52,6 +52,13 @@ QString ProjectKey(const QString &ProjectFile);
 // ".Log", ".ResWater", ".TempINP", ".TempResWater", ".NextResWater".
 QString ProjectTempFile(const QString &Folder, const QString &ProjectFile, const QString &Extension);
 
+// Reads a per-project file of the private folder (an autosave copy, a journal)
+// that is to be read back into the model: only when its folder is private
+// (TempFolderRefusal says nothing), only a regular file of this user, never
+// through a symbolic link (nor blocking on a pipe planted under its name).
+// False with the reason and the name in Error otherwise; Data is then empty.
+bool ReadPrivateFile(const QString &FileName, QByteArray &Data, QString *Error = nullptr);
+
 // Deletes stale files of Folder (ending with "/"): ".Log" and ".autosave"
 // files last written more than 30 days before Now, and ".ResWater",
 // ".ResSewage" and ".ResHeat" files whose first 8 bytes (little-endian) are

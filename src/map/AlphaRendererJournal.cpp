@@ -43,14 +43,9 @@ bool TAlphaRender::ApplyScript(const QStringList &Script, const QString &Project
     return false;
   };
   const bool result = [&]() -> bool {
-    if (Script.isEmpty() || !TrimLine(Script[0]).startsWith(QLatin1String("RiveloJournal\t")))
-      return stop(0, QStringLiteral("журнал команд не содержит строки проекта"));
-    const QStringList own = TrimLine(Script[0]).split(QLatin1Char('\t'));
-    const QStringList now = JournalIdentityLine(ProjectFile).split(QLatin1Char('\t'));
-    if (own.value(1) != now.value(1))
-      return stop(0, QStringLiteral("журнал команд относится к другому проекту"));
-    if (own != now)
-      return stop(0, QStringLiteral("файл проекта изменен после начала журнала команд"));
+    const QString refusal = JournalRefusal(Script, ProjectFile);
+    if (!refusal.isEmpty())
+      return stop(0, refusal);
 
     THideProgress hide;
     Progress().Show(QString(), QStringLiteral("Применение"));

@@ -12,10 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 QString JournalIdentityLine(const QString &ProjectFile) {
   const QFileInfo info(ProjectFile);
@@ -23,6 +19,43 @@ QString JournalIdentityLine(const QString &ProjectFile) {
   return QStringLiteral("RiveloJournal\t") + ProjectKey(ProjectFile) + QLatin1Char('\t') +
          QString::number(exists ? info.size() : 0) + QLatin1Char('\t') +
          QString::number(exists ? info.lastModified().toMSecsSinceEpoch() : 0);
+}
+
+namespace {
+
+// Blanks and control characters off both ends.
+QString Trimmed(const QString &S) {
+  qsizetype b = 0;
+  qsizetype e = S.size();
+  while (b < e && S[b] <= QLatin1Char(' '))
+    ++b;
+  while (e > b && S[e - 1] <= QLatin1Char(' '))
+    --e;
+  return S.mid(b, e - b);
+}
+
+} // namespace
+
+QString JournalRefusal(const QStringList &Script, const QString &ProjectFile) {
+  if (Script.isEmpty() || !Trimmed(Script[0]).startsWith(QLatin1String("RiveloJournal\t")))
+    return QStringLiteral("журнал команд не содержит строки проекта");
+  const QStringList own = Trimmed(Script[0]).split(QLatin1Char('\t'));
+  const QStringList now = JournalIdentityLine(ProjectFile).split(QLatin1Char('\t'));
+  if (own.value(1) != now.value(1))
+    return QStringLiteral("журнал команд относится к другому проекту");
+  if (own != now)
+    return QStringLiteral("файл проекта изменен после начала журнала команд");
+  return QString();
+}
+
+bool JournalHasCommands(const QStringList &Script) {
+  int i = 1;
+  while (i < Script.size() && !Trimmed(Script[i]).isEmpty())
+    ++i;
+  for (++i; i < Script.size(); ++i)
+    if (!Trimmed(Script[i]).isEmpty())
+      return true;
+  return false;
 }
 
 QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile) {
@@ -53,28 +86,14 @@ bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QStr
 bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStringList &Lines, QString *Error) {
   Lines.clear();
   const QString name = JournalFileName(PrivateFolder, ProjectFile);
-  const auto fail = [&](const QString &Why) {
+  QByteArray data;
+  QString why;
+  if (!ReadPrivateFile(name, data, &why)) {
     if (Error)
-      *Error = Why + name;
+      *Error = QStringLiteral("Не удалось открыть журнал команд ") + name + QStringLiteral(" (") + why + QLatin1Char(')');
     return false;
-  };
-  QFile f;
-#ifdef Q_OS_UNIX
-  const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return fail(QStringLiteral("Не удалось открыть журнал команд "));
-  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return fail(QStringLiteral("Не удалось открыть журнал команд "));
   }
-#else
-  if (QFileInfo(name).isSymLink())
-    return fail(QStringLiteral("Не удалось открыть журнал команд "));
-  f.setFileName(name);
-  if (!f.open(QIODevice::ReadOnly))
-    return fail(QStringLiteral("Не удалось открыть журнал команд "));
-#endif
-  Lines = AnsiToString(f.readAll()).split(QStringLiteral("\r\n"));
+  Lines = AnsiToString(data).split(QStringLiteral("\r\n"));
   if (!Lines.isEmpty() && Lines.last().isEmpty())
     Lines.removeLast();
   if (Error)

@@ -18,6 +18,12 @@ class TAlphaRender;
 // The identity line of ProjectFile as it is now (size and time 0 when the
 // file does not exist, e.g. an unnamed model).
 QString JournalIdentityLine(const QString &ProjectFile);
+// Why Script may not be replayed on ProjectFile as it is now: its identity
+// line is missing, names another project or another state of the file; empty
+// when it may.
+QString JournalRefusal(const QStringList &Script, const QString &ProjectFile);
+// Whether Script holds a command after its header.
+bool JournalHasCommands(const QStringList &Script);
 // PrivateFolder / project key ".Log".
 QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile);
 // Sets the journal file of the single history to JournalFileName (the file is
@@ -28,7 +34,8 @@ QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile
 bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QString &ProjectFile,
                   QString *Error = nullptr);
 // The lines of a journal left behind for ProjectFile (Windows-1251, CR LF),
-// for ApplyScript. False when there is none, or it cannot be read, or it is a
-// symbolic link (never followed); the reason in Error.
+// for ApplyScript. False when there is none, or it cannot be read, or it is no
+// regular file of a private folder (a link is never followed); the reason in
+// Error.
 bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStringList &Lines,
                  QString *Error = nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
 #include "core/VORNIntList64.h"
@@ -190,6 +191,18 @@ void TAlphaRender::WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QStr
   }
 }
 
+namespace {
+
+// Whether every character of S has a byte of the file's code page.
+bool FitsCodePage(const QString &S) {
+  for (const QChar c : S)
+    if (c.unicode() >= 0x80 && CharToAnsi(c) == '?')
+      return false;
+  return true;
+}
+
+} // namespace
+
 void TAlphaRender::WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QString &RelPath,
                                      const TGeometry *District) {
   TMemTable *sem = Layer->Sem();
@@ -219,6 +232,10 @@ void TAlphaRender::WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QS
         value = RelativePath(RelPath, value);
       else if (TextLines::HasBreak(value))
         value = EscapeLineBreaks(value);
+      if (!FitsCodePage(value))
+        FWarnings.Add(QStringLiteral("Символы вне кодировки Windows-1251 записаны знаком \"?\". Слой \"%1\", поле \"%2\"")
+                          .arg(Layer->Caption, sem->ColName(c.Col)),
+                      EncodeObj(Layer, id));
       if (value.contains(QLatin1Char('\t'))) {
         // The format has no escape for a TAB: it would split the line.
         value.replace(QLatin1Char('\t'), QLatin1Char(' '));

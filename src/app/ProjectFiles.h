@@ -1,0 +1,184 @@
+#pragma once
+// TProjectFiles: the life cycle of a project as the main window runs it. A new
+// model is read from a template beside the program and stays unnamed; a
+// project file is opened (offering an autosave copy in its place and then a
+// leftover command journal for replay); the loaded model is set up for the
+// window; it is written back by Save As, by quick save (keeping the previous
+// file as ".bak") and, while the user is idle, by the autosave into the
+// private temporary folder.
+//
+// Recovery files are read back into the model, so they are read only from the
+// private folder, as regular files, never through a link. A journal is
+// offered only when it holds a command and names the file just read as the
+// one its commands start from: the project after Save As or quick save, the
+// autosave copy after an autosave. The copy is deleted only once the model
+// read from it is set up (a copy that fails to parse stays), and that model
+// counts as modified, so closing still asks to save it.
+//
+// Every file is written whole (a failed write keeps the old file), and a
+// failed open leaves the model empty and unnamed, so no quick save can write
+// a half-read model over the file.
+//
+// The window's widgets are reached through Hooks only; every hook may be
+// unset. User-interface thread only.
+
+#include "app/IdleClock.h"
+#include "app/ViewsThemes.h"
+#include "core/Prompt.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TAlphaRender;
+class TAnsiList;
+class TResultsFiles;
+class TSettings;
+class TStringList;
+class VGLayer;
+struct TMainContext;
+
+// Which of the device toggles and the SCADA page show for a model.
+struct TDeviceButtons {
+  bool Graph = false, ShowPress = false, ShowFlow = false, ShowTemp = false;
+  bool Scada() const { return Graph || ShowPress || ShowFlow || ShowTemp; }
+  bool operator==(const TDeviceButtons &) const = default;
+};
+
+class TProjectFiles {
+public:
+  enum class TKind { Water, Heat, Sewage };
+
+  struct THooks {
+    // A question with Yes and No; unset: the installed prompt.
+    std::function<TAnswer(const QString &Text)> AskYesNo;
+    // Message boxes with an OK button; unset: the installed prompt.
+    std::function<void(TPromptKind Kind, const QString &Text)> Message;
+    // A line of the main log.
+    std::function<void(const QString &Text)> Log;
+    // The file dialogs; Filter in "caption|*.ext;*.ext|..." pairs; empty on Cancel.
+    std::function<QString(const QString &Filter)> ChooseOpenFile;
+    std::function<QString(const QString &Filter)> ChooseSaveFile;
+    // Whether the work on a modified model may be dropped (the save question).
+    std::function<bool()> AskSaveChanges;
+    std::function<void(const QString &Caption)> SetCaption;
+    std::function<void(const QString &FileName)> AddRecentFile;
+    // Opening begins: the recalculation and redraw timers stop, the calendar
+    // hides, the result tabs close.
+    std::function<void()> LoadStarting;
+    // Before the parse: the map view's layer references are cleared and the
+    // property tree emptied.
+    std::function<void()> ClearRefs;
+    // After a successful parse: the map view binds its layers; the quality
+    // and demand toggles hide.
+    std::function<void()> FillRefs;
+    // After the set-up of a loaded model: heat items, calculation toggles,
+    // layer tree, calendar day (CalendarDay), time slider.
+    std::function<void()> ModelLoaded;
+    // Opening ends, whatever happened: the redraw timer runs again.
+    std::function<void()> LoadEnded;
+    // The set-up's widgets: the named-record frames get ViewLayer, ThemeLayer
+    // and SelLayer, the property tree its object picker (GetMapObjHandler).
+    std::function<void()> BindFrames;
+    std::function<void(const TDeviceButtons &Buttons)> ShowDeviceButtons;
+    // The time slider: disabled, maximum 0, tag -1.
+    std::function<void()> ResetTimeBar;
+    // In-place editing of the property tree ends.
+    std::function<void()> ForceEditClose;
+    // Starts the measured-data manager; answers its error text.
+    std::function<QString()> StartDataManager;
+    // Rebuilds the layer tree from the model.
+    std::function<void()> SyncLayerTree;
+    // The object pick dialog at the map's corner; fills Layer and ID.
+    std::function<bool(VGLayer *&Layer, qint64 &ID)> PickMapObject;
+  };
+
+  // None owned; all outlive this object.
+  TProjectFiles(TMainContext &Context, TAlphaRender &Model, TSettings &Store);
+
+  THooks Hooks;
+  // The user's idle time for the autosave; unset: never idle.
+  TIdleClock IdleClock;
+  // The folder of the templates "Empty.*".
+  QString ProgramDir;
+  // The results reader of the window; null: one of the set-up's own.
+  TResultsFiles *Results = nullptr;
+  TViewsThemes Views;
+
+  // The settings layers bound by the set-up (null when the model lacks one).
+  VGLayer *ViewLayer = nullptr, *ThemeLayer = nullptr, *SelLayer = nullptr;
+
+  TKind Kind() const;
+  // The template of a kind: ProgramDir + "Empty.darOdizo" and so on.
+  QString TemplatePath(TKind Kind) const;
+  static QString OpenFilter();
+
+  // A new model from the template of Kind, unnamed; false when the save
+  // question or the template refused it (the error was shown).
+  bool NewModel(TKind Kind);
+  // "Открыть": the save question, the open dialog, the project.
+  bool OpenProject();
+  // Opens FileName; IsUserFile: it becomes the project's name and enters the
+  // recent files, else (a template) the model stays unnamed. Answers the
+  // error text, empty on success; a failure leaves the model empty and
+  // unnamed.
+  QString LoadModelFile(const QString &FileName, bool IsUserFile);
+  void SetupLoadedModel(const QString &FileName);
+  // Save As with the dialog; false when cancelled or failed.
+  bool SaveProjectAs();
+  // Save As under FileName (a missing extension is the kind's); false when
+  // the write failed (the error was shown).
+  bool SaveProjectAs(const QString &FileName);
+  // "Сохранить": writes the named project whole, keeping the file before as
+  // ".bak" with the setting cbMakeBackup; Save As for an unnamed model or one
+  // opened from a ".bak" file. False when cancelled or failed (the model then
+  // stays modified, the project and ".bak" as they were).
+  bool QuickSave();
+  // Every second: writes the autosave copy once per idle period, at the first
+  // tick that finds the user idle for 6 × AutoSaveMinutes seconds, when the
+  // model changed since the last copy. Modified stays set.
+  void AutoSaveTimer();
+  // Starts the command journal in FileName; its identity line names
+  // StartsFrom, the file the commands apply to. False when the file cannot
+  // be made (no journal then).
+  bool StartCommandFile(const QString &FileName, const QString &StartsFrom);
+  // Selects every Model:Rule row whose Disabled is exactly "1".
+  void MarkDisabledRules();
+  bool GetMapObjHandler(VGLayer *&Layer, qint64 &ID);
+  // The day of Model:Option's Calendar (first row), 0 when none.
+  int CalendarDay() const;
+
+  // The per-project files of the private folder for the open project.
+  QString AutosaveFile() const;
+  QString JournalFile() const;
+
+private:
+  TAnswer Ask(const QString &Text);
+  void Message(TPromptKind Kind, const QString &Text);
+  void Log(const QString &Text);
+  void SetCaption(const QString &Caption);
+  QString ResultsExtension() const;
+  QString LoadFailed(const QString &Error);
+  // The project text of the model; its warnings are shown once.
+  void ExportText(TStringList &Text, const QString &ProjectFile);
+  void ShowWarnings(const QStringList &Warnings);
+  // A journal that is open starts again from StartsFrom, header only.
+  void RenewJournal(const QString &StartsFrom);
+  void OfferJournal(const QString &ReadFrom);
+  // The file before the save as ".bak" (the older one to the trash); a
+  // failure is logged and the save goes on.
+  void MakeBackup();
+  void OpenResults(const QString &FileName);
+
+  TMainContext &FContext;
+  TAlphaRender &FModel;
+  TSettings &FStore;
+  quint64 FSavedPeriod = 0;
+  bool FSavedAnyPeriod = false;
+};
+
+// The device toggles for Model: the graph button with a device layer, the
+// pressure and flow toggles beside it for water and heat, the temperature
+// toggle for heat.
+TDeviceButtons DeviceButtonsOf(TAlphaRender &Model, TProjectFiles::TKind Kind);
