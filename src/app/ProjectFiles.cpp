@@ -318,8 +318,17 @@ void TProjectFiles::SetupLoadedModel(const QString &FileName) {
   if (Hooks.ResetTimeBar)
     Hooks.ResetTimeBar();
 
-  Views.RestoreMapViews(ViewLayer, 0);
-  Views.RestoreThemes(ThemeLayer, 0);
+  try {
+    Views.RestoreMapViews(ViewLayer, 0);
+  } catch (const std::exception &e) {
+    // The project opens all the same, in the view it had.
+    Log(QStringLiteral("Сохраненный вид карты не восстановлен: ") + QString::fromUtf8(e.what()));
+  }
+  try {
+    Views.RestoreThemes(ThemeLayer, 0);
+  } catch (const std::exception &e) {
+    Log(QStringLiteral("Сохраненная тема не восстановлена: ") + QString::fromUtf8(e.what()));
+  }
   MarkDisabledRules();
 
   if (Hooks.StartDataManager) {
@@ -327,7 +336,7 @@ void TProjectFiles::SetupLoadedModel(const QString &FileName) {
     if (!error.isEmpty())
       Message(TPromptKind::Error, error);
   }
-  SetCaption(FileName.isEmpty() ? QLatin1String(FilesOf(Kind()).NewCaption) + FContext.OrigCaption
+  SetCaption(FileName.isEmpty() ? QString::fromUtf8(FilesOf(Kind()).NewCaption) + FContext.OrigCaption
                                 : FileName + QStringLiteral(" - ") + FContext.OrigCaption);
   if (Hooks.ShowDeviceButtons)
     Hooks.ShowDeviceButtons(DeviceButtonsOf(FModel, Kind()));
@@ -424,7 +433,7 @@ void TProjectFiles::RenewJournal(const QString &StartsFrom) {
 bool TProjectFiles::SaveProjectAs() {
   if (Hooks.ForceEditClose)
     Hooks.ForceEditClose();
-  const QString file = Hooks.ChooseSaveFile ? Hooks.ChooseSaveFile(QLatin1String(FilesOf(Kind()).Filter)) : QString();
+  const QString file = Hooks.ChooseSaveFile ? Hooks.ChooseSaveFile(QString::fromUtf8(FilesOf(Kind()).Filter)) : QString();
   if (file.isEmpty())
     return false;
   return SaveProjectAs(file);

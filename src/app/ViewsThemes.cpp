@@ -8,6 +8,8 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include <cmath>
+
 namespace {
 
 const QChar Sep(0x08);
@@ -64,6 +66,10 @@ void TViewsThemes::SaveMapViews(VGLayer *Layer, qint64 ID) {
     return;
   const TFExtent e = FModel.GetViewPort();
   const double v[4] = {e.MinX, e.MinY, e.MaxX, e.MaxY};
+  // A map never shown has no extent; "INF" would make the project unreadable.
+  for (double b : v)
+    if (!std::isfinite(b))
+      return;
   for (int i = 0; i < 4; ++i)
     Layer->Sem()->Put(cols[i], ID, FloatToStr(v[i]), 0);
 }

@@ -25,7 +25,8 @@ public:
   std::function<void()> SyncLayerTree;
 
   // Writes the current view extent into row ID (undo step "Сохранение
-  // просмотра"); nothing unless Layer has the four columns and a row 0.
+  // просмотра"); nothing unless Layer has the four columns and a row 0, nor
+  // for a map without an extent (no scale yet).
   void SaveMapViews(VGLayer *Layer, qint64 ID);
   // Fits the view exactly to row ID's extent when all four values are given;
   // bounds beyond ±1e10 are clamped. Nothing unless Layer has the four

@@ -1,0 +1,527 @@
+// A project's life: new models from the templates, opening, Save As, quick
+// save with its backup, the idle autosave and the recovery offers at open.
+
+#include "../core/HistoryFixture.h"
+#include "ProjectTestKit.h"
+
+#include "app/MainContext.h"
+#include "app/ProjectFiles.h"
+#include "app/PublishedMethods.h"
+#include "core/OXU_Settings.h"
+#include "core/TempFolder.h"
+#include "core/VORNMemTable.h"
+#include "geo/OXU_Geom.h"
+#include "geo/VornGisLayer.h"
+#include "map/MapJournal.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ProjectTest;
+
+namespace {
+
+QString Layer(const char *Group, const char *Name) { return QLatin1String(Group) + Sep + QLatin1String(Name); }
+
+class ProjectFiles : public THistoryFixture {
+protected:
+  void SetUp() override {
+    THistoryFixture::SetUp();
+    ASSERT_TRUE(Dir.isValid());
+    ProgramSettings->Clear();
+    qputenv("XDG_DATA_HOME", Dir.filePath("data").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("private")));
+    QFile::setPermissions(Dir.filePath("private"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Ctx.TempDirectory = Dir.filePath("private") + "/";
+    Ctx.OrigCaption = "Ривело";
+    P.ProgramDir = TemplatesDir();
+    P.Hooks.AskYesNo = [this](const QString &T) {
+      Questions << T;
+      return Answers.isEmpty() ? TAnswer::No : Answers.takeFirst();
+    };
+    P.Hooks.Message = [this](TPromptKind, const QString &T) { Messages << T; };
+    P.Hooks.Log = [this](const QString &T) { Logs << T; };
+    P.Hooks.SetCaption = [this](const QString &C) { Caption = C; };
+    P.Hooks.AddRecentFile = [this](const QString &F) { Recent << F; };
+    P.Hooks.ChooseSaveFile = [this](const QString &) { return SaveReply; };
+    P.Hooks.ChooseOpenFile = [this](const QString &) { return OpenReply; };
+    P.Hooks.ResetTimeBar = [this] { ++TimeBarResets; };
+    P.Hooks.ShowDeviceButtons = [this](const TDeviceButtons &B) { Buttons = B; };
+    P.IdleClock = [this] { return Idle; };
+    M.SetTarget(&Image);
+    // The names the templates bind, bound as the window binds them.
+    TPublishedMethods m;
+    const auto get = [](TMemTable *, const QString &, qint64, int) { return QString(); };
+    const auto put = [](TMemTable *, const QString &, qint64, const QString &) {};
+    for (auto *g : {&m.GetWJuncCalcData, &m.GetWPipeCalcData, &m.GetHJuncCalcData, &m.GetHPipeCalcData,
+                    &m.GetSJuncCalcData, &m.GetSPipeCalcData, &m.GetWJuncName, &m.GetWPipeName, &m.GetLabelData,
+                    &m.GetCalcValue, &m.GetDeviceData, &m.GetCalibrMsg, &m.GetCalibrValue, &m.GetDeviceValue})
+      *g = get;
+    m.SetDev = m.SetCoord = put;
+    m.ReinitDevs = [](const QString &) {};
+    m.CustomDrawGrid = [](VGLayer *, const TFExtent &, TLgCanvas *, TObject *) { return 0; };
+    InstallPublishedMethods(m);
+  }
+  void TearDown() override {
+    InstallPublishedMethods({});
+    M.SetTarget(nullptr);
+    ProgramSettings->Clear();
+    qunsetenv("XDG_DATA_HOME");
+    THistoryFixture::TearDown();
+  }
+
+  QString File(const QString &Name) const { return Dir.filePath(Name); }
+  QString Trashed(const QString &Name) const { return Dir.filePath("data/Trash/files/" + Name); }
+  QString Copy() const { return P.AutosaveFile(); }
+  VGLayer *L(const char *Group, const char *Name) { return M.GetLayer(Layer(Group, Name)); }
+  // A junction at (X, Y) named Name.
+  qint64 Junction(double X, double Y, const QString &Name) {
+    VGLayer *j = L("Model", "Junction");
+    const qint64 id = j->NewGeom(TGeometry(TFPoint{X, Y}));
+    j->Sem()->Put(j->Sem()->ColID("Name"), id, Name, 0);
+    return id;
+  }
+  QString Cell(const char *Col, qint64 ID) {
+    TMemTable *t = L("Model", "Junction")->Sem();
+    return t->Get(t->ColID(Col), ID, -1);
+  }
+  void SetCell(const char *Col, qint64 ID, const QString &V) {
+    TMemTable *t = L("Model", "Junction")->Sem();
+    t->Put(t->ColID(Col), ID, V, 0);
+  }
+  // A named water project with two junctions, saved under Name.
+  void SavedProject(const QString &Name) {
+    ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+    A = Junction(10, 10, "A");
+    B = Junction(20, 20, "B");
+    ASSERT_TRUE(P.SaveProjectAs(File(Name)));
+  }
+  void Tick(qint64 Seconds) {
+    Idle.Seconds = Seconds;
+    P.AutoSaveTimer();
+  }
+  void Input() {
+    ++Idle.Period;
+    Idle.Seconds = 0;
+  }
+  // The program ends without closing: its journal stays on disk.
+  void Killed() {
+    const QString journal = History->CmndFileName();
+    const QByteArray kept = FileBytes(journal);
+    History->SetCmndFile(QString());
+    if (!journal.isEmpty()) {
+      QFile f(journal);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kept);
+    }
+  }
+
+  QTemporaryDir Dir;
+  QImage Image{200, 100, QImage::Format_ARGB32};
+  TMainContext Ctx;
+  TAlphaRender M;
+  TProjectFiles P{Ctx, M, *ProgramSettings};
+  QList<TAnswer> Answers;
+  QStringList Questions, Messages, Logs, Recent;
+  QString Caption, SaveReply, OpenReply;
+  int TimeBarResets = 0;
+  TDeviceButtons Buttons;
+  TIdleState Idle;
+  qint64 A = 0, B = 0;
+};
+
+// ---------------------------------------------------------------- open and new
+
+TEST_F(ProjectFiles, ATemplateGivesAnUnnamedModelAndAnOpenedFileANamedOne) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Heat));
+  EXPECT_EQ(Ctx.LastFileName, "");
+  EXPECT_EQ(Caption, "Новая модель теплоснабжения - Ривело");
+  EXPECT_TRUE(Recent.isEmpty());
+  ASSERT_EQ(Logs.size(), 2);
+  EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(Logs[0]).hasMatch()) << Logs[0].toStdString();
+  EXPECT_EQ(Logs[1], "Загрузка файла " + P.TemplatePath(TProjectFiles::TKind::Heat));
+  EXPECT_EQ(M.ModelType, "Heat");
+
+  ASSERT_TRUE(QFile::copy(P.TemplatePath(TProjectFiles::TKind::Heat), File("Empty.zidIrez")));
+  OpenReply = File("Empty.zidIrez");
+  ASSERT_TRUE(P.OpenProject());
+  EXPECT_EQ(Ctx.LastFileName, File("Empty.zidIrez"));
+  EXPECT_EQ(Recent, QStringList{File("Empty.zidIrez")});
+  EXPECT_EQ(Caption, File("Empty.zidIrez") + " - Ривело");
+  EXPECT_FALSE(M.Modified());
+}
+
+TEST_F(ProjectFiles, TheDeviceTogglesFollowTheDeviceLayerAndTheKind) {
+  struct Case {
+    TProjectFiles::TKind Kind;
+    TDeviceButtons Expected;
+  };
+  const Case cases[] = {{TProjectFiles::TKind::Water, {true, true, true, false}},
+                        {TProjectFiles::TKind::Heat, {true, true, true, true}},
+                        {TProjectFiles::TKind::Sewage, {false, false, false, false}}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(P.NewModel(c.Kind));
+    EXPECT_EQ(Buttons, c.Expected) << int(c.Kind);
+    EXPECT_EQ(Buttons.Scada(), c.Expected.Graph);
+    // The set-up binds the three settings layers, whose rows keep their order.
+    ASSERT_TRUE(P.ViewLayer && P.ThemeLayer && P.SelLayer) << int(c.Kind);
+    EXPECT_FALSE(P.SelLayer->Sem()->FastRemove());
+  }
+}
+
+TEST_F(ProjectFiles, AFailedParseLeavesTheModelEmptyAndUnnamed) {
+  SavedProject("good.darOdizo");
+  QStringList broken = TemplateLines("Empty.darOdizo");
+  broken += TableBlock("Settings", "Broken", "00000000000000A1", {"Name"}, {"x\tnot an id"});
+  QFile f(File("broken.darOdizo"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ProjectBytes(broken));
+  f.close();
+  const QString error = P.LoadModelFile(File("broken.darOdizo"), true);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(Ctx.LastFileName, "");
+  EXPECT_EQ(M.LayerCount(), 0);
+  EXPECT_FALSE(M.Modified());
+  EXPECT_EQ(Caption, "Ривело");
+  // A missing file likewise.
+  ASSERT_TRUE(P.LoadModelFile(File("good.darOdizo"), true).isEmpty());
+  EXPECT_FALSE(P.LoadModelFile(File("missing.darOdizo"), true).isEmpty());
+  EXPECT_EQ(Ctx.LastFileName, "");
+  EXPECT_EQ(M.LayerCount(), 0);
+}
+
+TEST_F(ProjectFiles, RulesDisabledWithOneAreSelectedAfterOpening) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  TMemTable *rules = L("Model", "Rule")->Sem();
+  const int col = rules->ColID("Disabled");
+  ASSERT_GT(col, 0);
+  for (auto [id, value] : {std::pair{1, "1"}, {2, "true"}, {3, ""}}) {
+    rules->Add(id);
+    rules->Put(col, id, value, 0);
+  }
+  ASSERT_TRUE(P.SaveProjectAs(File("rules.darOdizo")));
+  ASSERT_TRUE(P.LoadModelFile(File("rules.darOdizo"), true).isEmpty());
+  rules = L("Model", "Rule")->Sem();
+  EXPECT_TRUE(rules->IsMask(1, TTag::kMaskSelected));
+  EXPECT_FALSE(rules->IsMask(2, TTag::kMaskSelected));
+  EXPECT_FALSE(rules->IsMask(3, TTag::kMaskSelected));
+}
+
+TEST_F(ProjectFiles, TheStatusCodesAndTheStoredViewComeBackWithTheProject) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  M.SetScale(2);
+  M.SetViewPoint({1000, 2000});
+  ASSERT_TRUE(P.SaveProjectAs(File("view.darOdizo")));
+  M.SetViewPoint({0, 0});
+  ASSERT_TRUE(P.LoadModelFile(File("view.darOdizo"), true).isEmpty());
+  EXPECT_NEAR(M.ViewPoint().X, 1000, 1e-6);
+  EXPECT_NEAR(M.ViewPoint().Y, 2000, 1e-6);
+  EXPECT_EQ(Ctx.Code_LinkClosed, "1");
+  EXPECT_EQ(Ctx.Code_PipeCV, "2");
+  EXPECT_EQ(Ctx.Code_OpenPipeValve, "");
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(ProjectFiles, ANewModelSavedAsAndQuickSavedUnchangedWritesTheSameBytes) {
+  for (auto kind : {TProjectFiles::TKind::Water, TProjectFiles::TKind::Heat, TProjectFiles::TKind::Sewage}) {
+    SCOPED_TRACE(int(kind));
+    ASSERT_TRUE(P.NewModel(kind));
+    SaveReply = File("new" + QString::number(int(kind))); // the kind's extension is added
+    ASSERT_TRUE(P.SaveProjectAs());
+    const QString saved = Ctx.LastFileName;
+    EXPECT_EQ(QFileInfo(saved).suffix(), QFileInfo(P.TemplatePath(kind)).suffix());
+    const QByteArray first = FileBytes(saved);
+    ASSERT_TRUE(P.QuickSave());
+    EXPECT_EQ(FileBytes(saved), first);
+    // Read back and saved again: the same text.
+    ASSERT_TRUE(P.LoadModelFile(saved, true).isEmpty());
+    ASSERT_TRUE(P.QuickSave());
+    EXPECT_EQ(FileBytes(saved).size(), first.size());
+  }
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+}
+
+TEST_F(ProjectFiles, SaveAsUnderANewNameDropsTheOldCopyAndJournalAndStaleResults) {
+  SavedProject("old.darOdizo");
+  const QString oldCopy = Copy(), oldJournal = P.JournalFile();
+  SetCell("Elevation", A, "5");
+  ProgramSettings->SetInt("AutoSaveMinutes", 1);
+  Tick(6);
+  ASSERT_TRUE(QFileInfo::exists(oldCopy));
+  ASSERT_TRUE(QFileInfo::exists(oldJournal));
+  const QString staleResults = ProjectTempFile(Ctx.TempDirectory, File("new.darOdizo"), ".ResWater");
+  QFile stale(staleResults);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("stale");
+  stale.close();
+
+  ASSERT_TRUE(P.SaveProjectAs(File("new.darOdizo")));
+  EXPECT_FALSE(QFileInfo::exists(oldCopy));
+  EXPECT_FALSE(QFileInfo::exists(oldJournal));
+  EXPECT_FALSE(QFileInfo::exists(staleResults));
+  EXPECT_EQ(Logs.last(), "Сохранение в " + File("new.darOdizo"));
+  EXPECT_FALSE(M.Modified());
+  // The new journal names the saved file and lists the journalled layers in order.
+  QStringList journal;
+  ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("new.darOdizo"), journal));
+  EXPECT_EQ(JournalRefusal(journal, File("new.darOdizo")), "");
+  QStringList names;
+  for (int i = 1; i < journal.size() && !journal[i].isEmpty(); ++i)
+    names << journal[i].section('\t', 2, 2);
+  const char *const order[][2] = {
+      {"Model", "Option"},   {"Model", "Junction"}, {"Model", "Reservoir"}, {"Model", "Tank"},
+      {"Model", "Pipe"},     {"Model", "Pump"},     {"Model", "Valve"},     {"Model", "Label"},
+      {"Model", "District"}, {"Model", "DemZone"},  {"Model", "Rule"},      {"Model", "PumpGroup"},
+      {"Model", "Device"},   {"Model", "Calibr"},   {"Model", "CalGrid"},   {"Table", "DPattern"},
+      {"Table", "PPattern"}, {"Table", "SPattern"}, {"Table", "CPattern"},  {"Table", "SCurve"},
+      {"Table", "QHCurve"},  {"Table", "ECurve"}};
+  QStringList present;
+  for (const auto &n : order)
+    if (VGLayer *l = L(n[0], n[1]))
+      present << l->Name;
+  EXPECT_EQ(names, present);
+  EXPECT_GE(present.size(), 15);
+}
+
+TEST_F(ProjectFiles, SaveAsUnderTheSameNameKeepsTheResultsButClosesTheirReader) {
+  SavedProject("same.darOdizo");
+  const QString results = ProjectTempFile(Ctx.TempDirectory, File("same.darOdizo"), ".ResWater");
+  QFile r(results);
+  ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+  r.write("results");
+  r.close();
+  Ctx.ResFile = std::make_unique<QFile>(results);
+  const int resets = TimeBarResets;
+  ASSERT_TRUE(P.SaveProjectAs(File("same.darOdizo")));
+  EXPECT_TRUE(QFileInfo::exists(results));
+  EXPECT_EQ(Ctx.ResFile, nullptr);
+  EXPECT_EQ(TimeBarResets, resets + 1);
+}
+
+TEST_F(ProjectFiles, QuickSaveKeepsTheFileBeforeAsBakAndLeavesNoUndoStep) {
+  ProgramSettings->SetBool("cbMakeBackup", true);
+  SavedProject("net.darOdizo");
+  const QByteArray v1 = FileBytes(File("net.darOdizo"));
+  SetCell("Elevation", A, "1");
+  ASSERT_TRUE(P.QuickSave());
+  const QByteArray v2 = FileBytes(File("net.darOdizo"));
+  EXPECT_EQ(FileBytes(File("net.darOdizo.bak")), v1);
+  SetCell("Elevation", A, "2");
+  M.LastEditMoment = 45000.25;
+  M.SetScale(1);
+  M.SetViewPoint({777, 888});
+  History->Clear();
+  ASSERT_TRUE(P.QuickSave());
+  EXPECT_EQ(FileBytes(File("net.darOdizo.bak")), v2);
+  EXPECT_EQ(FileBytes(Trashed("net.darOdizo.bak")), v1);
+  const QByteArray v3 = FileBytes(File("net.darOdizo"));
+  EXPECT_TRUE(v3.contains("Edit=45000.25000000"));
+  EXPECT_TRUE(v3.contains("\t677\t"));  // the view row reached the file (MinX)
+  EXPECT_EQ(M.LastEditMoment, 45000.25);
+  EXPECT_FALSE(History->CanUndo());
+  EXPECT_FALSE(History->CanRedo());
+  EXPECT_FALSE(M.Modified());
+  EXPECT_NE(P.ViewLayer->Sem()->Get(P.ViewLayer->Sem()->ColID("MinX"), 0, -1), "677");
+}
+
+TEST_F(ProjectFiles, QuickSaveOfAnUnnamedOrABackupModelRunsSaveAs) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  SaveReply = File("first.darOdizo");
+  ASSERT_TRUE(P.QuickSave());
+  EXPECT_EQ(Ctx.LastFileName, File("first.darOdizo"));
+  ASSERT_TRUE(QFile::copy(File("first.darOdizo"), File("x.darOdizo.bak")));
+  ASSERT_TRUE(P.LoadModelFile(File("x.darOdizo.bak"), true).isEmpty());
+  SaveReply = File("second.darOdizo");
+  ASSERT_TRUE(P.QuickSave());
+  EXPECT_EQ(Ctx.LastFileName, File("second.darOdizo"));
+  EXPECT_EQ(FileBytes(File("x.darOdizo.bak")), FileBytes(File("first.darOdizo")));
+  SaveReply.clear(); // the dialog cancelled
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  EXPECT_FALSE(P.QuickSave());
+}
+
+TEST_F(ProjectFiles, AFailedQuickSaveKeepsTheProjectTheBackupAndTheModifiedModel) {
+  ProgramSettings->SetBool("cbMakeBackup", true);
+  SavedProject("full.darOdizo");
+  ASSERT_TRUE(P.QuickSave());
+  const QByteArray project = FileBytes(File("full.darOdizo"));
+  const QByteArray backup = FileBytes(File("full.darOdizo.bak"));
+  SetCell("Elevation", A, "3");
+  bool saved = true;
+  {
+    // A disk with room for nothing more.
+    const auto old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit keep{};
+    getrlimit(RLIMIT_FSIZE, &keep);
+    rlimit limit = keep;
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saved = P.QuickSave();
+    setrlimit(RLIMIT_FSIZE, &keep);
+    std::signal(SIGXFSZ, old);
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].startsWith("Ошибка записи файла")) << Messages[0].toStdString();
+  EXPECT_EQ(FileBytes(File("full.darOdizo")), project);
+  EXPECT_EQ(FileBytes(File("full.darOdizo.bak")), backup);
+  EXPECT_TRUE(M.Modified());
+  EXPECT_EQ(Cell("Elevation", A), "3");
+}
+
+TEST_F(ProjectFiles, CharactersOutsideTheCodePageAreListedOnceInTheSaveWarnings) {
+  SavedProject("names.darOdizo");
+  SetCell("Name", A, "Узел 日本");
+  SetCell("Name", B, "ẞ");
+  SetCell("Comment", B, "ok");
+  ASSERT_TRUE(P.QuickSave());
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_EQ(Messages[0].count("Символы вне кодировки Windows-1251"), 1) << Messages[0].toStdString();
+  EXPECT_TRUE(Messages[0].contains("\"Name\"")) << Messages[0].toStdString();
+  EXPECT_TRUE(Messages[0].contains("(всего: 2)")) << Messages[0].toStdString();
+}
+
+// ---------------------------------------------------------------- autosave
+
+TEST_F(ProjectFiles, TheAutosaveWritesOncePerIdlePeriodAtOrAfterItsMark) {
+  ProgramSettings->SetInt("AutoSaveMinutes", 2);
+  SavedProject("auto.darOdizo");
+  Tick(20);
+  EXPECT_FALSE(QFileInfo::exists(Copy())) << "an unchanged model";
+  Input();
+  SetCell("Elevation", A, "1");
+  Tick(11);
+  EXPECT_FALSE(QFileInfo::exists(Copy()));
+  Tick(12);
+  ASSERT_TRUE(QFileInfo::exists(Copy()));
+  EXPECT_EQ(QFileInfo(Copy()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  QFile::remove(Copy());
+  Tick(13);
+  Tick(40);
+  EXPECT_FALSE(QFileInfo::exists(Copy())) << "still the one copy of this period";
+  EXPECT_TRUE(M.Modified());
+  Input();
+  SetCell("Elevation", A, "2");
+  Tick(12);
+  EXPECT_TRUE(QFileInfo::exists(Copy()));
+  EXPECT_TRUE(M.Modified());
+  EXPECT_FALSE(M.NeedAutoSave);
+
+  // A window busy at the mark: the first tick after it writes.
+  QFile::remove(Copy());
+  Input();
+  SetCell("Elevation", A, "3");
+  Tick(15);
+  EXPECT_TRUE(QFileInfo::exists(Copy()));
+
+  // Switched off.
+  QFile::remove(Copy());
+  ProgramSettings->SetInt("AutoSaveMinutes", 0);
+  Input();
+  SetCell("Elevation", A, "4");
+  Tick(12);
+  Tick(100);
+  EXPECT_FALSE(QFileInfo::exists(Copy()));
+}
+
+// ---------------------------------------------------------------- recovery
+
+TEST_F(ProjectFiles, ACopyAndItsJournalBringBackTheWorkOfAKilledSession) {
+  ProgramSettings->SetInt("AutoSaveMinutes", 1);
+  SavedProject("net.darOdizo");
+  Input();
+  SetCell("Elevation", A, "123.45");
+  Tick(6);
+  ASSERT_TRUE(QFileInfo::exists(Copy()));
+  QStringList journal;
+  ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("net.darOdizo"), journal));
+  EXPECT_FALSE(JournalHasCommands(journal));
+  Input();
+  SetCell("Elevation", B, "67.8");
+  ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("net.darOdizo"), journal));
+  EXPECT_TRUE(JournalHasCommands(journal));
+  Killed();
+  EXPECT_FALSE(FileBytes(File("net.darOdizo")).contains("123.45"));
+  EXPECT_FALSE(FileBytes(File("net.darOdizo")).contains("67.8"));
+
+  const QString copy = Copy();
+  Answers = {TAnswer::Yes, TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions, QStringList({"Найдена автосохраненная копия, открыть ее вместо выбранного файла?",
+                                    "Найдены несохраненные изменения. Применить?"}));
+  EXPECT_EQ(Cell("Elevation", A), "123.45");
+  EXPECT_EQ(Cell("Elevation", B), "67.8");
+  EXPECT_EQ(Ctx.LastFileName, File("net.darOdizo"));
+  EXPECT_EQ(Caption, File("net.darOdizo") + " - Ривело");
+  EXPECT_TRUE(M.Modified());
+  EXPECT_FALSE(QFileInfo::exists(copy));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+
+  ASSERT_TRUE(P.QuickSave());
+  EXPECT_TRUE(FileBytes(File("net.darOdizo")).contains("123.45"));
+  EXPECT_TRUE(FileBytes(File("net.darOdizo")).contains("67.8"));
+  EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(ProjectFiles, NoToTheCopyTrashesItAndTheJournalThatStartsFromItIsNotOffered) {
+  ProgramSettings->SetInt("AutoSaveMinutes", 1);
+  SavedProject("net.darOdizo");
+  Input();
+  SetCell("Elevation", A, "123.45");
+  Tick(6);
+  Input();
+  SetCell("Elevation", B, "67.8");
+  Killed();
+  const QString copyName = QFileInfo(Copy()).fileName();
+  Answers = {TAnswer::No};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(Trashed(copyName)));
+  EXPECT_FALSE(QFileInfo::exists(Copy()));
+  EXPECT_EQ(Cell("Elevation", A), "");
+  EXPECT_FALSE(M.Modified());
+  EXPECT_TRUE(Logs.filter("Журнал несохраненных изменений не предложен: ").size() == 1) << Logs.join("\n").toStdString();
+}
+
+TEST_F(ProjectFiles, AJournalAloneRecoversTheEditsBeforeTheFirstAutosave) {
+  SavedProject("net.darOdizo");
+  SetCell("Elevation", A, "9.5");
+  Killed();
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+  EXPECT_EQ(Cell("Elevation", A), "9.5");
+  EXPECT_TRUE(M.Modified());
+}
+
+TEST_F(ProjectFiles, ACopyThatFailsToParseStaysAndOneThatIsALinkIsNotRead) {
+  SavedProject("net.darOdizo");
+  Killed();
+  QFile bad(Copy());
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(ProjectBytes(TemplateLines("Empty.darOdizo") +
+                         TableBlock("Settings", "Broken", "00000000000000A1", {"Name"}, {"x\tnot an id"})));
+  bad.close();
+  Answers = {TAnswer::Yes};
+  EXPECT_NE(P.LoadModelFile(File("net.darOdizo"), true), "");
+  const QString copy = ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".autosave");
+  EXPECT_TRUE(QFileInfo::exists(copy));
+  EXPECT_EQ(M.LayerCount(), 0);
+
+  // A link planted in the copy's place is never followed: the file is read.
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::link(File("net.darOdizo"), copy));
+  Answers = {TAnswer::Yes};
+  Logs.clear();
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Logs.filter("Автосохраненная копия не прочитана").size(), 1) << Logs.join("\n").toStdString();
+  EXPECT_FALSE(M.Modified());
+}
+
+} // namespace
