@@ -178,6 +178,8 @@ QString TProjectFiles::LoadFailed(const QString &Error) {
   FContext.LastFileName.clear();
   FContext.ResFile.reset();
   SetCaption(FContext.OrigCaption);
+  if (Hooks.ModelCleared)
+    Hooks.ModelCleared();
   return Error;
 }
 
@@ -318,8 +320,9 @@ void TProjectFiles::SetupLoadedModel(const QString &FileName) {
   if (Hooks.ResetTimeBar)
     Hooks.ResetTimeBar();
 
+  ViewRestored = false;
   try {
-    Views.RestoreMapViews(ViewLayer, 0);
+    ViewRestored = Views.RestoreMapViews(ViewLayer, 0);
   } catch (const std::exception &e) {
     // The project opens all the same, in the view it had.
     Log(QStringLiteral("Сохраненный вид карты не восстановлен: ") + QString::fromUtf8(e.what()));
@@ -340,42 +343,14 @@ void TProjectFiles::SetupLoadedModel(const QString &FileName) {
                                 : FileName + QStringLiteral(" - ") + FContext.OrigCaption);
   if (Hooks.ShowDeviceButtons)
     Hooks.ShowDeviceButtons(DeviceButtonsOf(FModel, Kind()));
-  FContext.RunDataCount = 0;
-  FContext.ResFile.reset();
   FContext.FLastCalcMoment = 0; // the results of the project before are no measure
-  if (!FileName.isEmpty())
-    OpenResults(FileName);
+  OpenResults(FileName);
 }
 
 void TProjectFiles::OpenResults(const QString &FileName) {
-  FContext.ResFile.reset();
-  const QString name = ProjectTempFile(FContext.TempDirectory, FileName, ResultsExtension());
-  if (FContext.TempDirectory.isEmpty() || !QFileInfo(name).isFile())
-    return;
-  // A run writes the same file through a handle of its own; this one only reads.
-  FContext.ResFile = std::make_unique<QFile>(name);
-  if (!FContext.ResFile->open(QIODevice::ReadOnly)) {
-    FContext.ResFile.reset();
-    return;
-  }
   TResultsFiles own(FContext);
-  TResultsFiles &reader = Results ? *Results : own;
-  if (!Results)
-    own.Render = &FModel;
-  bool accepted = false;
-  switch (Kind()) {
-  case TKind::Water:
-    accepted = reader.ReadWaterResultsHeader(FContext.ResFile.get());
-    break;
-  case TKind::Heat:
-    accepted = reader.ReadHeatResultsHeader(FContext.ResFile.get());
-    break;
-  case TKind::Sewage:
-    accepted = reader.ReadSewageResultsHeader(FContext.ResFile.get());
-    break;
-  }
-  if (!accepted)
-    FContext.ResFile.reset();
+  own.Render = &FModel;
+  (Results ? *Results : own).OpenProjectResults(FileName);
 }
 
 bool TProjectFiles::GetMapObjHandler(VGLayer *&Layer, qint64 &ID) {
@@ -396,17 +371,6 @@ void TProjectFiles::MarkDisabledRules() {
       sem->SetMask(id, TTag::kMaskSelected);
   }
   rules->NeedToRepaint = true;
-}
-
-int TProjectFiles::CalendarDay() const {
-  VGLayer *option = FModel.GetLayer(Full("Model", "Option"));
-  if (!option || option->Sem()->Count() == 0)
-    return 0;
-  TMemTable *sem = option->Sem();
-  const int col = sem->ColID(QStringLiteral("Calendar"));
-  bool ok = false;
-  const int day = col > 0 ? sem->Get(col, sem->GetKey(0), -1).toInt(&ok) : 0;
-  return ok ? day : 0;
 }
 
 // ---------------------------------------------------------------- journal

@@ -74,8 +74,10 @@ public:
     // and demand toggles hide.
     std::function<void()> FillRefs;
     // After the set-up of a loaded model: heat items, calculation toggles,
-    // layer tree, calendar day (CalendarDay), time slider.
+    // layer tree, calendar day, time slider.
     std::function<void()> ModelLoaded;
+    // A failed open has left the model empty: what described it goes.
+    std::function<void()> ModelCleared;
     // Opening ends, whatever happened: the redraw timer runs again.
     std::function<void()> LoadEnded;
     // The set-up's widgets: the named-record frames get ViewLayer, ThemeLayer
@@ -106,6 +108,8 @@ public:
   TResultsFiles *Results = nullptr;
   TViewsThemes Views;
 
+  // The set-up fitted the view stored with the project.
+  bool ViewRestored = false;
   // The settings layers bound by the set-up (null when the model lacks one).
   VGLayer *ViewLayer = nullptr, *ThemeLayer = nullptr, *SelLayer = nullptr;
 
@@ -146,8 +150,6 @@ public:
   // Selects every Model:Rule row whose Disabled is exactly "1".
   void MarkDisabledRules();
   bool GetMapObjHandler(VGLayer *&Layer, qint64 &ID);
-  // The day of Model:Option's Calendar (first row), 0 when none.
-  int CalendarDay() const;
 
   // The per-project files of the private folder for the open project.
   QString AutosaveFile() const;

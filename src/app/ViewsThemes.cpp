@@ -74,15 +74,15 @@ void TViewsThemes::SaveMapViews(VGLayer *Layer, qint64 ID) {
     Layer->Sem()->Put(cols[i], ID, FloatToStr(v[i]), 0);
 }
 
-void TViewsThemes::RestoreMapViews(VGLayer *Layer, qint64 ID) {
+bool TViewsThemes::RestoreMapViews(VGLayer *Layer, qint64 ID) {
   int cols[4];
   if (!ViewColumns(Layer, cols))
-    return;
+    return false;
   QString texts[4];
   for (int i = 0; i < 4; ++i) {
     texts[i] = Layer->Sem()->Get(cols[i], ID, -1);
     if (texts[i].isEmpty())
-      return;
+      return false;
   }
   TFExtent e;
   e.MinX = std::max(StrToFloat(texts[0]), -Limit);
@@ -90,6 +90,7 @@ void TViewsThemes::RestoreMapViews(VGLayer *Layer, qint64 ID) {
   e.MaxX = std::min(StrToFloat(texts[2]), Limit);
   e.MaxY = std::min(StrToFloat(texts[3]), Limit);
   FModel.FitBounds(e, true);
+  return true;
 }
 
 void TViewsThemes::SaveThemes(VGLayer *Layer, qint64 ID) {

@@ -30,8 +30,9 @@ public:
   void SaveMapViews(VGLayer *Layer, qint64 ID);
   // Fits the view exactly to row ID's extent when all four values are given;
   // bounds beyond ±1e10 are clamped. Nothing unless Layer has the four
-  // columns and a row 0. A malformed number raises ERvError.
-  void RestoreMapViews(VGLayer *Layer, qint64 ID);
+  // columns and a row 0. A malformed number raises ERvError. True when the
+  // view was fitted.
+  bool RestoreMapViews(VGLayer *Layer, qint64 ID);
   // Writes every layer's settings, in group and layer order, into row ID
   // (undo step "Сохранение темы"); nothing without the two columns. A row
   // that does not exist takes no values.

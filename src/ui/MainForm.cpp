@@ -1,7 +1,6 @@
 #include "ui/MainForm.h"
 
 #include "app/ContextHelp.h"
-#include "app/ModelFile.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
 #include "app/StatusLine.h"
@@ -32,7 +31,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,12 +43,6 @@
 QString BuildSuffix() {
   return sizeof(void *) == 8 ? QStringLiteral(" (x64)") : QStringLiteral(" (x32)");
 }
-
-namespace {
-
-const QString ProjectFilter = QStringLiteral("Проект (*.darOdizo *.vavIruzoz);;Все файлы (*)");
-
-} // namespace
 
 TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
     : QMainWindow(Parent), FSecrets(std::move(Secrets)) {
@@ -144,19 +136,7 @@ void TMainForm::FormCreate() {
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTop"), I); });
   connect(pcTree, &QTabWidget::currentChanged, this,
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
-  Actions->SetHandler(QStringLiteral("LoadProjectAction"), [this] {
-    RecentAdd(Actions->Action(QStringLiteral("LoadProjectAction")));
-    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), ProjectFilter);
-    if (f.isEmpty())
-      return;
-    const QString error = LoadModelFile(f, true);
-    if (!error.isEmpty())
-      Prompt().Message(TPromptKind::Error, error);
-  });
-  Actions->SetHandler(QStringLiteral("SaveProjectAction"), [this] {
-    RecentAdd(Actions->Action(QStringLiteral("SaveProjectAction")));
-    SaveProjectAs();
-  });
+  InitProjectFiles();
   Actions->SetHandler(QStringLiteral("UndoAction"), [this] { UndoRedo(true); });
   Actions->SetHandler(QStringLiteral("RedoAction"), [this] { UndoRedo(false); });
   Actions->SetHandler(QStringLiteral("ClearUndoAction"), [] {
@@ -350,49 +330,6 @@ void TMainForm::UndoRedo(bool Undo) {
 }
 
 // ---------------- projects ----------------
-
-QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
-  Calendar->hide();
-  CloseAllTabs();
-  Map->ClearRefs();
-  const TModelLoad r = ReadModelFile(*Render(), FileName);
-  if (!r.Error.isEmpty()) {
-    Render()->Clear();
-    // The results described the model just cleared.
-    SetupLoadedCalc(QString());
-    return r.Error;
-  }
-  Map->FillRefs();
-  frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
-  if (!r.Warnings.isEmpty())
-    Prompt().Message(TPromptKind::Warning, r.Warnings.join(QLatin1Char('\n')));
-  const QString path = QFileInfo(FileName).absoluteFilePath();
-  Context.LastFileName = path;
-  setWindowTitle(path + QStringLiteral(" - ") + Context.OrigCaption);
-  if (UserProject)
-    AddRecentFile(path);
-  SetupLoadedCalc(UserProject ? path : QString());
-  FitMap();
-  UpdateHeatItems();
-  Actions->UpdateAll();
-  return QString();
-}
-
-bool TMainForm::SaveProjectAs() {
-  const QString f = QFileDialog::getSaveFileName(this, QString(), Context.LastFileName, ProjectFilter);
-  if (f.isEmpty())
-    return false;
-  try {
-    WriteModelFile(*Render(), f);
-  } catch (const std::exception &e) {
-    Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
-    return false;
-  }
-  Context.LastFileName = f;
-  setWindowTitle(f + QStringLiteral(" - ") + Context.OrigCaption);
-  AddRecentFile(f);
-  return true;
-}
 
 bool TMainForm::AskSaveChanges() {
   return FSteps->CloseQuery(

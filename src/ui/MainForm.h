@@ -14,6 +14,7 @@
 #include "app/MainContext.h"
 #include "app/ObjectCallbacks.h"
 #include "app/ObjectEditors.h"
+#include "app/ProjectFiles.h"
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
 #include "app/StartupShutdown.h"
@@ -38,6 +39,7 @@ class TDataCalendar;
 class TResultsFiles;
 class TfrmTimeBar;
 struct TCalcToggle;
+class TInputIdleClock;
 class TObject;
 class TStringList;
 class TResultTabs;
@@ -77,13 +79,14 @@ public:
   // Centres the map on an object and shows the map page.
   bool CenterOnObject(VGLayer *Layer, qint64 ID);
 
-  // ---- projects ----
-  // Reads FileName into the map model, binds and fits the map, sets the
-  // caption and (UserProject) the recent files; answers the error text.
+  // ---- projects (MainFormProject.cpp) ----
+  // Opens FileName (TProjectFiles::LoadModelFile); answers the error text.
   QString LoadModelFile(const QString &FileName, bool UserProject);
   // Save As with its file dialog; false when cancelled or failed.
   bool SaveProjectAs();
   bool AskSaveChanges();
+  // The project's life cycle below the widgets.
+  TProjectFiles &Project() { return *FProject; }
   // The map model (owned by the map view).
   TAlphaRender *Render() const;
   // True once the start step ran and the map has no redraw pending.
@@ -132,6 +135,18 @@ public:
   void MenuItemSearchActionExecute();
   void GraphActionExecute();
 
+public slots:
+  // The project commands, bound by name: new models of the three kinds,
+  // "Открыть", "Сохр как", "Сохранить", and the autosave timer's tick.
+  void NewWaterModel();
+  void NewHeatModel();
+  void NewSewageModel();
+  void LoadProjectActionExecute();
+  void SaveProjectActionExecute();
+  void FastSaveActionExecute();
+  void AutoSaveTimer();
+
+public:
   // ---- start-up and closing handlers ----
   // Without a project on the command line and with cbShowGreet, opens what
   // StartScreen chose: a template as a new model without a file name, a
@@ -163,6 +178,7 @@ public:
   TfrmLog *frmLog = nullptr;
   TStatusPanels *StatusBar = nullptr;
   QTimer *TimerGreet = nullptr;
+  QTimer *AutoSave = nullptr; // every second, from the start
   QMenu *MainMenuPrivate = nullptr;
   QAction *SaveUndoItem = nullptr, *SaveRedoItem = nullptr;
   QAction *SelectBypassItem = nullptr;
@@ -197,6 +213,8 @@ private:
   void UndoRedo(bool Undo);
   // Fits the view to the whole model and draws it, once the map has a size.
   void FitMap();
+  // The project hooks and the autosave timer (MainFormProject.cpp).
+  void InitProjectFiles();
 
   // The object callbacks and editors bound to the map, the tabs and the log
   // (MainFormObjects.cpp); the published names are installed with them.
@@ -207,6 +225,8 @@ private:
   std::unique_ptr<TRecentLists> FRecent;
   std::unique_ptr<TTimePosition> FTime;
   int FDataSeconds = 0; // seconds since the last status of the data manager
+  std::unique_ptr<TProjectFiles> FProject;
+  TInputIdleClock *FIdleClock = nullptr;
   bool FStarted = false;
   bool FFitPending = false;
   bool FClosed = false;

@@ -184,6 +184,11 @@ void TMainForm::BuildLayout() {
   ResultTabs->CenterOnObject = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
   ResultTabs->ClosePageButton->setDefaultAction(Actions->Action(QStringLiteral("ClosePageAction")));
 
+  AutoSave = new QTimer(this);
+  AutoSave->setObjectName(QStringLiteral("AutoSave"));
+  AutoSave->setInterval(1000);
+  connect(AutoSave, &QTimer::timeout, this, &TMainForm::AutoSaveTimer);
+
   TimerGreet = new QTimer(this);
   TimerGreet->setObjectName(QStringLiteral("TimerGreet"));
   TimerGreet->setInterval(10);
