@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -239,3 +240,25 @@ TEST_F(MainFormTest, PropertyTreeOnItsPageShowsPickedObjectsAndIsEmptiedWithTheM
   EXPECT_EQ(tree->UserObj(), nullptr);
   EXPECT_EQ(tree->TopPanel->text(), QStringLiteral(" Редактор свойств"));
 }
+
+namespace {
+
+TEST_F(MainFormTest, NewModelsAreUnnamedAndShowTheDeviceToolsOfTheirKind) {
+  Form->Project().ProgramDir = TestDataDir() + "/../../res/templates";
+  auto scadaShown = [&] {
+    return Form->pcTop->isTabVisible(Form->pcTop->indexOf(Form->pcTop->findChild<QWidget *>("tsScada")));
+  };
+  Form->NewHeatModel();
+  EXPECT_EQ(Form->windowTitle(), "Новая модель теплоснабжения - " + Form->Context.OrigCaption);
+  EXPECT_EQ(Form->Context.LastFileName, "");
+  EXPECT_TRUE(scadaShown());
+  EXPECT_FALSE(Form->findChild<QToolButton *>("sbShowTemp")->isHidden());
+  Form->NewSewageModel();
+  EXPECT_EQ(Form->windowTitle(), "Новая модель водоотведения - " + Form->Context.OrigCaption);
+  EXPECT_FALSE(scadaShown());
+  // The autosave ticks every second from the start.
+  EXPECT_TRUE(Form->AutoSave->isActive());
+  EXPECT_EQ(Form->AutoSave->interval(), 1000);
+}
+
+} // namespace
