@@ -17,7 +17,6 @@
 #include "map/AlphaRenderer.h"
 #include "map/MapJournal.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -493,18 +492,14 @@ bool TProjectFiles::QuickSave() {
       FModel.LastEditMoment = lastEdit;
       TStringList text;
       ExportText(text, file);
-      QByteArray bytes;
-      {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        text.SaveToStream(buffer);
-      }
       Progress().Show(QStringLiteral("запись файла"), QStringLiteral("Сохранение"));
       const bool backup = FStore.GetBool(QStringLiteral("cbMakeBackup"), false);
       // The new text is whole on disk before the file before it becomes the
-      // ".bak": a write that fails leaves the project and ".bak" as they were.
+      // ".bak" (a failed write raises first): a write that fails leaves the
+      // project and ".bak" as they were.
       SaveFileWhole(file, [&](QIODevice &Stream) {
-        if (Stream.write(bytes) == bytes.size() && backup)
+        text.SaveToStream(Stream);
+        if (backup)
           MakeBackup();
       });
       saved = true;
