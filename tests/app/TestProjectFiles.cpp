@@ -7,6 +7,7 @@
 #include "app/MainContext.h"
 #include "app/ProjectFiles.h"
 #include "app/PublishedMethods.h"
+#include "app/ResultsFiles.h"
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
 #include "core/VORNMemTable.h"
@@ -224,6 +225,39 @@ TEST_F(ProjectFiles, TheStatusCodesAndTheStoredViewComeBackWithTheProject) {
   EXPECT_EQ(Ctx.Code_LinkClosed, "1");
   EXPECT_EQ(Ctx.Code_PipeCV, "2");
   EXPECT_EQ(Ctx.Code_OpenPipeValve, "");
+}
+
+TEST_F(ProjectFiles, TheCautionNeedsTheSettingAndAnEditAfterTheLastCalculation) {
+  SavedProject("calc.darOdizo");
+  // Results of this program's version written now, as a run writes them.
+  {
+    TResultsFiles results(Ctx);
+    results.Render = &M;
+    QFile f(ProjectTempFile(Ctx.TempDirectory, File("calc.darOdizo"), ".ResWater"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    TEngineNames none;
+    none.NodeIndex = none.LinkIndex = [](const QString &) { return -1; };
+    results.WriteWaterResultsHeader(f, none);
+  }
+  const double calculated = Ctx.FLastCalcMoment;
+  ASSERT_GT(calculated, 0);
+  const QString caution = "Загружаемая модель была изменена после расчета.\r\nДанные расчета могут быть неактуальны.";
+  struct Case {
+    double Edit;
+    bool Setting;
+    bool Shown;
+  };
+  for (const Case &c : {Case{calculated + 0.5, true, true}, Case{calculated + 0.5, false, false},
+                        Case{calculated - 0.5, true, false}}) {
+    ProgramSettings->SetBool("cbRecalcCaution", c.Setting);
+    M.LastEditMoment = c.Edit;
+    ASSERT_TRUE(P.QuickSave());
+    Messages.clear();
+    ASSERT_EQ(P.LoadModelFile(File("calc.darOdizo"), true), "");
+    ASSERT_NE(Ctx.ResFile, nullptr);
+    EXPECT_EQ(Ctx.FLastCalcMoment, calculated);
+    EXPECT_EQ(Messages.contains(caution), c.Shown) << c.Edit << " " << c.Setting;
+  }
 }
 
 // ---------------------------------------------------------------- saving
@@ -498,6 +532,31 @@ TEST_F(ProjectFiles, AJournalAloneRecoversTheEditsBeforeTheFirstAutosave) {
   EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
   EXPECT_EQ(Cell("Elevation", A), "9.5");
   EXPECT_TRUE(M.Modified());
+}
+
+TEST_F(ProjectFiles, AReplayThatStopsSaysWhereAndWhy) {
+  SavedProject("net.darOdizo");
+  SetCell("Elevation", A, "9.5");
+  const QString journal = History->CmndFileName();
+  Killed();
+  QFile f(journal);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write("00000000000000FF\tPut\r\n");
+  f.close();
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains("Строка ")) << Messages[0].toStdString();
+  EXPECT_EQ(Cell("Elevation", A), "9.5"); // what came before the stop stays applied
+}
+
+TEST_F(ProjectFiles, AJournalThatCannotBeMadeLeavesTheSaveDone) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  ASSERT_TRUE(QDir().mkpath(JournalFileName(Ctx.TempDirectory, File("nojournal.darOdizo"))));
+  ASSERT_TRUE(P.SaveProjectAs(File("nojournal.darOdizo")));
+  EXPECT_TRUE(QFileInfo(File("nojournal.darOdizo")).isFile());
+  EXPECT_EQ(History->CmndFileName(), "");
+  EXPECT_EQ(Logs.filter("Не удалось создать журнал команд").size(), 1);
 }
 
 TEST_F(ProjectFiles, ACopyThatFailsToParseStaysAndOneThatIsALinkIsNotRead) {
