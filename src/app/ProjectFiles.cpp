@@ -302,10 +302,7 @@ TDeviceButtons DeviceButtonsOf(TAlphaRender &Model, TProjectFiles::TKind Kind) {
 }
 
 void TProjectFiles::SetupLoadedModel(const QString &FileName) {
-  FContext.Code_OpenPipeValve = TStatusCodes::GetCodeOpenPipeValve(FModel);
-  FContext.Code_ClosedPipeValve = TStatusCodes::GetCodeClosedPipeValve(FModel);
-  FContext.Code_LinkClosed = TStatusCodes::GetCodeLinkClosed(FModel);
-  FContext.Code_PipeCV = TStatusCodes::GetCodePipeCV(FModel);
+  TStatusCodes::Fill(FModel, FContext);
 
   ViewLayer = FModel.GetLayer(Full("Settings", "MapView"));
   ThemeLayer = FModel.GetLayer(Full("Settings", "LayerSettings"));

@@ -1,5 +1,6 @@
 #include "app/StatusCodes.h"
 
+#include "app/MainContext.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
@@ -26,9 +27,9 @@ QString TStatusCodes::GetCodeClosedPipeValve(TAlphaRender &Model) { return Code(
 QString TStatusCodes::GetCodeLinkClosed(TAlphaRender &Model) { return Code(Model, "Status", "Closed"); }
 QString TStatusCodes::GetCodePipeCV(TAlphaRender &Model) { return Code(Model, "Status", "CV"); }
 
-void TStatusCodes::Fill(TAlphaRender &Model) {
-  Code_OpenPipeValve = GetCodeOpenPipeValve(Model);
-  Code_ClosedPipeValve = GetCodeClosedPipeValve(Model);
-  Code_LinkClosed = GetCodeLinkClosed(Model);
-  Code_PipeCV = GetCodePipeCV(Model);
+void TStatusCodes::Fill(TAlphaRender &Model, TMainContext &Context) {
+  Context.Code_OpenPipeValve = GetCodeOpenPipeValve(Model);
+  Context.Code_ClosedPipeValve = GetCodeClosedPipeValve(Model);
+  Context.Code_LinkClosed = GetCodeLinkClosed(Model);
+  Context.Code_PipeCV = GetCodePipeCV(Model);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class TAlphaRender;
+struct TMainContext;
 
 class TStatusCodes {
 public:
@@ -19,8 +20,7 @@ public:
   static QString GetCodeLinkClosed(TAlphaRender &Model);      // Status "Closed"
   static QString GetCodePipeCV(TAlphaRender &Model);          // Status "CV"
 
-  // All four of Model, in the fields below.
-  void Fill(TAlphaRender &Model);
-
-  QString Code_OpenPipeValve, Code_ClosedPipeValve, Code_LinkClosed, Code_PipeCV;
+  // All four of Model into the window's fields Code_OpenPipeValve,
+  // Code_ClosedPipeValve, Code_LinkClosed and Code_PipeCV.
+  static void Fill(TAlphaRender &Model, TMainContext &Context);
 };

@@ -4,6 +4,7 @@
 #include "../core/HistoryFixture.h"
 #include "ProjectTestKit.h"
 
+#include "app/MainContext.h"
 #include "app/StatusCodes.h"
 #include "app/ViewsThemes.h"
 #include "core/VORNMemTable.h"
@@ -38,8 +39,8 @@ TEST(StatusCodes, RowsAreFoundByNameCaseIgnoredFirstInTableOrder) {
     TMemTable *status = m.GetLayer(Layer("Settings", "Status"))->Sem();
     for (int i = 0; i < c.StatusNames.size(); ++i)
       status->Put(status->ColID("Name"), i, c.StatusNames[i], 0);
-    TStatusCodes codes;
-    codes.Fill(m);
+    TMainContext codes;
+    TStatusCodes::Fill(m, codes);
     EXPECT_EQ(codes.Code_OpenPipeValve, c.Open);
     EXPECT_EQ(codes.Code_ClosedPipeValve, c.Close);
     EXPECT_EQ(codes.Code_LinkClosed, c.Closed);
