@@ -217,11 +217,15 @@ TEST_F(ProjectFiles, TheStatusCodesAndTheStoredViewComeBackWithTheProject) {
   ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
   M.SetScale(2);
   M.SetViewPoint({1000, 2000});
+  L("Model", "Pipe")->Opacity = 90;
   ASSERT_TRUE(P.SaveProjectAs(File("view.darOdizo")));
   M.SetViewPoint({0, 0});
+  L("Model", "Pipe")->Opacity = 255;
   ASSERT_TRUE(P.LoadModelFile(File("view.darOdizo"), true).isEmpty());
+  EXPECT_TRUE(P.ViewRestored);
   EXPECT_NEAR(M.ViewPoint().X, 1000, 1e-6);
   EXPECT_NEAR(M.ViewPoint().Y, 2000, 1e-6);
+  EXPECT_EQ(L("Model", "Pipe")->Opacity, 90);
   EXPECT_EQ(Ctx.Code_LinkClosed, "1");
   EXPECT_EQ(Ctx.Code_PipeCV, "2");
   EXPECT_EQ(Ctx.Code_OpenPipeValve, "");
@@ -273,10 +277,12 @@ TEST_F(ProjectFiles, ANewModelSavedAsAndQuickSavedUnchangedWritesTheSameBytes) {
     const QByteArray first = FileBytes(saved);
     ASSERT_TRUE(P.QuickSave());
     EXPECT_EQ(FileBytes(saved), first);
-    // Read back and saved again: the same text.
+    // Read back and saved again: the same text up to renumbered layer keys.
     ASSERT_TRUE(P.LoadModelFile(saved, true).isEmpty());
     ASSERT_TRUE(P.QuickSave());
-    EXPECT_EQ(FileBytes(saved).size(), first.size());
+    const QRegularExpression key("Addr=[0-9A-F]{16}");
+    EXPECT_EQ(QString::fromLatin1(FileBytes(saved)).replace(key, "Addr="),
+              QString::fromLatin1(first).replace(key, "Addr="));
   }
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
 }
