@@ -57,10 +57,13 @@ void TMainForm::InitProjectFiles() {
   h.AskSaveChanges = [this] { return AskSaveChanges(); };
   h.SetCaption = [this](const QString &C) { setWindowTitle(C); };
   h.AddRecentFile = [this](const QString &F) { AddRecentFile(F); };
+  // No redraw may run on a half-built model.
   h.LoadStarting = [this] {
+    Map->GISTimer->stop();
     Calendar->hide();
     CloseAllTabs();
   };
+  h.LoadEnded = [this] { Map->GISTimer->start(); };
   // Nothing may keep pointing into the layers about to go.
   h.ClearRefs = [this] {
     Map->ClearRefs();
