@@ -65,6 +65,17 @@ struct TProgressScope {
   ~TProgressScope() { Progress().Hide(); }
 };
 
+// Marks an open or a save under way for its whole length.
+class TBusyScope {
+public:
+  explicit TBusyScope(bool &Flag) : FFlag(Flag), FWas(Flag) { FFlag = true; }
+  ~TBusyScope() { FFlag = FWas; }
+
+private:
+  bool &FFlag;
+  bool FWas;
+};
+
 // A file or a link of that name is there (a dangling link too).
 bool Present(const QString &Name) {
   const QFileInfo info(Name);
@@ -183,6 +194,7 @@ QString TProjectFiles::LoadFailed(const QString &Error) {
 }
 
 QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
+  TBusyScope busy(FBusy);
   struct TEnded {
     TProjectFiles *P;
     ~TEnded() {
@@ -400,6 +412,7 @@ bool TProjectFiles::SaveProjectAs() {
 }
 
 bool TProjectFiles::SaveProjectAs(const QString &FileName) {
+  TBusyScope busy(FBusy);
   if (Hooks.ForceEditClose)
     Hooks.ForceEditClose();
   QString name = QFileInfo(FileName).absoluteFilePath();
@@ -470,6 +483,7 @@ void TProjectFiles::MakeBackup() {
 bool TProjectFiles::QuickSave() {
   if (FContext.LastFileName.isEmpty() || QFileInfo(FContext.LastFileName).suffix().toUpper() == QLatin1String("BAK"))
     return SaveProjectAs();
+  TBusyScope busy(FBusy);
   const QString file = FContext.LastFileName;
   const double lastEdit = FModel.LastEditMoment;
   const bool wasModified = FModel.Modified();
@@ -529,7 +543,7 @@ bool TProjectFiles::QuickSave() {
 }
 
 void TProjectFiles::AutoSaveTimer() {
-  if (!FModel.NeedAutoSave || FContext.TempDirectory.isEmpty() || !IdleClock)
+  if (FBusy || !FModel.NeedAutoSave || FContext.TempDirectory.isEmpty() || !IdleClock)
     return;
   const int steps = FStore.GetInt(QStringLiteral("AutoSaveMinutes"), 0);
   if (steps <= 0)
@@ -539,6 +553,7 @@ void TProjectFiles::AutoSaveTimer() {
   // window busy at the very second still gets its copy.
   if (idle.Seconds < qint64(steps) * 6 || (FSavedAnyPeriod && idle.Period == FSavedPeriod))
     return;
+  TBusyScope busy(FBusy);
   FSavedAnyPeriod = true;
   FSavedPeriod = idle.Period;
   const QString copy = AutosaveFile();

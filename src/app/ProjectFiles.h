@@ -176,6 +176,8 @@ private:
   TMainContext &FContext;
   TAlphaRender &FModel;
   TSettings &FStore;
+  // An open or a save is under way (the progress window lets timer ticks in).
+  bool FBusy = false;
   quint64 FSavedPeriod = 0;
   bool FSavedAnyPeriod = false;
 };
