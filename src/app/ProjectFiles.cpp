@@ -263,8 +263,15 @@ QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
   if (VGLayer *current = FModel.GetLayer(Full("Overlay", "Current object"))) {
     TMemTable *sem = current->Sem();
     const int ref = sem->ColID(QStringLiteral("Ref"));
-    if (sem->Count() > 0 && ref > 0)
+    if (sem->Count() > 0 && ref > 0 && !sem->Get(ref, sem->GetKey(0), -1).isEmpty()) {
+      // No highlighted object is carried over; that is no edit of the project.
+      const bool modified = FModel.Modified(), needAutoSave = FModel.NeedAutoSave, undo = History->Enabled();
+      History->SetEnabled(false);
       sem->Put(ref, sem->GetKey(0), QString(), 0);
+      History->SetEnabled(undo);
+      FModel.SetModified(modified);
+      FModel.NeedAutoSave = needAutoSave;
+    }
   }
   FModel.InvalidateCalculated();
   if (Hooks.ModelLoaded)

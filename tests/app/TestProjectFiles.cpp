@@ -213,6 +213,25 @@ TEST_F(ProjectFiles, RulesDisabledWithOneAreSelectedAfterOpening) {
   EXPECT_FALSE(rules->IsMask(3, TTag::kMaskSelected));
 }
 
+TEST_F(ProjectFiles, TheHighlightedObjectIsDroppedAtOpenWithoutAnEdit) {
+  ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+  VGLayer *current = L("Overlay", "Current object");
+  ASSERT_NE(current, nullptr);
+  TMemTable *sem = current->Sem();
+  const int ref = sem->ColID("Ref");
+  ASSERT_GT(ref, 0);
+  const qint64 id = current->NewGeom(TGeometry(TFPoint{1, 1}));
+  sem->Put(ref, id, TAlphaRender::EncodeObj(L("Model", "Junction"), Junction(5, 5, "A")), 0);
+  ASSERT_NE(sem->Get(ref, id, -1), "");
+  ASSERT_TRUE(P.SaveProjectAs(File("current.darOdizo")));
+  ASSERT_TRUE(P.LoadModelFile(File("current.darOdizo"), true).isEmpty());
+  sem = L("Overlay", "Current object")->Sem();
+  ASSERT_GT(sem->Count(), 0);
+  EXPECT_EQ(sem->Get(ref, sem->GetKey(0), -1), "");
+  EXPECT_FALSE(M.Modified());
+  EXPECT_FALSE(History->CanUndo());
+}
+
 TEST_F(ProjectFiles, TheStatusCodesAndTheStoredViewComeBackWithTheProject) {
   ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
   M.SetScale(2);
