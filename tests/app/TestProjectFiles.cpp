@@ -211,6 +211,8 @@ TEST_F(ProjectFiles, RulesDisabledWithOneAreSelectedAfterOpening) {
   EXPECT_TRUE(rules->IsMask(1, TTag::kMaskSelected));
   EXPECT_FALSE(rules->IsMask(2, TTag::kMaskSelected));
   EXPECT_FALSE(rules->IsMask(3, TTag::kMaskSelected));
+  EXPECT_FALSE(M.Modified());
+  EXPECT_FALSE(History->CanUndo());
 }
 
 TEST_F(ProjectFiles, TheHighlightedObjectIsDroppedAtOpenWithoutAnEdit) {
