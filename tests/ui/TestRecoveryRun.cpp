@@ -37,6 +37,7 @@ struct TSession {
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(
                                                     qEnvironmentVariable("XDG_CONFIG_HOME") + "/secrets", false));
     ProgramSettings->SetInt("AutoSaveMinutes", 1);
+    ProgramSettings->SetBool("cbShowGreet", false); // no start screen waiting for a user
     Form->Project().ProgramDir = TestDataDir() + "/../../res/templates";
     Form->show();
   }
