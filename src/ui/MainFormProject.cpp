@@ -10,6 +10,7 @@
 #include "ui/DataCalendar.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
+#include "ui/MessagePrompt.h"
 #include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/GetMapObjectForm.h"
 #include "ui/frames/TimeBar.h"
@@ -17,27 +18,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// "caption|*.a;*.b|..." pairs as the file dialog takes them: "caption (*.a *.b);;...".
-QString DialogFilter(const QString &Pairs) {
-  const QStringList parts = Pairs.split(QLatin1Char('|'));
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString caption = parts[i];
-    caption.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)$")));
-    filters << caption + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QLatin1Char(')');
-  }
-  return filters.join(QStringLiteral(";;"));
-}
-
-} // namespace
 
 void TMainForm::InitProjectFiles() {
   FProject = std::make_unique<TProjectFiles>(Context, *Render(), *ProgramSettings);
