@@ -1,0 +1,31 @@
+#pragma once
+// The measured series of one device as plain data: its points in moment
+// order with their labels and shades, the copy text, and the point a mouse
+// position hints.
+
+#include <QString>
+
+#include <vector>
+
+class TFloatList;
+
+struct TScadaSeries {
+  std::vector<double> X;         // moments (day numbers), ascending
+  std::vector<double> Y;
+  std::vector<char> Light;       // drawn lighter: the moment's whole day number is even
+  std::vector<QString> Labels;   // "hh:mm", "yyyy.mm.dd hh:mm" at the first point of a day
+  size_t Count() const { return X.size(); }
+};
+
+// The points of Values (key the moment, value the measured value); a NaN
+// value or moment adds none.
+TScadaSeries ScadaSeries(const TFloatList &Values);
+// Colour ($00BBGGRR or RGB alike) lightened for the points of even days.
+unsigned ScadaShade(unsigned Colour, bool Light);
+// One line per point: moment and value in general form, a TAB between.
+QString ScadaCopyText(const TScadaSeries &S);
+// The point left of Mx (the last one whose X is not greater) when its Y lies
+// less than Tol from My; -1 otherwise. X ascending, of Y's size.
+int ScadaHintIndex(const std::vector<double> &X, const std::vector<double> &Y, double Mx, double My, double Tol);
+// The hint of a point: its date and time, a line break, the value with two decimals.
+QString ScadaHintText(double Moment, double Value);

@@ -1,0 +1,60 @@
+#include "app/ScadaSeries.h"
+
+#include "core/Numbers.h"
+#include "core/VORNFloatList.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// 11 March 2024 (an even day number) at H:M.
+double At(int DayOffset, int H, int M) {
+  return double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 11)) + DayOffset) + (H * 60 + M) / 1440.0;
+}
+
+} // namespace
+
+TEST(ScadaSeries, PointsAcrossMidnightCarryTheDateAndAnotherShade) {
+  ASSERT_EQ(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 11)) % 2, 0);
+  TFloatList v;
+  v.Add(At(0, 23, 50), 1.5);
+  v.Add(At(0, 23, 55), std::nan(""));  // a gap: no point, no line of text
+  v.Add(At(1, 0, 10), 2.25);
+  v.Add(At(1, 0, 20), 3);
+  const TScadaSeries s = ScadaSeries(v);
+  ASSERT_EQ(s.Count(), 3u);
+  EXPECT_EQ(s.Labels, std::vector<QString>({"2024.03.11 23:50", "2024.03.12 00:10", "00:20"}));
+  EXPECT_EQ(s.Light, std::vector<char>({1, 0, 0}));
+  EXPECT_EQ(ScadaShade(0x0000C0, true), 0x8080C0u);
+  EXPECT_EQ(ScadaShade(0x0000C0, false), 0x0000C0u);
+  const QStringList lines = ScadaCopyText(s).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 4);  // three lines and the empty rest after the last break
+  EXPECT_EQ(lines[1], FloatToStr(At(1, 0, 10)) + "\t2.25");
+  EXPECT_EQ(ScadaHintText(s.X[1], s.Y[1]), "12.03.2024 0:10:00\n2.25");
+}
+
+TEST(ScadaSeries, AnEmptyIntervalGivesNoPointsAndAnEmptyText) {
+  const TScadaSeries s = ScadaSeries(TFloatList());
+  EXPECT_EQ(s.Count(), 0u);
+  EXPECT_EQ(ScadaCopyText(s), "");
+  EXPECT_EQ(ScadaHintIndex(s.X, s.Y, 1, 1, 1), -1);
+}
+
+TEST(ScadaSeries, TheHintTakesOnlyThePointLeftOfTheMouseWithinTheTolerance) {
+  const std::vector<double> x{1, 2, 3}, y{10, 20, 30};
+  struct Case { double Mx, My; int Want; };
+  const Case cases[] = {
+      {2.5, 20.5, 1},   // left of the mouse and close
+      {2.5, 30, -1},    // the point right of the mouse does not count
+      {2.0, 19.2, 1},   // a point exactly at the mouse is left of it
+      {2.5, 21, -1},    // a whole tolerance away
+      {0.5, 10, -1},    // nothing to the left
+      {9, 29.5, 2},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ScadaHintIndex(x, y, c.Mx, c.My, 1), c.Want) << c.Mx << ' ' << c.My;
+}
