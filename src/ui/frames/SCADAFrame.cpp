@@ -1,0 +1,164 @@
+#include "ui/frames/SCADAFrame.h"
+
+#include "calc/OXU_DataManager.h"
+#include "core/Numbers.h"
+#include "core/VORNFloatList.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGuiApplication>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double UnixDay = 25569;  // 1 January 1970 as a day number
+constexpr double MsPerDay = 86400000;
+constexpr int HintRange = 15;      // px below the mouse that still count
+constexpr qreal MarkSize = 9;
+constexpr int MarkSpacing = 3;     // px per point below which no marks are drawn
+
+// The time axis shows local time: a moment's wall-clock fields as local time.
+qint64 LocalOffsetMs(qint64 Day) {
+  const QDate d = QDate(1970, 1, 1).addDays(Day - qint64(UnixDay));
+  return qint64(QDateTime(d, QTime(12, 0)).offsetFromUtc()) * 1000;
+}
+
+} // namespace
+
+TfrmSCADA::TfrmSCADA(QWidget *Parent) : QWidget(Parent) {
+  auto *lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  FChart = new QChart;
+  FChart->legend()->hide();
+  Series1 = new QLineSeries;
+  Marks = new QScatterSeries;
+  LightMarks = new QScatterSeries;
+  FChart->addSeries(Series1);
+  FChart->addSeries(Marks);
+  FChart->addSeries(LightMarks);
+  const QColor colour = Series1->color();  // the theme's, known once added
+  for (QScatterSeries *m : {Marks, LightMarks}) {
+    m->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle);
+    m->setMarkerSize(MarkSize);
+    m->setPen(QPen(colour.darker(), 1));
+  }
+  Marks->setColor(colour);
+  LightMarks->setColor(QColor::fromRgb(ScadaShade(colour.rgb() & 0xFFFFFFu, true)));
+  TimeAxis = new QDateTimeAxis;
+  TimeAxis->setFormat(QStringLiteral("h:mm"));
+  FValues = new QValueAxis;
+  FChart->addAxis(TimeAxis, Qt::AlignBottom);
+  FChart->addAxis(FValues, Qt::AlignLeft);
+  for (QXYSeries *s : std::initializer_list<QXYSeries *>{Series1, Marks, LightMarks}) {
+    s->attachAxis(TimeAxis);
+    s->attachAxis(FValues);
+  }
+  Chart = new QChartView(FChart, this);
+  Chart->setRenderHint(QPainter::Antialiasing);
+  Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+  Chart->viewport()->installEventFilter(this);
+  Chart->viewport()->setMouseTracking(true);
+  lay->addWidget(Chart);
+  PopupMenu = new QMenu(this);
+  miCopyAsTable = PopupMenu->addAction(QStringLiteral("Скопировать в табличном виде"));
+  connect(miCopyAsTable, &QAction::triggered, this, [this] { miCopyAsTableClick(); });
+  connect(Chart, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &P) { PopupMenu->popup(Chart->viewport()->mapToGlobal(P)); });
+  connect(FChart, &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
+}
+
+bool TfrmSCADA::Init(TDataManager *AData, int DevNo, double AMinMoment, double AMaxMoment) {
+  if (DevNo < 0) return false;
+  Data = AData;
+  Dev = DevNo;
+  MinMoment = AMinMoment;
+  MaxMoment = AMaxMoment;
+  TFloatList values;
+  if (Data) Data->GetMeasures(DevNo, MinMoment, MaxMoment, values);
+  FPoints = ScadaSeries(values);
+  const size_t n = FPoints.Count();
+  FChartX.resize(n);
+  QList<QPointF> line;
+  line.reserve(qsizetype(n));
+  qint64 day = std::numeric_limits<qint64>::min(), offset = 0;
+  double lo = INFINITY, hi = -INFINITY;
+  for (size_t i = 0; i < n; ++i) {
+    const qint64 d = FloorToInt64(FPoints.X[i]);
+    if (d != day) offset = LocalOffsetMs(day = d);
+    FChartX[i] = (FPoints.X[i] - UnixDay) * MsPerDay - double(offset);
+    line.append(QPointF(FChartX[i], FPoints.Y[i]));
+    lo = std::min(lo, FPoints.Y[i]);
+    hi = std::max(hi, FPoints.Y[i]);
+  }
+  Series1->replace(line);
+  if (n == 0) {
+    lo = 0, hi = 1;
+    TimeAxis->setRange(QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime());
+  } else {
+    const double x0 = FChartX.front(), x1 = std::max(FChartX.back(), x0 + 60000);
+    TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)), QDateTime::fromMSecsSinceEpoch(qint64(x1)));
+  }
+  const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(lo) * 0.01);
+  FValues->setRange(lo - pad, hi + pad);
+  FMarksShown = false;
+  Marks->clear();
+  LightMarks->clear();
+  PlaceMarks();
+  Chart->viewport()->update();
+  return false;
+}
+
+void TfrmSCADA::PlaceMarks() {
+  const size_t n = FPoints.Count();
+  const bool show = n > 0 && double(n) * MarkSpacing <= FChart->plotArea().width();
+  if (show == FMarksShown) return;
+  FMarksShown = show;
+  QList<QPointF> dark, light;
+  if (show)
+    for (size_t i = 0; i < n; ++i) (FPoints.Light[i] ? light : dark).append(QPointF(FChartX[i], FPoints.Y[i]));
+  Marks->replace(dark);
+  LightMarks->replace(light);
+}
+
+void TfrmSCADA::miCopyAsTableClick() { QGuiApplication::clipboard()->setText(ScadaCopyText(FPoints)); }
+
+QPointF TfrmSCADA::ToPixel(double Moment, double Value) const {
+  const auto i = std::lower_bound(FPoints.X.begin(), FPoints.X.end(), Moment) - FPoints.X.begin();
+  const double x = size_t(i) < FChartX.size() && FPoints.X[size_t(i)] == Moment
+                       ? FChartX[size_t(i)]
+                       : (Moment - UnixDay) * MsPerDay;
+  return Chart->mapFromScene(FChart->mapToScene(FChart->mapToPosition(QPointF(x, Value), Series1)));
+}
+
+void TfrmSCADA::ChartMouseMove(QPoint Pos) {
+  FLastHint.clear();
+  if (FPoints.Count() == 0) return;
+  const auto value = [this](QPoint P) {
+    return FChart->mapToValue(FChart->mapFromScene(Chart->mapToScene(P)), Series1);
+  };
+  const QPointF m = value(Pos);
+  const double tol = std::fabs(value(Pos + QPoint(0, HintRange)).y() - m.y());
+  const int i = ScadaHintIndex(FChartX, FPoints.Y, m.x(), m.y(), tol);
+  if (i < 0) return;
+  FLastHint = ScadaHintText(FPoints.X[size_t(i)], FPoints.Y[size_t(i)]);
+  QToolTip::showText(Chart->viewport()->mapToGlobal(Pos), FLastHint, Chart);
+}
+
+bool TfrmSCADA::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Watched == Chart->viewport() && Event->type() == QEvent::MouseMove)
+    ChartMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint());
+  return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// TfrmSCADA: the measured values of one device over an interval as a line
+// with diamond marks, a shade per day, a hint for the point left of the mouse
+// and a command copying the series as a table.
+
+#include "app/ScadaSeries.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QMenu;
+class QScatterSeries;
+class QValueAxis;
+class TDataManager;
+
+class TfrmSCADA : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmSCADA(QWidget *Parent = nullptr);
+
+  // Fills the chart from the store's cache; nothing for a negative DevNo.
+  // Answers false, as callers ignore it.
+  bool Init(TDataManager *Data, int DevNo, double MinMoment, double MaxMoment);
+  void miCopyAsTableClick();
+  // The mouse at Pos of the chart view's pixels.
+  void ChartMouseMove(QPoint Pos);
+  // The hint the last mouse move showed ("" for none).
+  const QString &LastHint() const { return FLastHint; }
+  const TScadaSeries &Points() const { return FPoints; }
+  // A moment and a value to the chart view's pixels.
+  QPointF ToPixel(double Moment, double Value) const;
+
+  TDataManager *Data = nullptr;  // not owned
+  int Dev = -1;
+  double MinMoment = 0, MaxMoment = 0;
+
+  QChartView *Chart = nullptr;
+  QLineSeries *Series1 = nullptr;
+  // The diamonds of odd and of even (lighter) days; left out where the
+  // points stand closer than 3 px, since they merge into the line there.
+  QScatterSeries *Marks = nullptr, *LightMarks = nullptr;
+  QDateTimeAxis *TimeAxis = nullptr;
+  QMenu *PopupMenu = nullptr;
+  QAction *miCopyAsTable = nullptr;
+
+protected:
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+  void PlaceMarks();
+
+  QChart *FChart = nullptr;
+  QValueAxis *FValues = nullptr;
+  TScadaSeries FPoints;
+  std::vector<double> FChartX;  // the points' X on the time axis (ms)
+  bool FMarksShown = false;
+  QString FLastHint;
+};
