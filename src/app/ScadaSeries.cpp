@@ -46,3 +46,32 @@ int ScadaHintIndex(const std::vector<double> &X, const std::vector<double> &Y, d
 QString ScadaHintText(double Moment, double Value) {
   return FormatMoment(QStringLiteral("dd.mm.yyyy h:nn:ss"), Moment) + QLatin1Char('\n') + FloatToFixed(Value, 2);
 }
+
+std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vector<double> &Y, int Columns) {
+  std::vector<QPointF> r;
+  const size_t n = X.size();
+  Columns = std::max(Columns, 1);
+  if (n <= size_t(Columns) * 4) {
+    r.reserve(n);
+    for (size_t i = 0; i < n; ++i) r.emplace_back(X[i], Y[i]);
+    return r;
+  }
+  const double x0 = X.front(), span = X.back() - X.front();
+  const auto column = [&](size_t I) {
+    return span > 0 ? std::min(Columns - 1, int((X[I] - x0) / span * Columns)) : 0;
+  };
+  r.reserve(size_t(Columns) * 4);
+  for (size_t i = 0; i < n;) {
+    const int c = column(i);
+    size_t lo = i, hi = i, j = i;
+    for (; j < n && column(j) == c; ++j) {
+      if (Y[j] < Y[lo]) lo = j;
+      if (Y[j] > Y[hi]) hi = j;
+    }
+    size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || keep[k] != keep[k - 1]) r.emplace_back(X[keep[k]], Y[keep[k]]);
+    i = j;
+  }
+  return r;
+}

@@ -3,6 +3,7 @@
 // order with their labels and shades, the copy text, and the point a mouse
 // position hints.
 
+#include <QPointF>
 #include <QString>
 
 #include <vector>
@@ -27,5 +28,9 @@ QString ScadaCopyText(const TScadaSeries &S);
 // The point left of Mx (the last one whose X is not greater) when its Y lies
 // less than Tol from My; -1 otherwise. X ascending, of Y's size.
 int ScadaHintIndex(const std::vector<double> &X, const std::vector<double> &Y, double Mx, double My, double Tol);
+// What a line through X, Y (X ascending) drawn over Columns pixel columns
+// needs: every point when there are few per column, else per column its
+// first, lowest, highest and last point in their order, which draws alike.
+std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vector<double> &Y, int Columns);
 // The hint of a point: its date and time, a line break, the value with two decimals.
 QString ScadaHintText(double Moment, double Value);

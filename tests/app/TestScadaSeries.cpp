@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,4 +58,20 @@ TEST(ScadaSeries, TheHintTakesOnlyThePointLeftOfTheMouseWithinTheTolerance) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(ScadaHintIndex(x, y, c.Mx, c.My, 1), c.Want) << c.Mx << ' ' << c.My;
+}
+
+TEST(ScadaSeries, ADenseLineKeepsEachColumnsEndsAndExtremes) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 1000; ++i) {
+    x.push_back(i);
+    y.push_back(i == 517 ? 99 : i == 123 ? -99 : i % 10);
+  }
+  const std::vector<QPointF> e = ScadaEnvelope(x, y, 10);
+  EXPECT_LE(e.size(), 40u);
+  EXPECT_EQ(e.front(), QPointF(0, 0));
+  EXPECT_EQ(e.back(), QPointF(999, 9));
+  EXPECT_NE(std::find(e.begin(), e.end(), QPointF(517, 99)), e.end());
+  EXPECT_NE(std::find(e.begin(), e.end(), QPointF(123, -99)), e.end());
+  EXPECT_TRUE(std::is_sorted(e.begin(), e.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+  EXPECT_EQ(ScadaEnvelope({1, 2, 3}, {5, 6, 7}, 1).size(), 3u);  // few points: all of them
 }

@@ -91,19 +91,15 @@ bool TfrmSCADA::Init(TDataManager *AData, int DevNo, double AMinMoment, double A
   FPoints = ScadaSeries(values);
   const size_t n = FPoints.Count();
   FChartX.resize(n);
-  QList<QPointF> line;
-  line.reserve(qsizetype(n));
   qint64 day = std::numeric_limits<qint64>::min(), offset = 0;
   double lo = INFINITY, hi = -INFINITY;
   for (size_t i = 0; i < n; ++i) {
     const qint64 d = FloorToInt64(FPoints.X[i]);
     if (d != day) offset = LocalOffsetMs(day = d);
     FChartX[i] = (FPoints.X[i] - UnixDay) * MsPerDay - double(offset);
-    line.append(QPointF(FChartX[i], FPoints.Y[i]));
     lo = std::min(lo, FPoints.Y[i]);
     hi = std::max(hi, FPoints.Y[i]);
   }
-  Series1->replace(line);
   if (n == 0) {
     lo = 0, hi = 1;
     TimeAxis->setRange(QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime());
@@ -113,19 +109,20 @@ bool TfrmSCADA::Init(TDataManager *AData, int DevNo, double AMinMoment, double A
   }
   const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(lo) * 0.01);
   FValues->setRange(lo - pad, hi + pad);
-  FMarksShown = false;
-  Marks->clear();
-  LightMarks->clear();
+  FDrawnWidth = -1;
   PlaceMarks();
   Chart->viewport()->update();
   return false;
 }
 
 void TfrmSCADA::PlaceMarks() {
+  const int width = std::max(1, int(FChart->plotArea().width()));
+  if (width == FDrawnWidth) return;
+  FDrawnWidth = width;
+  const std::vector<QPointF> line = ScadaEnvelope(FChartX, FPoints.Y, width);
+  Series1->replace(QList<QPointF>(line.begin(), line.end()));
   const size_t n = FPoints.Count();
-  const bool show = n > 0 && double(n) * MarkSpacing <= FChart->plotArea().width();
-  if (show == FMarksShown) return;
-  FMarksShown = show;
+  const bool show = n > 0 && double(n) * MarkSpacing <= width;
   QList<QPointF> dark, light;
   if (show)
     for (size_t i = 0; i < n; ++i) (FPoints.Light[i] ? light : dark).append(QPointF(FChartX[i], FPoints.Y[i]));

@@ -54,12 +54,14 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+  // The line (a per-column envelope where points are dense) and the marks
+  // for the plot's width.
   void PlaceMarks();
 
   QChart *FChart = nullptr;
   QValueAxis *FValues = nullptr;
   TScadaSeries FPoints;
   std::vector<double> FChartX;  // the points' X on the time axis (ms)
-  bool FMarksShown = false;
+  int FDrawnWidth = -1;  // the plot width the line and the marks were placed for
   QString FLastHint;
 };
