@@ -1,9 +1,13 @@
 #include "app/ProfileSeries.h"
 
+#include "app/ActionList.h"
 #include "core/Numbers.h"
+#include "core/OXU_Graph.h"
+#include "core/VORNTag.h"
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
 
 #include <cmath>
 
@@ -102,4 +106,51 @@ TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList)
     p.Links.push_back(l);
   }
   return p;
+}
+
+QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &LinkList) {
+  NodeList.Clear();
+  LinkList.Clear();
+  if (!IsSewageModel(Render.ModelType)) return QStringLiteral("Требуется модель канализации");
+  std::vector<std::pair<VGLayer *, qint64>> points;
+  for (const char *name : {"Junction", "Tank", "Outfall"}) {
+    VGLayer *l = Render.GetLayer(QStringLiteral("Model") + QChar(0x08) + QLatin1String(name));
+    if (!l || !l->Sem()) continue;
+    for (int i = 0; i < l->Sem()->Count(); ++i)
+      if (l->Sem()->IsMask(l->Sem()->GetKey(i), TTag::kMaskSelected)) points.emplace_back(l, l->Sem()->GetKey(i));
+  }
+  if (points.size() != 2) return QStringLiteral("Для построения профиля требуются ДВЕ выбранные точки");
+
+  TOXU_Graph graph;
+  for (int i = 0; i < Render.LayerCount(); ++i) {
+    auto *l = dynamic_cast<VGLayer *>(Render.Record(i).Layer);
+    if (!l || !l->Sem()) continue;
+    const int len = l->Sem()->ColID(QStringLiteral("Length"));
+    for (int r = 0; r < l->Sem()->Count(); ++r) {
+      const qint64 id = l->Sem()->GetKey(r);
+      VGLayer *a = l->MasterFLayer(id), *b = l->MasterLLayer(id);
+      if (!a || !b) continue;
+      // A negative length would let the shortest-way fill run round a loop for ever.
+      const double w = std::max(0.0, ProfileNum(len > 0 ? l->Sem()->Get(len, id, -1) : QString(), 1));
+      const auto ha = qint64(a->Handle()), hb = qint64(b->Handle()), hl = qint64(l->Handle());
+      graph.AddRel(ha, l->MasterFID(id), hb, l->MasterLID(id), w, hl, id);
+      graph.AddRel(hb, l->MasterLID(id), ha, l->MasterFID(id), w, hl, id);
+    }
+  }
+  const auto handle = [](VGLayer *L) { return qint64(L->Handle()); };
+  const auto [first, firstID] = points[0];
+  const auto [second, secondID] = points[1];
+  if (graph.GetPos(handle(first), firstID) < 0 || graph.GetPos(handle(second), secondID) < 0)
+    return QStringLiteral("Выбранные точки не соединены сетью");
+  graph.Fill(handle(first), firstID, true);
+  const std::unique_ptr<TIntList> nodes = graph.RevTrace(handle(second), secondID);
+  const std::unique_ptr<TIntList> links = graph.RevPath(handle(second), secondID);
+  if (!nodes || nodes->Count() < 2 || !links || links->Count() + 1 != nodes->Count())
+    return QStringLiteral("Выбранные точки не соединены сетью");
+  // The graph names layers by their handles; the frame's lists hold the layers.
+  for (int i = 0; i < nodes->Count(); ++i)
+    NodeList.AddObj(nodes->GetKey(i), ObjectByHandleAs<VGLayer>(quint64(nodes->GetTag(i))));
+  for (int i = 0; i < links->Count(); ++i)
+    LinkList.AddObj(links->GetKey(i), ObjectByHandleAs<VGLayer>(quint64(links->GetTag(i))));
+  return QString();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+class TAlphaRender;
 class TIntList;
 
 // Attribute texts of one node of the path, as the model gives them now.
@@ -54,3 +55,11 @@ TProfileShapes ProfileShapes(const TProfilePath &Path);
 // The texts of the path's objects: item key the id, item object the VGLayer.
 // A path with fewer links than node gaps keeps the last link; none: defaults.
 TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList);
+
+// The path of a sewage model's profile: the two selected points among the
+// junctions, storage tanks and outfalls (the first found in that order of
+// layers is the start), joined by the shortest way over every link of the
+// model in either direction, weighted by "Length". Nodes and Links receive
+// the chain from the second point back to the first (item object the
+// layer). Answers the Russian message of a failure, else "".
+QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &LinkList);

@@ -1,5 +1,10 @@
 #include "app/ProfileSeries.h"
 
+#include "../map/MapTestKit.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNTag.h"
+#include "map/AlphaRenderer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,4 +65,66 @@ TEST(ProfileSeries, WaterFollowsTheDepthsGiven) {
   ASSERT_EQ(wet.LinkWater.size(), 1u);
   const std::array<QPointF, 4> link{QPointF(0, 10.5), QPointF(0, 11.5), QPointF(40, 8), QPointF(40, 8)};
   EXPECT_EQ(wet.LinkWater[0], link);  // node B without a depth counts 0 there
+}
+
+namespace {
+
+// A sewage model: J1 -P1(40)- J2 -P2(30, drawn from O1)- O1, a bypass
+// J1 -P3(100)- O1, and a tank T1 joined to nothing.
+class ProfilePath : public MapTest::TModelFixture {
+protected:
+  void SetUp() override {
+    TModelFixture::SetUp();
+    M.LoadGroups(MapTest::StandardGroups());
+    M.ModelType = QStringLiteral("Sewage");
+    Junc = MapTest::AddLayer(M, MapTest::Full("Model", "Junction"), "Узлы");
+    Tank = MapTest::AddLayer(M, MapTest::Full("Model", "Tank"), "Накопители");
+    Out = MapTest::AddLayer(M, MapTest::Full("Model", "Outfall"), "Выпуски");
+    Pipe = MapTest::AddLayer(M, MapTest::Full("Model", "Pipe"), "Трубы", {"Length"});
+    J1 = MapTest::AddPoint(Junc, 0, 0);
+    J2 = MapTest::AddPoint(Junc, 40, 0);
+    O1 = MapTest::AddPoint(Out, 70, 0);
+    T1 = MapTest::AddPoint(Tank, 0, 50);
+    P1 = Link(Junc, J1, Junc, J2, "40");
+    P2 = Link(Out, O1, Junc, J2, "30");
+    Link(Junc, J1, Out, O1, "100");
+  }
+  qint64 Link(VGLayer *A, qint64 AID, VGLayer *B, qint64 BID, const char *Length) {
+    const auto at = [](VGLayer *L, qint64 N) { return L->GetGeom(N, false)->GetPoint(0); };
+    const qint64 id = MapTest::AddLine(Pipe, {at(A, AID), at(B, BID)});
+    Pipe->SetMaster(id, true, A, AID);
+    Pipe->SetMaster(id, false, B, BID);
+    Pipe->Sem()->Put(1, id, QString::fromLatin1(Length), 0);
+    return id;
+  }
+  TAlphaRender M;
+  VGLayer *Junc = nullptr, *Tank = nullptr, *Out = nullptr, *Pipe = nullptr;
+  qint64 J1 = 0, J2 = 0, O1 = 0, T1 = 0, P1 = 0, P2 = 0;
+  TIntList Nodes, Links;
+};
+
+} // namespace
+
+TEST_F(ProfilePath, TheShortestWayRunsFromTheSecondPointBackToTheFirst) {
+  Out->AddMask(O1, TTag::kMaskSelected);
+  Junc->AddMask(J1, TTag::kMaskSelected);  // junctions come first: J1 starts
+  ASSERT_EQ(ChooseProfilePath(M, Nodes, Links), "");
+  ASSERT_EQ(Nodes.Count(), 3);
+  EXPECT_EQ(Nodes.GetKey(0), O1);
+  EXPECT_EQ(Nodes.GetObj(0), Out);
+  EXPECT_EQ(Nodes.GetKey(2), J1);
+  ASSERT_EQ(Links.Count(), 2);
+  EXPECT_EQ(Links.GetKey(0), P2);
+  EXPECT_EQ(Links.GetObj(1), Pipe);
+  EXPECT_EQ(Links.GetKey(1), P1);
+}
+
+TEST_F(ProfilePath, OtherModelsAndOtherSelectionsAreRefused) {
+  Junc->AddMask(J1, TTag::kMaskSelected);
+  EXPECT_EQ(ChooseProfilePath(M, Nodes, Links), "Для построения профиля требуются ДВЕ выбранные точки");
+  Tank->AddMask(T1, TTag::kMaskSelected);
+  EXPECT_EQ(ChooseProfilePath(M, Nodes, Links), "Выбранные точки не соединены сетью");
+  EXPECT_EQ(Nodes.Count(), 0);
+  M.ModelType = QStringLiteral("Water");
+  EXPECT_EQ(ChooseProfilePath(M, Nodes, Links), "Требуется модель канализации");
 }
