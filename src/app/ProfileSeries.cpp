@@ -95,7 +95,7 @@ TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList)
     auto *layer = dynamic_cast<VGLayer *>(LinkList.GetObj(i));
     const qint64 id = LinkList.GetKey(i);
     TProfileLink l;
-    if (layer) {
+    if (layer && layer->GetGeom(id, true)) {
       l.FirstLayer = layer->MasterFLayer(id);
       l.FirstID = layer->MasterFID(id);
     }
@@ -124,10 +124,11 @@ QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &Li
   TOXU_Graph graph;
   for (int i = 0; i < Render.LayerCount(); ++i) {
     auto *l = dynamic_cast<VGLayer *>(Render.Record(i).Layer);
-    if (!l || !l->Sem()) continue;
+    if (!l || !l->Sem() || !l->HaveGeom()) continue;
     const int len = l->Sem()->ColID(QStringLiteral("Length"));
     for (int r = 0; r < l->Sem()->Count(); ++r) {
       const qint64 id = l->Sem()->GetKey(r);
+      if (!l->GetGeom(id, true)) continue;  // a table row: no ends to tie
       VGLayer *a = l->MasterFLayer(id), *b = l->MasterLLayer(id);
       if (!a || !b) continue;
       // A negative length would let the shortest-way fill run round a loop for ever.

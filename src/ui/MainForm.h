@@ -134,6 +134,7 @@ public:
   void SearchActionExecute();
   void MenuItemSearchActionExecute();
   void GraphActionExecute();
+  void BuildSewageProfileActionExecute();
 
 public slots:
   // The project commands, bound by name: new models of the three kinds,

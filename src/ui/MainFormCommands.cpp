@@ -15,6 +15,7 @@
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
 #include "ui/frames/MenuSearchForm.h"
+#include "ui/frames/SCADAFrame.h"
 #include "ui/frames/SearchFormUnit.h"
 
 #include <QAction>
@@ -24,15 +25,9 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-// The day number of the start of Date.
-double DayNumber(const QDate &Date) { return double(QDate(1899, 12, 30).daysTo(Date)); }
-
-} // namespace
 
 TActionState TMainForm::ActionState() const {
   if (!Map || !Map->Render)
@@ -53,6 +48,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("SearchAction"), [this] { SearchActionExecute(); });
   Actions->SetHandler(QStringLiteral("MenuItemSearchAction"), [this] { MenuItemSearchActionExecute(); });
   Actions->SetHandler(QStringLiteral("GraphAction"), [this] { GraphActionExecute(); });
+  Actions->SetHandler(QStringLiteral("BuildSewageProfileAction"), [this] { BuildSewageProfileActionExecute(); });
   Actions->SetHandler(QStringLiteral("SettingsAction"), [this] { EditProgramSettings(); });
   Actions->SetHandler(QStringLiteral("AboutAction"), [this] { ShowAbout(this); });
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
@@ -118,16 +114,14 @@ void TMainForm::GraphActionExecute() {
   if (std::isnan(first) || std::isnan(last))
     return;
   // The calendar's days, within what the cache holds.
-  const double from = std::max(DayNumber(Calendar->selectedDate()), first);
-  const double to = std::min(DayNumber(Calendar->selectedDate()) + 1, last);
-  TFloatList values;
-  data->GetMeasures(no, from, to, values);
+  const double from = std::max(double(Calendar->Date()), first);
+  const double to = std::min(double(std::max(Calendar->EndDate(), Calendar->Date())) + 1, last);
   const int nameCol = dev->Sem()->ColID(QStringLiteral("Name"));
   const QString name = nameCol ? dev->Sem()->Get(nameCol, dev->CurrentID, -1) : QString();
-  TStringList table, params;
-  table.Add(QStringLiteral("Time=Время\tValue=") + name);
-  for (int i = 0; i < values.Count(); ++i)
-    table.Add(FloatToFixed(values.GetKey(i), 8) + QLatin1Char('\t') + FloatToFixed(values.GetFlt(i), 8));
-  params.Add(QStringLiteral("AxisXType=Date"));
-  ShowChartTab(table, QStringLiteral("Датчик ") + name, &params);
+  QWidget *sheet = ResultTabs->AddResultTab(QStringLiteral("Датчик ") + name, false);
+  auto *layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *frame = new TfrmSCADA(sheet);
+  layout->addWidget(frame);
+  frame->Init(data, no, from, to);
 }

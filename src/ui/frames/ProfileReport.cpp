@@ -183,16 +183,22 @@ void TProfileReportFrame::Rebuild() {
   Chart->viewport()->update();
 }
 
-TProfileReportFrame *CreateProfileTab(QTabWidget *Pages, TAlphaRender *Render, const TIntList &NodeList,
+TProfileReportFrame *FillProfileSheet(QWidget *Sheet, TAlphaRender *Render, const TIntList &NodeList,
                                       const TIntList &LinkList) {
-  auto *sheet = new QWidget;
-  auto *lay = new QVBoxLayout(sheet);
+  auto *lay = new QVBoxLayout(Sheet);
   lay->setContentsMargins(0, 0, 0, 0);
-  auto *frame = new TProfileReportFrame(sheet);
+  auto *frame = new TProfileReportFrame(Sheet);
   frame->Render = Render;
   frame->NodeList.AddList(NodeList);
   frame->LinkList.AddList(LinkList);
   lay->addWidget(frame);
+  return frame;
+}
+
+TProfileReportFrame *CreateProfileTab(QTabWidget *Pages, TAlphaRender *Render, const TIntList &NodeList,
+                                      const TIntList &LinkList) {
+  auto *sheet = new QWidget;
+  TProfileReportFrame *frame = FillProfileSheet(sheet, Render, NodeList, LinkList);
   Pages->addTab(sheet, QStringLiteral("Профиль   "));
   return frame;
 }

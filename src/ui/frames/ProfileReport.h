@@ -51,6 +51,9 @@ private:
   QValueAxis *FLeft = nullptr;
 };
 
+// A new frame filling Sheet, with copies of the path's lists.
+TProfileReportFrame *FillProfileSheet(QWidget *Sheet, TAlphaRender *Render, const TIntList &NodeList,
+                                      const TIntList &LinkList);
 // A sheet captioned "Профиль   " holding a new frame with copies of the
 // path's lists, added last to Pages. The caller activates it and calls Rebuild.
 TProfileReportFrame *CreateProfileTab(QTabWidget *Pages, TAlphaRender *Render, const TIntList &NodeList,
