@@ -1,5 +1,6 @@
 #include "ui/LogFrame.h"
 #include "ui/MainForm.h"
+#include "ui/frames/Query.h"
 #include "ui/MessagePrompt.h"
 #include "ui/OXU_Status.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char *argv[]) {
   int code = 0;
   {
     TMainForm form;
+    MakeQuery(&form);
     if (!picture.isEmpty())
       form.StartScreen = nullptr; // nobody would answer it
     form.showMaximized();

@@ -1,12 +1,14 @@
 #include "app/LayerCommands.h"
 
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SaveFile.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
 #include "core/UndoTransaction.h"
+#include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VORNGisTransform.h"
@@ -95,6 +97,21 @@ void TLayerCommands::LoadLayers() {
       Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка открытия ") + QFileInfo(f).absoluteFilePath());
   }
   Progress().Hide();
+}
+
+void TLayerCommands::AddMapSheets(const QString &Section) {
+  TIniFile ini(SettingsIniPath());
+  const QString folder = Prompt().ChooseFolder(QStringLiteral("Выбор каталога изображений"),
+                                               ini.ReadString(Section, QStringLiteral("LastPath"), QString()));
+  if (folder.isEmpty())
+    return;
+  ini.WriteString(Section, QStringLiteral("LastPath"), folder);
+  ini.UpdateFile();
+  // A trailing separator makes the map model open the folder as map sheets.
+  TAlphaRender *r = BoundRender();
+  const QString path = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
+  if (!r || !r->OpenLayer(path))
+    Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка добавления слоя"));
 }
 
 void TLayerCommands::DeleteLayer() {

@@ -27,6 +27,9 @@ public:
   static QString OpenFilter();
 
   void LoadLayers();
+  // Opens a folder of map sheets; the last folder is kept under "LastPath" in
+  // the section Section of the settings ini file.
+  void AddMapSheets(const QString &Section);
   void DeleteLayer();
   void RefreshFromFile();
   void RenameLayer();

@@ -100,6 +100,8 @@ void TMainForm::FormCreate() {
   ResultTabs->Model = render;
   // The property tree first: its Init forgets every callback installed before.
   frmTreePropEdit->Init();
+  // 9. the layer tree
+  InitLayerList();
   // The names a project may bind, before any model is read.
   InstallObjectCallbacks();
   // 11. cursors
@@ -302,6 +304,7 @@ void TMainForm::RenderCleared() {
   // Nothing may keep pointing into the layers being freed.
   Map->ClearRefs();
   frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
+  SyncLayerList();
   if (Context.DataManager)
     Context.DataManager->Close();
 }
@@ -326,6 +329,7 @@ void TMainForm::UndoRedo(bool Undo) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
   SyncCalcButtons();
+  SyncLayerList();
   Actions->UpdateAll();
 }
 

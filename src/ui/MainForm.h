@@ -46,10 +46,12 @@ class TResultTabs;
 class TfrmChart;
 class TMainActions;
 class TStatusPanels;
+class TfrmLayerList;
 class TfrmLog;
 class TfrmMap;
 class TfrmTreePropEdit;
 class VGLayer;
+class VGLayerBase;
 
 class TMainForm : public QMainWindow, public IMapOwner {
   Q_OBJECT
@@ -148,6 +150,14 @@ public slots:
   void AutoSaveTimer();
 
 public:
+  // ---- the layer tree (MainFormLayers.cpp) ----
+  // Starts the layer tree on the map model and gives it the window's handlers.
+  void InitLayerList();
+  // Rebuilds the layer tree from the map model.
+  void SyncLayerList();
+  // The map model or the tree changed a layer's look.
+  void LayerSettingsChanged(VGLayerBase *Layer);
+
   // ---- start-up and closing handlers ----
   // Without a project on the command line and with cbShowGreet, opens what
   // StartScreen chose: a template as a new model without a file name, a
@@ -167,6 +177,7 @@ public:
   QSlider *TrackBar1 = nullptr;
   QToolButton *SelEqButton = nullptr, *SelOrButton = nullptr, *SelAndButton = nullptr;
   QTabWidget *pcTree = nullptr;
+  TfrmLayerList *frmLayerList = nullptr;
   TDataCalendar *Calendar = nullptr;
   QWidget *pnlIntruments = nullptr;
   QButtonGroup *ToolGroup = nullptr; // the map tools, in TMapTool order

@@ -10,6 +10,7 @@
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
 #include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/FrameLayerList.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -136,7 +137,9 @@ void TMainForm::BuildLayout() {
   pcTree->setTabPosition(QTabWidget::West);
   QWidget *layers = Page(pcTree, "tsLayers", QStringLiteral("Слои"));
   auto *layersLayout = new QVBoxLayout(layers);
-  layersLayout->addStretch(1); // the layer tree's place
+  layersLayout->setContentsMargins(0, 0, 0, 0);
+  frmLayerList = new TfrmLayerList(layers);
+  layersLayout->addWidget(frmLayerList, 1);
   Calendar = new TDataCalendar(layers);
   Calendar->setObjectName(QStringLiteral("Calendar"));
   layersLayout->addWidget(Calendar);

@@ -65,6 +65,7 @@ void TMainForm::InitProjectFiles() {
     Actions->UpdateAll();
   };
   h.ModelCleared = [this] { SetupLoadedCalc(QString()); };
+  h.SyncLayerTree = [this] { SyncLayerList(); };
   h.ResetTimeBar = [this] { TimeBar->SetRange(false, 0); };
   h.ShowDeviceButtons = [this](const TDeviceButtons &B) {
     const std::pair<const char *, bool> shown[] = {

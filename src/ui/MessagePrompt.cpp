@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -56,6 +57,14 @@ QStringList TMessagePrompt::ChooseOpenFiles(const QString &Title, const QString 
     return QFileDialog::getOpenFileNames(parent, Title, QString(), DialogFilter(Filter));
   const QString file = QFileDialog::getOpenFileName(parent, Title, QString(), DialogFilter(Filter));
   return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString TMessagePrompt::ChooseSaveFile(const QString &Title, const QString &Filter) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), Title, QString(), DialogFilter(Filter));
+}
+
+QString TMessagePrompt::ChooseFolder(const QString &Caption, const QString &Start) {
+  return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Caption, Start);
 }
 
 QString DialogFilter(const QString &Filter) {

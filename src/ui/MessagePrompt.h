@@ -1,6 +1,6 @@
 #pragma once
-// The prompt of the running program: message boxes and the open-file dialog
-// over the active window.
+// The prompt of the running program: message boxes, the line-of-text box and
+// the file and folder dialogs over the active window.
 
 #include "core/Prompt.h"
 
@@ -8,8 +8,10 @@ class TMessagePrompt : public TPrompt {
 public:
   void Message(TPromptKind Kind, const QString &Text) override;
   TAnswer Ask(const QString &Text, TButtons Buttons) override;
-  QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
   bool AskText(const QString &Caption, const QString &PromptText, QString &Text) override;
+  QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
+  QString ChooseSaveFile(const QString &Title, const QString &Filter) override;
+  QString ChooseFolder(const QString &Caption, const QString &Start) override;
 };
 
 // A filter of "caption|*.a;*.b|..." pairs as a file dialog's name filters,

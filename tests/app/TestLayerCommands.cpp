@@ -6,9 +6,11 @@
 
 #include "core/Errors.h"
 #include "FailureText.h"
+#include "core/IniFile.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TextCodec.h"
+#include "core/VMisc.h"
 #include "core/VORNTag.h"
 
 #include <QDir>
@@ -272,4 +274,36 @@ TEST_F(LayerCommandsTest, MifExportWritesBothFilesInWindows1251) {
   ASSERT_TRUE(mid.open(QIODevice::ReadOnly));
   EXPECT_TRUE(mid.readAll().contains(StringToAnsi(QStringLiteral("Колодец"))));
   EXPECT_FALSE(mif.readAll().isEmpty());
+}
+
+TEST_F(LayerCommandsTest, MapSheetsOpenTheChosenFolderAndRememberIt) {
+  qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+  const QString sheets = Dir.filePath(QStringLiteral("sheets"));
+  ASSERT_TRUE(QDir().mkpath(sheets));
+  for (const char *name : {"X1Y1.jpg", "X2Y1.jpg"}) {
+    QFile f(QDir(sheets).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString empty = Dir.filePath(QStringLiteral("empty"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  const int before = M.LayerCount();
+
+  P.FileReply.clear(); // cancelled: nothing opened, nothing remembered
+  C.AddMapSheets(QStringLiteral("frmLayerList"));
+  EXPECT_EQ(M.LayerCount(), before);
+  EXPECT_EQ(TIniFile(SettingsIniPath()).ReadString("frmLayerList", "LastPath", "none"), "none");
+
+  P.FileReply = {sheets};
+  C.AddMapSheets(QStringLiteral("frmLayerList"));
+  EXPECT_EQ(M.LayerCount(), before + 1);
+  EXPECT_TRUE(P.Messages.isEmpty());
+  EXPECT_EQ(TIniFile(SettingsIniPath()).ReadString("frmLayerList", "LastPath", QString()), sheets);
+
+  // A folder without sheets is still remembered, and the failure is told.
+  P.FileReply = {empty};
+  C.AddMapSheets(QStringLiteral("frmLayerList"));
+  EXPECT_EQ(M.LayerCount(), before + 1);
+  EXPECT_EQ(P.Messages, QStringList{QStringLiteral("Ошибка добавления слоя")});
+  EXPECT_EQ(TIniFile(SettingsIniPath()).ReadString("frmLayerList", "LastPath", QString()), empty);
+  qunsetenv("XDG_CONFIG_HOME");
 }

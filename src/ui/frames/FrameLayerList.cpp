@@ -2,7 +2,11 @@
 
 #include "core/Errors.h"
 #include "core/Prompt.h"
+#include "geo/VornGisLayer.h"
 #include "ui/OXU_VTreeView.h"
+#include "ui/frames/OXU_FieldSelect.h"
+#include "ui/frames/ProjectionForm.h"
+#include "ui/frames/SemView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -47,9 +51,9 @@ TfrmLayerList::TfrmLayerList(QWidget *Parent) : QWidget(Parent) {
              &TLayerCommands::RefreshFromFile);
   AddCommand(_LayerPopupMenu, QStringLiteral("miDelete_Layer"), QStringLiteral("Удалить слой"),
              &TLayerCommands::DeleteLayer);
-  // The attribute-table editor is opened by the owner, which knows the editor.
-  QAction *sem = _LayerPopupMenu->addAction(QStringLiteral("Семантика слоя"));
-  sem->setObjectName(QStringLiteral("miLayerSemantic"));
+  miLayerSemantic = _LayerPopupMenu->addAction(QStringLiteral("Семантика слоя"));
+  miLayerSemantic->setObjectName(QStringLiteral("miLayerSemantic"));
+  connect(miLayerSemantic, &QAction::triggered, this, [this] { Run([this] { miLayerSemanticClick(); }); });
   AddCommand(_LayerPopupMenu, QStringLiteral("miFindObj"), QStringLiteral("Поиск объекта по имени"),
              &TLayerCommands::FindObject);
   AddCommand(_LayerPopupMenu, QStringLiteral("N4"), QStringLiteral("Поднять в списке"), &TLayerCommands::RaiseLayer);
@@ -64,12 +68,21 @@ TfrmLayerList::TfrmLayerList(QWidget *Parent) : QWidget(Parent) {
   _MainPopup = new QMenu(this);
   _MainPopup->setObjectName(QStringLiteral("_MainPopup"));
   AddCommand(_MainPopup, QStringLiteral("N2"), QStringLiteral("Загрузить слой..."), &TLayerCommands::LoadLayers);
+  QAction *sheets = _MainPopup->addAction(QStringLiteral("Добавить планшеты..."));
+  sheets->setObjectName(QStringLiteral("N5"));
+  connect(sheets, &QAction::triggered, this, [this] { Run([this] { N5Click(); }); });
   QAction *mif = AddCommand(_MainPopup, QStringLiteral("ExportlayerintoMIF1"), QStringLiteral("Экспорт в MIF..."),
                             &TLayerCommands::ExportMIF);
   connect(_MainPopup, &QMenu::aboutToShow, this,
           [this, mif] { mif->setEnabled(Tree.SelectedVector(ActiveRow()) != nullptr); });
   CurrentPopup = _MainPopup;
   LayerTree->PaintBox()->installEventFilter(this);
+
+  Commands.SelectFields = [](TMemTable *Table, const QStringList &Params) {
+    return ::SelectFields(*Table, Params).Lines;
+  };
+  Commands.ChooseProjection = [](int Code) { return ::ChooseProjection(Code); };
+  Commands.SaveLayerInfo = [](VGLayerBase *Layer) { Layer->SaveInfo(Layer->Name, nullptr); };
 }
 
 QAction *TfrmLayerList::AddCommand(QMenu *Menu, const QString &Name, const QString &Caption,
@@ -195,6 +208,26 @@ void TfrmLayerList::LayerTreePaintBoxDblClick() {
     Prompt().Message(TPromptKind::Error, FailureText(e));
   }
 }
+
+TfmSemView *TfrmLayerList::miLayerSemanticClick() {
+  VGLayer *l = SelectedLayer<VGLayer>();
+  const QString model = QStringLiteral("Model") + QChar(0x08);
+  if (!l || l->Name == model + QStringLiteral("Rule"))
+    return nullptr;
+  auto *editor = new TfmSemView(window());
+  if (Tree.PosBackground)
+    editor->Core.PosBackground = [this](VGLayer *L, qint64 ID) {
+      if (Tree.PosBackground)
+        Tree.PosBackground(L, ID);
+    };
+  editor->Core.HandlerOnGetText = HandlerOnGetText;
+  editor->Core.HandlerOnGetList = HandlerOnGetList;
+  editor->Core.EraseSelected = EraseSelected;
+  editor->Init(l, !l->Name.contains(model), Tree.Render());
+  return editor;
+}
+
+void TfrmLayerList::N5Click() { Commands.AddMapSheets(objectName()); }
 
 bool TfrmLayerList::eventFilter(QObject *Obj, QEvent *Event) {
   if (Obj == LayerTree->PaintBox() && Event->type() == QEvent::MouseButtonRelease) {

@@ -11,6 +11,7 @@
 class QAction;
 class QMenu;
 class QToolButton;
+class TfmSemView;
 class TfrmVTreeView;
 
 class TfrmLayerList : public QWidget {
@@ -38,6 +39,16 @@ public:
   void LayerTreePaintBoxClick(bool Shift);
   void LayerTreePaintBoxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void LayerTreePaintBoxDblClick();
+  // "Семантика слоя": the attribute-table editor of the selected vector layer
+  // (modeless, it frees itself); none for the rules, which have their own.
+  TfmSemView *miLayerSemanticClick();
+  // "Добавить планшеты...".
+  void N5Click();
+
+  // Handed on to the attribute-table editor.
+  std::function<bool(QString &Text, const QString &ColName, VGLayer *Layer)> HandlerOnGetText;
+  std::function<QStringList(const QString &Key)> HandlerOnGetList;
+  std::function<void(VGLayer *Layer)> EraseSelected;
 
   TLayerTree Tree;
   TLayerCommands Commands{Tree};
@@ -47,6 +58,7 @@ public:
   QToolButton *sbRemove = nullptr;
   QAction *actAddItem = nullptr;
   QAction *actDelItem = nullptr;
+  QAction *miLayerSemantic = nullptr;
   QMenu *_LayerPopupMenu = nullptr;
   QMenu *_MainPopup = nullptr;
   // The menu the last mouse-up chose.

@@ -121,8 +121,11 @@ TfmQuery *&fmQuery() {
 }
 
 void MakeQuery(QWidget *Parent) {
-  if (!fmQuery())
-    fmQuery() = new TfmQuery(Parent);
+  if (fmQuery())
+    return;
+  fmQuery() = new TfmQuery(Parent);
+  // Freed with its parent, it must not be found again.
+  QObject::connect(fmQuery(), &QObject::destroyed, [] { fmQuery() = nullptr; });
 }
 
 void ShowQuery(TAlphaRender *Render) {

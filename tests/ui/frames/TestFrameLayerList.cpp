@@ -5,9 +5,13 @@
 #include "../UiTestKit.h"
 
 #include "ui/OXU_VTreeView.h"
+#include "ui/frames/OXU_FieldSelect.h"
+#include "ui/frames/SemView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace MapTest;
@@ -75,4 +79,47 @@ TEST_F(FrameLayerList, SelectsRowsAndOffersTheLayerMenu) {
   EXPECT_TRUE(F.sbAdd->isEnabled());
   F.LayerTree->PaintBoxPaint();
   SaveGrab(F, QStringLiteral("layer_list"));
+}
+
+TEST_F(FrameLayerList, TheLayerMenuOpensTheTableEditorAndTheColumnChooser) {
+  TPromptRecorder prompt;
+  VGLayer *rules = AddLayer(M, Full("Model", "Rule"), QStringLiteral("Правила"), {QStringLiteral("Name")});
+  VGLayer *notes = AddLayer(M, Full("Settings", "Notes"), QStringLiteral("Заметки"), {QStringLiteral("Name")});
+  F.SyncToRender(&M);
+  const struct {
+    VGLayer *Layer;
+    bool Opens, CanStructure;
+  } cases[] = {{pipes, true, false}, {notes, true, true}, {rules, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Layer->Caption.toStdString());
+    ASSERT_TRUE(F.SelectLayer(c.Layer, 0));
+    F.miLayerSemantic->trigger();
+    TfmSemView *editor = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *e = qobject_cast<TfmSemView *>(w); e && e->isVisible() && e->Core.Layer() == c.Layer)
+        editor = e;
+    ASSERT_EQ(editor != nullptr, c.Opens);
+    if (editor) {
+      EXPECT_EQ(editor->Core.CanStructure(), c.CanStructure);
+      editor->close();
+    }
+  }
+  EXPECT_TRUE(prompt.Messages.isEmpty()) << prompt.Messages.join('\n').toStdString();
+
+  // Grouping asks the column chooser; Cancel there removes the grouping.
+  pipes->Sem()->GroupBy(QStringLiteral("Name"));
+  F.SyncToRender(&M);
+  ASSERT_GT(pipes->Sem()->GroupCount(-1), 0);
+  ASSERT_TRUE(F.SelectLayer(pipes, 0) || F.LayerTree->SetActiveCell(LineOf(QStringLiteral("Трубы")), 0));
+  ASSERT_EQ(F.SelectedLayer<VGLayer>(), pipes);
+  bool asked = false;
+  QTimer::singleShot(0, [&asked] {
+    if (auto *d = qobject_cast<TfmFieldSelect *>(QApplication::activeModalWidget())) {
+      asked = true;
+      d->reject();
+    }
+  });
+  F._LayerPopupMenu->findChild<QAction *>("N8")->trigger();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(pipes->Sem()->GroupCount(-1), 0);
 }

@@ -1,0 +1,81 @@
+// The layer tree and the object search over a model of 200 layers holding the
+// project benchmark's 100,000 junctions and 100,000 pipes: rebuilding the tree
+// (with the tree grid's visible rows and one paint), and a search for a text
+// found in no value of the ten columns of either large layer.
+#include "BenchProject.h"
+
+#include "app/ObjectSearch.h"
+#include "core/OXU_AnsiList.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+#include "ui/frames/FrameLayerList.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Layers = 200;
+
+struct TModel {
+  TAlphaRender M;
+  TModel() {
+    const QString path = QDir::tempPath() + QStringLiteral("/rivelo_bench_layertree.darOdizo");
+    BenchProject::WriteProject(path);
+    TAnsiList text;
+    text.LoadFromFile(path);
+    const QString error = M.ImportTabBase(text, QDir::tempPath() + QLatin1Char('/'));
+    if (!error.isEmpty())
+      qFatal("%s", qPrintable(error));
+    // The other layers are small tables of the background.
+    for (int i = 0; M.LayerCount() < Layers; ++i) {
+      auto *l = new VGLayer(QStringLiteral("Background") + BenchProject::Sep + QStringLiteral("L%1=Слой %1").arg(i), -1);
+      l->Sem()->SetNextIDPtr(M.NextIDPtr());
+      l->Sem()->AddCol(QStringLiteral("Name"));
+      for (int r = 0; r < 10; ++r)
+        l->Sem()->Put(1, l->Sem()->Add(l->Sem()->NextID()), QStringLiteral("Объект %1").arg(r), 0);
+      l->Visible = true;
+      if (!M.Add(l))
+        qFatal("layer not added");
+    }
+  }
+};
+
+TModel &Model() {
+  static TModel m;
+  return m;
+}
+
+void BM_SyncToRender(benchmark::State &state) {
+  TModel &m = Model();
+  TfrmLayerList f;
+  f.resize(300, 1000);
+  f.Init();
+  for (auto _ : state)
+    f.SyncToRender(&m.M);
+  state.counters["layers"] = m.M.LayerCount();
+}
+BENCHMARK(BM_SyncToRender)->Unit(benchmark::kMillisecond);
+
+void BM_SearchFoundNowhere(benchmark::State &state) {
+  TModel &m = Model();
+  for (auto _ : state) {
+    const std::vector<TSearchHit> hits = SearchObjects(m.M, QStringLiteral("нигде нет"));
+    if (!hits.empty())
+      state.SkipWithError("the text was found");
+    benchmark::DoNotOptimize(hits.data());
+  }
+}
+BENCHMARK(BM_SearchFoundNowhere)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

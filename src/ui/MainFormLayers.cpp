@@ -1,0 +1,41 @@
+// The main window's layer tree on the page "Слои": it follows the map model
+// (after a layer file is opened, a model is read or cleared, an undo step),
+// and its object picks and double-clicks reach the window's handlers.
+#include "ui/MainForm.h"
+
+#include "app/LayerTree.h"
+#include "geo/VORNGisLayerBase.h"
+#include "map/AlphaRenderer.h"
+#include "ui/MainActions.h"
+#include "ui/frames/FrameLayerList.h"
+#include "ui/frames/Query.h"
+
+void TMainForm::InitLayerList() {
+  frmLayerList->Init();
+  TAlphaRender *render = Render();
+  render->RefreshLayerList = [this](TAlphaRender *) { SyncLayerList(); };
+  SyncLayerList();
+  TLayerTree &tree = frmLayerList->Tree;
+  tree.ShowPropHandler = [this](VGLayer *L, qint64 ID) { return ShowObjectProperties(L, ID); };
+  tree.PosBackground = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
+  frmLayerList->Commands.ChgLayerSettings = [this](VGLayerBase *L) { LayerSettingsChanged(L); };
+  frmLayerList->Commands.FillDefaults = [this](VGLayer *L, qint64 ID) {
+    FillDefaults(L, ID);
+    SyncLayerList();
+  };
+  // The query window goes with the main window, never outliving its map model.
+  Actions->SetHandler(QStringLiteral("SelectQueryAction"), [this] {
+    MakeQuery(this);
+    ShowQuery(Render());
+  });
+}
+
+void TMainForm::SyncLayerList() {
+  if (frmLayerList)
+    frmLayerList->SyncToRender(Render());
+}
+
+void TMainForm::LayerSettingsChanged(VGLayerBase *Layer) {
+  if (Layer)
+    Layer->NeedToRepaint = true;
+}
