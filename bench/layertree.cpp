@@ -39,7 +39,16 @@ struct TModel {
       if (!M.Add(l))
         qFatal("layer not added");
     }
+    // Every layer is shown, so the search reads every table.
+    for (int g = 0; g < M.GroupCount(-1); ++g)
+      for (int j = 0; j < M.GroupCount(g); ++j) {
+        VGLayerBase *l = M.GetHierarhyLayer(g, j);
+        l->Visible = true;
+        if (auto *v = dynamic_cast<VGLayer *>(l))
+          Rows += v->Sem()->Count();
+      }
   }
+  qint64 Rows = 0;
 };
 
 TModel &Model() {
@@ -66,6 +75,7 @@ void BM_SearchFoundNowhere(benchmark::State &state) {
       state.SkipWithError("the text was found");
     benchmark::DoNotOptimize(hits.data());
   }
+  state.counters["rows"] = double(m.Rows);
 }
 BENCHMARK(BM_SearchFoundNowhere)->Unit(benchmark::kMillisecond);
 
