@@ -100,10 +100,10 @@ void TMainForm::FormCreate() {
   ResultTabs->Model = render;
   // The property tree first: its Init forgets every callback installed before.
   frmTreePropEdit->Init();
-  // 9. the layer tree
-  InitLayerList();
   // The names a project may bind, before any model is read.
   InstallObjectCallbacks();
+  // 9. the layer tree
+  InitLayerList();
   // 11. cursors
   LoadPngCursor(QStringLiteral("Target"), 8, 16, 16);
   LoadPngCursor(QStringLiteral("Pen"), 9, 0, 0);

@@ -51,7 +51,6 @@ class TfrmLog;
 class TfrmMap;
 class TfrmTreePropEdit;
 class VGLayer;
-class VGLayerBase;
 
 class TMainForm : public QMainWindow, public IMapOwner {
   Q_OBJECT
@@ -155,8 +154,6 @@ public:
   void InitLayerList();
   // Rebuilds the layer tree from the map model.
   void SyncLayerList();
-  // The map model or the tree changed a layer's look.
-  void LayerSettingsChanged(VGLayerBase *Layer);
 
   // ---- start-up and closing handlers ----
   // Without a project on the command line and with cbShowGreet, opens what

@@ -4,7 +4,7 @@
 #include "ui/MainForm.h"
 
 #include "app/LayerTree.h"
-#include "geo/VORNGisLayerBase.h"
+#include "app/ObjectCallbacks.h"
 #include "map/AlphaRenderer.h"
 #include "ui/MainActions.h"
 #include "ui/frames/FrameLayerList.h"
@@ -15,13 +15,22 @@ void TMainForm::InitLayerList() {
   TAlphaRender *render = Render();
   render->RefreshLayerList = [this](TAlphaRender *) { SyncLayerList(); };
   SyncLayerList();
+  TObjectCallbacks &o = *ObjectCallbacks;
+  o.LayerTree.SelectLayer = [this](VGLayer *L, qint64 ID) { frmLayerList->SelectLayer(L, ID); };
+  o.LayerTree.SyncToRender = [this] { SyncLayerList(); };
   TLayerTree &tree = frmLayerList->Tree;
   tree.ShowPropHandler = [this](VGLayer *L, qint64 ID) { return ShowObjectProperties(L, ID); };
   tree.PosBackground = [this](VGLayer *L, qint64 ID) { return CenterOnObject(L, ID); };
-  frmLayerList->Commands.ChgLayerSettings = [this](VGLayerBase *L) { LayerSettingsChanged(L); };
-  frmLayerList->Commands.FillDefaults = [this](VGLayer *L, qint64 ID) {
-    FillDefaults(L, ID);
-    SyncLayerList();
+  tree.SpecialEdit = [this](VGLayer *L) { return ObjectCallbacks->SpecialEdit(L); };
+  tree.RepaintProject = [this] { ObjectCallbacks->RepaintProject(); };
+  frmLayerList->Commands.ChgLayerSettings = [this](VGLayerBase *L) { ObjectCallbacks->LayerSettingsChanged(L); };
+  frmLayerList->Commands.FillDefaults = [this](VGLayer *L, qint64 ID) { FillDefaults(L, ID); };
+  frmLayerList->HandlerOnGetText = [this](QString &Text, const QString &ColName, VGLayer *L) {
+    Text = ObjectCallbacks->GetPropertyText(ColName, L);
+    return !Text.isEmpty();
+  };
+  frmLayerList->HandlerOnGetList = [this](const QString &Key) {
+    return ObjectCallbacks->GetLookupList(Key).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   };
   // The query window goes with the main window, never outliving its map model.
   Actions->SetHandler(QStringLiteral("SelectQueryAction"), [this] {
@@ -35,7 +44,3 @@ void TMainForm::SyncLayerList() {
     frmLayerList->SyncToRender(Render());
 }
 
-void TMainForm::LayerSettingsChanged(VGLayerBase *Layer) {
-  if (Layer)
-    Layer->NeedToRepaint = true;
-}

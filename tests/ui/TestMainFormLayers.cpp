@@ -67,6 +67,15 @@ TEST_F(MainFormLayers, TheTreeFollowsTheModelAndAClickMakesALayerCurrent) {
   EXPECT_EQ(Form->Render()->CurrentLayer, target);
   SaveGrab(*Form, QStringLiteral("main_form_layers"));
 
+  // Showing an object elsewhere brings the tree to its layer.
+  VGLayer *shown = nullptr;
+  for (VGLayerBase *l : layers)
+    if (auto *v = dynamic_cast<VGLayer *>(l); v && v != target && v->Sem()->Count() > 0 && !shown)
+      shown = v;
+  ASSERT_NE(shown, nullptr);
+  Form->ShowObjectProperties(shown, shown->Sem()->GetKey(0));
+  EXPECT_EQ(f->SelectedLayer<VGLayer>(), shown);
+
   // A layer file opened by the map model shows at once.
   QFile csv(Dir.filePath("extra.csv"));
   ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
