@@ -277,7 +277,10 @@ TEST_F(LayerCommandsTest, MifExportWritesBothFilesInWindows1251) {
 }
 
 TEST_F(LayerCommandsTest, MapSheetsOpenTheChosenFolderAndRememberIt) {
+  // The settings file goes into the test's own folder.
   qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
+  ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("config"))));
+  ASSERT_TRUE(SettingsIniPath().startsWith(Dir.path()));
   const QString sheets = Dir.filePath(QStringLiteral("sheets"));
   ASSERT_TRUE(QDir().mkpath(sheets));
   for (const char *name : {"X1Y1.jpg", "X2Y1.jpg"}) {
