@@ -3,34 +3,22 @@
 #include "ui/MessagePrompt.h"
 
 #include "UiTestKit.h"
+#include "frames/FramesTestKit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// Runs Act on the modal dialog of class D as soon as it is shown.
-template <class D> void AnswerModal(std::function<void(D &)> Act) {
-  QTimer::singleShot(10, [Act] {
-    if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget()))
-      Act(*d);
-    else
-      AnswerModal<D>(Act);
-  });
-}
 
 TEST(MessagePrompt, TextBoxAnswersTheTypedTextAndCancelKeepsTheOld) {
   TMessagePrompt p;
   QString text = QStringLiteral("Трубы");
   QString caption, label, start;
-  AnswerModal<QInputDialog>([&](QInputDialog &D) {
+  OnModal<QInputDialog>([&](QInputDialog &D) {
     caption = D.windowTitle();
     label = D.labelText();
     start = D.textValue();
@@ -43,7 +31,7 @@ TEST(MessagePrompt, TextBoxAnswersTheTypedTextAndCancelKeepsTheOld) {
   EXPECT_EQ(label, QStringLiteral("Новое имя:"));
   EXPECT_EQ(start, QStringLiteral("Трубы"));
 
-  AnswerModal<QInputDialog>([](QInputDialog &D) {
+  OnModal<QInputDialog>([](QInputDialog &D) {
     D.setTextValue(QStringLiteral("другое"));
     D.reject();
   });
@@ -56,7 +44,7 @@ TEST(MessagePrompt, FileAndFolderDialogsAnswerEmptyOnCancel) {
   QTemporaryDir dir;
   const QString target = dir.filePath(QStringLiteral("layer.mif"));
   QStringList filters;
-  AnswerModal<QFileDialog>([&](QFileDialog &D) {
+  OnModal<QFileDialog>([&](QFileDialog &D) {
     filters = D.nameFilters();
     D.selectFile(target);
     static_cast<QDialog &>(D).accept(); // as the dialog's own button does
@@ -64,12 +52,12 @@ TEST(MessagePrompt, FileAndFolderDialogsAnswerEmptyOnCancel) {
   EXPECT_EQ(p.ChooseSaveFile(QStringLiteral("Сохранить"), QStringLiteral("Файлы MIF|*.mif")), target);
   EXPECT_EQ(filters, QStringList{QStringLiteral("Файлы MIF (*.mif)")});
 
-  AnswerModal<QFileDialog>([](QFileDialog &D) { D.reject(); });
+  OnModal<QFileDialog>([](QFileDialog &D) { D.reject(); });
   EXPECT_EQ(p.ChooseSaveFile(QStringLiteral("Сохранить"), QStringLiteral("Файлы MIF|*.mif")), QString());
 
   // The folder dialog opens at the start folder.
   QString opened;
-  AnswerModal<QFileDialog>([&](QFileDialog &D) {
+  OnModal<QFileDialog>([&](QFileDialog &D) {
     opened = D.directory().absolutePath();
     D.reject();
   });
