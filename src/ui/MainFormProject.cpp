@@ -52,7 +52,10 @@ void TMainForm::InitProjectFiles() {
     Map->ClearRefs();
     frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
   };
-  h.FillRefs = [this] { Map->FillRefs(); };
+  h.FillRefs = [this] {
+    Map->FillRefs();
+    SyncLayerList();
+  };
   h.ModelLoaded = [this] {
     // Results, measured data, calendar day and time slider of the project.
     SetupLoadedCalc(Context.LastFileName);
