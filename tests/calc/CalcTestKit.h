@@ -12,7 +12,7 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+#include "PrintQString.h"
 
 namespace CalcTest {
 

@@ -1,0 +1,458 @@
+#include "app/CalcControl.h"
+
+#include "app/MainContext.h"
+#include "app/ResultsFiles.h"
+#include "calc/HeatCalc.h"
+#include "calc/OXU_DataManager.h"
+#include "calc/SewageCalc.h"
+#include "calc/WaterCalc.h"
+#include "core/DateTimeFormat.h"
+#include "core/Errors.h"
+#include "core/FileLock.h"
+#include "core/OXU_Settings.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/StringList.h"
+#include "core/TempFolder.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "inp/HeatExport.h"
+#include "inp/OXU_MultyTable.h"
+#include "inp/SewageExport.h"
+#include "inp/WaterExport.h"
+#include "map/AlphaRenderer.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+const QString Stop = QStringLiteral("STOP!");
+const QString LogCaption = QStringLiteral("Журнал расчета");
+
+QString Model(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
+
+// The writer of a results file holds the file's advisory lock for as long as
+// it is open, so neither another copy of the program nor the clean-up of the
+// temporary folder touches a file being written.
+class TResultsWriter : public QFile {
+public:
+  using QFile::QFile;
+  TFileLock Lock;
+};
+
+void WriteLines(const QString &FileName, const QByteArray &Text) {
+  QFile f(FileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Text) != Text.size())
+    throw ERvError(QStringLiteral("Не удалось записать файл ") + FileName);
+}
+
+} // namespace
+
+QStringList ExportCalcText(TAlphaRender &Render, const TCalcTextRequest &Request) {
+  TMultyTable table;
+  switch (Request.Kind) {
+  case TCalcKind::Water:
+    ExportWaterModel(Render, table, false, Request.HDSM, Request.StartSec);
+    break;
+  case TCalcKind::Heat:
+    ExportHeatModel(Render, table, Request.HDSM, Request.Roughness);
+    break;
+  case TCalcKind::Sewage:
+    ExportSewageModel(Render, table, 0);
+    break;
+  case TCalcKind::None:
+    break;
+  }
+  QStringList lines;
+  table.ExportToINP(lines);
+  return lines;
+}
+
+TCalcControl::TCalcControl(TMainContext &Ctx, TResultsFiles &Results, TSettings &Settings)
+    : FCtx(Ctx), FRes(Results), FSettings(Settings) {}
+
+TCalcControl::~TCalcControl() = default;
+
+TAlphaRender *TCalcControl::Render() const { return FRes.Render; }
+
+TCalcKind TCalcControl::Kind() const {
+  const TAlphaRender *r = Render();
+  if (!r)
+    return TCalcKind::None;
+  if (r->ModelType == QLatin1String("Water"))
+    return TCalcKind::Water;
+  if (r->ModelType == QLatin1String("Heat"))
+    return TCalcKind::Heat;
+  if (r->ModelType == QLatin1String("Sewage"))
+    return TCalcKind::Sewage;
+  return TCalcKind::None;
+}
+
+bool TCalcControl::Running() const { return FCtx.WC || FCtx.HC || FCtx.SC; }
+
+QString TCalcControl::Option(const QString &Name) const {
+  VGLayer *l = Render() ? Render()->GetLayer(Model("Option")) : nullptr;
+  if (!l || l->Sem()->Count() == 0)
+    return QString();
+  TMemTable *s = l->Sem();
+  const int c = s->ColID(Name);
+  return c > 0 ? s->Get(c, s->GetKey(0), -1) : QString();
+}
+
+qint32 TCalcControl::OptionInt(const QString &Name, qint32 Default) const {
+  bool ok = false;
+  const qint32 v = Option(Name).trimmed().toInt(&ok);
+  return ok ? v : Default;
+}
+
+QString TCalcControl::TempFile(const QString &Extension) const {
+  return ProjectTempFile(FCtx.TempDirectory, FCtx.LastFileName, Extension);
+}
+
+bool TCalcControl::EnsureNamed() {
+  if (FCtx.LastFileName.isEmpty() && View.SaveAs)
+    View.SaveAs();
+  return !FCtx.LastFileName.isEmpty();
+}
+
+std::unique_ptr<QFile> TCalcControl::OpenResults(const QString &Extension) {
+  FCtx.ResFile.reset();
+  const QString path = TempFile(Extension);
+  auto writer = std::make_unique<TResultsWriter>(path);
+  // The file is emptied only once its lock is held: a file that another copy
+  // is writing stays as it is.
+  if (!writer->open(QIODevice::ReadWrite) || !writer->Lock.TryLock(*writer) || !writer->resize(0)) {
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, QStringLiteral("Файл расчета занят"));
+    return nullptr;
+  }
+  auto reader = std::make_unique<QFile>(path);
+  if (reader->open(QIODevice::ReadOnly))
+    FCtx.ResFile = std::move(reader);
+  return writer;
+}
+
+QByteArray TCalcControl::InputText(const TCalcTextRequest &Request) {
+  const QByteArray text = TMultyTable::LinesToAnsi(TextSource(*Render(), Request));
+  const QString debug = FSettings.Values(QStringLiteral("edDebugFile")).trimmed();
+  if (!debug.isEmpty()) {
+    // A copy for the user's own inspection; failing to write it stops nothing.
+    try {
+      WriteLines(debug, text);
+    } catch (const ERvError &e) {
+      FCtx.EngineLog->Add(FailureText(e));
+    }
+  }
+  return text;
+}
+
+void TCalcControl::ShowEngineLog(const QString &Caption, bool KeepActive) {
+  if (!View.ShowLog)
+    return;
+  TStringList list;
+  for (const QString &line : FCtx.EngineLog->Lines())
+    list.Add(line);
+  View.ShowLog(list, Caption, KeepActive);
+}
+
+void TCalcControl::Started(TCalcThread &Run, void (TCalcControl::*Finished)(const QString &)) {
+  Run.EngineLog = FCtx.EngineLog.get();
+  Run.ExtUpdate = [this](int, const QString &Minutes, int Count) { CalcProgress(Minutes, Count); };
+  Run.ExtFinish = [this, Finished](const QString &Text) { (this->*Finished)(Text); };
+  Run.SetFreeOnTerminate(true);
+  if (View.SetCaption)
+    View.SetCaption(Stop);
+  if (View.Running)
+    View.Running(true);
+  Run.start();
+}
+
+// ---------------- the run command ----------------
+
+void TCalcControl::RunOfflineActionExecute() {
+  if (View.BeforeRun)
+    View.BeforeRun();
+  const TCalcKind kind = Kind();
+  if (kind == TCalcKind::None)
+    return;
+  FCtx.CalcMode = OptionInt(QStringLiteral("DateRepl"), 2);
+  FCtx.CalcDuration = OptionInt(QStringLiteral("Duration"), -1);
+  const qint32 rs = OptionInt(QStringLiteral("Report Timestep"), 0);
+  if (kind != TCalcKind::Sewage && (FCtx.CalcDuration < 0 || rs == 0))
+    return;
+  TCalcStartInput in;
+  in.CalcMode = FCtx.CalcMode;
+  in.CalcDuration = FCtx.CalcDuration;
+  in.ReportStep = rs;
+  in.AvgMinutes = FSettings.GetFloat(QStringLiteral("seAVGInterval"), 15);
+  in.WaitRecalcMinutes = OptionInt(QStringLiteral("WaitRecalc"), 15);
+  in.HasMeasured = View.CalendarVisible && View.CalendarVisible();
+  if (in.HasMeasured) {
+    in.Now = MomentFromVariant(QDateTime::currentDateTime(), QString());
+    if (in.CalcMode == 1)
+      in.MaxMeasured = LatestMeasured ? LatestMeasured()
+                       : FCtx.DataManager ? FCtx.DataManager->GetMaxMoment(-1)
+                                          : 0;
+    if (View.CalendarDay)
+      in.CalendarDay = View.CalendarDay();
+  }
+  FCtx.CalcOfs = in.AvgMinutes / 1440;
+  const TCalcStart start = CalcStartMoment(in);
+  FCtx.StartDay = start.StartDay;
+  FCtx.StartSec = start.StartSec;
+  RecalcInterval = start.RecalcInterval;
+  switch (kind) {
+  case TCalcKind::Water:
+    return StartWaterCalc();
+  case TCalcKind::Heat:
+    return StartHeatCalc();
+  default:
+    return StartSewageCalc();
+  }
+}
+
+// ---------------- the starters ----------------
+
+void TCalcControl::StartWaterCalc() {
+  if (FCtx.WC) {
+    FCtx.WC->StopReq = true;
+    return;
+  }
+  if (!EnsureNamed())
+    return;
+  FCtx.CalcCaption = View.Caption ? View.Caption() : QString();
+  THideProgress hide;
+  Progress().Show(QStringLiteral("подготовка"), QStringLiteral("Расчет"));
+  FCtx.PrevCalcName = FCtx.LastFileName;
+  std::unique_ptr<QFile> writer = OpenResults(QStringLiteral(".ResWater"));
+  if (!writer)
+    return;
+  FCtx.EngineLog->Clear();
+  try {
+    const QByteArray text =
+        InputText({TCalcKind::Water, Option(QStringLiteral("HDSM")) != QLatin1String("0"), FCtx.StartSec, {}});
+    WriteLines(TempFile(QStringLiteral(".TempINP")), text);
+    QFile tempRes(TempFile(QStringLiteral(".TempResWater")));
+    if (!tempRes.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw ERvError(QStringLiteral("Не удалось записать файл ") + tempRes.fileName());
+    Progress().Hide();
+    auto run = std::make_unique<TWaterCalc>(FCtx.StartDay + FCtx.StartSec / 86400.0, WaterLib);
+    TEpaEngine16 &e = *run->Engine;
+    e.SetWriteCallback(FCtx.EngineLog.get());
+    int code = e.OpenM(text);
+    if (code == 0)
+      code = e.OpenH();
+    if (code != 0)
+      return ShowEngineLog(LogCaption, true);
+    for (const auto &[slot, layer] : LayerSlots(*Render(), TCalcKind::Water))
+      e.SetLayerObj(slot, quint64(reinterpret_cast<quintptr>(layer)));
+    if (View.QualityDown && View.QualityDown()) {
+      run->QualID = Option(QStringLiteral("QType"));
+      QualityItems(*Render(), run->QualID, run->QualList);
+    }
+    FCtx.ReportStep = e.Rstep();
+    FRes.WriteWaterResultsHeader(*writer, e);
+    FRes.WriteWaterResultsHeader(tempRes, e);
+    FRes.ReadWaterResultsHeader(writer.get());
+    FCtx.StartSec = e.Tstart();
+    e.SetHtime(FCtx.StartSec);
+    run->RunDataStartPos = FCtx.RunDataStartPos;
+    run->Init(FCtx.DataManager.get(), Render());
+    run->FileStream = std::move(writer);
+    FCtx.WC = run.release();
+    Started(*FCtx.WC, &TCalcControl::WaterCalcFinished);
+  } catch (const std::exception &ex) {
+    // A model the road cannot take (a missing layer, a refused value) leaves
+    // no run and no writer behind.
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, FailureText(ex));
+  }
+}
+
+void TCalcControl::StartHeatCalc() {
+  if (FCtx.HC) {
+    FCtx.HC->StopReq = true;
+    return;
+  }
+  if (!EnsureNamed())
+    return;
+  THideProgress hide;
+  FCtx.EngineLog->Clear();
+  try {
+    auto run = std::make_unique<THeatCalc>(*Render(), FCtx.StartDay + FCtx.StartSec / 86400.0, WaterLib);
+    run->EngineLog = FCtx.EngineLog.get();
+    const std::unique_ptr<TStringList> problems = run->HeatCheckPrereq();
+    if (problems->Count() > 0) {
+      if (View.ShowLog)
+        View.ShowLog(*problems, QStringLiteral("Ошибки проверки"), false);
+      return;
+    }
+    Progress().Show(QStringLiteral("Подготовка"), QStringLiteral(":"));
+    std::unique_ptr<QFile> writer = OpenResults(QStringLiteral(".ResHeat"));
+    if (!writer)
+      return;
+    const QByteArray text = InputText(
+        {TCalcKind::Heat, Option(QStringLiteral("HDSM")) != QLatin1String("0"), 0, Option(QStringLiteral("Roughness"))});
+    TEpaEngine16 &e = *run->Engine;
+    e.SetWriteCallback(FCtx.EngineLog.get());
+    int code = e.OpenM(text);
+    if (code == 0)
+      code = e.OpenH();
+    if (code != 0)
+      return ShowEngineLog(QStringLiteral("Ошибка запуска"), false);
+    FCtx.HydStep = e.Hstep();
+    FCtx.ReportStep = e.Rstep();
+    FRes.WriteHeatResultsHeader(*writer, e);
+    FRes.ReadHeatResultsHeader(writer.get());
+    run->FileStream = std::move(writer);
+    run->HotInit(FCtx.DataManager.get(), FCtx.StartDay + FCtx.StartSec / 86400.0);
+    e.InitH(0);
+    FCtx.StartSec = e.Tstart();
+    e.SetHtime(FCtx.StartSec);
+    FCtx.CalcCaption = View.Caption ? View.Caption() : QString();
+    FCtx.HC = run.release();
+    Started(*FCtx.HC, &TCalcControl::HeatCalcFinished);
+  } catch (const std::exception &ex) {
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, FailureText(ex));
+  }
+}
+
+void TCalcControl::StartSewageCalc() {
+  if (FCtx.SC) {
+    FCtx.SC->StopReq = true;
+    return;
+  }
+  if (!EnsureNamed())
+    return;
+  FCtx.CalcCaption = View.Caption ? View.Caption() : QString();
+  THideProgress hide;
+  Progress().Show(QStringLiteral("подготовка"), QStringLiteral("Расчет"));
+  std::unique_ptr<QFile> writer = OpenResults(QStringLiteral(".ResSewage"));
+  if (!writer)
+    return;
+  FCtx.EngineLog->Clear();
+  try {
+    const QByteArray text = InputText({TCalcKind::Sewage, false, 0, {}});
+    auto run = std::make_unique<TSewageCalc>(SewageLib);
+    TSWMMEngine &e = *run->Engine;
+    e.SetWriteCallback(FCtx.EngineLog.get());
+    int code = e.OpenM(text);
+    if (code == 0)
+      code = e.Start();
+    if (code != 0)
+      return ShowEngineLog(LogCaption, true);
+    for (const auto &[slot, layer] : LayerSlots(*Render(), TCalcKind::Sewage))
+      e.SetLayerObj(slot, quint64(reinterpret_cast<quintptr>(layer)));
+    FCtx.ReportStep = e.GetReportStep();
+    FRes.WriteSewageResultsHeader(*writer, TSewageCounts{e.NodeCnt(), e.PipeCnt(), e.PumpCnt(), e.QualCnt()});
+    FRes.ReadSewageResultsHeader(writer.get());
+    run->FileStream = std::move(writer);
+    FCtx.SC = run.release();
+    Started(*FCtx.SC, &TCalcControl::SewageCalcFinished);
+  } catch (const std::exception &ex) {
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, FailureText(ex));
+  }
+}
+
+// ---------------- progress and end ----------------
+
+void TCalcControl::CalcProgress(const QString &Text, qint32 Count) {
+  if (View.Status)
+    View.Status(Text);
+  FCtx.RunDataCount = Count;
+  if (Count == 0) {
+    if (View.SetTimeBarTag)
+      View.SetTimeBarTag(-1);
+    if (Render())
+      Render()->InvalidateCalculated();
+  }
+  if (View.TimeBarRange)
+    View.TimeBarRange(Count, Count > 0);
+  if (Count > 0 && View.TimeBarTag && View.TimeBarTag() < 0 && View.TimeBarChange)
+    View.TimeBarChange();
+}
+
+void TCalcControl::Finished(TCalcThread *Run, const QString &Text, bool (TResultsFiles::*ReadHeader)(QIODevice *)) {
+  // The run's field is empty already; the writer goes before the file is read.
+  if (auto *w = dynamic_cast<TWaterCalc *>(Run))
+    w->FileStream.reset();
+  else if (auto *h = dynamic_cast<THeatCalc *>(Run))
+    h->FileStream.reset();
+  else if (auto *s = dynamic_cast<TSewageCalc *>(Run))
+    s->FileStream.reset();
+  if (View.SetCaption)
+    View.SetCaption(FCtx.CalcCaption);
+  RepaintModelLayers();
+  (FRes.*ReadHeader)(FCtx.ResFile.get());
+  if (View.LogMessage)
+    View.LogMessage(Text);
+  ShowEngineLog(LogCaption, true);
+  if (View.Status)
+    View.Status(QStringLiteral("Расчет закончен"));
+  if (View.Running)
+    View.Running(false);
+}
+
+void TCalcControl::WaterCalcFinished(const QString &Text) {
+  TCalcThread *run = std::exchange(FCtx.WC, nullptr);
+  Finished(run, Text, &TResultsFiles::ReadWaterResultsHeader);
+  if (RecalcInterval != 0 && View.ArmRecalc)
+    View.ArmRecalc(RecalcInterval);
+}
+
+void TCalcControl::HeatCalcFinished(const QString &Text) {
+  Finished(std::exchange(FCtx.HC, nullptr), Text, &TResultsFiles::ReadHeatResultsHeader);
+}
+
+void TCalcControl::SewageCalcFinished(const QString &Text) {
+  Finished(std::exchange(FCtx.SC, nullptr), Text, &TResultsFiles::ReadSewageResultsHeader);
+}
+
+void TCalcControl::RepaintModelLayers() {
+  TAlphaRender *r = Render();
+  if (!r)
+    return;
+  for (const char *name : {"Junction", "Pipe", "Reservoir", "Tank", "Valve", "Pump", "Device"})
+    if (VGLayer *l = r->GetLayer(Model(name)))
+      l->NeedToRepaint = true;
+  if (View.MapChanged)
+    View.MapChanged();
+}
+
+// ---------------- bindings ----------------
+
+std::vector<std::pair<int, VGLayer *>> TCalcControl::LayerSlots(TAlphaRender &Render, TCalcKind Kind) {
+  using TSlot = std::pair<int, const char *>;
+  static const std::vector<TSlot> water = {{0, "Junction"}, {1, "Reservoir"}, {2, "Tank"}, {3, "Pipe"},
+                                           {4, "Pipe"},     {5, "Pump"},      {6, "Valve"}};
+  static const std::vector<TSlot> sewage = {{0, "Junction"}, {1, "Outfall"}, {2, "Tank"}, {4, "Pipe"}, {5, "Pump"}};
+  std::vector<std::pair<int, VGLayer *>> bound;
+  for (const auto &[slot, name] : Kind == TCalcKind::Sewage ? sewage : water)
+    bound.emplace_back(slot, Render.GetLayer(Model(name)));
+  return bound;
+}
+
+void TCalcControl::QualityItems(TAlphaRender &Render, const QString &QType, TIntList &Items) {
+  Items.Clear();
+  if (QType != QLatin1String("3")) {
+    Items.Add(0, 0);
+    return;
+  }
+  VGLayer *l = Render.GetLayer(Model("Junction"));
+  const int c = l ? l->Sem()->ColID(QStringLiteral("InitQual")) : 0;
+  if (c <= 0)
+    return;
+  TMemTable *s = l->Sem();
+  for (int row = 0; row < s->Count(); ++row) {
+    const QString text = s->Get(c, s->GetKey(row), -1);
+    if (text.isEmpty())
+      continue;
+    bool ok = false;
+    const qint64 key = text.trimmed().toLongLong(&ok);
+    Items.Add(ok ? key : -1, row);
+  }
+}

@@ -1,0 +1,450 @@
+// The calculation road: the run command's start moment, the three starters
+// with their results files, the run's progress and end, and the starts that
+// must leave nothing behind.
+
+#include "app/CalcControl.h"
+#include "app/MainContext.h"
+#include "app/ResultsFiles.h"
+
+#include "../calc/HeatTestKit.h"
+#include "../inp/InpTestKit.h"
+#include "OracleReference.h"
+#include "calc/HeatCalc.h"
+#include "calc/SewageCalc.h"
+#include "calc/WaterCalc.h"
+#include "core/FileLock.h"
+#include "core/OXU_Settings.h"
+#include "core/Prompt.h"
+#include "core/StringList.h"
+#include "core/TempFolder.h"
+#include "core/VORNIntList64.h"
+#include "inp/WaterImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+using MapTest::AddLine;
+using MapTest::AddPoint;
+using MapTest::Full;
+
+// What the window was told, in order.
+struct TSeen {
+  QString Caption = QStringLiteral("Расчет");
+  QStringList Statuses, Messages, LogCaptions;
+  std::vector<QStringList> Logs;
+  std::vector<bool> KeepActive, Running;
+  std::vector<int> RangeMax;
+  int SaveAs = 0, Armed = 0, TimeBarTag = 0;
+};
+
+class CalcRoad : public MapTest::TModelFixture {
+protected:
+  TAlphaRender M;
+  TMainContext C;
+  TResultsFiles R{C};
+  TCalcControl K{C, R, *ProgramSettings};
+  TSeen Seen;
+  TNullPrompt Said;
+  QTemporaryDir Dir;
+  bool Calendar = false;
+  QString SaveAsName;
+
+  void SetUp() override {
+    MapTest::TModelFixture::SetUp();
+    ProgramSettings->Clear();
+    SetPrompt(&Said);
+    C.TempDirectory = Dir.path() + QLatin1Char('/');
+    C.LastFileName = Dir.filePath(QStringLiteral("Net.darOdizo"));
+    R.Render = &M;
+    R.OnSliderRange = [this](bool, int Max) { Seen.RangeMax.push_back(Max); };
+    TCalcView &v = K.View;
+    v.Caption = [this] { return Seen.Caption; };
+    v.SetCaption = [this](const QString &S) { Seen.Caption = S; };
+    v.SaveAs = [this] {
+      ++Seen.SaveAs;
+      C.LastFileName = SaveAsName;
+    };
+    v.CalendarVisible = [this] { return Calendar; };
+    v.CalendarDay = [] { return 45000.0; };
+    v.ShowLog = [this](const TStringList &L, const QString &Caption, bool Keep) {
+      QStringList lines;
+      for (int i = 0; i < L.Count(); ++i)
+        lines << L[i];
+      Seen.Logs.push_back(lines);
+      Seen.LogCaptions << Caption;
+      Seen.KeepActive.push_back(Keep);
+    };
+    v.Status = [this](const QString &S) { Seen.Statuses << S; };
+    v.LogMessage = [this](const QString &S) { Seen.Messages << S; };
+    v.Running = [this](bool B) { Seen.Running.push_back(B); };
+    v.TimeBarRange = [this](int Max, bool) { Seen.RangeMax.push_back(Max); };
+    v.TimeBarTag = [this] { return Seen.TimeBarTag; };
+    v.SetTimeBarTag = [this](int T) { Seen.TimeBarTag = T; };
+    v.TimeBarChange = [this] { Seen.TimeBarTag = 0; };
+    v.ArmRecalc = [this](int) { ++Seen.Armed; };
+  }
+  void TearDown() override {
+    WaitForEnd();
+    SetPrompt(nullptr);
+    ProgramSettings->Clear();
+    MapTest::TModelFixture::TearDown();
+  }
+
+  QString Temp(const char *Extension) const {
+    return ProjectTempFile(C.TempDirectory, C.LastFileName, QLatin1String(Extension));
+  }
+  // Handles the run's calls until its end handler has run and the run has
+  // freed itself.
+  void WaitForEnd() {
+    std::vector<QPointer<QObject>> runs;
+    for (QObject *run : {static_cast<QObject *>(C.WC), static_cast<QObject *>(C.HC), static_cast<QObject *>(C.SC)})
+      if (run)
+        runs.emplace_back(run);
+    QElapsedTimer t;
+    t.start();
+    auto alive = [&] { return std::any_of(runs.begin(), runs.end(), [](const QPointer<QObject> &P) { return !P.isNull(); }); };
+    while ((K.Running() || alive()) && t.elapsed() < 120000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_FALSE(K.Running()) << "the run did not end";
+    EXPECT_FALSE(alive()) << "the run was not freed";
+  }
+  void Options(std::initializer_list<std::pair<const char *, const char *>> Cells) {
+    TMemTable *s = M.GetLayer(Full("Model", "Option"))->Sem();
+    for (auto [col, value] : Cells) {
+      int c = s->ColID(QLatin1String(col));
+      if (c <= 0)
+        c = s->AddCol(QLatin1String(col));
+      s->Put(c, s->GetKey(0), QString::fromLatin1(value), 0);
+    }
+  }
+  void ImportNet(const char *Name) {
+    InpTest::NewWaterModel(M);
+    TMultyTable in;
+    InpTest::ReadText(in, FileBytes(InpTest::OracleNet(QStringLiteral("small"), QLatin1String(Name))));
+    TLoadWarnings warnings;
+    ImportWaterModel(M, in, true, warnings);
+    ASSERT_EQ(M.ModelType, QStringLiteral("Water"));
+  }
+  // True when no handle holds the lock of File.
+  static bool Unlocked(const QString &File) {
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+      return true;
+    TFileLock lock;
+    return lock.TryLock(f);
+  }
+  void ExpectNothingStarted() {
+    EXPECT_FALSE(K.Running());
+    EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
+    EXPECT_TRUE(Seen.Running.empty());
+  }
+};
+
+TEST_F(CalcRoad, Net2RunsToItsEndAndEveryReportStepIsInTheResults) {
+  ImportNet("Net2");
+  ProgramSettings->Values(QStringLiteral("edDebugFile")); // absent
+  ProgramSettings->Add(QStringLiteral("edDebugFile=") + Dir.filePath(QStringLiteral("debug.inp")));
+  K.RunOfflineActionExecute();
+  ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("STOP!"));
+  EXPECT_EQ(Seen.Running, std::vector<bool>{true});
+  // The writer holds the file against other copies for the whole run.
+  EXPECT_FALSE(Unlocked(Temp(".ResWater")));
+  WaitForEnd();
+
+  EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
+  EXPECT_EQ(Seen.Running, (std::vector<bool>{true, false}));
+  EXPECT_EQ(C.RunDataCount, 56);
+  ASSERT_FALSE(Seen.RangeMax.empty());
+  EXPECT_EQ(Seen.RangeMax.back(), 55);
+  EXPECT_TRUE(std::is_sorted(Seen.RangeMax.begin(), Seen.RangeMax.end()));
+  EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"));
+  ASSERT_EQ(Seen.Messages.size(), 1);
+  EXPECT_TRUE(Seen.Messages[0].startsWith(QStringLiteral("Время расчета "))) << Seen.Messages[0].toStdString();
+  EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Журнал расчета")});
+  EXPECT_TRUE(Unlocked(Temp(".ResWater")));
+  EXPECT_EQ(Seen.Armed, 0);
+
+  // The input text is kept, and the header of the run without its records.
+  const QByteArray inp = FileBytes(Temp(".TempINP"));
+  EXPECT_TRUE(inp.contains("[Junctions]")) << inp.left(200).toStdString();
+  EXPECT_EQ(FileBytes(Dir.filePath(QStringLiteral("debug.inp"))), inp);
+  QByteArray header = FileBytes(Temp(".ResWater")).left(C.RunDataStartPos);
+  QByteArray copy = FileBytes(Temp(".TempResWater"));
+  ASSERT_EQ(copy.size(), header.size());
+  EXPECT_EQ(copy.remove(8, 8), header.remove(8, 8)); // all but the moment of writing
+
+  // Heads as the reference has them, junctions found by their names.
+  const Oracle::TReference ref = Oracle::LoadReference(TestDataDir() + QStringLiteral("/oracle/epanet/ref"),
+                                                       QStringLiteral("Net2"));
+  TMemTable *junc = M.GetLayer(Full("Model", "Junction"))->Sem();
+  int compared = 0;
+  for (const auto &[t, at] : ref.Times) {
+    if (t % 3600 != 0 || t / 3600 >= C.RunDataCount)
+      continue;
+    C.TimePosition = qint32(t / 3600);
+    const double tol = Oracle::ToleranceAt(at, false).Head;
+    for (const auto &[name, node] : at.Nodes) {
+      const qint64 id = InpTest::RowOf(junc, "Name", QString::fromStdString(name));
+      if (id < 0)
+        continue;
+      const float head = R.ReadWaterNodeValue(id, quint8(TEnumWNodeFld::WN_Head));
+      EXPECT_NEAR(head, node.Head, tol + 1e-3 * std::fabs(node.Head)) << name << " at " << t;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST_F(CalcRoad, ASecondClickStopsTheRunAndStartsNothing) {
+  ImportNet("Net2");
+  K.RunOfflineActionExecute();
+  ASSERT_TRUE(K.Running());
+  TWaterCalc *run = C.WC;
+  K.RunOfflineActionExecute();
+  EXPECT_EQ(C.WC, run);
+  EXPECT_TRUE(run->StopReq);
+  WaitForEnd();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
+  EXPECT_EQ(Seen.Running, (std::vector<bool>{true, false}));
+  EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"));
+}
+
+TEST_F(CalcRoad, AnUnnamedModelIsSavedFirstAndCancellingStartsNothing) {
+  ImportNet("Net1");
+  C.LastFileName.clear();
+  K.RunOfflineActionExecute();
+  EXPECT_EQ(Seen.SaveAs, 1);
+  ExpectNothingStarted();
+  EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
+
+  SaveAsName = Dir.filePath(QStringLiteral("Saved.darOdizo"));
+  K.RunOfflineActionExecute();
+  EXPECT_EQ(Seen.SaveAs, 2);
+  EXPECT_TRUE(K.Running());
+  EXPECT_EQ(C.PrevCalcName, SaveAsName);
+  WaitForEnd();
+  EXPECT_TRUE(QFile::exists(Temp(".ResWater")));
+}
+
+TEST_F(CalcRoad, ABusyResultsFileIsLeftAloneAndNothingStarts) {
+  ImportNet("Net1");
+  QFile other(Temp(".ResWater"));
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+  other.write("written by another copy");
+  other.flush();
+  TFileLock held;
+  ASSERT_TRUE(held.TryLock(other));
+  K.RunOfflineActionExecute();
+  EXPECT_EQ(Said.Messages, QStringList{QStringLiteral("Файл расчета занят")});
+  ExpectNothingStarted();
+  EXPECT_EQ(FileBytes(Temp(".ResWater")), QByteArray("written by another copy"));
+}
+
+// A model lacking a layer its header needs, and engine text the engine
+// refuses: the start ends with a message or the log, holding nothing.
+TEST_F(CalcRoad, AFailedWaterStartLeavesNoRunAndNoWriter) {
+  struct TCase {
+    const char *Name;
+    const char *Text;
+    bool DropValves;
+    QString Message, Log;
+  };
+  const TCase cases[] = {
+      {"missing layer", CalcTest::TankNet, true, QStringLiteral("Не найдены требуемые слои"), QString()},
+      {"refused text", "[JUNCTIONS]\n J1 oops\n[END]\n", false, QString(), QStringLiteral("Журнал расчета")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAlphaRender &m = M;
+    m.Clear();
+    m.LoadGroups(MapTest::StandardGroups());
+    for (const char *name : {"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve", "Option"})
+      if (!(c.DropValves && QLatin1String(name) == QLatin1String("Valve")))
+        MapTest::AddLayer(m, Full("Model", name), QLatin1String(name));
+    m.GetLayer(Full("Model", "Option"))->Sem()->Add(1);
+    m.ModelType = QStringLiteral("Water");
+    const QByteArray text(c.Text);
+    K.TextSource = [text](TAlphaRender &, const TCalcTextRequest &) {
+      return TMultyTable::AnsiToLines(text);
+    };
+    Said.Messages.clear();
+    Seen = TSeen();
+    K.StartWaterCalc();
+    ExpectNothingStarted();
+    EXPECT_EQ(Said.Messages, c.Message.isEmpty() ? QStringList() : QStringList{c.Message});
+    EXPECT_EQ(Seen.LogCaptions, c.Log.isEmpty() ? QStringList() : QStringList{c.Log});
+    EXPECT_TRUE(Unlocked(Temp(".ResWater")));
+  }
+  EXPECT_EQ(Seen.KeepActive, std::vector<bool>{true});
+  EXPECT_FALSE(Seen.Logs.at(0).isEmpty()); // the engine said why
+}
+
+// The start moment as the run command works it out; a refused text keeps
+// the run from starting, so only the moment is left to look at.
+TEST_F(CalcRoad, TheStartMomentFollowsTheMeasuredDataAndTheReportStep) {
+  ImportNet("Net1");
+  int texts = 0;
+  K.TextSource = [&texts](TAlphaRender &, const TCalcTextRequest &) {
+    ++texts;
+    return QStringList{QStringLiteral("[END]")};
+  };
+  struct TCase {
+    const char *Name;
+    bool Calendar;
+    const char *DateRepl, *Duration, *ReportStep;
+    double Avg, Latest;
+    qint32 Day, Sec, Interval;
+    int Texts;
+  };
+  const double day = 45000;
+  const TCase cases[] = {
+      {"no measured data", false, "1", "3600", "900", 15, day + 0.5, 0, 0, 0, 1},
+      {"latest measured, 10:17 less 15 min and 1 h", true, "1", "3600", "60", 15, day + (10 * 60 + 17) / 1440.0,
+       45000, 9 * 3600 + 2 * 60, 15 * 60000, 1},
+      {"cut to the report step", true, "1", "0", "900", 0, day + 3700 / 86400.0, 45000, 3600, 15 * 60000, 1},
+      {"the calendar's day", true, "2", "3600", "900", 15, 0, 45000, 0, 0, 1},
+      {"no duration", false, "1", "", "900", 15, 0, 0, 0, 0, 0},
+      {"no report step", false, "1", "3600", "", 15, 0, 0, 0, 0, 0},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    texts = 0;
+    K.RecalcInterval = -1;
+    Calendar = c.Calendar;
+    K.LatestMeasured = [&c] { return c.Latest; };
+    ProgramSettings->SetFloat(QStringLiteral("seAVGInterval"), c.Avg);
+    Options({{"DateRepl", c.DateRepl}, {"Duration", c.Duration}, {"Report Timestep", c.ReportStep}});
+    C.StartDay = C.StartSec = -1;
+    K.RunOfflineActionExecute();
+    EXPECT_FALSE(K.Running());
+    EXPECT_EQ(texts, c.Texts);
+    if (c.Texts == 0)
+      continue;
+    EXPECT_EQ(C.StartDay, c.Day);
+    EXPECT_EQ(C.StartSec, c.Sec);
+    EXPECT_EQ(K.RecalcInterval, c.Interval);
+  }
+}
+
+TEST(CalcRoadQuality, TraceItemsAreTheJunctionsWithAnInitialQualityTaggedWithTheirRows) {
+  TAlphaRender m;
+  m.LoadGroups(MapTest::StandardGroups());
+  VGLayer *j = MapTest::AddLayer(m, Full("Model", "Junction"), QStringLiteral("Junction"));
+  const qint64 ids[] = {AddPoint(j, 0, 0), AddPoint(j, 1, 0), AddPoint(j, 2, 0)};
+  TIntList items;
+  TCalcControl::QualityItems(m, QStringLiteral("3"), items);
+  EXPECT_EQ(items.Count(), 0); // no InitQual column
+  const int c = j->Sem()->AddCol(QStringLiteral("InitQual"));
+  j->Sem()->Put(c, ids[0], QStringLiteral("7"), 0);
+  j->Sem()->Put(c, ids[2], QStringLiteral("x"), 0);
+  TCalcControl::QualityItems(m, QStringLiteral("3"), items);
+  ASSERT_EQ(items.Count(), 2);
+  EXPECT_EQ(std::pair(items.GetKey(0), items.GetTag(0)), std::pair(qint64(7), qint64(0)));
+  EXPECT_EQ(std::pair(items.GetKey(1), items.GetTag(1)), std::pair(qint64(-1), qint64(2)));
+  TCalcControl::QualityItems(m, QStringLiteral("1"), items);
+  ASSERT_EQ(items.Count(), 1);
+  EXPECT_EQ(std::pair(items.GetKey(0), items.GetTag(0)), std::pair(qint64(0), qint64(0)));
+}
+
+TEST_F(CalcRoad, SewageRunsOnTheScriptedEngineWithNothingBoundToSlotThree) {
+  InpTest::NewSewageModel(M);
+  ASSERT_EQ(M.ModelType, QStringLiteral("Sewage"));
+  std::vector<int> bound;
+  for (const auto &[slot, layer] : TCalcControl::LayerSlots(M, TCalcKind::Sewage)) {
+    bound.push_back(slot);
+    EXPECT_NE(layer, nullptr) << slot;
+  }
+  EXPECT_EQ(bound, (std::vector<int>{0, 1, 2, 4, 5}));
+
+  VGLayer *junc = M.GetLayer(Full("Model", "Junction"));
+  const qint64 j1 = AddPoint(junc, 0, 0), j2 = AddPoint(junc, 10, 0);
+  const qint64 p = AddLine(M.GetLayer(Full("Model", "Pipe")), {{0, 0}, {10, 0}});
+  K.SewageLib = QStringLiteral(RIVELO_STUB_SEWAGE_PATH);
+  QString script = QStringLiteral("nodes 2 0 0 0\nlinks 1 0 0 0 0\nsteps 3\nreport 1\ndays 0.01\n");
+  K.TextSource = [&script](TAlphaRender &, const TCalcTextRequest &R) {
+    EXPECT_EQ(R.Kind, TCalcKind::Sewage);
+    return script.split(QLatin1Char('\n'));
+  };
+  K.RunOfflineActionExecute();
+  ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("STOP!"));
+  WaitForEnd();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
+  EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"));
+  EXPECT_EQ(C.ReportStep, 900);
+  ASSERT_EQ(C.RunDataCount, 3);
+  // Element e's value v after step s reads s * 1000 + e * 10 + v.
+  C.TimePosition = 1;
+  EXPECT_EQ(R.ReadSewageNodeValue(j2, 1), 2011.0f);
+  EXPECT_EQ(R.ReadSewageNodeValue(j1, 3), 2003.0f);
+  EXPECT_EQ(R.ReadSewageLinkValue(p, 2), 2002.0f);
+
+  // A text the engine refuses shows its log and keeps the active tab.
+  script = QStringLiteral("bogus 1");
+  Seen = TSeen();
+  K.RunOfflineActionExecute();
+  ExpectNothingStarted();
+  EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Журнал расчета")});
+  EXPECT_EQ(Seen.KeepActive, std::vector<bool>{true});
+  EXPECT_TRUE(Unlocked(Temp(".ResSewage")));
+}
+
+class HeatRoad : public CalcRoad {
+protected:
+  HeatTest::THeatModel H;
+  void SetUp() override {
+    CalcRoad::SetUp();
+    R.Render = &H.Model;
+    H.Model.ModelType = QStringLiteral("Heat");
+    K.TextSource = [](TAlphaRender &, const TCalcTextRequest &Q) {
+      EXPECT_EQ(Q.Kind, TCalcKind::Heat);
+      EXPECT_EQ(Q.Roughness, QStringLiteral("0.5"));
+      return TMultyTable::AnsiToLines(HeatTest::RunText());
+    };
+  }
+};
+
+TEST_F(HeatRoad, HeatRunsToItsEndWithTheExportedText) {
+  HeatTest::MakeRunNetwork(H);
+  K.StartHeatCalc();
+  ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("STOP!"));
+  EXPECT_GT(C.HydStep, 0);
+  WaitForEnd();
+  EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
+  EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"));
+  EXPECT_GT(C.RunDataCount, 1);
+  EXPECT_EQ(C.RunDataStartPos + C.RunDataCount * R.HeatResultRecordSize(), QFileInfo(Temp(".ResHeat")).size());
+  EXPECT_TRUE(Unlocked(Temp(".ResHeat")));
+}
+
+TEST_F(HeatRoad, UnmetPrerequisitesAndARefusedTextStartNothing) {
+  HeatTest::THeatModel::SetAll(H.Opt, 1, {{"EnergyUnit", ""}});
+  K.StartHeatCalc();
+  ExpectNothingStarted();
+  ASSERT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Ошибки проверки")});
+  EXPECT_TRUE(Seen.Logs[0].contains(QStringLiteral("В настройках модели не заполнены используемые тепловые единицы")));
+  EXPECT_EQ(Seen.KeepActive, std::vector<bool>{false});
+  EXPECT_FALSE(QFile::exists(Temp(".ResHeat")));
+
+  HeatTest::THeatModel::SetAll(H.Opt, 1, {{"EnergyUnit", "2"}});
+  HeatTest::MakeRunNetwork(H);
+  K.TextSource = [](TAlphaRender &, const TCalcTextRequest &) { return QStringList{QStringLiteral("[PIPES]"), QStringLiteral(" F1 nowhere")}; };
+  Seen = TSeen();
+  K.StartHeatCalc();
+  ExpectNothingStarted();
+  EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Ошибка запуска")});
+  EXPECT_EQ(Seen.KeepActive, std::vector<bool>{false});
+  EXPECT_TRUE(Unlocked(Temp(".ResHeat")));
+}
+
+} // namespace
