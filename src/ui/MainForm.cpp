@@ -1,5 +1,6 @@
 #include "ui/MainForm.h"
 
+#include "app/CalcControl.h"
 #include "app/ContextHelp.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
@@ -100,6 +101,7 @@ void TMainForm::FormCreate() {
   ResultTabs->Model = render;
   // The property tree first: its Init forgets every callback installed before.
   frmTreePropEdit->Init();
+  BuildCalc();
   // The names a project may bind, before any model is read.
   InstallObjectCallbacks();
   // 9. the layer tree

@@ -35,6 +35,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TAlphaRender;
+class TCalcControl;
 class TDataCalendar;
 class TResultsFiles;
 class TfrmTimeBar;
@@ -198,6 +199,14 @@ public:
   std::unique_ptr<TObjectCallbacks> ObjectCallbacks;
   std::unique_ptr<TObjectEditors> ObjectEditors;
 
+  // ---- the calculation road (MainFormCalc.cpp) ----
+  QAction *RunOfflineAction = nullptr;
+  std::unique_ptr<TResultsFiles> Results;
+  std::unique_ptr<TCalcControl> Calc;
+  // The run command is available while a model is loaded or a run goes on.
+  void UpdateCalcActions();
+  bool CalcRunning() const;
+
 protected:
   void closeEvent(QCloseEvent *Event) override;
   bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -212,6 +221,9 @@ private:
   void BuildTimeParts();
   // after a project is read: data manager, results, toggles, calendar, time
   void SetupLoadedCalc(const QString &FileName);
+
+  void BuildCalc();
+  QSlider *TimeBar() const;
 
   // start-up steps
   void FormCreate();

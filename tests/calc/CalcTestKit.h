@@ -12,7 +12,11 @@
 #include <memory>
 #include <ostream>
 
-#include "PrintQString.h"
+// Both test kits may be included together: one definition.
+#ifndef RIVELO_TEST_PRINT_QSTRING
+#define RIVELO_TEST_PRINT_QSTRING
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+#endif
 
 namespace CalcTest {
 

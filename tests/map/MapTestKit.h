@@ -31,7 +31,7 @@
 // Both test kits may be included together: one definition.
 #ifndef RIVELO_TEST_PRINT_QSTRING
 #define RIVELO_TEST_PRINT_QSTRING
-#include "PrintQString.h"
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
 #endif
 
 namespace MapTest {
