@@ -70,11 +70,11 @@ void TSWMMEngine::Unload() {
   if (EN && EN->ENSetWriteCB)
     EN->ENSetWriteCB(nullptr);
   EN.reset();
-  if (DLLHandle) {
-    if (DLLHandle->isLoaded())
-      DLLHandle->unload();
-    DLLHandle.reset();
-  }
+  // Every binding loads the one library file, and an explicit unload by one
+  // of them unmaps it under the others (a run that has not yet freed itself
+  // while the next start opens the engine). Dropping the handle keeps the
+  // library loaded for whoever still uses it.
+  DLLHandle.reset();
 }
 
 int TSWMMEngine::OpenM(const QByteArray &Text) {

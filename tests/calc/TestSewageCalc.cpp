@@ -140,6 +140,16 @@ TEST(SewageEngine, LoadingFailuresNameTheEntryPointOrTheFile) {
   EXPECT_EQ(FailureOf([] { TSWMMEngine e; }), QString());
 }
 
+// A run that has not yet freed itself while the next start tries the same
+// library: freeing either binding must leave the other one working.
+TEST(SewageEngine, ABindingFreedFirstLeavesTheOtherOneOnTheSameLibraryWorking) {
+  auto first = std::make_unique<TSWMMEngine>(StubPath);
+  ASSERT_EQ(first->OpenM("steps 1"), 0);
+  std::make_unique<TSWMMEngine>(StubPath).reset();
+  EXPECT_EQ(first->OpenM("steps 2"), 0);
+  EXPECT_EQ(first->Start(), 0);
+}
+
 TEST(SewageRun, EndsAndRecords) {
   struct TCase {
     const char *Name, *Script;
