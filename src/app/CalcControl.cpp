@@ -119,6 +119,7 @@ bool TCalcControl::EnsureNamed() {
 
 std::unique_ptr<QFile> TCalcControl::OpenResults(const QString &Extension) {
   FCtx.ResFile.reset();
+  FRes.ForgetCachedRecord();
   const QString path = TempFile(Extension);
   auto writer = std::make_unique<TResultsWriter>(path);
   // The file is emptied only once its lock is held: a file that another copy

@@ -16,12 +16,15 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr qint64 kWaterNode = 16, kWaterLink = 32, kHeatNode = 48, kHeatLink = 40;
 constexpr qint64 kLead = 8, kSewageLead = 12;
+// Larger records are read value by value.
+constexpr qint64 kMaxCachedRecord = 64 * 1024 * 1024;
 
 const QStringList kWaterLayers = {"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"};
 const QStringList kSewageLayers = {"Junction", "Pipe", "Tank", "Outfall"};
@@ -203,6 +206,7 @@ void TResultsFiles::WriteSewageResultsHeader(QIODevice &Stream, const TSewageCou
 
 bool TResultsFiles::BeginRead(QIODevice *Stream) {
   FCtx.RunDataStartPos = -1;
+  ForgetCachedRecord();
   if (!Stream || !Stream->isOpen() || Stream->size() == 0 || !Stream->seek(0))
     return false;
   try {
@@ -288,7 +292,7 @@ qint64 TResultsFiles::SewageResultRecordSize() const {
   return FCtx.NodeList.Count() * 4 * (q + 6) + FCtx.LinkList.Count() * 4 * (q + 5) + kSewageLead;
 }
 
-float TResultsFiles::ValueAt(const TIntList &Map, qint64 ID, qint64 SlotStart, qint64 SlotSize,
+float TResultsFiles::ValueAt(const TIntList &Map, qint64 ID, qint64 RecordSize, qint64 SlotStart, qint64 SlotSize,
                              quint8 Field) const {
   QFile *f = FCtx.ResFile.get();
   if (!f || !f->isOpen() || FCtx.RunDataStartPos < 0)
@@ -296,43 +300,62 @@ float TResultsFiles::ValueAt(const TIntList &Map, qint64 ID, qint64 SlotStart, q
   const int p = Map.IndexOf(ID);
   if (p < 0 || FCtx.TimePosition < 0)
     return kNaNf;
-  const qint64 at = SlotStart + SlotSize * p + qint64(Field) * 4;
+  const qint64 record = FCtx.RunDataStartPos + RecordSize * FCtx.TimePosition;
+  const qint64 in = SlotStart + SlotSize * p + qint64(Field) * 4;
   char b[4];
-  if (!f->seek(at) || f->read(b, 4) != 4)
+  if (const char *cached = CachedRecord(*f, record, RecordSize); cached && in + 4 <= RecordSize)
+    std::memcpy(b, cached + in, 4);
+  else if (!f->seek(record + in) || f->read(b, 4) != 4)
     return kNaNf;
   return qFromLittleEndian<float>(b);
 }
 
+const char *TResultsFiles::CachedRecord(QFile &File, qint64 At, qint64 Size) const {
+  // A slider step asks every object of the record: it is read once. A run
+  // only appends, and reports each record (also each rewrite of the quality
+  // passes) with a new count, which makes the copy stale.
+  if (FCached.File == &File && FCached.At == At && FCached.Count == FCtx.RunDataCount &&
+      FCached.Bytes.size() == Size)
+    return FCached.Bytes.constData();
+  FCached = TCachedRecord();
+  if (Size <= 0 || Size > kMaxCachedRecord || !File.seek(At))
+    return nullptr;
+  QByteArray bytes(Size, Qt::Uninitialized);
+  if (File.read(bytes.data(), Size) != Size)
+    return nullptr; // not all there yet: values are read one by one
+  FCached = {&File, At, FCtx.RunDataCount, std::move(bytes)};
+  return FCached.Bytes.constData();
+}
+
+void TResultsFiles::ForgetCachedRecord() { FCached = TCachedRecord(); }
+
 float TResultsFiles::ReadWaterNodeValue(qint64 ID, quint8 Field) const {
-  const qint64 rec = FCtx.RunDataStartPos + WaterResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.NodeList, ID, rec + kLead, kWaterNode, Field);
+  return ValueAt(FCtx.NodeList, ID, WaterResultRecordSize(), kLead, kWaterNode, Field);
 }
 
 float TResultsFiles::ReadWaterLinkValue(qint64 ID, quint8 Field) const {
-  const qint64 rec = FCtx.RunDataStartPos + WaterResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.LinkList, ID, rec + kLead + FCtx.NodeList.Count() * kWaterNode, kWaterLink, Field);
+  return ValueAt(FCtx.LinkList, ID, WaterResultRecordSize(), kLead + FCtx.NodeList.Count() * kWaterNode, kWaterLink,
+                 Field);
 }
 
 float TResultsFiles::ReadHeatNodeValue(qint64 ID, quint8 Field) const {
-  const qint64 rec = FCtx.RunDataStartPos + HeatResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.NodeList, ID, rec + kLead, kHeatNode, Field);
+  return ValueAt(FCtx.NodeList, ID, HeatResultRecordSize(), kLead, kHeatNode, Field);
 }
 
 float TResultsFiles::ReadHeatLinkValue(qint64 ID, quint8 Field) const {
-  const qint64 rec = FCtx.RunDataStartPos + HeatResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.LinkList, ID, rec + kLead + FCtx.NodeList.Count() * kHeatNode, kHeatLink, Field);
+  return ValueAt(FCtx.LinkList, ID, HeatResultRecordSize(), kLead + FCtx.NodeList.Count() * kHeatNode, kHeatLink,
+                 Field);
 }
 
 float TResultsFiles::ReadSewageNodeValue(qint64 ID, quint8 Field) const {
   const qint64 q = FCtx.RunQualCnt;
-  const qint64 rec = FCtx.RunDataStartPos + SewageResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.NodeList, ID, rec + kSewageLead, 4 * q + 24, Field);
+  return ValueAt(FCtx.NodeList, ID, SewageResultRecordSize(), kSewageLead, 4 * q + 24, Field);
 }
 
 float TResultsFiles::ReadSewageLinkValue(qint64 ID, quint8 Field) const {
   const qint64 q = FCtx.RunQualCnt;
-  const qint64 rec = FCtx.RunDataStartPos + SewageResultRecordSize() * FCtx.TimePosition;
-  return ValueAt(FCtx.LinkList, ID, rec + kSewageLead + FCtx.NodeList.Count() * (4 * q + 24), 4 * q + 20, Field);
+  return ValueAt(FCtx.LinkList, ID, SewageResultRecordSize(), kSewageLead + FCtx.NodeList.Count() * (4 * q + 24),
+                 4 * q + 20, Field);
 }
 
 namespace {

@@ -19,11 +19,13 @@
 
 #include "calc/EpaEngine16.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
+class QFile;
 class QIODevice;
 class TAlphaRender;
 class TIntList;
@@ -95,6 +97,8 @@ public:
   qint64 ReadWaterLinkRecords(std::vector<THydLinkRec> &Links, qint32 Step) const;
 
   void SetLastCalcMoment(double Moment);
+  // Drops the copy of the record last read; reading a header does it too.
+  void ForgetCachedRecord();
 
   // The results of a loaded project: closes ResFile, forgets the records and,
   // for a named project whose results file of Render's kind exists, opens it
@@ -110,5 +114,17 @@ private:
   void CountEngineRows(const TEngineNames &E);
   bool BeginRead(QIODevice *Stream);
   bool FinishRead(QIODevice &Stream, qint64 RecordSize);
-  float ValueAt(const TIntList &Map, qint64 ID, qint64 SlotStart, qint64 SlotSize, quint8 Field) const;
+  // Field of the object's slot in record TimePosition; slot 0 starts SlotStart
+  // bytes into the record.
+  float ValueAt(const TIntList &Map, qint64 ID, qint64 RecordSize, qint64 SlotStart, qint64 SlotSize,
+                quint8 Field) const;
+  // The whole record at At, read once; null when it is not all in the file.
+  const char *CachedRecord(QFile &File, qint64 At, qint64 Size) const;
+  struct TCachedRecord {
+    const QFile *File = nullptr;
+    qint64 At = -1;
+    qint32 Count = -1;
+    QByteArray Bytes;
+  };
+  mutable TCachedRecord FCached;
 };

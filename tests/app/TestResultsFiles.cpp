@@ -213,6 +213,37 @@ TEST_F(ResultsFiles, WaterValuesAndBlocksOfAStep) {
   EXPECT_EQ(R.ReadWaterNodeRecords(tooMany, 0), 0);
 }
 
+// A slider step reads its record once; a run rewriting it (the quality
+// passes) reports that with a new count, after which the new values show.
+TEST_F(ResultsFiles, ARewrittenRecordShowsOnceTheRunReportsIt) {
+  Layers({"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"});
+  const qint64 j1 = AddPoint(L("Junction"), 0, 0);
+  QBuffer b;
+  b.open(QIODevice::ReadWrite);
+  R.WriteWaterResultsHeader(b, Names(1, 0, 0, 0, {{QString::number(j1), 0}}, {}));
+  TBytes recs;
+  for (int r = 0; r < 2; ++r) {
+    recs.Put<qint32>(0).Put<qint32>(0);
+    for (int n = 0; n < 4; ++n)
+      recs.Put<float>(float(10 * r + n));
+  }
+  OpenResFile(b.data() + recs.B);
+  ASSERT_TRUE(R.ReadWaterResultsHeader(C.ResFile.get()));
+  C.TimePosition = 1;
+  const quint8 qual = quint8(TEnumWNodeFld::WN_Qual);
+  EXPECT_EQ(R.ReadWaterNodeValue(j1, qual), 12.0f);
+  QFile writer(C.ResFile->fileName());
+  ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(writer.seek(C.RunDataStartPos + R.WaterResultRecordSize() + 8 + qual * 4));
+  TBytes rewritten;
+  rewritten.Put<float>(99.0f);
+  writer.write(rewritten.B);
+  writer.close();
+  ++C.RunDataCount;
+  EXPECT_EQ(R.ReadWaterNodeValue(j1, qual), 99.0f);
+  EXPECT_EQ(R.ReadWaterNodeValue(j1, quint8(TEnumWNodeFld::WN_Head)), 11.0f);
+}
+
 TEST_F(ResultsFiles, UnusableFilesAreRefused) {
   Layers({"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"});
   AddPoint(L("Junction"), 0, 0);
