@@ -200,11 +200,8 @@ public:
   std::unique_ptr<TObjectEditors> ObjectEditors;
 
   // ---- the calculation road (MainFormCalc.cpp) ----
-  QAction *RunOfflineAction = nullptr;
   std::unique_ptr<TResultsFiles> Results;
   std::unique_ptr<TCalcControl> Calc;
-  // The run command is available while a model is loaded or a run goes on.
-  void UpdateCalcActions();
   bool CalcRunning() const;
 
 protected:

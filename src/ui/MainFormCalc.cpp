@@ -1,7 +1,7 @@
-// The main window's part of the calculation road: the run command with its
-// toolbar button and menu item, and what the road shows and asks through the
-// window (captions, the status bar, the result tabs, the time slider, the
-// commands that stay unavailable while a run goes on).
+// The main window's part of the calculation road: the handler of the run
+// command, and what the road shows and asks through the window (the
+// command's caption, the status bar, the result tabs, the time slider, the
+// commands that wait for a run's end).
 #include "ui/MainForm.h"
 
 #include "app/CalcControl.h"
@@ -9,19 +9,16 @@
 #include "core/OXU_Settings.h"
 #include "core/StringList.h"
 #include "map/AlphaRenderer.h"
+#include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/StatusPanels.h"
 
 #include <QAction>
 #include <QCalendarWidget>
-#include <QMenuBar>
 #include <QSlider>
 #include <QToolButton>
 
 namespace {
-
-// The commands that would replace the model or its data under a run.
-const char *const ModelCommands[] = {"LoadProjectAction", "NewWaterAction", "NewHeatAction", "NewSWMMAction"};
 
 const char *const TagProperty = "Tag";
 
@@ -33,34 +30,22 @@ void TMainForm::BuildCalc() {
   Results = std::make_unique<TResultsFiles>(Context);
   Results->Render = Render();
   Results->OnLastCalcMoment = [this](double Moment) { SetLastCalcMoment(Moment); };
-  Results->OnSliderRange = [this](bool Enabled, int Max) {
+  const auto range = [this](int Max, bool Enabled) {
     if (QSlider *bar = TimeBar()) {
       bar->setMaximum(Max);
       bar->setEnabled(Enabled);
     }
   };
+  Results->OnSliderRange = [range](bool Enabled, int Max) { range(Max, Enabled); };
   Calc = std::make_unique<TCalcControl>(Context, *Results, *ProgramSettings);
 
-  RunOfflineAction = new QAction(QStringLiteral("Расчет"), this);
-  RunOfflineAction->setObjectName(QStringLiteral("RunOfflineAction"));
-  RunOfflineAction->setToolTip(QStringLiteral("Обычный расчет"));
-  RunOfflineAction->setStatusTip(QStringLiteral("Обычный расчет"));
-  RunOfflineAction->setProperty("Category", QStringLiteral("Calc"));
-  addAction(RunOfflineAction);
-  connect(RunOfflineAction, &QAction::triggered, this, [this] { Calc->RunOfflineActionExecute(); });
-  if (auto *sbRun = findChild<QToolButton *>(QStringLiteral("sbRun")))
-    sbRun->setDefaultAction(RunOfflineAction);
-  // The menu item has a caption of its own and follows the command's state.
-  QMenu *menu = menuBar()->addMenu(QStringLiteral("Расчет"));
-  QAction *item = menu->addAction(QStringLiteral("Обычный расчет"));
-  item->setObjectName(QStringLiteral("miRunOffline"));
-  connect(item, &QAction::triggered, RunOfflineAction, &QAction::trigger);
-  connect(RunOfflineAction, &QAction::enabledChanged, item, &QAction::setEnabled);
+  QAction *run = Actions->Action(QStringLiteral("RunOfflineAction"));
+  Actions->SetHandler(QStringLiteral("RunOfflineAction"), [this] { Calc->RunOfflineActionExecute(); });
 
   TCalcView &v = Calc->View;
-  v.BeforeRun = [this] { RecentAdd(RunOfflineAction); };
-  v.Caption = [this] { return RunOfflineAction->text(); };
-  v.SetCaption = [this](const QString &S) { RunOfflineAction->setText(S); };
+  v.BeforeRun = [this, run] { RecentAdd(run); };
+  v.Caption = [run] { return run->text(); };
+  v.SetCaption = [run](const QString &S) { run->setText(S); };
   v.SaveAs = [this] { SaveProjectAs(); };
   v.QualityDown = [this] { return sbQuality && sbQuality->isChecked(); };
   // The calendar shows only while there are measured data.
@@ -76,17 +61,9 @@ void TMainForm::BuildCalc() {
     StatusBar->repaint();
   };
   v.LogMessage = [this](const QString &S) { LogMessage(S, nullptr); };
-  v.Running = [this](bool Running) {
-    for (const char *name : ModelCommands)
-      if (auto *a = findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
-        a->setEnabled(!Running);
-  };
-  v.TimeBarRange = [this](int Max, bool Enabled) {
-    if (QSlider *bar = TimeBar()) {
-      bar->setMaximum(Max);
-      bar->setEnabled(Enabled);
-    }
-  };
+  // Opening a project and the new models wait for the run's end.
+  v.Running = [this](bool) { Actions->UpdateAll(); };
+  v.TimeBarRange = range;
   v.TimeBarTag = [this] {
     QSlider *bar = TimeBar();
     return bar ? bar->property(TagProperty).toInt() : 0;
@@ -104,11 +81,6 @@ void TMainForm::BuildCalc() {
     Render()->Generate();
   };
   v.MapChanged = [this] { Render()->Generate(); };
-  UpdateCalcActions();
-}
-
-void TMainForm::UpdateCalcActions() {
-  RunOfflineAction->setEnabled(Calc->Running() || Calc->Kind() != TCalcKind::None);
 }
 
 bool TMainForm::CalcRunning() const { return Calc && Calc->Running(); }

@@ -13,6 +13,7 @@
 #include "map/AlphaRenderer.h"
 #include "map/LoadWarnings.h"
 #include "ui/LogFrame.h"
+#include "ui/MainActions.h"
 #include "ui/MainForm.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
@@ -61,25 +62,30 @@ protected:
 };
 
 TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
-  QAction *run = Form->RunOfflineAction;
+  QAction *run = Form->Actions->Action("RunOfflineAction");
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->text(), "Расчет");
   EXPECT_EQ(run->toolTip(), "Обычный расчет");
   EXPECT_EQ(Form->findChild<QToolButton *>("sbRun")->defaultAction(), run);
-  QAction *item = Form->findChild<QAction *>("miRunOffline");
+  QAction *item = nullptr;
+  for (QAction *a : Form->menuBar()->findChildren<QAction *>())
+    if (a->text() == "Обычный расчет")
+      item = a;
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(), "Обычный расчет");
   // No model, no run.
+  Form->Actions->UpdateAll();
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(item->isEnabled());
 
   ASSERT_EQ(Form->LoadModelFile(Net1Project(), false), QString());
+  Form->Actions->UpdateAll();
   ASSERT_TRUE(run->isEnabled());
   EXPECT_TRUE(item->isEnabled());
   item->trigger();
   ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
   EXPECT_EQ(run->text(), "STOP!");
-  EXPECT_FALSE(Form->LoadProjectAction->isEnabled());
+  QAction *load = Form->Actions->Action("LoadProjectAction");
+  EXPECT_FALSE(load->isEnabled());
   EXPECT_EQ(Form->LoadModelFile(Dir.filePath("Net1.darOdizo"), false), "Идет расчет");
 
   QElapsedTimer t;
@@ -88,7 +94,8 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(Form->CalcRunning());
   EXPECT_EQ(run->text(), "Расчет");
-  EXPECT_TRUE(Form->LoadProjectAction->isEnabled());
+  Form->Actions->UpdateAll();
+  EXPECT_TRUE(load->isEnabled());
   EXPECT_EQ(Form->StatusBar->Text(2), "Расчет закончен");
   EXPECT_EQ(Form->Context.RunDataCount, 25);
   EXPECT_TRUE(Form->frmLog->AsText().contains("Время расчета "));
