@@ -1,28 +1,44 @@
 #include "ui/LogFrame.h"
+#include "ui/MainActions.h"
 #include "ui/MainForm.h"
 #include "ui/frames/Query.h"
 #include "ui/MessagePrompt.h"
 #include "ui/OXU_Status.h"
+#include "ui/StatusPanels.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 // RIVELO_SCREENSHOT=<file.png>: once started (and the project given on the
 // command line drawn), the window is saved to that file and the program
 // quits. The start test and the start benchmark run the program this way.
-void QuitWhenDrawn(TMainForm &Form, const QString &Picture) {
+// With RIVELO_RUN=1 as well, the command "Расчет" runs first, and the
+// picture is taken at its end; the run's status text and its number of
+// records follow the main log.
+void QuitWhenDrawn(TMainForm &Form, const QString &Picture, bool Run) {
   auto *poll = new QTimer(&Form);
-  QObject::connect(poll, &QTimer::timeout, &Form, [&Form, poll, Picture] {
-    if (!Form.MapDrawn())
+  auto started = std::make_shared<bool>(false);
+  QObject::connect(poll, &QTimer::timeout, &Form, [&Form, poll, Picture, Run, started] {
+    if (!Form.MapDrawn() || Form.CalcRunning())
       return;
+    if (Run && !*started) {
+      *started = true;
+      if (QAction *a = Form.Actions->Action(QStringLiteral("RunOfflineAction")))
+        a->trigger();
+      return;
+    }
     poll->stop();
     Form.grab().save(Picture, "PNG");
     // What the start test checks besides the picture.
     std::printf("%s\n%s", qUtf8Printable(Form.windowTitle()), qUtf8Printable(Form.frmLog->AsText()));
+    if (Run)
+      std::printf("\n%s\n%d\n", qUtf8Printable(Form.StatusBar->Text(2)), int(Form.Context.RunDataCount));
     std::fflush(stdout);
     Form.close();
   });
@@ -58,7 +74,7 @@ int main(int argc, char *argv[]) {
       form.StartScreen = nullptr; // nobody would answer it
     form.showMaximized();
     if (!picture.isEmpty())
-      QuitWhenDrawn(form, picture);
+      QuitWhenDrawn(form, picture, qEnvironmentVariable("RIVELO_RUN") == QLatin1String("1"));
     code = app.exec();
   }
   SetPrompt(nullptr);

@@ -1,3 +1,4 @@
+#include "StartKit.h"
 #include "TestData.h"
 
 #include <QFileInfo>
@@ -9,38 +10,10 @@
 
 namespace {
 
+using StartTest::Start;
+using StartTest::TRun;
+
 const QString Suffix = sizeof(void *) == 8 ? QStringLiteral(" (x64)") : QStringLiteral(" (x32)");
-
-struct TRun {
-  int Code = -1;
-  QString Out, Err;
-};
-
-// Runs the program under xvfb-run with Args; it saves Picture once drawn and
-// quits, printing its caption and its main log.
-TRun Start(const QTemporaryDir &Home, const QStringList &Args, const QString &Picture) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", Home.filePath("config"));
-  env.insert("XDG_CACHE_HOME", Home.filePath("cache"));
-  env.insert("TEMP", Home.filePath("tmp"));
-  env.insert("RIVELO_SCREENSHOT", Picture);
-  env.remove("QT_QPA_PLATFORM"); // a real X server this time
-  p.setProcessEnvironment(env);
-  QDir().mkpath(Home.filePath("config"));
-  p.start(QStringLiteral("xvfb-run"), QStringList{"-a", RIVELO_PROGRAM} + Args);
-  TRun r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    r.Err = "the program did not quit";
-    return r;
-  }
-  r.Code = p.exitCode();
-  r.Out = QString::fromUtf8(p.readAllStandardOutput());
-  r.Err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
 
 TEST(Start, TheProgramStartsAndOpensTheProjectGivenOnTheCommandLine) {
   ASSERT_FALSE(QStandardPaths::findExecutable("xvfb-run").isEmpty()) << "xvfb is missing (scripts/deps.sh)";
