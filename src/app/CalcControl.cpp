@@ -420,8 +420,6 @@ void TCalcControl::RepaintModelLayers() {
   for (const char *name : {"Junction", "Pipe", "Reservoir", "Tank", "Valve", "Pump", "Device"})
     if (VGLayer *l = r->GetLayer(Model(name)))
       l->NeedToRepaint = true;
-  if (View.MapChanged)
-    View.MapChanged();
 }
 
 // ---------------- bindings ----------------

@@ -79,8 +79,6 @@ struct TCalcView {
   std::function<void()> TimeBarChange;
   // The periodic recalculation armed with Interval milliseconds.
   std::function<void(int Interval)> ArmRecalc;
-  // The model layers were flagged for repaint.
-  std::function<void()> MapChanged;
 };
 
 class TCalcControl {
@@ -111,7 +109,7 @@ public:
   void WaterCalcFinished(const QString &Text);
   void HeatCalcFinished(const QString &Text);
   void SewageCalcFinished(const QString &Text);
-  // Flags the model's network layers for repaint.
+  // Flags the model's network layers for repaint (the map's timer redraws them).
   void RepaintModelLayers();
 
   // The engine slots of the model layers: water junctions 0, reservoirs 1,

@@ -37,6 +37,8 @@ public:
   std::optional<QString> Change(TAlphaRender *Render, const TTimeBarChange &C);
   // The next change builds the text whatever it brings.
   void Reset() { FSliderTag = -1; }
+  // The position the text was last built for; -1 after Reset.
+  int SliderTag() const { return FSliderTag; }
 
 private:
   TMainContext &FCtx;

@@ -200,7 +200,6 @@ public:
   std::unique_ptr<TObjectEditors> ObjectEditors;
 
   // ---- the calculation road (MainFormCalc.cpp) ----
-  std::unique_ptr<TResultsFiles> Results;
   std::unique_ptr<TCalcControl> Calc;
   bool CalcRunning() const;
 
@@ -219,8 +218,8 @@ private:
   // after a project is read: data manager, results, toggles, calendar, time
   void SetupLoadedCalc(const QString &FileName);
 
+  // the run command's handler and what the runs report into
   void BuildCalc();
-  QSlider *TimeBar() const;
 
   // start-up steps
   void FormCreate();

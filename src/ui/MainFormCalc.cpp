@@ -9,34 +9,18 @@
 #include "core/OXU_Settings.h"
 #include "core/StringList.h"
 #include "map/AlphaRenderer.h"
+#include "ui/DataCalendar.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/TimeBar.h"
 
 #include <QAction>
-#include <QCalendarWidget>
-#include <QSlider>
 #include <QToolButton>
 
-namespace {
-
-const char *const TagProperty = "Tag";
-
-} // namespace
-
-QSlider *TMainForm::TimeBar() const { return findChild<QSlider *>(QStringLiteral("tbTimeBar")); }
-
 void TMainForm::BuildCalc() {
-  Results = std::make_unique<TResultsFiles>(Context);
+  // The results and the time bar are the time parts'; the road reports into them.
   Results->Render = Render();
-  Results->OnLastCalcMoment = [this](double Moment) { SetLastCalcMoment(Moment); };
-  const auto range = [this](int Max, bool Enabled) {
-    if (QSlider *bar = TimeBar()) {
-      bar->setMaximum(Max);
-      bar->setEnabled(Enabled);
-    }
-  };
-  Results->OnSliderRange = [range](bool Enabled, int Max) { range(Max, Enabled); };
   Calc = std::make_unique<TCalcControl>(Context, *Results, *ProgramSettings);
 
   QAction *run = Actions->Action(QStringLiteral("RunOfflineAction"));
@@ -49,10 +33,8 @@ void TMainForm::BuildCalc() {
   v.SaveAs = [this] { SaveProjectAs(); };
   v.QualityDown = [this] { return sbQuality && sbQuality->isChecked(); };
   // The calendar shows only while there are measured data.
-  v.CalendarVisible = [this] {
-    return Calendar && !Calendar->isHidden() && Context.DataManager && Context.DataManager->Count() > 0;
-  };
-  v.CalendarDay = [this] { return double(Calendar->selectedDate().toJulianDay() - QDate(1899, 12, 30).toJulianDay()); };
+  v.CalendarVisible = [this] { return !Calendar->isHidden(); };
+  v.CalendarDay = [this] { return double(Calendar->Date()); };
   v.ShowLog = [this](const TStringList &List, const QString &Caption, bool KeepActive) {
     ShowLogTab(List, Caption, KeepActive);
   };
@@ -63,24 +45,13 @@ void TMainForm::BuildCalc() {
   v.LogMessage = [this](const QString &S) { LogMessage(S, nullptr); };
   // Opening a project and the new models wait for the run's end.
   v.Running = [this](bool) { Actions->UpdateAll(); };
-  v.TimeBarRange = range;
-  v.TimeBarTag = [this] {
-    QSlider *bar = TimeBar();
-    return bar ? bar->property(TagProperty).toInt() : 0;
-  };
+  v.TimeBarRange = [this](int Max, bool Enabled) { TimeBar->SetRange(Enabled, Max); };
+  v.TimeBarTag = [this] { return FTime->SliderTag(); };
   v.SetTimeBarTag = [this](int Tag) {
-    if (QSlider *bar = TimeBar())
-      bar->setProperty(TagProperty, Tag);
+    if (Tag < 0)
+      FTime->Reset();
   };
-  v.TimeBarChange = [this] {
-    if (QSlider *bar = TimeBar()) {
-      bar->setProperty(TagProperty, bar->value());
-      Context.TimePosition = bar->value();
-    }
-    Render()->InvalidateCalculated();
-    Render()->Generate();
-  };
-  v.MapChanged = [this] { Render()->Generate(); };
+  v.TimeBarChange = [this] { frmTreePropEdittbTimeBarChange(nullptr); };
 }
 
 bool TMainForm::CalcRunning() const { return Calc && Calc->Running(); }
