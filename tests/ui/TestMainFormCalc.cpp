@@ -37,6 +37,8 @@ protected:
     qputenv("TEMP", Dir.filePath("tmp").toUtf8());
     QDir().mkpath(Dir.filePath("config"));
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
+    // No start screen waits for a user while the run's events are handled.
+    Form->StartScreen = nullptr;
   }
   void TearDown() override {
     Form.reset();
