@@ -93,6 +93,9 @@ void TMainForm::InitProjectFiles() {
 }
 
 QString TMainForm::LoadModelFile(const QString &FileName, bool UserProject) {
+  // A run and its end would reach a model already replaced.
+  if (CalcRunning())
+    return QStringLiteral("Идет расчет");
   return FProject->LoadModelFile(FileName, UserProject);
 }
 

@@ -79,7 +79,7 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(item->isEnabled());
 
-  ASSERT_EQ(Form->LoadModelFile(Net1Project(), false), QString());
+  ASSERT_EQ(Form->LoadModelFile(Net1Project(), true), QString());
   Form->Actions->UpdateAll();
   ASSERT_TRUE(run->isEnabled());
   EXPECT_TRUE(item->isEnabled());
@@ -88,7 +88,7 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
   EXPECT_EQ(run->text(), "STOP!");
   QAction *load = Form->Actions->Action("LoadProjectAction");
   EXPECT_FALSE(load->isEnabled());
-  EXPECT_EQ(Form->LoadModelFile(Dir.filePath("Net1.darOdizo"), false), "Идет расчет");
+  EXPECT_EQ(Form->LoadModelFile(Dir.filePath("Net1.darOdizo"), true), "Идет расчет");
 
   QElapsedTimer t;
   t.start();
