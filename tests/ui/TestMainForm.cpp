@@ -241,6 +241,43 @@ TEST_F(MainFormTest, PropertyTreeOnItsPageShowsPickedObjectsAndIsEmptiedWithTheM
   EXPECT_EQ(tree->TopPanel->text(), QStringLiteral(" Редактор свойств"));
 }
 
+TEST_F(MainFormTest, AnElevationEditedInThePropertyTreeShowsThereAndOneUndoRestoresIt) {
+  // This project names the junction elevation "Elev".
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
+  VGLayer *junc = Form->Map->Map->JuncLayer;
+  ASSERT_NE(junc, nullptr);
+  TMemTable *sem = junc->Sem();
+  const int col = sem->ColID("Elev");
+  ASSERT_GE(col, 0);
+  const qint64 id = sem->GetKey(0);
+  const QString before = sem->Get(col, id, -1);
+  Form->ShowObjectProperties(junc, id);
+  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+  ASSERT_EQ(tree->ID(), id);
+
+  // The line of the column, found as the tree lays it out.
+  int row = -1;
+  for (int r = 0; r < 500 && row < 0; ++r)
+    try {
+      if (tree->FieldOf(r, 1) == "Elev")
+        row = r;
+    } catch (...) {
+      break;
+    }
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(tree->WriteEdit(row, 1, false, "123.45", tree->RowText(row, 1)));
+  EXPECT_DOUBLE_EQ(sem->Get(col, id, -1).toDouble(), 123.45);
+  EXPECT_DOUBLE_EQ(tree->RowText(row, 1).toDouble(), 123.45);
+
+  Form->Actions->UpdateAll();
+  QAction *undo = Form->Actions->Action(QLatin1String("UndoAction"));
+  ASSERT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(sem->Get(col, id, -1), before);
+  Form->ShowObjectProperties(junc, id);
+  EXPECT_EQ(tree->RowText(row, 1).toDouble(), before.toDouble());
+}
+
 namespace {
 
 TEST_F(MainFormTest, NewModelsAreUnnamedAndShowTheDeviceToolsOfTheirKind) {
