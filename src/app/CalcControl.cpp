@@ -111,6 +111,19 @@ QString TCalcControl::TempFile(const QString &Extension) const {
   return ProjectTempFile(FCtx.TempDirectory, FCtx.LastFileName, Extension);
 }
 
+bool TCalcControl::MayStart(TCalcThread *Running) {
+  if (Running) {
+    Running->StopReq = true;
+    return false;
+  }
+  return EnsureNamed();
+}
+
+void TCalcControl::StartFailed(const std::exception &Failure) {
+  Progress().Hide();
+  Prompt().Message(TPromptKind::Error, FailureText(Failure));
+}
+
 bool TCalcControl::EnsureNamed() {
   if (FCtx.LastFileName.isEmpty() && View.SaveAs)
     View.SaveAs();
@@ -217,11 +230,7 @@ void TCalcControl::RunOfflineActionExecute() {
 // ---------------- the starters ----------------
 
 void TCalcControl::StartWaterCalc() {
-  if (FCtx.WC) {
-    FCtx.WC->StopReq = true;
-    return;
-  }
-  if (!EnsureNamed())
+  if (!MayStart(FCtx.WC))
     return;
   FCtx.CalcCaption = View.Caption ? View.Caption() : QString();
   THideProgress hide;
@@ -267,17 +276,12 @@ void TCalcControl::StartWaterCalc() {
   } catch (const std::exception &ex) {
     // A model the road cannot take (a missing layer, a refused value) leaves
     // no run and no writer behind.
-    Progress().Hide();
-    Prompt().Message(TPromptKind::Error, FailureText(ex));
+    StartFailed(ex);
   }
 }
 
 void TCalcControl::StartHeatCalc() {
-  if (FCtx.HC) {
-    FCtx.HC->StopReq = true;
-    return;
-  }
-  if (!EnsureNamed())
+  if (!MayStart(FCtx.HC))
     return;
   THideProgress hide;
   FCtx.EngineLog->Clear();
@@ -316,17 +320,12 @@ void TCalcControl::StartHeatCalc() {
     FCtx.HC = run.release();
     Started(*FCtx.HC, &TCalcControl::HeatCalcFinished);
   } catch (const std::exception &ex) {
-    Progress().Hide();
-    Prompt().Message(TPromptKind::Error, FailureText(ex));
+    StartFailed(ex);
   }
 }
 
 void TCalcControl::StartSewageCalc() {
-  if (FCtx.SC) {
-    FCtx.SC->StopReq = true;
-    return;
-  }
-  if (!EnsureNamed())
+  if (!MayStart(FCtx.SC))
     return;
   FCtx.CalcCaption = View.Caption ? View.Caption() : QString();
   THideProgress hide;
@@ -354,8 +353,7 @@ void TCalcControl::StartSewageCalc() {
     FCtx.SC = run.release();
     Started(*FCtx.SC, &TCalcControl::SewageCalcFinished);
   } catch (const std::exception &ex) {
-    Progress().Hide();
-    Prompt().Message(TPromptKind::Error, FailureText(ex));
+    StartFailed(ex);
   }
 }
 

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -132,6 +134,11 @@ private:
   QString TempFile(const QString &Extension) const;
   // Save As for an unnamed model; false when it stays unnamed.
   bool EnsureNamed();
+  // A second click stops the run of its kind going on (false); a first one
+  // needs a named model, Save As asked for one otherwise.
+  bool MayStart(TCalcThread *Running);
+  // A start the model could not take: the progress window goes, the reason shows.
+  void StartFailed(const std::exception &Failure);
   // Closes the read handle, creates and locks the writer of Extension
   // (emptied) and opens the read handle on it; null when the file is busy
   // ("Файл расчета занят" shown).

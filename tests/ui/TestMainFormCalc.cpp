@@ -2,7 +2,7 @@
 // menu item, "STOP!" and the unavailable commands while it runs, and what the
 // window shows at its end.
 
-#include "UiTestKit.h"
+#include "MainFormTestKit.h"
 
 #include "../map/MapTestKit.h"
 #include "app/CalcControl.h"
@@ -29,23 +29,8 @@
 
 namespace {
 
-class MainFormCalcTest : public testing::Test {
+class MainFormCalcTest : public MainFormTest {
 protected:
-  void SetUp() override {
-    ProgramSettings->Clear();
-    qputenv("XDG_CONFIG_HOME", Dir.filePath("config").toUtf8());
-    qputenv("TEMP", Dir.filePath("tmp").toUtf8());
-    QDir().mkpath(Dir.filePath("config"));
-    Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
-    // No start screen waits for a user while the run's events are handled.
-    Form->StartScreen = nullptr;
-  }
-  void TearDown() override {
-    Form.reset();
-    ProgramSettings->Clear();
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("TEMP");
-  }
   // Net1 brought into the water template and saved as a project.
   QString Net1Project() {
     TAlphaRender m;
@@ -58,9 +43,6 @@ protected:
     WriteModelFile(m, path);
     return path;
   }
-  QTemporaryDir Dir;
-  TPromptRecorder Prompts;
-  std::unique_ptr<TMainForm> Form;
 };
 
 TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
