@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "app/CalcControl.h"
+#include "app/CalcGetters.h"
 #include "app/ContextHelp.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"

@@ -36,6 +36,7 @@ class QTimer;
 class QToolButton;
 class TAlphaRender;
 class TCalcControl;
+class TCalcGetters;
 class TDataCalendar;
 class TResultsFiles;
 class TfrmTimeBar;
@@ -201,7 +202,11 @@ public:
 
   // ---- the calculation road (MainFormCalc.cpp) ----
   std::unique_ptr<TCalcControl> Calc;
+  // The calculated columns' getters, bound by name when a model is read.
+  std::unique_ptr<TCalcGetters> CalcGetters;
   bool CalcRunning() const;
+  // Ends an edit open in the property tree, keeping its value.
+  void ForceEditClose();
 
 protected:
   void closeEvent(QCloseEvent *Event) override;

@@ -13,6 +13,7 @@
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/TimeBar.h"
 
 #include <QAction>
@@ -27,7 +28,11 @@ void TMainForm::BuildCalc() {
   Actions->SetHandler(QStringLiteral("RunOfflineAction"), [this] { Calc->RunOfflineActionExecute(); });
 
   TCalcView &v = Calc->View;
-  v.BeforeRun = [this, run] { RecentAdd(run); };
+  // The run's text holds a value still being typed in the property tree.
+  v.BeforeRun = [this, run] {
+    RecentAdd(run);
+    ForceEditClose();
+  };
   v.Caption = [run] { return run->text(); };
   v.SetCaption = [run](const QString &S) { run->setText(S); };
   v.SaveAs = [this] { SaveProjectAs(); };
@@ -55,3 +60,8 @@ void TMainForm::BuildCalc() {
 }
 
 bool TMainForm::CalcRunning() const { return Calc && Calc->Running(); }
+
+void TMainForm::ForceEditClose() {
+  // A required box left empty refuses to close: its starting value goes back.
+  frmTreePropEdit->BeforeInit();
+}

@@ -3,7 +3,9 @@
 
 #include "ui/MainForm.h"
 
+#include "app/CalcGetters.h"
 #include "app/PublishedMethods.h"
+#include "core/OXU_Settings.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
 #include "ui/EditRuleForm.h"
@@ -64,6 +66,8 @@ void TMainForm::InstallObjectCallbacks() {
   ObjectEditors->EditRules = [this](TAlphaRender &R) { EditRules(R, MapObjectPicker(R, Map->Image), this); };
   TPublishedMethods methods;
   ObjectEditors->Publish(methods);
+  CalcGetters = std::make_unique<TCalcGetters>(*Results, *ProgramSettings);
+  CalcGetters->Publish(methods);
   methods.EditTankVol = EditTankVolMethod;
   InstallPublishedMethods(methods);
 }

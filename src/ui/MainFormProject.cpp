@@ -38,6 +38,7 @@ void TMainForm::InitProjectFiles() {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"), QString(), DialogFilter(Filter));
   };
   h.AskSaveChanges = [this] { return AskSaveChanges(); };
+  h.ForceEditClose = [this] { ForceEditClose(); };
   h.SetCaption = [this](const QString &C) { setWindowTitle(C); };
   h.AddRecentFile = [this](const QString &F) { AddRecentFile(F); };
   // No redraw may run on a half-built model.

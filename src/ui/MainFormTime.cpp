@@ -16,6 +16,7 @@
 #include "ui/DataCalendar.h"
 #include "ui/MainActions.h"
 #include "ui/MapFrame.h"
+#include "ui/OXU_VTreeView.h"
 #include "ui/StatusPanels.h"
 #include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/TimeBar.h"
@@ -83,9 +84,12 @@ void TMainForm::frmTreePropEdittbTimeBarChange(QObject *Sender) {
   if (!text)
     return;
   TimeBar->SetTimeText(*text);
-  if (c.Enabled)
-    // The map's timer redraws what now shows another record.
-    Render()->InvalidateCalculated();
+  if (!c.Enabled)
+    return;
+  // The shown object's calculated values are read again for the new record,
+  // and the map's timer redraws what now shows another record.
+  frmTreePropEdit->TreeView->PaintBoxPaint();
+  Render()->InvalidateCalculated();
 }
 
 void TMainForm::RefreshTimeBar() {

@@ -5,9 +5,13 @@
 #include "MainFormTestKit.h"
 
 #include "../map/MapTestKit.h"
+#include "EngineLib.h"
+#include "OracleReference.h"
 #include "app/CalcControl.h"
 #include "app/ModelFile.h"
 #include "core/OXU_Settings.h"
+#include "core/TempFolder.h"
+#include "geo/VornGisLayer.h"
 #include "inp/OXU_MultyTable.h"
 #include "inp/WaterImport.h"
 #include "map/AlphaRenderer.h"
@@ -15,34 +19,121 @@
 #include "ui/LogFrame.h"
 #include "ui/MainActions.h"
 #include "ui/MainForm.h"
+#include "ui/MapFrame.h"
+#include "ui/OXU_VTreeView.h"
 #include "ui/ResultTabs.h"
 #include "ui/StatusPanels.h"
+#include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/TimeBar.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSlider>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
+
+// The engine's own solution of a run's input text at one report time.
+struct TSolved {
+  std::map<std::string, std::pair<double, double>> Nodes; // head, demand
+  std::map<std::string, std::pair<double, int>> Links;    // flow, state
+};
+
+// Solves Text with the engine library and keeps the solutions at 0, Step,
+// 2 Step, ... as long as they follow one another.
+std::vector<TSolved> SolveReports(TEngineLib &Lib, const std::string &Text, int Step) {
+  std::vector<TSolved> out;
+  if (Lib.Open(Text) != 0 || Lib.ENopenH() != 0 || Lib.ENinitH(0) != 0)
+    return out;
+  int juncs = 0, tanks = 0, pipes = 0, pumps = 0, valves = 0;
+  Lib.ENnodes(&juncs, &tanks);
+  Lib.ENlinks(&pipes, &pumps, &valves);
+  const int nodes = juncs + tanks, links = pipes + pumps + valves;
+  std::vector<double> head(nodes), demand(nodes), flow(links);
+  std::vector<unsigned char> state(links);
+  char id[256];
+  int next = 0;
+  do {
+    int t = 0;
+    if (Lib.ENrunH(&t) > 100)
+      break;
+    if (t == Step * int(out.size())) {
+      Lib.ENhead(head.data(), nodes, nullptr);
+      Lib.ENdemand(demand.data(), nodes, nullptr);
+      Lib.ENflow(flow.data(), links, nullptr);
+      Lib.ENstat(state.data(), links, nullptr);
+      TSolved &s = out.emplace_back();
+      for (int i = 0; i < nodes; ++i) {
+        Lib.ENgetnodeid(i + 1, id);
+        s.Nodes[id] = {head[i], demand[i]};
+      }
+      for (int k = 0; k < links; ++k) {
+        Lib.ENgetlinkid(k + 1, id);
+        s.Links[id] = {flow[k], state[k]};
+      }
+    }
+    if (Lib.ENnextH(&next) != 0)
+      break;
+  } while (next > 0);
+  Lib.ENcloseH();
+  return out;
+}
+
+// A calculated cell's text: Decimals decimals, and the value it rounds.
+void ExpectShown(const QString &Text, int Decimals, double Value, const std::string &What) {
+  const int dot = Text.indexOf('.');
+  EXPECT_EQ(dot < 0 ? 0 : int(Text.size()) - dot - 1, Decimals) << What << " reads \"" << Text.toStdString() << '"';
+  bool ok = false;
+  const double shown = Text.toDouble(&ok);
+  EXPECT_TRUE(ok) << What << " reads \"" << Text.toStdString() << '"';
+  // Half the last decimal, and what the record's 4-byte numbers lose.
+  EXPECT_NEAR(shown, Value, 0.5 * std::pow(10.0, -Decimals) + 1e-6 * std::fabs(Value)) << What;
+}
 
 class MainFormCalcTest : public MainFormTest {
 protected:
-  // Net1 brought into the water template and saved as a project.
-  QString Net1Project() {
+  // A small oracle network brought into the water template and saved as a project.
+  QString NetProject(const char *Name) {
     TAlphaRender m;
     EXPECT_EQ(MapTest::Load(m, MapTest::TemplateLines("Empty.darOdizo")), QString());
     TMultyTable in;
-    in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(OracleDataDir() + "/epanet/small/Net1.inp")));
+    in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(OracleDataDir() + "/epanet/small/" + Name + ".inp")));
     TLoadWarnings warnings;
     ImportWaterModel(m, in, true, warnings);
-    const QString path = Dir.filePath("Net1.darOdizo");
+    const QString path = Dir.filePath(QString::fromLatin1(Name) + ".darOdizo");
     WriteModelFile(m, path);
     return path;
   }
+  QString Net1Project() { return NetProject("Net1"); }
+  // Runs the loaded project through the command and waits for its end.
+  void RunToEnd() {
+    Form->Actions->UpdateAll();
+    Form->Actions->Action("RunOfflineAction")->trigger();
+    ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (Form->CalcRunning() && t.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(Form->CalcRunning());
+  }
+  QString TempFile(const QString &Project, const char *Ext) {
+    return ProjectTempFile(Form->Context.TempDirectory, Project, QString::fromLatin1(Ext));
+  }
+  VGLayer *Layer(const char *Name) { return Form->Render()->GetLayer(MapTest::Full("Model", Name)); }
 };
 
 TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
@@ -88,6 +179,168 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
     tab = tab || Form->pcCenter->tabText(i).trimmed() == "Журнал расчета";
   EXPECT_TRUE(tab);
   EXPECT_EQ(Form->pcCenter->currentIndex(), 0); // the map stays in front
+}
+
+TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
+  Form->resize(1000, 700);
+  Form->show();
+  const QString project = NetProject("Net2");
+  ASSERT_EQ(Form->LoadModelFile(project, true), QString());
+  // The slider's range follows the records as they arrive.
+  std::vector<int> ranges;
+  TCalcView &view = Form->Calc->View;
+  view.TimeBarRange = [&ranges, shown = view.TimeBarRange](int Max, bool Enabled) {
+    ranges.push_back(Max);
+    shown(Max, Enabled);
+  };
+  RunToEnd();
+  ASSERT_EQ(Form->Context.RunDataCount, 56);
+  // The decimals of the calculated columns are the program's settings.
+  ProgramSettings->SetInt("sePressPrec", 3);
+  ProgramSettings->SetInt("seFlowPrec", 3);
+  ProgramSettings->SetInt("seDemandPrec", 4);
+  QSlider *slider = Form->TimeBar->tbTimeBar;
+  EXPECT_TRUE(slider->isEnabled());
+  EXPECT_EQ(slider->maximum(), 55);
+  ASSERT_GT(ranges.size(), 2u);
+  EXPECT_LT(ranges.front(), 55);
+  EXPECT_TRUE(std::is_sorted(ranges.begin(), ranges.end()));
+
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  const std::vector<TSolved> solved =
+      SolveReports(lib, FileBytes(TempFile(project, ".TempINP")).toStdString(), Form->Context.ReportStep);
+  ASSERT_EQ(Form->Context.ReportStep, 3600);
+  ASSERT_EQ(solved.size(), 56u);
+  const Oracle::TReference ref = Oracle::LoadReference(TestDataDir() + "/oracle/epanet/ref", "Net2");
+
+  TMemTable *junc = Layer("Junction")->Sem();
+  TMemTable *pipe = Layer("Pipe")->Sem();
+  const auto col = [](TMemTable *Sem, const char *Name) {
+    const int c = Sem->ColID(QString::fromLatin1(Name));
+    EXPECT_GT(c, 0) << Name;
+    return c;
+  };
+  const int head = col(junc, "ResHead"), press = col(junc, "ResPress"), inflow = col(junc, "ResInflow"),
+            elev = col(junc, "Elevation"), name = col(junc, "Name");
+  const int flow = col(pipe, "ResFlow"), speed = col(pipe, "ResSpeed"), stat = col(pipe, "ResStat"),
+            diam = col(pipe, "Diameter");
+  ASSERT_FALSE(testing::Test::HasFailure());
+  ASSERT_GT(junc->Count(), 30);
+  ASSERT_GT(pipe->Count(), 30);
+
+  slider->setValue(slider->maximum());
+  int compared = 0;
+  for (int p = 0; p <= 55; ++p) {
+    slider->setValue(p); // as the user's drag does
+    ASSERT_EQ(Form->Context.TimePosition, p);
+    if (p <= 1) {
+      EXPECT_EQ(Form->TimeBar->edTime->text(), p == 0 ? "0:00" : "1:00:00");
+    }
+    const TSolved &s = solved[std::size_t(p)];
+    for (int i = 0; i < junc->Count(); ++i) {
+      const qint64 key = junc->GetKey(i);
+      const std::string at = "junction " + std::to_string(key) + " at " + std::to_string(p);
+      const auto n = s.Nodes.find(std::to_string(key));
+      ASSERT_NE(n, s.Nodes.end()) << at;
+      ExpectShown(junc->Get(head, key, -1), 3, n->second.first, "ResHead of " + at);
+      ExpectShown(junc->Get(press, key, -1), 3, n->second.first - junc->Get(elev, key, -1).toDouble(),
+                  "ResPress of " + at);
+      ExpectShown(junc->Get(inflow, key, -1), 4, n->second.second, "ResInflow of " + at);
+    }
+    for (int i = 0; i < pipe->Count(); ++i) {
+      const qint64 key = pipe->GetKey(i);
+      const std::string at = "pipe " + std::to_string(key) + " at " + std::to_string(p);
+      const auto l = s.Links.find(std::to_string(key));
+      ASSERT_NE(l, s.Links.end()) << at;
+      const double q = l->second.first, d = pipe->Get(diam, key, -1).toDouble() * 0.001;
+      ExpectShown(pipe->Get(flow, key, -1), 3, q, "ResFlow of " + at);
+      ExpectShown(pipe->Get(speed, key, -1), 2, std::fabs(q / 3600) / (M_PI * d * d / 4), "ResSpeed of " + at);
+      ExpectShown(pipe->Get(stat, key, -1), 0, l->second.second, "ResStat of " + at);
+    }
+    // The reference engine's heads, its ids being the junctions' names.
+    if (const auto r = ref.Times.find(long(p) * 3600); r != ref.Times.end()) {
+      const double tol = Oracle::ToleranceAt(r->second, false).Head;
+      for (const auto &[id, node] : r->second.Nodes) {
+        qint64 key = -1;
+        if (!junc->Find(name, QString::fromStdString(id), key))
+          continue;
+        EXPECT_NEAR(junc->Get(head, key, -1).toDouble(), node.Head, tol + 0.0005) << id << " at " << p;
+        ++compared;
+      }
+    }
+    if (testing::Test::HasFailure())
+      break;
+  }
+  EXPECT_GT(compared, 56 * 30);
+
+  // Pipes coloured by their flow draw otherwise at the position whose flows
+  // differ most from the first.
+  VGLayer *pipes = Layer("Pipe");
+  double low = 0, high = 0, most = -1;
+  int other = 1;
+  for (int p = 0; p <= 55; ++p) {
+    double apart = 0;
+    for (const auto &[id, l] : solved[std::size_t(p)].Links) {
+      low = std::min(low, l.first);
+      high = std::max(high, l.first);
+      apart += std::fabs(l.first - solved[0].Links.at(id).first);
+    }
+    if (apart > most) {
+      most = apart;
+      other = p;
+    }
+  }
+  pipes->Visible = true;
+  pipes->ColorField = "ResFlow";
+  pipes->PenWidth = "-4";
+  pipes->Gradient.Add(low, TBGR24::Create(0x00FF00));
+  pipes->Gradient.Add(high, TBGR24::Create(0xFF0000));
+  const auto mapAt = [this, slider](int Position, const char *Name) {
+    slider->setValue(Position);
+    // What the map's timer does within its next tick.
+    Form->Render()->Generate();
+    const QImage shot = Form->Map->Image->grab().toImage();
+    shot.save(TestOutDir() + "/" + Name + ".png");
+    return shot;
+  };
+  const QImage first = mapAt(0, "position-0"), then = mapAt(other, "position-other");
+  ASSERT_EQ(first.size(), then.size());
+  int changed = 0;
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x)
+      changed += first.pixel(x, y) != then.pixel(x, y);
+  EXPECT_GT(changed, 100) << "positions 0 and " << other;
+}
+
+TEST_F(MainFormCalcTest, AValueStillBeingTypedInThePropertyTreeGoesIntoTheRun) {
+  const QString project = Net1Project();
+  ASSERT_EQ(Form->LoadModelFile(project, true), QString());
+  VGLayer *junc = Layer("Junction");
+  TMemTable *sem = junc->Sem();
+  const qint64 id = sem->GetKey(0);
+  Form->ShowObjectProperties(junc, id);
+  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+  TfrmVTreeView *view = tree->TreeView;
+  int line = -1;
+  for (int l = 0; l < int(view->View().size()) && line < 0; ++l) {
+    TSubTree *node = nullptr;
+    int pos = 0;
+    if (view->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == "Elevation")
+      line = l;
+  }
+  ASSERT_GE(line, 0);
+  ASSERT_TRUE(view->SetActiveCell(line, 1));
+  auto *editor = qobject_cast<QLineEdit *>(view->EditControl);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("987.65");
+
+  RunToEnd();
+  EXPECT_EQ(view->EditControl, nullptr);
+  EXPECT_EQ(sem->Get(sem->ColID("Elevation"), id, -1), "987.65");
+  const QStringList text = QString::fromLatin1(FileBytes(TempFile(project, ".TempINP"))).split("\r\n");
+  const QStringList row = text.filter(QRegularExpression("^\\s*" + QString::number(id) + "\\s+987\\.65"));
+  EXPECT_EQ(row.size(), 1) << text.mid(0, 20).join('\n').toStdString();
 }
 
 } // namespace
