@@ -134,6 +134,22 @@ protected:
     return ProjectTempFile(Form->Context.TempDirectory, Project, QString::fromLatin1(Ext));
   }
   VGLayer *Layer(const char *Name) { return Form->Render()->GetLayer(MapTest::Full("Model", Name)); }
+  // The property tree's line of Field for the shown object, -1 when none;
+  // Row: the line's structure row.
+  int TreeLine(const char *Field, int *Row = nullptr) {
+    TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+    TfrmVTreeView *view = tree->TreeView;
+    for (int l = 0; l < int(view->View().size()); ++l) {
+      TSubTree *node = nullptr;
+      int pos = 0;
+      if (view->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == QLatin1String(Field)) {
+        if (Row)
+          *Row = pos;
+        return l;
+      }
+    }
+    return -1;
+  }
 };
 
 TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
@@ -161,6 +177,8 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
   EXPECT_EQ(run->text(), "STOP!");
   QAction *load = Form->Actions->Action("LoadProjectAction");
   EXPECT_FALSE(load->isEnabled());
+  for (const char *name : {"NewWaterAction", "NewHeatAction", "NewSWMMAction"})
+    EXPECT_FALSE(Form->Actions->Action(name)->isEnabled()) << name;
   EXPECT_EQ(Form->LoadModelFile(Dir.filePath("Net1.darOdizo"), true), "Идет расчет");
 
   QElapsedTimer t;
@@ -171,6 +189,7 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
   EXPECT_EQ(run->text(), "Расчет");
   Form->Actions->UpdateAll();
   EXPECT_TRUE(load->isEnabled());
+  EXPECT_TRUE(Form->Actions->Action("NewWaterAction")->isEnabled());
   EXPECT_EQ(Form->StatusBar->Text(2), "Расчет закончен");
   EXPECT_EQ(Form->Context.RunDataCount, 25);
   EXPECT_TRUE(Form->frmLog->AsText().contains("Время расчета "));
@@ -291,6 +310,28 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
       other = p;
     }
   }
+  // The shown junction's head in the property tree follows the slider.
+  qint64 shown = -1;
+  double change = -1;
+  for (int i = 0; i < junc->Count(); ++i) {
+    const std::string id = std::to_string(junc->GetKey(i));
+    const double d = std::fabs(solved[std::size_t(other)].Nodes.at(id).first - solved[0].Nodes.at(id).first);
+    if (d > change) {
+      change = d;
+      shown = junc->GetKey(i);
+    }
+  }
+  Form->ShowObjectProperties(Layer("Junction"), shown);
+  int headRow = -1;
+  ASSERT_GE(TreeLine("ResHead", &headRow), 0);
+  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+  slider->setValue(0);
+  EXPECT_EQ(tree->RowText(headRow, 1), junc->Get(head, shown, -1));
+  const QImage treeBefore = tree->TreeView->Bitmap();
+  slider->setValue(other);
+  EXPECT_EQ(tree->RowText(headRow, 1), junc->Get(head, shown, -1));
+  EXPECT_FALSE(tree->TreeView->Bitmap() == treeBefore) << "the tree shows the first record still";
+
   pipes->Visible = true;
   pipes->ColorField = "ResFlow";
   pipes->PenWidth = "-4";
@@ -320,15 +361,8 @@ TEST_F(MainFormCalcTest, AValueStillBeingTypedInThePropertyTreeGoesIntoTheRun) {
   TMemTable *sem = junc->Sem();
   const qint64 id = sem->GetKey(0);
   Form->ShowObjectProperties(junc, id);
-  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
-  TfrmVTreeView *view = tree->TreeView;
-  int line = -1;
-  for (int l = 0; l < int(view->View().size()) && line < 0; ++l) {
-    TSubTree *node = nullptr;
-    int pos = 0;
-    if (view->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == "Elevation")
-      line = l;
-  }
+  TfrmVTreeView *view = Form->frmTreePropEdit->TreeView;
+  const int line = TreeLine("Elevation");
   ASSERT_GE(line, 0);
   ASSERT_TRUE(view->SetActiveCell(line, 1));
   auto *editor = qobject_cast<QLineEdit *>(view->EditControl);
