@@ -1,6 +1,7 @@
 // The run command of the main window on a real water project: its button and
-// menu item, "STOP!" and the unavailable commands while it runs, and what the
-// window shows at its end.
+// menu item, "STOP!" and the unavailable commands while it runs, what the
+// window shows at its end, the calculated values of every record against the
+// engine's own solution of the run's text, and the edit a run takes along.
 
 #include "MainFormTestKit.h"
 
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -274,7 +276,7 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
       ASSERT_NE(l, s.Links.end()) << at;
       const double q = l->second.first, d = pipe->Get(diam, key, -1).toDouble() * 0.001;
       ExpectShown(pipe->Get(flow, key, -1), 3, q, "ResFlow of " + at);
-      ExpectShown(pipe->Get(speed, key, -1), 2, std::fabs(q / 3600) / (M_PI * d * d / 4), "ResSpeed of " + at);
+      ExpectShown(pipe->Get(speed, key, -1), 2, std::fabs(q / 3600) / (std::numbers::pi * d * d / 4), "ResSpeed of " + at);
       ExpectShown(pipe->Get(stat, key, -1), 0, l->second.second, "ResStat of " + at);
     }
     // The reference engine's heads, its ids being the junctions' names.
