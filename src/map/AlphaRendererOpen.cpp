@@ -4,7 +4,6 @@
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/EarthProj.h"
-#include "geo/LayerKinds.h"
 #include "geo/VORNGisTransform.h"
 #include "geo/VornGisLayer.h"
 #include "geo/formats/ImportLayer.h"
@@ -13,6 +12,8 @@
 #include "geo/formats/pic/VORNGisLayerPic.h"
 #include "geo/formats/shp/VORNGisLayerSHP.h"
 #include "geo/formats/tiles/VORNGisTileLayer.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 #include "map/AlphaRenderer.h"
 
 #include <QFile>
@@ -81,14 +82,17 @@ VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
         auto l = std::make_unique<VGLayerMIF>();
         error = l->Open(FName);
         layer = std::move(l);
-      } else if (ext == QLatin1String(".WMS") || ext == QLatin1String(".WMTS")) {
-        // Web map layers open only where their class exists.
-        layer = LayerKinds().Create(ext == QLatin1String(".WMS") ? QStringLiteral("VGLayerWMS")
-                                                                  : QStringLiteral("VGLayerWMTS"));
-        if (layer)
-          error = layer->Open(FName);
-        else
-          error = QStringLiteral("Слои веб-карт не поддерживаются: ") + FName;
+      } else if (ext == QLatin1String(".WMS")) {
+        auto l = std::make_unique<VGLayerWMS>();
+        error = l->Open(FName);
+        layer = std::move(l);
+      } else if (ext == QLatin1String(".WMTS")) {
+        auto l = std::make_unique<VGLayerWMTS>();
+        error = l->Open(FName);
+        // Tiles are chosen in the model's unshifted coordinates.
+        l->OfsX = StrToFloatDefault(GlobalOfsX, 0);
+        l->OfsY = StrToFloatDefault(GlobalOfsY, 0);
+        layer = std::move(l);
       } else if (ext == QLatin1String(".DXF")) {
         layer = ImportDXF(FName);
       } else if (ext == QLatin1String(".KML")) {

@@ -99,6 +99,32 @@ TEST_F(LayerCommandsTest, LoadingGoesOnAfterAFailedFileAndStopsOnCancel) {
   EXPECT_THROW(none.LoadLayers(), ERvError);
 }
 
+// Web map files chosen in the dialog become layers of "Satellite".
+TEST_F(LayerCommandsTest, WebMapFilesLoadAsSatelliteLayers) {
+  const auto write = [this](const char *Name, const QString &Text) {
+    const QString path = Dir.filePath(QString::fromLatin1(Name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(StringToAnsi(Text));
+    return path;
+  };
+  const QString wms = write("plan.wms", QStringLiteral("[Схема]\nURL=http://127.0.0.1:9/wms\nFORMAT=image/png\n"));
+  const QString wmts = write("map.WMTS", QStringLiteral("[Карта]\nURL=http://127.0.0.1:9/{ZOOM}/{X}/{Y}.png\n"
+                                                         "Cache=") + Dir.filePath(QStringLiteral("cache")) + "/\n");
+  EXPECT_TRUE(TLayerCommands::OpenFilter().contains(QStringLiteral("|*.WMS|")));
+  EXPECT_TRUE(TLayerCommands::OpenFilter().contains(QStringLiteral("|*.WMTS|")));
+  P.FileReply = {wms, wmts};
+  const int satellite = M.GroupList().IndexOfName(QStringLiteral("Satellite"));
+  ASSERT_GE(satellite, 0);
+  const int before = M.GroupCount(satellite);
+  C.LoadLayers();
+  EXPECT_EQ(P.Messages, QStringList());
+  ASSERT_EQ(M.GroupCount(satellite), before + 2);
+  EXPECT_EQ(M.GetHierarhyLayer(satellite, before)->Caption, QStringLiteral("Схема"));
+  EXPECT_EQ(M.GetHierarhyLayer(satellite, before + 1)->Caption, QStringLiteral("Карта"));
+  EXPECT_EQ(M.GetHierarhyLayer(satellite, before + 1)->Name, wmts);
+}
+
 TEST_F(LayerCommandsTest, DeletingAndRefreshingLayers) {
   VGLayer *junctions = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"));
   AddPoint(overlay, 1, 1);

@@ -1,15 +1,24 @@
 // Opening layer files into a model: unique names, the classes by extension,
-// conversion into the model's projection and the errors passed on.
+// conversion into the model's projection, web map files drawn from a server
+// of the test, and the errors passed on.
 
 #include "MapTestKit.h"
 
+#include "../geo/WebTestKit.h"
+#include "core/TextCodec.h"
+#include "core/VORNVirtCanvas.h"
 #include "geo/EarthProj.h"
 #include "geo/formats/ImportLayer.h"
 #include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/wms/VornGisLayerWMS.h"
+#include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
 
 using namespace MapTest;
 
@@ -123,6 +132,97 @@ TEST_F(OpenLayer, FailuresAndPartReadsReachTheCallerAndTheLog) {
   ASSERT_TRUE(QDir().mkpath(empty));
   EXPECT_EQ(M.OpenLayer(empty, &error), nullptr);
   EXPECT_EQ(error, QStringLiteral("Пустой набор изображений"));
+}
+
+// A ".wms" file (any letter case) becomes a WMS layer of "Satellite" named
+// by its section; the model's next redraw asks the server for the view and
+// the one after shows the picture.
+TEST_F(OpenLayer, AWmsFileDrawsWhatTheServerRendersForTheView) {
+  TWebServer server;
+  server.Handler = [](const QString &) { return TWebAnswer{200, PngBytes(64, 32, qRgb(200, 0, 0))}; };
+  const QString file = Write(QStringLiteral("plan.wms"),
+                             StringToAnsi(QStringLiteral("[Схема]\nURL=") + server.Base() +
+                                          QStringLiteral("/wms\nSERVICE=WMS\nREQUEST=GetMap\nFORMAT=image/png\n")));
+  auto *wms = dynamic_cast<VGLayerWMS *>(M.OpenLayer(file));
+  ASSERT_NE(wms, nullptr);
+  EXPECT_EQ(wms->Name, QStringLiteral("Схема"));
+  EXPECT_EQ(wms->Caption, QStringLiteral("Схема"));
+  const int satellite = M.GroupList().IndexOfName(QStringLiteral("Satellite"));
+  ASSERT_GE(satellite, 0);
+  EXPECT_EQ(M.GetHierarhyLayer(satellite, M.GroupCount(satellite) - 1), wms);
+  EXPECT_EQ(Refreshed, 1);
+
+  QImage target(64, 32, QImage::Format_RGB32);
+  M.SetTarget(&target);
+  M.SetScale(16);
+  M.SetViewPoint({10, 50});
+  wms->Visible = true;
+  M.Generate();
+  ASSERT_TRUE(WaitFor([&] { return !wms->Extent().IsEmpty(); }));
+  ASSERT_EQ(server.Requests(), 1);
+  EXPECT_TRUE(server.Paths()[0].contains(QStringLiteral("&WIDTH=64&HEIGHT=32&BBOX="))) << server.Paths()[0].toStdString();
+  EXPECT_EQ(wms->Extent(), M.GetViewPort());
+  M.Generate();
+  int at = -1;
+  for (int i = 0; i < M.LayerCount(); ++i)
+    if (M.Record(i).Layer == wms)
+      at = i;
+  ASSERT_GE(at, 0);
+  ASSERT_TRUE(M.Record(at).IsReady);
+  EXPECT_EQ(qRed(M.Record(at).ReadyBitmap.pixel(32, 16)), 200);
+  EXPECT_EQ(server.Requests(), 1); // the view did not change
+
+  // The same file again gets a numbered name; a file of two sections gives no layer.
+  ASSERT_NE(M.OpenLayer(file), nullptr);
+  VGLayerBase *second = nullptr;
+  EXPECT_TRUE(M.GetLayer(QStringLiteral("Схема (1)"), second));
+  const QString bad = Write(QStringLiteral("two.WMS"), "[A]\nURL=x\n[B]\nURL=y\n");
+  QString error;
+  EXPECT_EQ(M.OpenLayer(bad, &error), nullptr);
+  EXPECT_EQ(error, QStringLiteral("Error reading WMS-file: ") + bad);
+  EXPECT_EQ(Refreshed, 3);
+}
+
+// A ".WMTS" file becomes a tile layer of "Satellite" shifted by the model's
+// offsets (0 where the model has none), with its workers running.
+TEST_F(OpenLayer, ATileServerFileTakesTheModelsOffsets) {
+  TWebServer server;
+  server.Handler = [](const QString &) { return TWebAnswer{200, PngBytes(256, 256, qRgb(0, 0, 200))}; };
+  QTemporaryDir cache;
+  const QString file = Write(
+      QStringLiteral("tiles.WMTS"),
+      StringToAnsi(QStringLiteral("[Карта]\nURL=") + server.Base() + QStringLiteral("/{ZOOM}/{X}/{Y}.png\nFormat=PNG\nCache=") +
+                   cache.path() + QStringLiteral("/\nVisible=-1\n")));
+  M.GlobalOfsX = QStringLiteral("0.25");
+  M.GlobalOfsY.clear();
+  auto *tiles = dynamic_cast<VGLayerWMTS *>(M.OpenLayer(file));
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_EQ(tiles->Name, file);
+  EXPECT_EQ(tiles->Caption, QStringLiteral("Карта"));
+  EXPECT_EQ(tiles->OfsX, 0.25);
+  EXPECT_EQ(tiles->OfsY, 0);
+  EXPECT_EQ(tiles->WorkerCount(), 1);
+  const int satellite = M.GroupList().IndexOfName(QStringLiteral("Satellite"));
+  EXPECT_EQ(M.GetHierarhyLayer(satellite, M.GroupCount(satellite) - 1), tiles);
+
+  // Columns 1000.5 .. 1001.5 and rows 1500.3 .. 1500.8 of zoom 12 once shifted.
+  const auto lon = [](double X) { return X / 4096 * 360 - 180; };
+  const auto lat = [](double Y) { return std::atan(std::sinh(std::numbers::pi * (1 - 2 * Y / 4096))) * 180 / std::numbers::pi; };
+  const TFExtent view{lon(1000.5) - 0.25, lat(1500.8), lon(1001.5) - 0.25, lat(1500.3)};
+  QImage image(200, 200, QImage::Format_ARGB32);
+  image.fill(0);
+  TLgCanvas canvas(image);
+  canvas.InvertY = true;
+  canvas.Projection = ProjectionCode(pkDegrees);
+  EXPECT_EQ(tiles->Repaint(view, &canvas, &M), -1);
+  ASSERT_TRUE(WaitFor([&] { return server.Requests() == 2 && tiles->NeedToRepaint; }));
+  QStringList paths = server.Paths();
+  paths.sort();
+  EXPECT_EQ(paths, (QStringList{QStringLiteral("/12/1000/1500.png"), QStringLiteral("/12/1001/1500.png")}));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(cache.filePath(QStringLiteral("12/1001/1500.png"))) &&
+                                   QFile::exists(cache.filePath(QStringLiteral("12/1000/1500.png"))); }));
+  EXPECT_EQ(tiles->Repaint(view, &canvas, &M), 1);
+  EXPECT_EQ(qBlue(image.pixel(100, 100)), 200);
 }
 
 } // namespace
