@@ -1,5 +1,7 @@
 #include "ui/frames/BalansReport.h"
 
+#include "app/MainContext.h"
+#include "app/ResultsFiles.h"
 #include "core/Progress.h"
 
 #include <QChart>
@@ -80,4 +82,18 @@ TBalansReportFrame *CreateBalansTab(QTabWidget *Pages) {
   lay->addWidget(frame);
   Pages->addTab(sheet, QStringLiteral("Баланс   "));
   return frame;
+}
+
+void BindWaterResults(TBalansReportFrame &Frame, const TMainContext &Ctx, const TResultsFiles &Results) {
+  Frame.RunDataCount = [&Ctx] { return int(Ctx.RunDataCount); };
+  Frame.RunJunc = [&Ctx] { return int(Ctx.RunJunc); };
+  Frame.RunResr = [&Ctx] { return int(Ctx.RunResr); };
+  Frame.GetJuncBlock = [&Ctx, &Results](int Step, std::vector<float> &Demands) {
+    std::vector<THydNodeRec> nodes(size_t(std::max(0, Ctx.NodeList.Count())));
+    const bool whole = Results.ReadWaterNodeRecords(nodes, Step) == qint64(nodes.size() * sizeof(THydNodeRec));
+    // A step not wholly in the file yet adds nothing.
+    Demands.resize(whole ? nodes.size() : 0);
+    for (size_t i = 0; i < Demands.size(); ++i)
+      Demands[i] = nodes[i][TEnumWNodeFld::WN_Demand];
+  };
 }

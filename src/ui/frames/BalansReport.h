@@ -13,6 +13,8 @@ class QLineSeries;
 class QSplineSeries;
 class QTabWidget;
 class QToolButton;
+class TResultsFiles;
+struct TMainContext;
 
 class TBalansReportFrame : public QWidget {
   Q_OBJECT
@@ -34,3 +36,9 @@ public:
 
 // A sheet captioned "Баланс   " holding a new frame, added last to Pages.
 TBalansReportFrame *CreateBalansTab(QTabWidget *Pages);
+
+// What the main window installs: the window's count of stored water steps,
+// the junction and reservoir objects recorded with the results, and the
+// demands of a step read from the water results file. Ctx and Results
+// outlive the frame.
+void BindWaterResults(TBalansReportFrame &Frame, const TMainContext &Ctx, const TResultsFiles &Results);
