@@ -75,3 +75,19 @@ std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vect
   }
   return r;
 }
+
+std::vector<size_t> ScadaLabelPicks(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
+                                    double LongWidth, double Gap) {
+  const auto dated = [&S](size_t I) { return S.Labels[I].size() > 5; };  // "hh:mm" or with the date before it
+  const auto left = [&](size_t I) { return Px[I] - (dated(I) ? LongWidth : ShortWidth) / 2; };
+  const auto right = [&](size_t I) { return Px[I] + (dated(I) ? LongWidth : ShortWidth) / 2; };
+  std::vector<size_t> kept;
+  const size_t n = std::min(Px.size(), S.Labels.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(Px[i])) continue;
+    if (dated(i))
+      while (!kept.empty() && !dated(kept.back()) && left(i) < right(kept.back()) + Gap) kept.pop_back();
+    if (kept.empty() || left(i) >= right(kept.back()) + Gap) kept.push_back(i);
+  }
+  return kept;
+}

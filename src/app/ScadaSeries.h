@@ -32,5 +32,13 @@ int ScadaHintIndex(const std::vector<double> &X, const std::vector<double> &Y, d
 // needs: every point when there are few per column, else per column its
 // first, lowest, highest and last point in their order, which draws alike.
 std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vector<double> &Y, int Columns);
+// The point labels an axis can show side by side: Px the points' positions
+// in pixels (ascending), a label of the first point of a day (one with the
+// date) LongWidth pixels wide, any other ShortWidth, and at least Gap pixels
+// between two labels. Taken from the left; a dated label that would overlap
+// time-only labels before it displaces them, so every day that has room
+// shows its date. The indices of the labels kept, ascending.
+std::vector<size_t> ScadaLabelPicks(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
+                                    double LongWidth, double Gap);
 // The hint of a point: its date and time, a line break, the value with two decimals.
 QString ScadaHintText(double Moment, double Value);

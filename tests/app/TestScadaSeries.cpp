@@ -75,3 +75,21 @@ TEST(ScadaSeries, ADenseLineKeepsEachColumnsEndsAndExtremes) {
   EXPECT_TRUE(std::is_sorted(e.begin(), e.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
   EXPECT_EQ(ScadaEnvelope({1, 2, 3}, {5, 6, 7}, 1).size(), 3u);  // few points: all of them
 }
+
+TEST(ScadaSeries, AxisLabelsStayApartAndADateDisplacesTimesBeforeIt) {
+  // Short labels 40 px wide, dated ones 100 px, 10 px apart at least.
+  struct Case { const char *What; std::vector<double> Px; std::vector<QString> Labels; std::vector<size_t> Want; };
+  const Case cases[] = {
+      {"a time touching the date before it is skipped", {0, 60, 200}, {"2024.03.11 23:50", "23:55", "2024.03.12 00:10"}, {0, 2}},
+      {"room for all", {0, 120, 300}, {"2024.03.11 23:50", "23:55", "2024.03.12 00:10"}, {0, 1, 2}},
+      {"times too close are skipped", {0, 30, 60, 90}, {"10:00", "10:01", "10:02", "10:03"}, {0, 2}},
+      {"a date displaces the times it meets", {0, 45, 90, 120}, {"23:40", "23:45", "23:50", "2024.03.12 00:00"}, {0, 3}},
+      {"a date never displaces a date", {0, 60}, {"2024.03.11 23:59", "2024.03.12 00:00"}, {0}},
+      {"positions off the axis are left out", {NAN, 100}, {"10:00", "10:01"}, {1}},
+  };
+  for (const Case &c : cases) {
+    TScadaSeries s;
+    s.Labels = c.Labels;
+    EXPECT_EQ(ScadaLabelPicks(c.Px, s, 40, 100, 10), c.Want) << c.What;
+  }
+}

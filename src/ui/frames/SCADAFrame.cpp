@@ -5,12 +5,15 @@
 #include "core/VORNFloatList.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +32,7 @@ constexpr double MsPerDay = 86400000;
 constexpr int HintRange = 15;      // px below the mouse that still count
 constexpr qreal MarkSize = 9;
 constexpr int MarkSpacing = 3;     // px per point below which no marks are drawn
+constexpr qreal LabelGap = 8;      // px between two point labels
 
 // The time axis shows local time: a moment's wall-clock fields as local time.
 qint64 LocalOffsetMs(qint64 Day) {
@@ -60,12 +64,18 @@ TfrmSCADA::TfrmSCADA(QWidget *Parent) : QWidget(Parent) {
   TimeAxis = new QDateTimeAxis;
   TimeAxis->setFormat(QStringLiteral("h:mm"));
   FValues = new QValueAxis;
+  LabelAxis = new QCategoryAxis;
+  LabelAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  LabelAxis->setVisible(false);
   FChart->addAxis(TimeAxis, Qt::AlignBottom);
+  FChart->addAxis(LabelAxis, Qt::AlignBottom);
   FChart->addAxis(FValues, Qt::AlignLeft);
   for (QXYSeries *s : std::initializer_list<QXYSeries *>{Series1, Marks, LightMarks}) {
     s->attachAxis(TimeAxis);
     s->attachAxis(FValues);
   }
+  // Attached too, so that the label axis follows the time axis's range.
+  Series1->attachAxis(LabelAxis);
   Chart = new QChartView(FChart, this);
   Chart->setRenderHint(QPainter::Antialiasing);
   Chart->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -104,8 +114,7 @@ bool TfrmSCADA::Init(TDataManager *AData, int DevNo, double AMinMoment, double A
     lo = 0, hi = 1;
     TimeAxis->setRange(QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime());
   } else {
-    const double x0 = FChartX.front(), x1 = std::max(FChartX.back(), x0 + 60000);
-    TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)), QDateTime::fromMSecsSinceEpoch(qint64(x1)));
+    FSpan = {FChartX.front(), std::max(FChartX.back(), FChartX.front() + 60000)};  // the range follows with the width
   }
   const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(lo) * 0.01);
   FValues->setRange(lo - pad, hi + pad);
@@ -128,6 +137,38 @@ void TfrmSCADA::PlaceMarks() {
     for (size_t i = 0; i < n; ++i) (FPoints.Light[i] ? light : dark).append(QPointF(FChartX[i], FPoints.Y[i]));
   Marks->replace(dark);
   LightMarks->replace(light);
+  PlaceLabels(width);
+}
+
+void TfrmSCADA::PlaceLabels(int Width) {
+  for (const QString &l : LabelAxis->categoriesLabels()) LabelAxis->remove(l);
+  const bool any = FPoints.Count() > 0;
+  TimeAxis->setVisible(!any);
+  LabelAxis->setVisible(any);
+  if (!any) return;
+  // The range leaves room for half a dated label beyond the first and the
+  // last point, where the axis would otherwise hide their labels.
+  const QFontMetricsF fm(LabelAxis->labelsFont());
+  const double shortWidth = fm.horizontalAdvance(QStringLiteral("00:00"));
+  const double longWidth = fm.horizontalAdvance(QStringLiteral("0000.00.00 00:00"));
+  const double half = longWidth / 2 + 2, span = FSpan.second - FSpan.first;
+  const double room = Width > 4 * half ? half * span / (Width - 2 * half) : 0;
+  const double x0 = FSpan.first - room, x1 = FSpan.second + room;
+  TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)), QDateTime::fromMSecsSinceEpoch(qint64(x1)));
+  LabelAxis->setStartValue(x0);
+  std::vector<double> px(FChartX.size());
+  for (size_t i = 0; i < px.size(); ++i) px[i] = (FChartX[i] - x0) / (x1 - x0) * Width;
+  const std::vector<size_t> picks = ScadaLabelPicks(px, FPoints, shortWidth, longWidth, LabelGap);
+  // The axis wants distinct labels on rising values: a repeated label gets
+  // invisible blanks, and a point the clock change put back gets none.
+  QHash<QString, int> seen;
+  double last = -INFINITY;
+  for (size_t i : picks) {
+    if (!(FChartX[i] > last)) continue;
+    const QString &text = FPoints.Labels[i];
+    LabelAxis->append(text + QString(seen[text]++, QChar(0x200B)), FChartX[i]);
+    last = FChartX[i];
+  }
 }
 
 void TfrmSCADA::miCopyAsTableClick() { QGuiApplication::clipboard()->setText(ScadaCopyText(FPoints)); }

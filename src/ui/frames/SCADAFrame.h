@@ -8,9 +8,11 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QAction;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
@@ -46,7 +48,11 @@ public:
   // The diamonds of odd and of even (lighter) days; left out where the
   // points stand closer than 3 px, since they merge into the line there.
   QScatterSeries *Marks = nullptr, *LightMarks = nullptr;
+  // The time axis places the points; its own labels show only while there
+  // are none. The points' labels ("hh:mm", with the date at the first point
+  // of a day) label the bottom instead, as many as fit side by side.
   QDateTimeAxis *TimeAxis = nullptr;
+  QCategoryAxis *LabelAxis = nullptr;
   QMenu *PopupMenu = nullptr;
   QAction *miCopyAsTable = nullptr;
 
@@ -57,11 +63,13 @@ private:
   // The line (a per-column envelope where points are dense) and the marks
   // for the plot's width.
   void PlaceMarks();
+  void PlaceLabels(int Width);
 
   QChart *FChart = nullptr;
   QValueAxis *FValues = nullptr;
   TScadaSeries FPoints;
   std::vector<double> FChartX;  // the points' X on the time axis (ms)
+  std::pair<double, double> FSpan;  // of the points' X, at least a minute
   int FDrawnWidth = -1;  // the plot width the line and the marks were placed for
   QString FLastHint;
 };

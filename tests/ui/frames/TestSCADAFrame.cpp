@@ -4,8 +4,11 @@
 #include "../../calc/DeviceTestKit.h"
 #include "../UiTestKit.h"
 
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QGraphicsTextItem>
 #include <QDateTimeAxis>
 #include <QGuiApplication>
 #include <QLineSeries>
@@ -30,6 +33,22 @@ protected:
     Frame.resize(600, 300);
     Frame.show();
   }
+  // The texts the chart's scene shows as axis labels, left to right, without
+  // the invisible blanks that keep repeated labels apart.
+  QStringList DrawnBottomLabels() {
+    QCoreApplication::processEvents();
+    Frame.grab();
+    std::vector<std::pair<qreal, QString>> found;
+    const qreal plotBottom = Frame.Chart->chart()->mapToScene(Frame.Chart->chart()->plotArea().bottomLeft()).y();
+    for (QGraphicsItem *item : Frame.Chart->scene()->items())
+      if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible() &&
+                                                                 text->sceneBoundingRect().top() >= plotBottom)
+        found.emplace_back(text->sceneBoundingRect().center().x(), text->toPlainText().remove(QChar(0x200B)));
+    std::sort(found.begin(), found.end(), [](auto &A, auto &B) { return A.first < B.first; });
+    QStringList texts;
+    for (auto &f : found) texts << f.second;
+    return texts;
+  }
   static double At(int DayOffset, int H, int M) {
     return double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 11)) + DayOffset) + (H * 60 + M) / 1440.0;
   }
@@ -53,7 +72,9 @@ TEST_F(SCADAFrame, DaysTakeTheirShadeAndTheCopyListsEveryPoint) {
   EXPECT_EQ(Frame.TimeAxis->format(), "h:mm");
   // The time axis shows the moments' wall-clock time.
   EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(Frame.Series1->at(2).x())).time(), QTime(0, 10));
-  SaveGrab(Frame, "Midnight");  // 23:50 to 0:10: a line 4, 6, 5 with two light diamonds and one darker
+  // Every point labels the bottom; the first of each day carries its date.
+  EXPECT_EQ(DrawnBottomLabels(), (QStringList{"2024.03.11 23:50", "23:55", "2024.03.12 00:10"}));
+  SaveGrab(Frame, "Midnight");  // 23:50 to 0:10: a line 4, 6, 5 with two light diamonds and one darker, three labels
   Frame.miCopyAsTable->trigger();
   const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
@@ -65,6 +86,7 @@ TEST_F(SCADAFrame, DaysTakeTheirShadeAndTheCopyListsEveryPoint) {
   Frame.Init(&DM, 1, At(0, 0, 0), At(2, 0, 0));
   EXPECT_EQ(Frame.Series1->count(), 0);
   EXPECT_EQ(Frame.Marks->count() + Frame.LightMarks->count(), 0);
+  EXPECT_TRUE(Frame.LabelAxis->categoriesLabels().isEmpty());
   Frame.miCopyAsTableClick();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
   // A negative device number changes nothing.
