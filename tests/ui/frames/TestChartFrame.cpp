@@ -71,9 +71,14 @@ TEST(ChartFrame, DrawsSeriesPansZoomsAndHands) {
     shown = T;
     caption = C;
   };
-  f.SourceDataItemClick();
+  EXPECT_EQ(f.SourceDataItem->text(), QStringLiteral("Исходные данные"));
+  f.SourceDataItem->trigger();
   EXPECT_EQ(caption, QStringLiteral("Данные Узел 5"));
   EXPECT_EQ(shown.Count(), t.Count());
+
+  // Only the first column: a chart without series, and still a success.
+  EXPECT_TRUE(f.InitChart(Lines({QStringLiteral("Time=Время"), QStringLiteral("1"), QStringLiteral("2")}), nullptr));
+  EXPECT_TRUE(f.Chart->chart()->series().isEmpty());
 }
 
 TEST(ChartFrame, PieAndItsFailure) {
