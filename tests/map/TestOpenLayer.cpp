@@ -223,6 +223,17 @@ TEST_F(OpenLayer, ATileServerFileTakesTheModelsOffsets) {
                                    QFile::exists(cache.filePath(QStringLiteral("12/1000/1500.png"))); }));
   EXPECT_EQ(tiles->Repaint(view, &canvas, &M), 1);
   EXPECT_EQ(qBlue(image.pixel(100, 100)), 200);
+
+  // Saved with the project (under its caption), it comes back as the same tile layer.
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, Save(M)), QString());
+  VGLayerBase *back = nullptr;
+  ASSERT_TRUE(again.GetLayer(QStringLiteral("Карта"), back));
+  auto *reread = dynamic_cast<VGLayerWMTS *>(back);
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(reread->Caption, QStringLiteral("Карта"));
+  EXPECT_EQ(reread->Params().Values(QStringLiteral("URL")), tiles->Params().Values(QStringLiteral("URL")));
+  EXPECT_EQ(reread->OfsX, 0.25);
 }
 
 } // namespace
