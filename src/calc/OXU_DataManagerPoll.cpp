@@ -61,6 +61,15 @@ void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, co
                          QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=") + t);
   }
 }
+// Some ODBC drivers (psqlODBC among them) accept the read-only access mode
+// and still let the session write; the standard statement closes that gap
+// where the server knows it. A server that refuses it keeps the mode alone.
+void MakeSessionReadOnly(QSqlDatabase &Db, const TDataLink &Link) {
+  if (Link.Driver != QLatin1String("QODBC"))
+    return;
+  QSqlQuery q(Db);
+  q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
 } // namespace
 
 TDataManager::TDataManager() : FStatusTarget(std::make_unique<QObject>()) {}
@@ -151,9 +160,12 @@ void TDataManager::Execute() {
         }
         {
           QSqlDatabase db = QSqlDatabase::database(con->second, false);
-          if (!db.isOpen() && !db.open()) {
-            LastStatus.clear();
-            continue;
+          if (!db.isOpen()) {
+            if (!db.open()) {
+              LastStatus.clear();
+              continue;
+            }
+            MakeSessionReadOnly(db, ConList[std::size_t(d.Con)]);
           }
         }
         const QString error = PollDevice(k, con->second, pairs);

@@ -5,13 +5,17 @@
 #include "calc/OXU_DataManager.h"
 #include "core/VORNMemTable.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +38,34 @@ inline qint64 AddDevice(TMemTable &T, qint64 ID, const std::vector<std::pair<con
   for (const auto &[col, text] : Cells)
     EXPECT_TRUE(T.Put(T.ColID(QLatin1String(col)), ID, text, -1)) << col;
   return ID;
+}
+
+// A database device reading meas(ts, val) through db.udl with Filter; More
+// replaces cells by column name.
+inline void AddDbDevice(TMemTable &T, qint64 ID, const QString &Filter,
+                        const std::vector<std::pair<const char *, QString>> &More = {}) {
+  std::vector<std::pair<const char *, QString>> cells = {{"TableName", "meas"}, {"TimeFld", "ts"}, {"ValFld", "val"},
+                                                         {"Filter", Filter}, {"DTFormat", "yyyy-mm-dd hh:nn:ss"},
+                                                         {"UDL", "db.udl"}};
+  for (const auto &c : More)
+    for (auto &d : cells)
+      if (qstrcmp(d.first, c.first) == 0)
+        d.second = c.second;
+  AddDevice(T, ID, cells);
+}
+
+// Serves queued calls (the store's status lines) until Cond holds; false
+// after 20 s.
+inline bool WaitFor(const std::function<bool()> &Cond) {
+  QElapsedTimer t;
+  t.start();
+  while (!Cond()) {
+    if (t.elapsed() > 20000)
+      return false;
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return true;
 }
 
 // Writes cache records (moment, raw value) as the polling would.
