@@ -1,6 +1,7 @@
 #include "app/ProfileSeries.h"
 
 #include "app/ActionList.h"
+#include "app/ModelGraph.h"
 #include "core/Numbers.h"
 #include "core/OXU_Graph.h"
 #include "core/VORNTag.h"
@@ -122,22 +123,7 @@ QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &Li
   if (points.size() != 2) return QStringLiteral("Для построения профиля требуются ДВЕ выбранные точки");
 
   TOXU_Graph graph;
-  for (int i = 0; i < Render.LayerCount(); ++i) {
-    auto *l = dynamic_cast<VGLayer *>(Render.Record(i).Layer);
-    if (!l || !l->Sem() || !l->HaveGeom()) continue;
-    const int len = l->Sem()->ColID(QStringLiteral("Length"));
-    for (int r = 0; r < l->Sem()->Count(); ++r) {
-      const qint64 id = l->Sem()->GetKey(r);
-      if (!l->GetGeom(id, true)) continue;  // a table row: no ends to tie
-      VGLayer *a = l->MasterFLayer(id), *b = l->MasterLLayer(id);
-      if (!a || !b) continue;
-      // A negative length would let the shortest-way fill run round a loop for ever.
-      const double w = std::max(0.0, ProfileNum(len > 0 ? l->Sem()->Get(len, id, -1) : QString(), 1));
-      const auto ha = qint64(a->Handle()), hb = qint64(b->Handle()), hl = qint64(l->Handle());
-      graph.AddRel(ha, l->MasterFID(id), hb, l->MasterLID(id), w, hl, id);
-      graph.AddRel(hb, l->MasterLID(id), ha, l->MasterFID(id), w, hl, id);
-    }
-  }
+  FillModelGraph(Render, graph);
   const auto handle = [](VGLayer *L) { return qint64(L->Handle()); };
   const auto [first, firstID] = points[0];
   const auto [second, secondID] = points[1];

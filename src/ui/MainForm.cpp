@@ -149,6 +149,7 @@ void TMainForm::FormCreate() {
     History->SetEnabled(ProgramSettings->GetBool(QStringLiteral("cbCanUndo"), true));
   });
   AttachCommands();
+  AttachPolling();
   connect(SaveUndoItem, &QAction::triggered, this, [this] {
     const QString f = QFileDialog::getSaveFileName(this);
     if (!f.isEmpty())
@@ -310,6 +311,7 @@ void TMainForm::RenderCleared() {
   SyncLayerList();
   if (Context.DataManager)
     Context.DataManager->Close();
+  FShownDataWarnings.clear();
 }
 
 void TMainForm::MapPointerMoved(double X, double Y) {

@@ -139,6 +139,14 @@ public:
   void GraphActionExecute();
   void BuildSewageProfileActionExecute();
 
+  // ---- measured-data polling and device placement (MainFormPolling.cpp) ----
+  // Polling's log lines into the main log; the placement commands.
+  void AttachPolling();
+  // The set-up's warnings of the measured data not yet told, into the main log.
+  void ShowDataWarnings();
+  // Asks how many devices and lists their places ("Расстановка датчиков").
+  void PlacePressDevices(bool Fast);
+
 public slots:
   // The project commands, bound by name: new models of the three kinds,
   // "Открыть", "Сохр как", "Сохранить", and the autosave timer's tick.
@@ -247,6 +255,7 @@ private:
   std::unique_ptr<TRecentLists> FRecent;
   std::unique_ptr<TTimePosition> FTime;
   int FDataSeconds = 0; // seconds since the last status of the data manager
+  QStringList FShownDataWarnings; // the measured data's warnings told since the project opened
   std::unique_ptr<TProjectFiles> FProject;
   TInputIdleClock *FIdleClock = nullptr;
   bool FStarted = false;

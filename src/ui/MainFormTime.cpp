@@ -130,7 +130,11 @@ void TMainForm::SyncCalcButtons() {
   }
 }
 
-QString TMainForm::StartDataManager() { return ::StartDataManager(Context, Render(), *ProgramSettings); }
+QString TMainForm::StartDataManager() {
+  const QString error = ::StartDataManager(Context, Render(), *ProgramSettings);
+  ShowDataWarnings();
+  return error;
+}
 
 void TMainForm::DataManagerChanged(const QString &Text) {
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
