@@ -305,6 +305,21 @@ TEST_P(TDbPoll, SessionsAreReadOnly) {
   EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
+// A query running past CommandTimeout is ended by the server and told once.
+TEST_P(TDbPoll, SlowQueriesEndAtTheCommandTimeout) {
+  if (Drv != TDrv::PSQL)
+    GTEST_SKIP() << "only the PostgreSQL driver takes a statement time-out";
+  Exec("create or replace view w as select * from meas where pg_sleep(2) is not null");
+  Exec("grant select on w to " + kReader);
+  DM->CommandTimeout = 1;
+  Device(1, "dev = 1", {{"TableName", "w"}});
+  ASSERT_EQ(Init(), QString());
+  ASSERT_TRUE(Circles(1));
+  EXPECT_TRUE(CacheOf(*DM, 0).empty());
+  ASSERT_EQ(Log.size(), 1);
+  EXPECT_TRUE(Log[0].contains(QStringLiteral("statement timeout"))) << Log[0].toStdString();
+}
+
 TEST_P(TDbPoll, CloseAndTerminationDoNotWaitForThePause) {
   Device(1, "dev = 1");
   DM->PauseMs = 600000;
