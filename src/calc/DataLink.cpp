@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+#include <algorithm>
+
 namespace {
 
 // Providers understood, by the start of their name (letter case ignored).
@@ -107,6 +109,15 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir) {
     link.Database = catalog;
     if (link.Host.isEmpty() || link.Database.isEmpty())
       Fail(QStringLiteral("не указаны сервер (Data Source) и база данных (Initial Catalog)"));
+  }
+  // The ODBC driver manager reads a name holding "=" as a connection string
+  // (which may name a driver library to load) and one ending in ".dsn" as a
+  // file: only a plain data source name is passed on.
+  if (link.Driver == QLatin1String("QODBC")) {
+    static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
+    if (link.Database.endsWith(QLatin1String(".dsn"), Qt::CaseInsensitive) ||
+        std::any_of(link.Database.cbegin(), link.Database.cend(), [](QChar C) { return forbidden.contains(C); }))
+      Fail(QStringLiteral("неверное имя источника данных ODBC"));
   }
   return link;
 }

@@ -169,6 +169,10 @@ const TBadLink BadLinks[] = {
   {"NoDriver", "Provider=PostgreSQL OLE DB Provider;Password=secret;Data Source=h;Initial Catalog=d",
    "драйвер QPSQL не установлен"},
   {"NoDatabaseFile", "Provider=SQLite3;Password=secret;Data Source=absent.sqlite", "файл базы данных не найден"},
+  // An ODBC connection string or file would let the link name a driver library to load.
+  {"OdbcDriverString", "Provider=MSDASQL.1;Password=secret;Data Source=DRIVER=/tmp/x.so", "неверное имя источника данных ODBC"},
+  {"OdbcFileDsn", "Provider=MSDASQL.1;Password=secret;Data Source=x.DSN", "неверное имя источника данных ODBC"},
+  {"OdbcCatalog", "Provider=SQLOLEDB.1;Password=secret;Data Source=h;Initial Catalog={x}", "неверное имя источника данных ODBC"},
 };
 
 class TBadLinks : public TStore, public ::testing::WithParamInterface<TBadLink> {};
@@ -177,6 +181,8 @@ TEST_P(TBadLinks, FailSetUpWithoutSecrets) {
   const TBadLink c = GetParam();
   if (QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")) && QString(c.Name) == QLatin1String("NoDriver"))
     GTEST_SKIP() << "PostgreSQL driver installed";
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")) && QString(c.Name).startsWith(QLatin1String("Odbc")))
+    GTEST_SKIP() << "ODBC driver not installed";
   if (c.Udl && !*c.Udl) {
     QFile f(Dir.filePath("bad.udl"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
