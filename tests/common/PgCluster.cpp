@@ -103,7 +103,10 @@ bool TPgCluster::Start(QString &Why) {
     Why = QStringLiteral("PostgreSQL server programs (initdb, pg_ctl) are not installed");
     return false;
   }
-  FDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/rivelo-pg-XXXXXX"));
+  FAsPostgres = ::geteuid() == 0;
+  // The postgres account must reach the folder: a root's TMPDIR may be closed to it.
+  const QString base = FAsPostgres ? QStringLiteral("/tmp") : QDir::tempPath();
+  FDir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/rivelo-pg-XXXXXX"));
   if (!FDir->isValid()) {
     Why = QStringLiteral("no cluster folder: ") + FDir->errorString();
     return false;
@@ -117,7 +120,6 @@ bool TPgCluster::Start(QString &Why) {
     return false;
   }
   QFile::setPermissions(pwFile, QFile::ReadOwner | QFile::WriteOwner);
-  FAsPostgres = ::geteuid() == 0;
   if (FAsPostgres) {
     const passwd *pw = ::getpwnam("postgres");
     if (!pw) {
