@@ -2,8 +2,9 @@
 // 1,000 devices in one table meas(dev, ts, val) indexed on (dev, ts).
 // FirstCircle: every cache empty, a day of one-minute rows per device
 // (1.44 million rows) in one circle. SteadyCircle: one new row per device,
-// the circle that follows (the set-up that starts it included). Real time:
-// the work runs on the store's own thread.
+// the circle that follows (the set-up that starts it included).
+// CloseInPause: Close, and the store's end, while the thread pauses. Real
+// time: the work runs on the store's own thread.
 
 #include "PgCluster.h"
 
@@ -195,6 +196,33 @@ void BM_SteadyCircle(benchmark::State &State) {
     State.SkipWithError("the caches do not hold every row");
 }
 BENCHMARK(BM_SteadyCircle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Close and the store's end while the thread pauses between circles: both
+// take the thread's hand-over within one of its waiting steps.
+void BM_CloseInPause(benchmark::State &State) {
+  TBench &b = Bench();
+  if (!b.Error.isEmpty()) {
+    State.SkipWithError(qPrintable(b.Error));
+    return;
+  }
+  const bool destroy = State.range(0) != 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto dm = b.Store();
+    const int circle = dm->Circle;
+    b.Init(*dm);
+    WaitCircle(*dm, circle);
+    State.ResumeTiming();
+    if (destroy)
+      dm.reset();
+    else
+      dm->Close();
+    State.PauseTiming();
+    dm.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloseInPause)->ArgName("destroy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
