@@ -260,12 +260,29 @@ void TLayerCommands::ExportMIF() {
       QStringLiteral("Save layer \"") + l->Name + QStringLiteral("\" into MIF file"), QStringLiteral("Файлы MIF|*.mif"));
   if (file.isEmpty())
     return;
+  WriteLayerMIF(*l, file);
+}
+
+void WriteLayerMIF(VGLayer &Layer, const QString &File) {
+  THideProgress hide;
+  Progress().Show(QString(), QStringLiteral("Сохранение"));
   TStringList mif, mid;
-  const QString err = ExportLayerMIF(*l, mif, mid);
+  const QString err = ExportLayerMIF(Layer, mif, mid);
   if (!err.isEmpty())
     throw ERvError(err);
-  SaveAnsi(WithSuffix(file, ".mif"), mif);
-  SaveAnsi(WithSuffix(file, ".mid"), mid);
+  Progress().Show(QStringLiteral("ожидайте"), QStringLiteral("Запись MIF"));
+  SaveAnsi(WithSuffix(File, ".mif"), mif);
+  Progress().Show(QStringLiteral("ожидайте"), QStringLiteral("Запись MID"));
+  SaveAnsi(WithSuffix(File, ".mid"), mid);
+}
+
+bool ExportCurrentLayerMIF(TAlphaRender &Model) {
+  const QString file = Prompt().ChooseSaveFile(QString(), QStringLiteral("MIF файлы|*.mif"));
+  auto *l = dynamic_cast<VGLayer *>(Model.CurrentLayer);
+  if (!l || file.isEmpty())
+    return false;
+  WriteLayerMIF(*l, file);
+  return true;
 }
 
 void TLayerCommands::FindObject() {

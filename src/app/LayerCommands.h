@@ -64,3 +64,12 @@ private:
 
   TLayerTree &FTree;
 };
+
+// Writes Layer into File with its extension made ".mif" and beside it the
+// ".mid" twin, both in Windows-1251; a failure of the writer (nothing written)
+// or of a file is raised as ERvError.
+void WriteLayerMIF(VGLayer &Layer, const QString &File);
+// "Экспорт слоя в MIF файл ...": the map model's current layer, when it is a
+// vector layer, into the file the save question chooses. False when nothing
+// was written (Cancel, no vector layer).
+bool ExportCurrentLayerMIF(TAlphaRender &Model);

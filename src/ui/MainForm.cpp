@@ -142,6 +142,7 @@ void TMainForm::FormCreate() {
   connect(pcTree, &QTabWidget::currentChanged, this,
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
   InitProjectFiles();
+  InitNamedLists();
   Actions->SetHandler(QStringLiteral("UndoAction"), [this] { UndoRedo(true); });
   Actions->SetHandler(QStringLiteral("RedoAction"), [this] { UndoRedo(false); });
   Actions->SetHandler(QStringLiteral("ClearUndoAction"), [] {
@@ -308,6 +309,7 @@ void TMainForm::RenderCleared() {
   // Nothing may keep pointing into the layers being freed.
   Map->ClearRefs();
   frmTreePropEdit->InitStruct(nullptr, nullptr, nullptr, nullptr);
+  BindNamedLists(false);
   SyncLayerList();
   if (Context.DataManager)
     Context.DataManager->Close();

@@ -49,6 +49,7 @@ class TfrmChart;
 class TMainActions;
 class TStatusPanels;
 class TfrmLayerList;
+class TfrmSem;
 class TfrmLog;
 class TfrmMap;
 class TfrmTreePropEdit;
@@ -138,6 +139,8 @@ public:
   void MenuItemSearchActionExecute();
   void GraphActionExecute();
   void BuildSewageProfileActionExecute();
+  // "Экспорт слоя в MIF файл ...": the current layer into a MIF/MID pair.
+  void ExportMIFLayerActionExecute();
 
   // ---- measured-data polling and device placement (MainFormPolling.cpp) ----
   // Polling's log lines into the main log; the placement commands.
@@ -165,6 +168,20 @@ public:
   // Rebuilds the layer tree from the map model.
   void SyncLayerList();
 
+  // ---- the named lists on "Виды", "Темы", "Выделение" (MainFormLists.cpp) ----
+  void BuildNamedLists(QWidget *Views, QWidget *Themes, QWidget *Select);
+  // Installs the store and restore events; the project set-up binds the lists.
+  void InitNamedLists();
+  // The lists over the project's settings layers, or over none.
+  void BindNamedLists(bool Bound);
+  // The lists follow their tables again (after an undo step, a load).
+  void UpdateNamedLists();
+  // The store and restore events of the map views and themes.
+  void SaveMapViews(VGLayer *Layer, qint64 ID);
+  void RestoreMapViews(VGLayer *Layer, qint64 ID);
+  void SaveThemes(VGLayer *Layer, qint64 ID);
+  void RestoreThemes(VGLayer *Layer, qint64 ID);
+
   // ---- start-up and closing handlers ----
   // Without a project on the command line and with cbShowGreet, opens what
   // StartScreen chose: a template as a new model without a file name, a
@@ -185,6 +202,7 @@ public:
   QToolButton *SelEqButton = nullptr, *SelOrButton = nullptr, *SelAndButton = nullptr;
   QTabWidget *pcTree = nullptr;
   TfrmLayerList *frmLayerList = nullptr;
+  TfrmSem *frmSemView = nullptr, *frmSemTheme = nullptr, *frmSemSelect = nullptr;
   TDataCalendar *Calendar = nullptr;
   QWidget *pnlIntruments = nullptr;
   QButtonGroup *ToolGroup = nullptr; // the map tools, in TMapTool order

@@ -3,7 +3,10 @@
 // enabling rules of every command look at.
 #include "ui/MainForm.h"
 
+#include "app/LayerCommands.h"
+#include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/VORNFloatList.h"
 #include "geo/VornGisLayer.h"
@@ -51,11 +54,20 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("BuildSewageProfileAction"), [this] { BuildSewageProfileActionExecute(); });
   Actions->SetHandler(QStringLiteral("SettingsAction"), [this] { EditProgramSettings(); });
   Actions->SetHandler(QStringLiteral("AboutAction"), [this] { ShowAbout(this); });
+  Actions->SetHandler(QStringLiteral("ExportMIFLayerAction"), [this] { ExportMIFLayerActionExecute(); });
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
 }
 
 void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }
+
+void TMainForm::ExportMIFLayerActionExecute() {
+  try {
+    ExportCurrentLayerMIF(*Render());
+  } catch (const std::exception &e) {
+    Prompt().Message(TPromptKind::Error, FailureText(e));
+  }
+}
 
 void TMainForm::EscapeNewObj() {
   EscActionExecute();

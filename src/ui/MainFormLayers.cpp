@@ -42,5 +42,6 @@ void TMainForm::InitLayerList() {
 void TMainForm::SyncLayerList() {
   if (frmLayerList)
     frmLayerList->SyncToRender(Render());
+  UpdateNamedLists();
 }
 

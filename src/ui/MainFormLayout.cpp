@@ -143,9 +143,9 @@ void TMainForm::BuildLayout() {
   Calendar = new TDataCalendar(layers);
   Calendar->setObjectName(QStringLiteral("Calendar"));
   layersLayout->addWidget(Calendar);
-  Page(pcTree, "tsViews", QStringLiteral("Виды"));
-  Page(pcTree, "tsThemes", QStringLiteral("Темы"));
-  Page(pcTree, "tsSelect", QStringLiteral("Выделение"));
+  QWidget *views = Page(pcTree, "tsViews", QStringLiteral("Виды"));
+  QWidget *themes = Page(pcTree, "tsThemes", QStringLiteral("Темы"));
+  BuildNamedLists(views, themes, Page(pcTree, "tsSelect", QStringLiteral("Выделение")));
   horizontal->addWidget(pcTree);
 
   auto *middle = new QWidget(horizontal);
