@@ -1,6 +1,7 @@
 #include "ui/LogFrame.h"
 #include "ui/MainActions.h"
 #include "ui/MainForm.h"
+#include "ui/frames/FrameLayerList.h"
 #include "ui/frames/Query.h"
 #include "ui/MessagePrompt.h"
 #include "ui/OXU_Status.h"
@@ -15,9 +16,22 @@
 
 namespace {
 
+// The layers the tree on "Слои" lists, group by group.
+QString LayerTreeLine(TMainForm &Form) {
+  QStringList captions;
+  TLayerTree &tree = Form.frmLayerList->Tree;
+  TSubTree &root = tree.Root();
+  for (int g = 0; g < root.Count(); ++g)
+    if (TSubTree *group = root.GeTSubTree(g))
+      for (int i = 0; i < group->Count(); ++i)
+        captions << tree.NodeText({group, i});
+  return QStringLiteral("Слои: ") + captions.join(QStringLiteral(", "));
+}
+
 // RIVELO_SCREENSHOT=<file.png>: once started (and the project given on the
 // command line drawn), the window is saved to that file and the program
-// quits. The start test and the start benchmark run the program this way.
+// quits, printing its caption, the layers of its layer tree and its main
+// log. The start test and the start benchmark run the program this way.
 // With RIVELO_RUN=1 as well, the command "Расчет" runs first, and the
 // picture is taken at its end; the run's status text and its number of
 // records follow the main log.
@@ -36,7 +50,8 @@ void QuitWhenDrawn(TMainForm &Form, const QString &Picture, bool Run) {
     poll->stop();
     Form.grab().save(Picture, "PNG");
     // What the start test checks besides the picture.
-    std::printf("%s\n%s", qUtf8Printable(Form.windowTitle()), qUtf8Printable(Form.frmLog->AsText()));
+    std::printf("%s\n%s\n%s", qUtf8Printable(Form.windowTitle()), qUtf8Printable(LayerTreeLine(Form)),
+                qUtf8Printable(Form.frmLog->AsText()));
     if (Run)
       std::printf("\n%s\n%d\n", qUtf8Printable(Form.StatusBar->Text(2)), int(Form.Context.RunDataCount));
     std::fflush(stdout);

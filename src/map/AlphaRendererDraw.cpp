@@ -42,6 +42,9 @@ TAnimation AnimationMethod(const QString &Name) {
 QImage *TAlphaRender::SetTarget(QImage *Image) {
   QImage *previous = FTargetImage;
   FTargetImage = Image;
+  // A new image of the old size holds nothing of the map yet: compose it whole.
+  if (Image != previous)
+    FRebuildReq = true;
   ComposeLayers();
   return previous;
 }

@@ -153,6 +153,14 @@ TEST_F(LayerCommandsTest, DeletingAndRefreshingLayers) {
   EXPECT_NE(fresh->Sem()->Count(), 0);
   EXPECT_EQ(fresh->Caption, QStringLiteral("Улицы"));
   EXPECT_EQ(M.LayerCount(), before);
+  // A system layer refuses to go: it stays and the opened file goes again.
+  Pick(junctions);
+  P.Messages.clear();
+  P.FileReply = {Kml("j.kml")};
+  C.RefreshFromFile();
+  EXPECT_EQ(P.Messages, QStringList{QStringLiteral("Запрещено обновлять системные слои")});
+  EXPECT_EQ(M.GetLayer(Full("Model", "Junction")), junctions);
+  EXPECT_EQ(M.LayerCount(), before);
 }
 
 TEST_F(LayerCommandsTest, GroupingRenamingAndProjection) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,10 +23,11 @@ TEST(Start, TheProgramStartsAndOpensTheProjectGivenOnTheCommandLine) {
     const char *Name;
     QStringList Args;
     QString Caption;
+    QString Layers; // a pattern of the layer tree's line
   };
   const Case cases[] = {
-      {"bare", {}, "Ривело" + Suffix},
-      {"project", {project}, project + " - Ривело" + Suffix},
+      {"bare", {}, "Ривело" + Suffix, "^Слои: $"},
+      {"project", {project}, project + " - Ривело" + Suffix, "^Слои: .*Узлы, Резервуары, Баки, Трубы, "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -37,6 +39,7 @@ TEST(Start, TheProgramStartsAndOpensTheProjectGivenOnTheCommandLine) {
     const QStringList lines = r.Out.split("\n");
     ASSERT_GE(lines.size(), 2) << r.Out.toStdString();
     EXPECT_EQ(lines[0], c.Caption);
+    EXPECT_TRUE(QRegularExpression(c.Layers).match(lines[1]).hasMatch()) << lines[1].toStdString();
     EXPECT_TRUE(r.Out.contains("Каталог временных файлов: " + home.filePath("tmp") + "/Rivelo/\r\n"))
         << r.Out.toStdString();
     const QImage shot(picture);

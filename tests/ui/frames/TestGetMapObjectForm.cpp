@@ -66,8 +66,12 @@ TEST_F(GetMapObjectForm, CloseButtonLeavesLayerAndId) {
   OnModal<TfmGetMapObject>([](TfmGetMapObject &d) { d.sbClose->click(); });
   VGLayer *layer = nullptr;
   qint64 id = 42;
+  const QRgb stale = qRgb(1, 2, 3);
+  View.fill(stale);
   EXPECT_FALSE(PickMapObject(&M, QPoint(0, 0), layer, id));
   EXPECT_EQ(layer, nullptr);
   EXPECT_EQ(id, 42);
   EXPECT_EQ(M.Target(), &View);
+  // The map view's image was drawn again once the picker closed.
+  EXPECT_NE(View.pixel(0, 0), stale);
 }
