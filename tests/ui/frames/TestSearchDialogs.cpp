@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace MapTest;
 
@@ -66,7 +67,7 @@ TEST_F(SearchDialogs, SearchFormFindsAfterTheTextRestsAndPicks) {
   f.TimerTimer();
   ASSERT_EQ(f.Grid->rowCount(), 1);
   EXPECT_EQ(f.Grid->item(0, 0)->text(), QString());
-  f.GridDblClick();
+  QTest::keyClick(f.Search, Qt::Key_Return);
   EXPECT_EQ(f.result(), int(QDialog::Rejected));
   EXPECT_EQ(f.FLayer, nullptr);
 
