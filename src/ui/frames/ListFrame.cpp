@@ -111,6 +111,8 @@ void TfrmSem::UpdateList() {
     sgSem->setCurrentCell(std::clamp(current, 0, rows - 1), 0);
   sgSem->setVisible(Records.Listed());
   pnlMainCaption->setVisible(!Records.Listed());
+  // The caption's place goes to the grid at once, not on the next layout pass.
+  pnlMain->layout()->activate();
   sbAdd->setEnabled(Records.CanAdd());
   sbRemove->setEnabled(Records.CanRemove());
   sbReplace->setEnabled(Records.CanReplace());
