@@ -88,6 +88,9 @@ void TQualSolver::TakeUpFlows() {
   const int nlinks = E.Net.Nlinks();
   FAbsFlow.resize(std::size_t(nlinks));
   for (int k = 0; k < nlinks; k++) FAbsFlow[std::size_t(k)] = std::fabs(LinkFlowNow(k));
+  const std::size_t nnodes = std::size_t(E.Net.Nnodes());
+  FDemand.resize(nnodes);
+  for (std::size_t i = 0; i < nnodes; i++) FDemand[i] = double(float(E.NodeDemand[i]));
   FStepVolDt = -1.0;
   if (FReact && FType == TQualType::Chem) TakeUpRates();
 }
@@ -101,7 +104,7 @@ void TQualSolver::Transport(long tstep) {
   SetStepVolumes(dt);
   const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
   const double *stepVol = FPlanVol.data();
-  const double *demand = E.NodeDemand.data();
+  const double *demand = FDemand.data();
   const int *plan = FPlanLink.data();
   TSegChain *segs = FSegs.data();
   const double ctol = FCtol;
@@ -154,7 +157,7 @@ double TQualSolver::FindNodeQual(int n, double volin, double massin, double volo
   if (junction) {
     // Water taken in at the junction (negative demand) carries its own
     // quality: none but what a source gives it.
-    volin -= std::min(0.0, E.NodeDemand[std::size_t(n)]) * double(tstep);
+    volin -= std::min(0.0, FDemand[std::size_t(n)]) * double(tstep);
     if (volin > 0.0) q = massin / volin;
     else if (FReact) q = NoFlowQual(n);
   } else if (!reservoir) {

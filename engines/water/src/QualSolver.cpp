@@ -89,9 +89,10 @@ int TQualSolver::Init() {
   const TNetwork &net = E.Net;
   const TOptions &o = net.Opt;
   FUcf = FType == TQualType::Chem ? 1.0 / wconst::LperFT3 : 1.0;
-  // Qualities that differ by the tolerance itself (0.09 and 0.08 at 0.01)
-  // stay apart: the rounding of the unit conversion must not merge them.
-  FCtol = (o.Ctol == wconst::Missing ? DefaultTolerance : o.Ctol) / FUcf * (1.0 - 1.0e-9);
+  // In the units inside, by the same division as every quality: whether
+  // two waters that differ by the tolerance itself (0.09 and 0.08 at 0.01)
+  // merge turns on the last bit of both sides, as in the reference engine.
+  FCtol = (o.Ctol == wconst::Missing ? DefaultTolerance : o.Ctol) / FUcf;
   FClimit = o.Climit / FUcf;
   for (int i = 0; i < net.Nnodes(); i++)
     FNodeQual[std::size_t(i)] = FType == TQualType::Trace ? 0.0 : net.Nodes[std::size_t(i)].C0 / FUcf;
@@ -121,7 +122,10 @@ void TQualSolver::Close() {
 }
 
 double TQualSolver::LinkFlowNow(int k) const {
-  return E.LinkStatus[std::size_t(k)] <= CLOSED ? 0.0 : E.LinkFlow[std::size_t(k)];
+  // The quality runs on hydraulics of 32 bits, as a stored record holds
+  // them and as the reference engine reads them back from its own file:
+  // the merging of segments and the standing-water limit then decide alike.
+  return E.LinkStatus[std::size_t(k)] <= CLOSED ? 0.0 : double(float(E.LinkFlow[std::size_t(k)]));
 }
 
 int TQualSolver::TakeUpHydraulics() {
@@ -279,7 +283,7 @@ double TQualSolver::FindSourceQual(int n, double volout, long tstep) {
   case TSourceType::Concen:
     // At a junction the source is the water it takes in (negative demand).
     if (n < E.Net.Njuncs) {
-      const double d = E.NodeDemand[std::size_t(n)];
+      const double d = FDemand[std::size_t(n)];
       c = d < 0.0 ? -c * d * double(tstep) / volout : 0.0;
     }
     break;

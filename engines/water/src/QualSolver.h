@@ -118,6 +118,7 @@ private:
   std::vector<signed char> FFlowDir; // per link: +1, -1 or 0 (stagnant)
   std::vector<TSegChain> FSegs;      // links, then tanks
   std::vector<int> FSorted;          // nodes from upstream to downstream
+  std::vector<double> FDemand;       // per node: demand (ft3/s) rounded to 32 bits, as the flows
   std::vector<double> FAbsFlow;      // per link: volume it passes per second (ft3/s)
   std::vector<double> FPlanVol;      // per entry of FPlanLink: volume the link passes in a step of FStepVolDt (ft3)
   double FStepVolDt = -1.0;

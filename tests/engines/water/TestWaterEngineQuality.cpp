@@ -26,17 +26,13 @@ struct TQualCase {
   const char *Inp;       // network, relative to the oracle's epanet folder
   int QualCode;          // -1: as the file says; else set through the engine
   const char *TraceNode; // for QualCode 3
-  // Least tolerance of chemicals (file units) beyond the README's 0.001.
-  // Net2's source steps between 0.09 and 0.08 mg/L, by exactly its merging
-  // tolerance: whether the reference merged the two waters in a pipe turns
-  // on the rounding of its stored hydraulics, and it went both ways.
-  double ChemFloor = 0.001;
   // A week of CTOWN: one value in a thousand may lie outside the tolerance.
-  // Its zero-demand dead ends sit on links whose flows are below the
-  // standing limit: such a node takes whatever the noise of those flows
-  // brings, and the two engines' noise differs (J441 most of all); and a
-  // sharp front of age that passes a node at the hour moves with the
-  // flows, which agree only within half a percent.
+  // Its node J441 takes water only through links whose flows lie below the
+  // standing limit, so its quality is the mix that the solver's last digits
+  // of those flows weigh; and a sharp front of age or trace passing a node
+  // on the hour moves with flows that agree only to a few digits. The
+  // reference engine's own WebAssembly build of the same release is further
+  // from these files (71 and 27 such values) than this engine (50 and 24).
   bool Outliers = false;
 };
 
@@ -92,7 +88,7 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   // Values of the interface to the file's units: chemicals come per ft3.
   const double toFile = code == 1 ? 1.0 / LperFT3 : 1.0;
   auto tolerance = [&](double r) {
-    if (code == 1) return std::max(0.01 * std::fabs(r), c.ChemFloor);
+    if (code == 1) return std::max(0.01 * std::fabs(r), 0.001);
     if (code == 2) return std::max(0.01 * std::fabs(r), 0.05);
     return 0.5;
   };
@@ -148,14 +144,14 @@ const TQualCase QualCases[] = {
   {"Net1-2comp", "ref-quality/nets/Net1-2comp.inp", -1, nullptr},
   {"Net1-fifo", "ref-quality/nets/Net1-fifo.inp", -1, nullptr},
   {"Net1-lifo", "ref-quality/nets/Net1-lifo.inp", -1, nullptr},
-  {"Net2", "small/Net2.inp", -1, nullptr, 0.003},
+  {"Net2", "small/Net2.inp", -1, nullptr},
   {"Net3", "small/Net3.inp", -1, nullptr},
   {"Net3-age", "small/Net3.inp", 2, nullptr},
   {"Anytown", "small/Anytown.inp", -1, nullptr},
   {"modena", "small/modena.inp", -1, nullptr},
   {"simplenet", "small/simplenet.inp", -1, nullptr},
-  {"CTOWN-age", "large/CTOWN.inp", 2, nullptr, 0.001, true},
-  {"CTOWN-trace", "large/CTOWN.inp", 3, "R1", 0.001, true}};
+  {"CTOWN-age", "large/CTOWN.inp", 2, nullptr, true},
+  {"CTOWN-trace", "large/CTOWN.inp", 3, "R1", true}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TQualOracle, ::testing::ValuesIn(QualCases),
                          [](const ::testing::TestParamInfo<TQualCase> &info) {
