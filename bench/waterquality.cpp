@@ -1,14 +1,16 @@
 // Water quality of the water engine in step with its hydraulics: the cost
 // of carrying the quality over one hydraulic step against the cost of
-// solving that step. Counters: hyd_us and qual_us per hydraulic step,
-// qual_per_hyd (their ratio) and the mean segments per link that holds
-// water at the end of the run.
+// solving that step, in CPU time of the running thread (the machine may be
+// busy with other work). Counters: hyd_us and qual_us per hydraulic step,
+// qual_per_hyd (their ratio), qstep_us per quality step and the mean
+// segments per link that holds water at the end of the run.
 
 #include "Engine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,16 +24,19 @@ std::string OracleText(const char *relPath) {
   return ss.str();
 }
 
-using TClock = std::chrono::steady_clock;
-
-double Micro(TClock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+// CPU time of this thread (us).
+double CpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1.0e6 + double(ts.tv_nsec) * 1.0e-3;
+}
 
 // qualCode: 1 chemical, 2 age, 3 trace of traceNode.
 void QualityRun(benchmark::State &state, const char *file, int qualCode, const char *traceNode) {
   const std::string text = OracleText(file);
   TEngine engine;
   double hydUs = 0.0, qualUs = 0.0, segments = 0.0;
-  long steps = 0;
+  long steps = 0, qsteps = 0;
   for (auto _ : state) {
     if (engine.OpenText(text.data(), text.size()) || engine.OpenH()) {
       state.SkipWithError("the network does not open");
@@ -61,18 +66,20 @@ void QualityRun(benchmark::State &state, const char *file, int qualCode, const c
     do {
       int t = 0;
       long qt = 0, qstep = 0;
-      const TClock::time_point t0 = TClock::now();
+      const double t0 = CpuUs();
       engine.RunH(true, &t);
-      const TClock::time_point t1 = TClock::now();
+      const double t1 = CpuUs();
       engine.Quality.Run(&qt);
-      const TClock::time_point t2 = TClock::now();
+      const double t2 = CpuUs();
       engine.NextH(&tstep);
-      const TClock::time_point t3 = TClock::now();
+      const double t3 = CpuUs();
       engine.Quality.Next(&qstep);
-      const TClock::time_point t4 = TClock::now();
-      hydUs += Micro((t1 - t0) + (t3 - t2));
-      qualUs += Micro((t2 - t1) + (t4 - t3));
+      const double t4 = CpuUs();
+      hydUs += (t1 - t0) + (t3 - t2);
+      qualUs += (t2 - t1) + (t4 - t3);
       steps++;
+      const long q = std::max(1L, engine.Net.Times.Qstep);
+      qsteps += (qstep + q - 1) / q;
     } while (tstep > 0);
     segments += engine.Quality.MeanSegments();
     engine.Quality.Close();
@@ -82,6 +89,7 @@ void QualityRun(benchmark::State &state, const char *file, int qualCode, const c
   state.counters["hyd_us"] = hydUs / double(steps);
   state.counters["qual_us"] = qualUs / double(steps);
   state.counters["qual_per_hyd"] = qualUs / hydUs;
+  state.counters["qstep_us"] = qualUs / double(std::max(1L, qsteps));
   state.counters["mean_segments"] = segments / runs;
 }
 

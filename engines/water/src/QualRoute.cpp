@@ -87,7 +87,11 @@ void TQualSolver::SetStepVolumes(double dt) {
 void TQualSolver::TakeUpFlows() {
   const int nlinks = E.Net.Nlinks();
   FAbsFlow.resize(std::size_t(nlinks));
-  for (int k = 0; k < nlinks; k++) FAbsFlow[std::size_t(k)] = std::fabs(LinkFlowNow(k));
+  const double *flow = E.LinkFlow.data();
+  const TStatus *status = E.LinkStatus.data();
+  // As LinkFlowNow, in line.
+  for (int k = 0; k < nlinks; k++)
+    FAbsFlow[std::size_t(k)] = status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k])));
   const std::size_t nnodes = std::size_t(E.Net.Nnodes());
   FDemand.resize(nnodes);
   for (std::size_t i = 0; i < nnodes; i++) FDemand[i] = double(float(E.NodeDemand[i]));

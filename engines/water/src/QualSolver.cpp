@@ -69,6 +69,11 @@ void TQualSolver::BuildAdjacency() {
   FAdjLink.assign(std::size_t(FAdjStart.back()), 0);
   FAdjNode.assign(std::size_t(FAdjStart.back()), 0);
   FAdjEnd.assign(std::size_t(FAdjStart.back()), 0);
+  FLinkEnds.resize(2 * std::size_t(nlinks));
+  for (int k = 0; k < nlinks; k++) {
+    FLinkEnds[2 * std::size_t(k)] = net.Links[std::size_t(k)].N1;
+    FLinkEnds[2 * std::size_t(k) + 1] = net.Links[std::size_t(k)].N2;
+  }
   std::vector<int> fill(FAdjStart.begin(), FAdjStart.end() - 1);
   // The last link first: the order in which inflows are summed and in
   // which a cycle of flows is broken follows the reference engine.
@@ -108,6 +113,7 @@ int TQualSolver::Init() {
   MakeSegments();
   std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
   std::fill(FRc.begin(), FRc.end(), 0.0);
+  FRcKey.clear();  // the Schmidt number and the units may have changed
   for (std::size_t i = 0; i < FSorted.size(); i++) FSorted[i] = int(i);
   PlanRoutes();
   Qtime = E.Hstart;
@@ -190,24 +196,42 @@ int TQualSolver::ReorientSegs() {
 
 int TQualSolver::RateCoeffs() {
   if (!IsReady()) return 105;
-  for (int k = 0; k < E.Net.Nlinks(); k++) {
-    const double kw = E.Net.Links[std::size_t(k)].Kw;
-    FRc[std::size_t(k)] = kw != 0.0 ? PipeRate(k) : 0.0;
+  const int nlinks = E.Net.Nlinks();
+  FRcKey.resize(std::size_t(nlinks), TRateKey{-1.0, 0.0, 0.0});
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &l = E.Net.Links[std::size_t(k)];
+    if (l.Kw == 0.0) {
+      FRc[std::size_t(k)] = 0.0;
+      continue;
+    }
+    // The coefficient is a function of the flow and of the pipe: a link
+    // whose flow is what it was keeps its coefficient (the powers of the
+    // Reynolds number are the cost here).
+    const TRateKey key{std::fabs(LinkFlowNow(k)), l.Kw, l.Diam};
+    TRateKey &old = FRcKey[std::size_t(k)];
+    if (key.Q == old.Q && key.Kw == old.Kw && key.D == old.D) continue;
+    old = key;
+    FRc[std::size_t(k)] = PipeRate(k);
   }
   return 0;
 }
 
 bool TQualSolver::FlowDirChanged() {
+  const int nlinks = E.Net.Nlinks();
+  const double *flow = E.LinkFlow.data();
+  const TStatus *status = E.LinkStatus.data();
+  signed char *dirs = FFlowDir.data();
   bool changed = false;
-  for (int k = 0; k < E.Net.Nlinks(); k++) {
-    const double q = LinkFlowNow(k);
-    signed char dir = q < 0.0 ? -1 : 1;
-    if (std::fabs(q) < QStagnant) dir = 0;
-    const signed char old = FFlowDir[std::size_t(k)];
+  for (int k = 0; k < nlinks; k++) {
+    // As LinkFlowNow, in line.
+    const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
+    const signed char dir = std::fabs(q) < QStagnant ? 0 : q < 0.0 ? -1 : 1;
+    const signed char old = dirs[k];
+    if (dir == old) continue;
     if (dir * old < 0) FSegs[std::size_t(k)].Reverse();
     // A flow that became negligible changes the order of nodes too.
-    if (dir != old) changed = true;
-    FFlowDir[std::size_t(k)] = dir;
+    changed = true;
+    dirs[k] = dir;
   }
   return changed;
 }
@@ -218,13 +242,13 @@ int TQualSolver::SortNodes() {
   indegree.assign(std::size_t(nnodes), 0);
   stack.clear();
   stack.reserve(std::size_t(nnodes));
-  for (int i = 0; i < nnodes; i++) {
-    int in = 0;
-    for (int p = FAdjStart[std::size_t(i)]; p < FAdjStart[std::size_t(i) + 1]; p++)
-      in += FlowsInto(p) ? 1 : 0;
-    indegree[std::size_t(i)] = in;
-    if (in == 0) stack.push_back(i);
-  }
+  // Links with flow into each node, counted link by link.
+  const signed char *dirs = FFlowDir.data();
+  const int *ends = FLinkEnds.data();
+  for (std::size_t k = 0; k < FFlowDir.size(); k++)
+    if (dirs[k] != 0) indegree[std::size_t(ends[2 * k + (dirs[k] > 0 ? 1 : 0)])]++;
+  for (int i = 0; i < nnodes; i++)
+    if (indegree[std::size_t(i)] == 0) stack.push_back(i);
   int numSorted = 0;
   while (numSorted < nnodes) {
     if (stack.empty()) {

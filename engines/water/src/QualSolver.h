@@ -111,6 +111,12 @@ private:
   std::vector<char> FReservoir, FHasSource;  // per node
   std::vector<double> FTankC;        // per tank: quality of its outflow
   std::vector<double> FRc;           // per link: wall rate coefficient
+  // Per link: the flow (ft3/s, negative before the first), wall rate and
+  // diameter its FRc was computed for.
+  struct TRateKey {
+    double Q, Kw, D;
+  };
+  std::vector<TRateKey> FRcKey;
   std::vector<int> FPipes;           // the links that are pipes
   std::vector<double> FPipeKb, FPipeKw;  // per pipe: bulk and wall rates of first order (1/s)
   std::vector<double> FPipeF, FPipeInvF;  // per pipe: first order factor of a step of FPipeFDt
@@ -126,12 +132,9 @@ private:
   // their other end.
   std::vector<int> FAdjStart, FAdjLink, FAdjNode;
   std::vector<char> FAdjEnd;         // the node is the link's end node
-  // Whether the link at adjacency p flows into or out of the node (a
-  // standing link does neither).
-  bool FlowsInto(int p) const {
-    const signed char dir = FFlowDir[std::size_t(FAdjLink[std::size_t(p)])];
-    return dir != 0 && (dir > 0) == (FAdjEnd[std::size_t(p)] != 0);
-  }
+  std::vector<int> FLinkEnds;        // per link: start and end node
+  // Whether the link at adjacency p flows out of the node (a standing
+  // link does not).
   bool FlowsOutOf(int p) const {
     const signed char dir = FFlowDir[std::size_t(FAdjLink[std::size_t(p)])];
     return dir != 0 && (dir > 0) != (FAdjEnd[std::size_t(p)] != 0);
