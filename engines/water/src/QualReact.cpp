@@ -73,9 +73,18 @@ void TQualSolver::ReactPipes(long dt) {
   const double ddt = double(dt);
   const std::size_t npipes = FPipes.size();
   if (age) {
+    // Ages never below zero grow by the step without a floor to keep: the
+    // whole chain at once.
     const double dc = ddt / 3600.0;
-    for (std::size_t j = 0; j < npipes; j++)
-      for (TSeg &s : FSegs[std::size_t(FPipes[j])]) s.C = std::max(0.0, s.C + dc);
+    for (std::size_t j = 0; j < npipes; j++) {
+      TSegChain &chain = FSegs[std::size_t(FPipes[j])];
+      if (FAgeFloorFree) {
+        chain.Shift(dc);
+        continue;
+      }
+      chain.Normalize();
+      for (TSeg &s : chain) s.C = std::max(0.0, s.C + dc);
+    }
   } else if (firstOrder) {
     // c + (kb c + kw c) dt: the same factor for every segment of a pipe.
     if (FPipeF.size() != npipes || FPipeFDt != ddt) {

@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -110,6 +111,7 @@ int TQualSolver::Init() {
   FBucf = ucf(o.BulkOrder);
   FTucf = ucf(o.TankOrder);
   FReact = ReactiveSubstance();
+  FAgeFloorFree = std::all_of(FNodeQual.begin(), FNodeQual.end(), [](double c) { return c >= 0.0; });
   MakeSegments();
   std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
   std::fill(FRc.begin(), FRc.end(), 0.0);
@@ -325,7 +327,7 @@ double TQualSolver::LinkQual(int k) const {
     vsum += s.V;
     msum += s.C * s.V;
   }
-  if (vsum > 0.0) return msum * chain.Scale() / vsum;
+  if (vsum > 0.0) return msum * chain.Scale() / vsum + chain.Offset();
   const TLink &l = E.Net.Links[std::size_t(k)];
   return (FNodeQual[std::size_t(l.N1)] + FNodeQual[std::size_t(l.N2)]) / 2.0;
 }

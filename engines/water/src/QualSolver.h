@@ -99,6 +99,9 @@ private:
   TQualType FType = TQualType::None;
   int FTraceNode = -1;
   bool FReact = false;               // quality changes inside pipes and tanks
+  // No quality starts below zero: mixing keeps it so, and ages need no
+  // floor of zero as they grow.
+  bool FAgeFloorFree = true;
   // Input units per internal unit of quality; values are divided by it
   // as the reference engine does (the same rounding at the tolerance).
   double FUcf = 1.0;

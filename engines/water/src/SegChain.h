@@ -15,8 +15,9 @@ struct TSeg {
 // The segments of one link or tank, downstream end (the water that leaves
 // first) at First, upstream end (the water that came in last) at Last:
 // FBuf[FHead..FTail), the buffer's rest is room to grow. The quality of a
-// segment is its C times the chain's scale: first order decay in a pipe
-// scales the whole chain in one step instead of every segment.
+// segment is its C times the chain's scale plus the chain's offset: first
+// order decay in a pipe scales the whole chain in one step, and water age
+// grows the whole chain's offset, instead of touching every segment.
 class TSegChain {
 public:
   bool Empty() const { return FHead == FTail; }
@@ -30,28 +31,33 @@ public:
   TSeg *begin() { return FBuf.data() + FHead; }
   TSeg *end() { return FBuf.data() + FTail; }
   double Scale() const { return FScale; }
-  double QualFirst() const { return First().C * FScale; }
-  double QualLast() const { return Last().C * FScale; }
+  double Offset() const { return FOffset; }
+  double QualFirst() const { return First().C * FScale + FOffset; }
+  double QualLast() const { return Last().C * FScale + FOffset; }
   // Multiplies every quality by f > 0 (invf its inverse).
   void Rescale(double f, double invf) {
     FScale *= f;
     FInvScale *= invf;
+    FOffset *= f;
     if (!(FScale > 1.0e-100 && FScale < 1.0e100)) Normalize();
   }
-  // Scale 1: the segments' C are their qualities.
+  // Adds d to every quality.
+  void Shift(double d) { FOffset += d; }
+  // Scale 1 and no offset: the segments' C are their qualities.
   void Normalize() {
-    if (FScale == 1.0) return;
-    for (TSeg &s : *this) s.C *= FScale;
+    if (FScale == 1.0 && FOffset == 0.0) return;
+    for (TSeg &s : *this) s.C = s.C * FScale + FOffset;
     FScale = FInvScale = 1.0;
+    FOffset = 0.0;
   }
   void PushLast(double v, double c) {
     MakeRoom();
-    FBuf[FTail++] = {v, c * FInvScale};
+    FBuf[FTail++] = {v, (c - FOffset) * FInvScale};
   }
   // Water of quality c and volume v > 0 at the upstream end: it joins the
   // last segment when their qualities differ by less than ctol.
   void Append(double v, double c, double ctol) {
-    c *= FInvScale;
+    c = (c - FOffset) * FInvScale;
     if (FTail > FHead) {
       TSeg &last = FBuf[FTail - 1];
       if (last.C == c) {
@@ -73,7 +79,7 @@ public:
   void Draw(double v, double &volin, double &massin, double &clast, int &pieces) {
     while (FHead < FTail) {
       TSeg &seg = FBuf[FHead];
-      const double c = seg.C * FScale;
+      const double c = seg.C * FScale + FOffset;
       pieces++;
       clast = c;
       if (seg.V > v) {
@@ -98,6 +104,7 @@ public:
   void Clear() {
     FHead = FTail = 0;
     FScale = FInvScale = 1.0;
+    FOffset = 0.0;
   }
   // The flow through the link turned: what left first now leaves last.
   void Reverse() { std::reverse(begin(), end()); }
@@ -116,5 +123,5 @@ private:
   }
   std::vector<TSeg> FBuf;
   std::size_t FHead = 0, FTail = 0;
-  double FScale = 1.0, FInvScale = 1.0;
+  double FScale = 1.0, FInvScale = 1.0, FOffset = 0.0;
 };
