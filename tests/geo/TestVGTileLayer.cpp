@@ -81,31 +81,42 @@ TEST(VGTileLayer, FolderSpansTheGridOfItsSheets) {
 }
 
 TEST(VGTileLayer, DecodedSheetMatchesTheReferenceReader) {
-  QImage source(97, 61, QImage::Format_RGB32);
-  for (int y = 0; y < source.height(); ++y)
-    for (int x = 0; x < source.width(); ++x)
-      source.setPixelColor(x, y, QColor(x * 2, y * 4, 255 - x * 2));
+  // The small picture lives in Qt's own memory; the large one, past 4 MB, in a
+  // mapping of its own that its last copy gives back.
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(source.save(&buffer, "JPG", 90));
-  buffer.close();
-  buffer.open(QIODevice::ReadOnly);
-  const QImage reference = QImageReader(&buffer).read();
-  ASSERT_FALSE(reference.isNull());
-  for (bool quality : {true, false}) {
-    const QImage decoded = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), quality);
-    ASSERT_EQ(decoded.size(), reference.size());
-    EXPECT_EQ(decoded.format(), QImage::Format_BGR888);
-    int worst = 0;
-    for (int y = 0; y < decoded.height(); ++y)
-      for (int x = 0; x < decoded.width(); ++x) {
-        const QColor a = decoded.pixelColor(x, y), b = reference.pixelColor(x, y);
-        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                          std::abs(a.blue() - b.blue())});
+  for (const QSize size : {QSize(97, 61), QSize(1500, 1000)}) {
+    QImage source(size, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+      for (int x = 0; x < source.width(); ++x) {
+        const int u = x * 255 / size.width(), v = y * 255 / size.height();
+        source.setPixelColor(x, y, QColor(u, v, 255 - u));
       }
-    // The fast settings skip fancy upsampling, which the reference reader uses.
-    EXPECT_LE(worst, quality ? 6 : 12) << quality;
+    bytes.clear();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "JPG", 90));
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    const QImage reference = QImageReader(&buffer).read();
+    ASSERT_FALSE(reference.isNull());
+    for (bool quality : {true, false}) {
+      QImage decoded = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), quality);
+      const QImage copy = decoded;
+      decoded = QImage();
+      ASSERT_EQ(copy.size(), reference.size());
+      EXPECT_EQ(copy.format(), QImage::Format_BGR888);
+      int worst = 0;
+      for (int y = 0; y < copy.height(); ++y) {
+        const uchar *bgr = copy.constScanLine(y);
+        for (int x = 0; x < copy.width(); ++x) {
+          const QRgb b = reference.pixel(x, y);
+          worst = std::max({worst, std::abs(bgr[3 * x + 2] - qRed(b)), std::abs(bgr[3 * x + 1] - qGreen(b)),
+                            std::abs(bgr[3 * x] - qBlue(b))});
+        }
+      }
+      // The fast settings skip fancy upsampling, which the reference reader uses.
+      EXPECT_LE(worst, quality ? 6 : 12) << quality << ' ' << size.width();
+    }
   }
   const QByteArray broken = bytes.left(bytes.size() / 3) + QByteArray(64, 'z');
   try {

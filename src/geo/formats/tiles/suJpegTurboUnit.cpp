@@ -69,7 +69,13 @@ QImage LargeImage(int Width, int Height) {
     munmap(base, std::size_t(start - base));
   if (base + length + HugePage > start + mapped)
     munmap(start + mapped, std::size_t(base + length + HugePage - (start + mapped)));
-  madvise(start, mapped, MADV_HUGEPAGE); // only advice: without it the pages are small
+  // Both only advice: without the first the pages stay small; the second
+  // (kernels from 5.14) takes all the faults in one call instead of one per
+  // block during decoding, which is steadier when the machine is busy.
+  madvise(start, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(start, mapped, MADV_POPULATE_WRITE);
+#endif
   auto *m = new TMapping{start, mapped};
   QImage image(start, Width, Height, line, QImage::Format_BGR888, Unmap, m);
   if (image.isNull())
