@@ -400,21 +400,20 @@ TEST_F(CalcRoad, SewageRunsOnTheScriptedEngineWithNothingBoundToSlotThree) {
 
 class HeatRoad : public CalcRoad {
 protected:
-  HeatTest::THeatModel H;
+  HeatTest::THeatProject H;
   void SetUp() override {
     CalcRoad::SetUp();
     R.Render = &H.Model;
     H.Model.ModelType = QStringLiteral("Heat");
-    K.TextSource = [](TAlphaRender &, const TCalcTextRequest &Q) {
+    K.TextSource = [](TAlphaRender &Render, const TCalcTextRequest &Q) {
       EXPECT_EQ(Q.Kind, TCalcKind::Heat);
       EXPECT_EQ(Q.Roughness, QStringLiteral("0.5"));
-      return TMultyTable::AnsiToLines(HeatTest::RunText());
+      return ExportCalcText(Render, Q);
     };
   }
 };
 
 TEST_F(HeatRoad, HeatRunsToItsEndWithTheExportedText) {
-  HeatTest::MakeRunNetwork(H);
   K.StartHeatCalc();
   ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(Seen.Caption, QStringLiteral("STOP!"));
@@ -437,7 +436,6 @@ TEST_F(HeatRoad, UnmetPrerequisitesAndARefusedTextStartNothing) {
   EXPECT_FALSE(QFile::exists(Temp(".ResHeat")));
 
   HeatTest::THeatModel::SetAll(H.Opt, 1, {{"EnergyUnit", "2"}});
-  HeatTest::MakeRunNetwork(H);
   K.TextSource = [](TAlphaRender &, const TCalcTextRequest &) { return QStringList{QStringLiteral("[PIPES]"), QStringLiteral(" F1 nowhere")}; };
   Seen = TSeen();
   K.StartHeatCalc();

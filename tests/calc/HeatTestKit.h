@@ -1,14 +1,19 @@
 #pragma once
-// A small heat model in memory for the heat-run tests: a station feeding a
-// consumer through a supply pipe and back through its return, with every layer
-// and table a heat model has, and a doubled engine text naming its elements.
+// Heat models for the heat-run tests: a small one in memory, a station
+// feeding a consumer through a supply pipe and back through its return, with
+// every layer and table the run reads, beside a doubled engine text naming
+// its elements; and the run network as a project file, whose engine text the
+// heat export writes.
 
 #include "CalcTestKit.h"
 
 #include "calc/HeatCalc.h"
+#include "core/OXU_AnsiList.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
+#include "inp/HeatExport.h"
+#include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
 #include "TestData.h"
@@ -147,26 +152,45 @@ public:
   }
 };
 
-// The engine text of the run network (MakeRunNetwork), as the heat export
-// writes it: [PRESS] after [BACKDROP], [END] with its "HDSM=" row.
-inline QByteArray RunText() { return FileBytes(TestDataDir() + QStringLiteral("/heat/HeatRun.inp")); }
-
-// Re-ties the model to the network of RunText(): station 1, pump 20 to
-// junction 3, valve 60 to junction 4, supply-and-return pipe 10 to the
-// consumer junction 2, whose water returns the same way into the station.
+// The run network as a project made from the heat template: station 1
+// ("ТЭЦ", 90 degrees, RevPress 20), its pump 20 (IsOnRev 0, head curve 510) to
+// junction 3, valve 60 (TCV, setting 0) to junction 4 and pipe 10 (100 m,
+// 200 mm) to the consumer junction 2 (HeatReq 1), whose water returns the
+// same way into the station; temperature pattern 700 and curve 500 as in
+// THeatModel, the option row 1 with a day in hour steps.
 // Table positions: nodes 2, 3, 4, station 1; links 10, 20, 60.
-// The new junctions lie where the re-tied line ends already are, since a tie
-// must not move a line.
-inline void MakeRunNetwork(THeatModel &M) {
-  THeatModel::Point(M.Junc, 3, 100, {{"Elevation", "0"}});
-  THeatModel::Point(M.Junc, 4, 0, {{"Elevation", "0"}});
-  M.Pump->RemoveMaster(20, false);
-  M.Pump->SetMaster(20, false, M.Junc, 3);
-  THeatModel::SetAll(M.Pump, 20, {{"IsOnRev", "0"}});
-  THeatModel::Line(M.Valv, 60, M.Junc, 3, M.Junc, 4, {}, 100, 0);
-  M.Pipe->RemoveMaster(10, true);
-  M.Pipe->SetMaster(10, true, M.Junc, 4);
-  THeatModel::SetAll(M.Resr, 1, {{"RevPress", "20"}});
+class THeatProject {
+public:
+  TAlphaRender Model;
+  VGLayer *Junc, *Resr, *Pipe, *Pump, *Valv, *Opt, *TPat, *Dev;
+
+  THeatProject() {
+    TAnsiList text;
+    text.LoadFromFile(TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"));
+    EXPECT_EQ(Model.ImportTabBase(text, QString()), QString());
+    auto layer = [&](const char *Group, const char *Name) {
+      VGLayer *l = Model.GetLayer(Full(Group, Name));
+      EXPECT_NE(l, nullptr) << Name;
+      return l;
+    };
+    Junc = layer("Model", "Junction");
+    Resr = layer("Model", "Reservoir");
+    Pipe = layer("Model", "Pipe");
+    Pump = layer("Model", "Pump");
+    Valv = layer("Model", "Valve");
+    Opt = layer("Model", "Option");
+    TPat = layer("Table", "TPattern");
+    Dev = layer("Model", "Device");
+  }
+};
+
+// The engine text the heat export writes for a model, as the run opens it.
+inline QByteArray ExportedText(TAlphaRender &Model) {
+  TMultyTable set;
+  ExportHeatModel(Model, set, false, QStringLiteral("0.5"));
+  QStringList lines;
+  set.ExportToINP(lines);
+  return TMultyTable::LinesToAnsi(lines);
 }
 
 } // namespace HeatTest

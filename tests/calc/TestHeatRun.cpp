@@ -1,6 +1,7 @@
-// The heat run's thread through the real engine on the run network: a day in
-// hour steps, scheduled actions, measured values, the stop request and the
-// failures that end a run.
+// The heat run's thread through the real engine on the run network project,
+// with the engine text the heat export writes for it: a day in hour steps,
+// scheduled actions, measured values, the stop request and the failures
+// that end a run.
 
 #include "DeviceTestKit.h"
 #include "HeatTestKit.h"
@@ -31,13 +32,10 @@ constexpr int SettingItem = 0, DiameterItem = 1; // engine link values: setting,
 
 class THeatRun : public ::testing::Test {
 public:
-  THeatModel M;
+  THeatProject M;
   TCalcLog Log;
   std::unique_ptr<THeatCalc> Run;
   QByteArray Recs;
-  QByteArray Text = RunText(); // the engine text the run opens
-
-  void SetUp() override { MakeRunNetwork(M); }
 
   // A manual device measuring Field of an object, with one value from the
   // run's start on.
@@ -65,7 +63,7 @@ public:
     Run = std::make_unique<THeatCalc>(M.Model, Start);
     Run->EngineLog = &Log;
     EXPECT_EQ(Run->HeatCheckPrereq()->Count(), 0);
-    ASSERT_EQ(Run->Engine->OpenM(Text), 0);
+    ASSERT_EQ(Run->Engine->OpenM(ExportedText(M.Model)), 0);
     ASSERT_EQ(Run->Engine->OpenH(), 0);
     Run->HotInit(DM, Start);
     ASSERT_EQ(Run->Engine->InitH(0), 0);
@@ -172,11 +170,13 @@ TEST_F(THeatRun, MeasuredValveSetting) {
 }
 
 // A valve on the return line is the engine's "F"+id there, and its plain pipe
-// "R"+id carries the supply; the consumer draws hot water, so the two lines
-// carry different flows and a swap of the names shows.
+// "R"+id carries the supply; the consumer draws water, so the two lines carry
+// different flows and a swap of the names shows.
 TEST_F(THeatRun, ReturnLineValve) {
-  Text = FileBytes(TestDataDir() + QStringLiteral("/heat/HeatRunReturnValve.inp"));
+  // The template's valve layer has no side column; a user adds it.
+  M.Valv->Sem()->AddCol(QStringLiteral("IsOnRev"));
   THeatModel::SetAll(M.Valv, 60, {{"IsOnRev", "1"}});
+  THeatModel::SetAll(M.Junc, 2, {{"Demand", "2"}});
   AddMeasure(900, M.Valv, 60, "Setting", 25);
   PrepareMeasured();
   TEpaEngine16 &e = *Run->Engine;
