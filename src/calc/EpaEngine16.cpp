@@ -323,10 +323,7 @@ double TEpaEngine16::TotalEnergy(const TIntList *PumpList) {
 
 // ---- indexed reads ----
 
-double TEpaEngine16::GetD(int I) const { return At(Demand, I, kNaN); }
 double TEpaEngine16::GetP(int I) const { return At(Press, I, kNaN); }
-double TEpaEngine16::GetH(int I) const { return At(Head, I, kNaN); }
-double TEpaEngine16::GetF(int I) const { return At(Flow, I, kNaN); }
 quint8 TEpaEngine16::GetSt(int I) const { return At<quint8>(Stat, I, 0); }
 double TEpaEngine16::GetS(int I) const { return At(Sett, I, kNaN); }
 double TEpaEngine16::GetNQ(int I) const { return At(NodeQual, I, kNaN); }

@@ -21,6 +21,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -214,10 +215,11 @@ public:
   double TotalEnergy(const TIntList *PumpList);
 
   // ---- indexed reads without a library call (NaN / 0 outside the array) ----
-  double GetD(int I) const;
+  // The heat run reads these for every element of every step: inline.
+  double GetD(int I) const { return Get(Demand, I); }
   double GetP(int I) const;
-  double GetH(int I) const;
-  double GetF(int I) const;
+  double GetH(int I) const { return Get(Head, I); }
+  double GetF(int I) const { return Get(Flow, I); }
   quint8 GetSt(int I) const;
   double GetS(int I) const;
   double GetNQ(int I) const;
@@ -238,6 +240,9 @@ public:
   void (*ENratecoeffs)() = nullptr;
 
 private:
+  static double Get(const std::vector<double> &A, int I) {
+    return I >= 0 && I < int(A.size()) ? A[std::size_t(I)] : std::numeric_limits<double>::quiet_NaN();
+  }
   struct TEntries;
   class TCallScope;
 
