@@ -183,6 +183,27 @@ bool TryStrToFloat(const QString &S, double &Value) {
   }
   if (i != e)
     return false;
+  // Up to 15 digits without an exponent: the digits as a whole number and
+  // a power of ten are both exact doubles, so their quotient is the correctly
+  // rounded value, as from_chars gives it.
+  if (digits <= 15 && exponent == 0 && text.find('e') == std::string::npos) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qint64 whole = 0;
+    int decimals = 0;
+    bool afterPoint = false;
+    for (char c : text) {
+      if (c == '.')
+        afterPoint = true;
+      else if (c != '-') {
+        whole = whole * 10 + (c - '0');
+        decimals += int(afterPoint);
+      }
+    }
+    const double v = double(whole) / kTens[decimals];
+    Value = negative ? -v : v;
+    return true;
+  }
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ptr != text.data() + text.size())

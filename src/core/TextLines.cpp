@@ -126,15 +126,22 @@ QString UnescapeCell(const QString &Text) {
 }
 
 QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
+  // Spaces holds a character or two: a plain scan beats a string search per character.
+  const auto isSpace = [&](QChar c) {
+    for (QChar s : Spaces)
+      if (s == c)
+        return true;
+    return false;
+  };
   qsizetype from = At;
-  while (from < Line.size() && Spaces.contains(Line[from]))
+  while (from < Line.size() && isSpace(Line[from]))
     ++from;
   qsizetype to = from;
   bool quoted = false;
   for (; to < Line.size(); ++to) {
     if (Line[to] == QLatin1Char('"'))
       quoted = !quoted;
-    else if (!quoted && Spaces.contains(Line[to]))
+    else if (!quoted && isSpace(Line[to]))
       break;
   }
   At = to;

@@ -488,6 +488,13 @@ QString TMemTable::Get(int Col, qint64 ID, int DecDig) {
       return c.Attr.IfEmpty.isEmpty() ? text : WithIfEmpty(text, c.Attr.IfEmpty););
 }
 
+QStringView TMemTable::StoredView(int Col, int Pos) const {
+  if (Col < 1 || Col > ColCount())
+    return {};
+  const TTextColumn *values = FColumns[size_t(Col - 1)]->Values.get();
+  return values && Pos >= 0 && Pos < values->Count() ? values->View(Pos) : QStringView();
+}
+
 bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
   return RV_GUARD(
       TColumn &c = ColumnOrFail(Col);

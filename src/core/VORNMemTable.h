@@ -149,6 +149,10 @@ public:
   static constexpr int MaxSubLines = 65535;
 
   QString Get(int Col, qint64 ID, int DecDig) override;
+  // The text stored in the cell at row position Pos, as a view valid until
+  // the table changes: no getter, no IfEmpty; empty for a calculated column,
+  // a column out of range or a position without text. For bulk readers.
+  QStringView StoredView(int Col, int Pos) const;
   // Sub: the line (1-based) to write, 0 (or less) the whole cell; above
   // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
   // the number, before anything changes.

@@ -10,6 +10,9 @@
 #include "inp/OXU_MultyTable.h"
 #include "map/LoadWarnings.h"
 
+#include <algorithm>
+#include <utility>
+
 
 namespace Inp {
 
@@ -35,39 +38,74 @@ TSection::TSection(TMultyTable &Set, const char *Name)
   }
   FComment = FTable->ColID(QStringLiteral("C"));
   FTable->LastErr.clear();
+  const int count = FTable->Count();
+  FFirstKey = count > 0 ? FTable->GetKey(0) : 0;
+  FKeysInOrder = true;
+  for (int i = 1; i < count && FKeysInOrder; ++i)
+    FKeysInOrder = FTable->GetKey(i) == FFirstKey + i;
 }
 
 int TSection::Count() const { return FTable ? FTable->Count() : 0; }
 
 qint64 TSection::Row(int Index) const { return FTable->GetKey(Index); }
 
-QString TSection::Word(qint64 Row, int N) const {
-  return N >= 0 && N < int(FCols.size()) ? FTable->Get(FCols[size_t(N)], Row, -1) : QString();
+int TSection::PosOf(qint64 Row) const {
+  if (FKeysInOrder && Row >= FFirstKey && Row - FFirstKey < Count())
+    return int(Row - FFirstKey);
+  return FTable->IndexOf(Row);
+}
+
+QStringView TSection::WordView(qint64 Row, int N) const {
+  return N >= 0 && N < int(FCols.size()) ? FTable->StoredView(FCols[size_t(N)], PosOf(Row)) : QStringView();
 }
 
 int TSection::WordCount(qint64 Row) const {
   int n = int(FCols.size());
-  while (n > 0 && Word(Row, n - 1).isEmpty())
+  while (n > 0 && WordView(Row, n - 1).isEmpty())
     --n;
   return n;
 }
 
-QString TSection::Comment(qint64 Row) const { return FComment > 0 ? FTable->Get(FComment, Row, -1) : QString(); }
+QString TSection::Comment(qint64 Row) const {
+  return FComment > 0 ? FTable->StoredView(FComment, PosOf(Row)).toString() : QString();
+}
 
-const QList<qint64> &TSection::RowsBy(int N, const QString &Key) {
-  static const QList<qint64> none;
+TRows TSection::RowsBy(int N, const QString &Key) {
   if (!FTable)
-    return none;
+    return {};
   if (!FIndexed[N]) {
+    // Rows grouped by their word: a group number per row, then the rows of
+    // each group together in file order.
     FIndexed[N] = true;
-    FBy[N].reserve(Count());
-    for (int i = 0; i < Count(); ++i) {
-      const qint64 row = Row(i);
-      FBy[N][Word(row, N).toUpper()].append(row);
+    const int count = Count();
+    std::vector<int> groupOf(size_t(count), 0);
+    int groups = 0;
+    FBy[N].reserve(count);
+    for (int i = 0; i < count; ++i) {
+      const qsizetype before = FBy[N].size();
+      TGroup &g = FBy[N][WordView(Row(i), N).toString().toUpper()];
+      if (FBy[N].size() != before)
+        g.From = groups++;
+      groupOf[size_t(i)] = g.From;
+      ++g.Count;
     }
+    // Group numbers become the groups' first places in FRows.
+    std::vector<int> place(size_t(FBy[N].size()) + 1, 0);
+    for (const TGroup &g : std::as_const(FBy[N]))
+      place[size_t(g.From) + 1] = g.Count;
+    for (size_t k = 1; k < place.size(); ++k)
+      place[k] += place[k - 1];
+    for (TGroup &g : FBy[N])
+      g.From = place[size_t(g.From)];
+    FRows[N].resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+      FRows[N][size_t(place[size_t(groupOf[size_t(i)])]++)] = Row(i);
   }
   const auto it = FBy[N].constFind(Key.toUpper());
-  return it == FBy[N].constEnd() ? none : *it;
+  if (it == FBy[N].constEnd())
+    return {};
+  const qint64 *first = FRows[N].data() + it->From;
+  return TRows(first, first + it->Count);
 }
 
 QString TSection::Where(qint64 Row) const {
@@ -93,9 +131,47 @@ TTarget NeedTarget(TAlphaRender &R, const QString &Layer, std::initializer_list<
       throw ERvError(QStringLiteral("Ошибка поиска столбца: ") + QString::fromLatin1(c) + QStringLiteral(" (") +
                      QString(Layer).replace(QChar(0x08), QLatin1Char('#')) + QLatin1Char(')'));
     }
-    t.Cols.insert(QString::fromLatin1(c), col);
+    t.Cols.push_back(TTarget::TCol{c, col, TTarget::KindOfType(t.Sem->GetType(col))});
   }
   return t;
+}
+
+THeldEvents::THeldEvents(std::initializer_list<VGLayer *> Layers) {
+  for (VGLayer *l : Layers) {
+    if (!l || std::any_of(FHeld.begin(), FHeld.end(), [&](const THeld &h) { return h.Layer == l; }))
+      continue;
+    THeld h;
+    h.Layer = l;
+    h.Rows = l->Sem()->Count();
+    h.AfterAdd = std::exchange(l->OnAfterAdd, nullptr);
+    h.Change = std::exchange(l->Sem()->OnChange, nullptr);
+    FHeld.push_back(std::move(h));
+  }
+}
+
+THeldEvents::~THeldEvents() {
+  for (THeld &h : FHeld) {
+    TMemTable *sem = h.Layer->Sem();
+    h.Layer->OnAfterAdd = std::move(h.AfterAdd);
+    sem->OnChange = std::move(h.Change);
+    if (sem->Count() <= h.Rows)
+      continue;
+    try {
+      if (h.Layer->OnAfterAdd)
+        h.Layer->OnAfterAdd(h.Layer);
+      if (sem->OnChange)
+        sem->OnChange(sem, QString::number(sem->GetKey(sem->Count() - 1)));
+    } catch (...) {
+      // A listener's failure must not hide the import's own outcome.
+    }
+  }
+}
+
+TTarget::TKind TTarget::KindOf(int Col) const {
+  for (const TCol &c : Cols)
+    if (c.Col == Col)
+      return c.Kind;
+  return KindOfType(Sem->GetType(Col));
 }
 
 TTarget TImportState::Need(const QString &Layer, std::initializer_list<const char *> Columns) {
@@ -107,8 +183,8 @@ void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Ad
 void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
-  const QString type = T.Sem->GetType(Col);
-  const bool real = type == QLatin1String("F"), whole = type == QLatin1String("N");
+  const TTarget::TKind kind = T.KindOf(Col);
+  const bool real = kind == TTarget::Real, whole = kind == TTarget::Whole;
   const auto fits = [&](const QString &Line) {
     double f = 0;
     qint64 i = 0;
@@ -177,7 +253,7 @@ QString TImportState::CurveRef(const TNameMap &Map, const QString &Id) const {
 
 qint64 TImportState::AddNode(const TTarget &T, const QString &Id) {
   double x = 0, y = 0;
-  const QList<qint64> &at = FCoords.RowsBy(0, Id);
+  const TRows at = FCoords.RowsBy(0, Id);
   if (!at.isEmpty()) {
     x = ReadCoordinate(FCoords.Word(at.first(), 1));
     y = ReadCoordinate(FCoords.Word(at.first(), 2));

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class TLoadWarnings;
@@ -20,7 +22,23 @@ class VGLayer;
 
 namespace Inp {
 
-// A section of the text: its word columns and hashed lookups by a word.
+// Rows of a section that share a word, in file order.
+class TRows {
+public:
+  TRows() = default;
+  TRows(const qint64 *Begin, const qint64 *End) : FBegin(Begin), FEnd(End) {}
+  bool isEmpty() const { return FBegin == FEnd; }
+  qint64 first() const { return *FBegin; }
+  const qint64 *begin() const { return FBegin; }
+  const qint64 *end() const { return FEnd; }
+
+private:
+  const qint64 *FBegin = nullptr;
+  const qint64 *FEnd = nullptr;
+};
+
+// A section of the text: its word columns and hashed lookups by a word. The
+// section's table must not change while the section is read.
 class TSection {
 public:
   TSection() = default;
@@ -32,22 +50,36 @@ public:
   const QString &Name() const { return FName; }
   // Width: the largest number of words of a line.
   int Width() const { return int(FCols.size()); }
-  QString Word(qint64 Row, int N) const;
+  QString Word(qint64 Row, int N) const { return WordView(Row, N).toString(); }
+  // The same as a view into the section's table.
+  QStringView WordView(qint64 Row, int N) const;
   // The number of words of one line.
   int WordCount(qint64 Row) const;
   QString Comment(qint64 Row) const;
   // The rows whose word N (0 or 1) equals Key without regard to case, in file order.
-  const QList<qint64> &RowsBy(int N, const QString &Key);
+  TRows RowsBy(int N, const QString &Key);
   // "[Name], строка k" for a message; k counts the section's data lines from 1.
   QString Where(qint64 Row) const;
 
 private:
+  // Rows sharing an upper-cased word: a run of FRows.
+  struct TGroup {
+    int From = 0;
+    int Count = 0;
+  };
   TMemTable *FTable = nullptr;
   QString FName;
   std::vector<int> FCols;
   int FComment = 0;
+  // Rows are numbered on from FFirstKey when the table's keys run so (as
+  // sections read from a text do); otherwise positions come from the table.
+  qint64 FFirstKey = 0;
+  bool FKeysInOrder = false;
   bool FIndexed[2] = {false, false};
-  QHash<QString, QList<qint64>> FBy[2];
+  QHash<QString, TGroup> FBy[2];
+  std::vector<qint64> FRows[2];
+
+  int PosOf(qint64 Row) const;
 };
 
 // A line of a section, named in a message only when one is made.
@@ -57,12 +89,30 @@ struct TWhere {
   QString Text() const { return S->Where(Row); }
 };
 
-// A layer with the column numbers it was checked for.
+// A layer with the column numbers it was checked for, and their kinds of
+// value. A short list: a scan by name costs less than hashing a text.
 struct TTarget {
+  enum TKind : char { Text, Real, Whole };
+  struct TCol {
+    std::string Name;
+    int Col = 0;
+    TKind Kind = Text;
+  };
   VGLayer *Layer = nullptr;
   TMemTable *Sem = nullptr;
-  QHash<QString, int> Cols;
-  int operator[](const char *Name) const { return Cols.value(QString::fromLatin1(Name), 0); }
+  std::vector<TCol> Cols;
+  int operator[](const char *Name) const {
+    for (const TCol &c : Cols)
+      if (c.Name == Name)
+        return c.Col;
+    return 0;
+  }
+  // The kind of value of a checked column; other columns are asked of the table.
+  TKind KindOf(int Col) const;
+  // "F" is real, "N" whole, any other type text.
+  static TKind KindOfType(const QString &Type) {
+    return Type == QLatin1String("F") ? Real : Type == QLatin1String("N") ? Whole : Text;
+  }
 };
 
 // A file id resolved to an object: keyed by the whole id text, upper-cased.
@@ -94,6 +144,28 @@ template <class F> void EachRow(const TSection &S, F &&Body) {
 // The layer of that name with the given columns, or the failure
 // "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
 TTarget NeedTarget(TAlphaRender &R, const QString &Layer, std::initializer_list<const char *> Columns);
+
+// Holds the change events of the layers an import fills with new objects:
+// while it lives no event goes out per object or cell; at its end each layer
+// whose rows grew hears once that objects were added and that its table
+// changed (its last row), which leaves the model as the single events would.
+class THeldEvents {
+public:
+  // Null layers are passed over.
+  explicit THeldEvents(std::initializer_list<VGLayer *> Layers);
+  ~THeldEvents();
+  THeldEvents(const THeldEvents &) = delete;
+  THeldEvents &operator=(const THeldEvents &) = delete;
+
+private:
+  struct THeld {
+    VGLayer *Layer = nullptr;
+    int Rows = 0;
+    std::function<void(VGLayer *)> AfterAdd;
+    std::function<void(TMemTable *, const QString &)> Change;
+  };
+  std::vector<THeld> FHeld;
+};
 
 class TImportState {
 public:

@@ -23,19 +23,6 @@ namespace {
 
 const QString kUndoCaption = QStringLiteral("Импорт модели водоотведения");
 
-// Detaches a layer's after-add event for a scope.
-class TNoAfterAdd {
-public:
-  explicit TNoAfterAdd(VGLayer *Layer) : FLayer(Layer), FEvent(std::exchange(Layer->OnAfterAdd, nullptr)) {}
-  ~TNoAfterAdd() { FLayer->OnAfterAdd = std::move(FEvent); }
-  TNoAfterAdd(const TNoAfterAdd &) = delete;
-  TNoAfterAdd &operator=(const TNoAfterAdd &) = delete;
-
-private:
-  VGLayer *FLayer;
-  VGLayer::TLayerEvent FEvent;
-};
-
 class TSewageImport : public TImportState {
 public:
   using TImportState::TImportState;
@@ -155,7 +142,6 @@ void TSewageImport::ReadJunctions() {
   if (!Has(s))
     return;
   const TTarget t = Model("Model", "Junction", {"Name", "Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"});
-  const TNoAfterAdd quiet(t.Layer);
   t.Layer->FastMode();
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddNode(t, name);
@@ -222,7 +208,6 @@ void TSewageImport::ReadConduits() {
     return;
   const TTarget t =
       Model("Model", "Pipe", {"Name", "Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
-  const TNoAfterAdd quiet(t.Layer);
   t.Layer->FastMode();
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
@@ -362,7 +347,7 @@ void TSewageImport::ReadSewageOptions() {
   const qint64 id = t.Sem->GetKey(0);
   // The first row of the key, or -1.
   auto rowOf = [&](const char *Key) {
-    const QList<qint64> &rows = s.RowsBy(0, QString::fromLatin1(Key));
+    const Inp::TRows rows = s.RowsBy(0, QString::fromLatin1(Key));
     return rows.isEmpty() ? qint64(-1) : rows.first();
   };
   for (const Swmm::TKeywordOption &o : Swmm::kKeywordOptions)
@@ -409,14 +394,19 @@ void TSewageImport::Run() {
   FVertices = TSection(Set, "VERTICES");
   ReadCurves();
   ReadPatterns();
-  ReadJunctions();
-  ReadOutfalls();
-  ReadStorage();
-  ReadConduits();
-  ReadPumps();
-  ReadCrossSections();
-  ReadDryWeather();
-  ReadLosses();
+  {
+    // Every write to these layers below goes to objects made here.
+    const auto layer = [&](const char *Name) { return R.GetLayer(Full("Model", Name)); };
+    const THeldEvents held{layer("Junction"), layer("Outfall"), layer("Tank"), layer("Pipe"), layer("Pump")};
+    ReadJunctions();
+    ReadOutfalls();
+    ReadStorage();
+    ReadConduits();
+    ReadPumps();
+    ReadCrossSections();
+    ReadDryWeather();
+    ReadLosses();
+  }
   ReadSewageOptions();
 }
 

@@ -67,12 +67,15 @@ void TState::Run(bool WithOptions) {
   Links.reserve(FPipes.Count() + FPumps.Count() + FValves.Count());
   ReadPatterns();
   ReadCurves();
-  ReadJunctions();
-  ReadNodes(FReservoirs, FRes, false);
-  ReadNodes(FTanks, FTank, true);
-  ReadPipes();
-  ReadPumps();
-  ReadValves();
+  {
+    const Inp::THeldEvents held{FJunc.Layer, FRes.Layer, FTank.Layer, FPipe.Layer, FPump.Layer, FValve.Layer};
+    ReadJunctions();
+    ReadNodes(FReservoirs, FRes, false);
+    ReadNodes(FTanks, FTank, true);
+    ReadPipes();
+    ReadPumps();
+    ReadValves();
+  }
   ReadLabels();
   ReadWaterControls();
   ReadWaterRules();
@@ -207,7 +210,7 @@ void TState::ReadJunctions() {
           PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
     if (FJunctions.WordCount(row) > 4)
       Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
-    if (const QList<qint64> &e = FEmitters.RowsBy(0, id); !e.isEmpty())
+    if (const Inp::TRows e = FEmitters.RowsBy(0, id); !e.isEmpty())
       Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), TWhere{&FEmitters, e.first()});
     int n = 0;
     for (qint64 d : FDemands.RowsBy(0, id)) {
@@ -220,7 +223,7 @@ void TState::ReadJunctions() {
       FJunc.Sem->Put(FJunc["Pattern"], obj,
                      PatternRef(DPat, FDemands.Word(d, 2), "Не найдена неравномерность потребления ("), n);
     }
-    if (const QList<qint64> &z = FZones.RowsBy(0, id); !z.isEmpty()) {
+    if (const Inp::TRows z = FZones.RowsBy(0, id); !z.isEmpty()) {
       const QString zone = FZones.Word(z.first(), 1);
       qint64 zoneId = 0;
       if (!FZone.Sem->Find(FZone["Name"], zone, zoneId)) {
@@ -292,7 +295,7 @@ void TState::ReadPipes() {
     if (n > 8)
       Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
     Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
-    if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty())
+    if (const Inp::TRows s = FStatus.RowsBy(0, id); !s.isEmpty())
       status = StatusWord(FStatus.Word(s.first(), 1));
     Put(FPipe, FPipe["Status"], obj, status, where);
     for (qint64 r : FReactions.RowsBy(1, id)) {
@@ -359,13 +362,13 @@ void TState::ReadPumps() {
           Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
       }
     if (FTags.Present() && FTags.Width() >= 2) {
-      const QList<qint64> &t = FTags.RowsBy(1, id);
+      const Inp::TRows t = FTags.RowsBy(1, id);
       if (!t.isEmpty() && FTags.Word(t.first(), 0).toUpper() == QLatin1String("LINK")) {
         const QString nodeId = FTags.Word(t.first(), 2);
         const TRef node = NodeRef(nodeId);
         if (node.Layer == FJunc.Layer) {
           FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
-          const QList<qint64> &p = FTags.RowsBy(1, nodeId);
+          const Inp::TRows p = FTags.RowsBy(1, nodeId);
           if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
             Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), TWhere{&FTags, p.first()});
         }
@@ -400,7 +403,7 @@ void TState::ReadValves() {
     }
     Put(FValve, FValve["MinorLoss"], obj, minor, where);
     // A [Status] line gives an open or closed state, or a number: a setting.
-    if (const QList<qint64> &s = FStatus.RowsBy(0, id); !s.isEmpty()) {
+    if (const Inp::TRows s = FStatus.RowsBy(0, id); !s.isEmpty()) {
       const QString v = FStatus.Word(s.first(), 1);
       double d = 0;
       if (TryStrToFloat(v, d)) {

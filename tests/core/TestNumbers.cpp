@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -41,6 +45,32 @@ TEST(Numbers, FloatParsingAcceptsOnlyWholePointNumbers) {
     }
   }
   EXPECT_THROW(StrToFloat(QStringLiteral("abc")), ERvError);
+}
+
+// Short decimals take a quicker way than long ones; both must give the
+// correctly rounded double, bit for bit, with the sign of a negative zero.
+TEST(Numbers, FloatParsingRoundsShortAndLongDecimalsAlike) {
+  std::mt19937_64 random(20251214);
+  std::vector<std::string> texts = {"-0", "-0.0", "0.1", "0.3", "999999999999999", "0.000000000000001",
+                                    "1234567.891011", "-98765.4321", "9007199254740993", "0.1000000000000000055"};
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = random() % 2 ? "-" : "";
+    const int whole = int(random() % 9), decimals = int(random() % 17);
+    for (int k = 0; k < whole; ++k)
+      t += char('0' + random() % 10);
+    if (whole == 0 || decimals > 0)
+      t += whole == 0 ? "0." : ".";
+    for (int k = 0; k < decimals; ++k)
+      t += char('0' + random() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string &t : texts) {
+    double expected = 0, v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_TRUE(TryStrToFloat(QString::fromStdString(t), v)) << t;
+    EXPECT_EQ(std::signbit(v), std::signbit(expected)) << t;
+    EXPECT_EQ(v, expected) << t;
+  }
 }
 
 TEST(Numbers, IntegerParsingChecksWidth) {
