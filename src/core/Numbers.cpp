@@ -141,43 +141,37 @@ bool TryStrToFloat(const QString &S, double &Value) {
   while (e > b && IsBlank(S[e - 1]))
     --e;
   // Check the grammar first: from_chars alone would take "inf" and "nan".
-  std::string text;
-  text.reserve(static_cast<size_t>(e - b));
   qsizetype i = b;
   bool negative = false;
   if (i < e && (S[i] == QLatin1Char('+') || S[i] == QLatin1Char('-'))) {
     negative = S[i] == QLatin1Char('-');
-    if (negative)
-      text.push_back('-');
     ++i;
   }
-  int intDigits = 0, digits = 0;
+  const qsizetype mantissa = i;
+  int intDigits = 0, digits = 0, decimals = 0;
+  quint64 whole = 0; // the digits as one number while there are few
   for (; i < e && IsDigit(S[i]); ++i, ++intDigits, ++digits)
-    text.push_back(static_cast<char>(S[i].unicode()));
+    whole = whole * 10 + (S[i].unicode() - '0');
   if (i < e && S[i] == QLatin1Char('.')) {
-    text.push_back('.');
-    for (++i; i < e && IsDigit(S[i]); ++i, ++digits)
-      text.push_back(static_cast<char>(S[i].unicode()));
+    for (++i; i < e && IsDigit(S[i]); ++i, ++digits, ++decimals)
+      whole = whole * 10 + (S[i].unicode() - '0');
   }
   if (digits == 0)
     return false;
   long exponent = 0;
-  if (i < e && (S[i] == QLatin1Char('e') || S[i] == QLatin1Char('E'))) {
-    text.push_back('e');
+  const bool hasExponent = i < e && (S[i] == QLatin1Char('e') || S[i] == QLatin1Char('E'));
+  if (hasExponent) {
     ++i;
     bool expNegative = false;
     if (i < e && (S[i] == QLatin1Char('+') || S[i] == QLatin1Char('-'))) {
       expNegative = S[i] == QLatin1Char('-');
-      text.push_back(static_cast<char>(S[i].unicode()));
       ++i;
     }
     if (i >= e || !IsDigit(S[i]))
       return false;
-    for (; i < e && IsDigit(S[i]); ++i) {
-      text.push_back(static_cast<char>(S[i].unicode()));
+    for (; i < e && IsDigit(S[i]); ++i)
       if (exponent < 100000)
         exponent = exponent * 10 + (S[i].unicode() - '0');
-    }
     if (expNegative)
       exponent = -exponent;
   }
@@ -186,24 +180,20 @@ bool TryStrToFloat(const QString &S, double &Value) {
   // Up to 15 digits without an exponent: the digits as a whole number and
   // a power of ten are both exact doubles, so their quotient is the correctly
   // rounded value, as from_chars gives it.
-  if (digits <= 15 && exponent == 0 && text.find('e') == std::string::npos) {
+  if (digits <= 15 && !hasExponent) {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    qint64 whole = 0;
-    int decimals = 0;
-    bool afterPoint = false;
-    for (char c : text) {
-      if (c == '.')
-        afterPoint = true;
-      else if (c != '-') {
-        whole = whole * 10 + (c - '0');
-        decimals += int(afterPoint);
-      }
-    }
     const double v = double(whole) / kTens[decimals];
     Value = negative ? -v : v;
     return true;
   }
+  // The checked text is ASCII: from_chars reads it without the plus sign.
+  std::string text;
+  text.reserve(static_cast<size_t>(e - mantissa + 1));
+  if (negative)
+    text.push_back('-');
+  for (qsizetype k = mantissa; k < e; ++k)
+    text.push_back(static_cast<char>(S[k].unicode()));
   double v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ptr != text.data() + text.size())

@@ -61,8 +61,9 @@ QString Joined(const QStringList &Lines) {
 }
 
 bool HasBreak(QStringView Text) {
-  for (QChar c : Text)
-    if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+  // Called for every stored cell: one compare per character in the common case.
+  for (const char16_t *p = Text.utf16(), *end = p + Text.size(); p != end; ++p)
+    if (*p <= u'\r' && (*p == u'\r' || *p == u'\n'))
       return true;
   return false;
 }
