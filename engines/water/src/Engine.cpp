@@ -133,6 +133,7 @@ int TEngine::OpenH() {
   FLinkN2.resize(nlinks);
   FLinkType.resize(nlinks);
   FDwRough.assign(nlinks, 0.0);
+  FDwInvS.assign(nlinks, 0.0);
   for (int k = 0; k < nlinks; k++) {
     FLinkN1[k] = Net.Links[k].N1;
     FLinkN2[k] = Net.Links[k].N2;

@@ -302,6 +302,7 @@ private:
   std::vector<long long> FLinkOffPos;
   std::vector<TLinkType> FLinkType;
   std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
+  std::vector<double> FDwInvS;      // and 1 / (viscosity * diameter)
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;

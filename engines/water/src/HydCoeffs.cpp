@@ -23,19 +23,19 @@ using wconst::CSmall;
 
 double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
-// Friction factor of a pipe and its derivative with respect to flow.
-// q = |flow| (cfs), e37 = roughness / diameter / 3.7, s = viscosity *
-// diameter.
-double FrictionFactor(double q, double e37, double s, double &dfdq) {
-  const double w = q / s;  // Re * PI / 4
+// Friction factor of a pipe, and its derivative with respect to flow times
+// the flow. w = |flow| / s (Re * PI / 4), e37 = roughness / diameter / 3.7,
+// s = viscosity * diameter.
+inline double FrictionFactor(double w, double e37, double &dfdqq) {
   if (w >= A1) {
     // A8 / w^0.9 through exp and log, which cost less than pow.
     const double y1 = A8 * std::exp(-0.9 * std::log(w));
     const double y2 = e37 + y1;
     const double y3 = A9 * std::log(y2);
-    const double f = 1.0 / (y3 * y3);
-    dfdq = 1.8 * f * y1 * A9 / y2 / y3 / q;
-    return f;
+    // f = 1 / y3^2 and q df/dq = 1.8 f y1 A9 / (y2 y3), from one division.
+    const double d = 1.0 / (y2 * y3 * y3 * y3);
+    dfdqq = 1.8 * A9 * y1 * d;
+    return y2 * y3 * d;
   }
   const double y2 = e37 + AB;
   const double y3 = A9 * std::log(y2);
@@ -46,21 +46,46 @@ double FrictionFactor(double q, double e37, double s, double &dfdq) {
   const double x2 = 0.128 - 17.0 * fa + 2.5 * fb;
   const double x3 = -0.128 + 13.0 * fa - (fb + fb);
   const double x4 = 0.032 - 3.0 * fa + 0.5 * fb;
-  dfdq = (x2 + r * (2.0 * x3 + r * 3.0 * x4)) / s / A2;
+  dfdqq = (x2 + r * (2.0 * x3 + r * 3.0 * x4)) * r;
   return x1 + r * (x2 + r * (x3 + r * x4));
+}
+
+// Darcy-Weisbach head loss of an open pipe of resistance r (head loss over
+// f q^2), minor loss coefficient km, roughness e37 as above and invS = 1 /
+// (viscosity * diameter), as P and Y. Divisions, the slowest steps of the
+// trial loop, are kept to two.
+inline void DWPipeCoeffOf(double flow, double r, double km, double e37, double invS, double &p, double &y) {
+  const double q = std::fabs(flow);
+  const double w = q * invS;
+  double hloss, hgrad;
+  if (w <= A2) {
+    // Laminar flow (Re <= 2000): Hagen-Poiseuille.
+    const double rl = 16.0 * wconst::Pi * r / invS;
+    hloss = flow * (rl + km * q);
+    hgrad = rl + 2.0 * km * q;
+  } else {
+    double dfdqq = 0.0;
+    const double f = FrictionFactor(w, e37, dfdqq);
+    const double r1 = f * r + km;
+    hloss = r1 * q * flow;
+    hgrad = 2.0 * r1 * q + dfdqq * r * q;
+  }
+  p = 1.0 / hgrad;
+  y = hloss * p;
 }
 
 // Hazen-Williams head loss of an open pipe of resistance r and minor loss
 // coefficient km at the given flow, as P (inverse gradient) and Y.
 inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double &p, double &y) {
   const double q = std::fabs(flow);
-  double hgrad = hexp * r * std::pow(q, hexp - 1.0);
+  const double rq = r * std::pow(q, hexp - 1.0);
+  double hgrad = hexp * rq;
   double hloss;
   if (hgrad < rqtol) {
     hgrad = rqtol / hexp;
     hloss = hgrad * q;
   } else {
-    hloss = hgrad * q / hexp;
+    hloss = rq * q;  // r q^hexp, without dividing the gradient by hexp
   }
   if (km > 0.0) {
     hloss += km * q * q;
@@ -68,7 +93,7 @@ inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rq
   }
   hloss *= Sgn(flow);
   p = 1.0 / hgrad;
-  y = hloss / hgrad;
+  y = hloss * p;
 }
 
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
@@ -101,7 +126,10 @@ void TEngine::ResistCoeff(int k) {
       break;
     case THeadLoss::DW:
       link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * d * d / 4.0, 2);
-      if (std::size_t(k) < FDwRough.size()) FDwRough[k] = e / d / 3.7;
+      if (std::size_t(k) < FDwRough.size()) {
+        FDwRough[k] = e / d / 3.7;
+        FDwInvS[k] = 1.0 / (Net.Opt.Viscos * d);
+      }
       break;
     case THeadLoss::CM:
       link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * d * d), 2) * std::pow(d / 4.0, -1.333) * len;
@@ -148,9 +176,10 @@ double TEngine::PCVLossCoeff(int k, double s) const {
 void TEngine::HeadlossCoeffs() {
   const int nlinks = Net.Nlinks();
   const TLinkType *type = FLinkType.data();
-  // Open Hazen-Williams pipes, most links of most networks, in line.
-  const bool hw = Net.Opt.Formula == THeadLoss::HW;
+  // Open pipes, most links of most networks, in line.
+  const bool hw = Net.Opt.Formula == THeadLoss::HW, dw = Net.Opt.Formula == THeadLoss::DW;
   const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
+  const double *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
   const TStatus *status = LinkStatus.data();
   const double *flow = LinkFlow.data();
   double *pv = P.data(), *yv = Y.data();
@@ -158,12 +187,14 @@ void TEngine::HeadlossCoeffs() {
     switch (type[k]) {
     case TLinkType::CVPipe:
     case TLinkType::Pipe: {
-      if (!hw || status[k] <= CLOSED) {
+      if (status[k] <= CLOSED) {
         PipeCoeff(k);
         break;
       }
       const TLink &link = Net.Links[k];
-      HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, pv[k], yv[k]);
+      if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, pv[k], yv[k]);
+      else if (dw) DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
+      else PipeCoeff(k);
       break;
     }
     case TLinkType::Pump: PumpCoeff(k); break;
@@ -299,25 +330,7 @@ void TEngine::PipeCoeff(int k) {
 
 void TEngine::DWPipeCoeff(int k) {
   const TLink &link = Net.Links[k];
-  const double flow = LinkFlow[k];
-  const double q = std::fabs(flow);
-  const double ml = link.Km;
-  const double s = Net.Opt.Viscos * link.Diam;
-  double hloss, hgrad;
-  if (q <= A2 * s) {
-    // Laminar flow (Re <= 2000): Hagen-Poiseuille.
-    const double r = 16.0 * wconst::Pi * s * link.R;
-    hloss = flow * (r + ml * q);
-    hgrad = r + 2.0 * ml * q;
-  } else {
-    double dfdq = 0.0;
-    const double f = FrictionFactor(q, FDwRough[k], s, dfdq);
-    const double r1 = f * link.R + ml;
-    hloss = r1 * q * flow;
-    hgrad = 2.0 * r1 * q + dfdq * link.R * q * q;
-  }
-  P[k] = 1.0 / hgrad;
-  Y[k] = hloss / hgrad;
+  DWPipeCoeffOf(LinkFlow[k], link.R, link.Km, FDwRough[k], FDwInvS[k], P[k], Y[k]);
 }
 
 void TEngine::PumpCoeff(int k) {
