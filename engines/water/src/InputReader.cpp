@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,7 +34,6 @@ struct TLine {
   int Section = -1;
   std::string_view Text;
   std::vector<std::string> Tok;
-  std::string Comment;
   bool Skip = false;              // its object could not be registered
 };
 
@@ -159,8 +159,11 @@ int TReader::Read(const char *text, std::size_t size) {
   Net.NodeIndex.reserve(size / 160 + 16);
   Net.LinkIndex.reserve(size / 160 + 16);
   while (pos < size) {
-    std::size_t e = pos;
-    while (e < size && text[e] != '\n' && text[e] != '\r') e++;
+    // The line ends at LF or CR, whichever comes first (searched for in
+    // bulk rather than character by character).
+    std::size_t e = size;
+    if (const void *lf = std::memchr(text + pos, '\n', size - pos)) e = std::size_t(static_cast<const char *>(lf) - text);
+    if (const void *cr = std::memchr(text + pos, '\r', e - pos)) e = std::size_t(static_cast<const char *>(cr) - text);
     TLine &line = Work;
     line.Section = -1;
     line.Skip = false;
@@ -181,7 +184,8 @@ int TReader::Read(const char *text, std::size_t size) {
         continue;
       }
     }
-    SplitWords(line.Text, line.Tok, line.Comment);
+    // Pass one needs only the first word: the element's id or the header.
+    SplitWords(line.Text, line.Tok, 1);
     if (line.Tok.empty()) continue;
     any = true;
     if (afterEnd) {
@@ -243,7 +247,7 @@ TLine &TReader::Split(const TLineRef &ref) {
   Work.Section = ref.Section;
   Work.Text = ref.Text;
   Work.Skip = ref.Skip;
-  SplitWords(ref.Text, Work.Tok, Work.Comment);
+  SplitWords(ref.Text, Work.Tok);
   return Work;
 }
 
@@ -258,10 +262,10 @@ void TReader::Register(TLine &line) {
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
       const TLineRef &first = Lines[std::size_t(it->second)];
-      std::vector<std::string> firstWords;
-      std::string firstComment;
-      SplitWords(first.Text, firstWords, firstComment);
-      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && firstWords == line.Tok) Warning(line, {1, 0, true});
+      std::vector<std::string> firstWords, words;
+      SplitWords(first.Text, firstWords);
+      SplitWords(line.Text, words);
+      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && firstWords == words) Warning(line, {1, 0, true});
       else Error(line, {215, 0});
       line.Skip = true;
       return;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -14,8 +16,49 @@ bool MatchWord(std::string_view word, std::string_view keyword) {
   return true;
 }
 
+namespace {
+
+// A plain decimal of at most 15 digits (sign, digits, one point or comma),
+// the form of nearly every number of a network's text: its digits make an
+// exact integer and dividing it by an exact power of ten rounds once, to
+// the same value the general conversion gives. False for anything else.
+bool PlainDecimal(std::string_view word, double &value) {
+  static constexpr double Pow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = word.data(), *end = p + word.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::int64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (; p < end; p++) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + (c - '0');
+      if (fraction >= 0) fraction++;
+    } else if ((c == '.' || c == ',') && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  double v = double(m);
+  if (fraction > 0) v /= Pow10[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool GetFloat(std::string_view word, double &value) {
   if (word.empty() || word.size() > 64) return false;
+  if (double v = 0.0; PlainDecimal(word, v)) {
+    const double a = std::fabs(v);
+    if (a > MaxInputMagnitude || (a > 0.0 && a < 1.0 / MaxInputMagnitude)) return false;
+    value = v;
+    return true;
+  }
   char buf[65] = {};
   std::size_t n = 0;
   bool dot = false;
@@ -41,32 +84,27 @@ bool GetFloat(std::string_view word, double &value) {
   return true;
 }
 
-void SplitWords(std::string_view line, std::vector<std::string> &words, std::string &comment) {
+void SplitWords(std::string_view line, std::vector<std::string> &words, std::size_t maxWords) {
   words.clear();
-  comment.clear();
   const std::size_t semi = line.find(';');
-  if (semi != std::string_view::npos) {
-    std::string_view c = line.substr(semi + 1);
-    while (!c.empty() && (c.back() == '\r' || c.back() == '\n')) c.remove_suffix(1);
-    comment.assign(c);
-    line = line.substr(0, semi);
-  }
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (i < n) {
-    while (i < n && blank(line[i])) i++;
-    if (i >= n) break;
-    if (line[i] == '"') {
-      std::size_t j = line.find('"', i + 1);
-      if (j == std::string_view::npos) j = n;
-      words.emplace_back(line.substr(i + 1, j - i - 1));
-      i = j + 1;
+  if (semi != std::string_view::npos) line = line.substr(0, semi);
+  // Blank, tab, CR and LF as one test: most characters fail the first half.
+  constexpr std::uint64_t BlankMask = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << '\n');
+  auto blank = [](unsigned char c) { return c <= ' ' && ((BlankMask >> c) & 1U); };
+  const char *p = line.data(), *end = p + line.size();
+  while (words.size() < maxWords) {
+    while (p < end && blank(*p)) p++;
+    if (p == end) break;
+    if (*p == '"') {
+      const char *q = static_cast<const char *>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+      if (!q) q = end;
+      words.emplace_back(p + 1, q);
+      p = q < end ? q + 1 : end;
     } else {
-      std::size_t j = i;
-      while (j < n && !blank(line[j])) j++;
-      words.emplace_back(line.substr(i, j - i));
-      i = j;
+      const char *q = p;
+      while (q < end && !blank(*q)) q++;
+      words.emplace_back(p, q);
+      p = q;
     }
   }
 }

@@ -17,9 +17,11 @@ constexpr double MaxInputMagnitude = 1.0e12;
 // decimal point.
 bool GetFloat(std::string_view word, double &value);
 
-// Splits a line into words on runs of blanks and tabs; a word opening with
-// a double quote runs to the closing quote. The text after ';' is the comment.
-void SplitWords(std::string_view line, std::vector<std::string> &words, std::string &comment);
+// Splits a line into words on runs of blanks and tabs, up to maxWords
+// words; a word opening with a double quote runs to the closing quote. The
+// text after ';' is a comment and gives no words.
+void SplitWords(std::string_view line, std::vector<std::string> &words,
+                std::size_t maxWords = std::size_t(-1));
 
 // Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
 double HoursOf(std::string_view time, std::string_view units);

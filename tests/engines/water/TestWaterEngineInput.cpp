@@ -89,6 +89,33 @@ TEST_P(TBadInput, FailsWithLineMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, TBadInput, ::testing::ValuesIn(BadCases),
                          [](const ::testing::TestParamInfo<TBadCase> &i) { return i.param.Name; });
 
+// Every notation of a number the reader takes gives the value the text
+// means, to the last bit (the short plain decimals go a quicker way than
+// the rest), and a word that is no number is refused.
+TEST(WaterEngineInput, NumbersInEveryNotation) {
+  const struct {
+    const char *Word;
+    double Value;  // feet, which GPM units keep as written
+  } cases[] = {{"12", 12.0},           {"+12.", 12.0},         {"-.5", -0.5},
+               {"1,25", 1.25},         {"0012.50", 12.5},      {"2.675", 2.675},
+               {"0.1", 0.1},           {"125e-1", 12.5},       {"1.5E2", 150.0},
+               {"123456.789012345", 123456.789012345},         {"1234567.8901234567", 1234567.8901234567},
+               {"-0", 0.0},            {"999999999999", 999999999999.0}};
+  for (const auto &c : cases) {
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    const std::string gpm = Replace(Base, " Units  LPS", " Units  GPM");
+    const std::string text = Replace(gpm, " J1  10  5", std::string(" J1  ") + c.Word + "  5");
+    ASSERT_EQ(lib.Open(text), 0) << c.Word;
+    ASSERT_EQ(lib.ENopenH(), 0) << c.Word;
+    EXPECT_EQ(lib.ENGetNodeValue(0, 0), c.Value) << c.Word;
+  }
+  for (const char *word : {"1.2.3", "12a", ".", "-", "1e13", "1,2,3"}) {
+    TEngineLib lib;
+    EXPECT_NE(lib.Open(Replace(Base, " J1  10  5", std::string(" J1  ") + word + "  5")), 0) << word;
+  }
+}
+
 TEST(WaterEngineInput, RepeatedJunctionRowIsPassedOver) {
   // The heat export writes an orifice junction once per pipe that ends at
   // it; a word-for-word repeat is a warning.
