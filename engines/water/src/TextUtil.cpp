@@ -93,6 +93,14 @@ void SplitWords(std::string_view line, std::vector<std::string> &words, std::siz
   auto blank = [](unsigned char c) { return c <= ' ' && ((BlankMask >> c) & 1U); };
   const char *p = line.data(), *end = p + line.size();
   while (words.size() < maxWords) {
+    // Columns padded with blanks are passed over eight at a time.
+    constexpr std::uint64_t EightBlanks = 0x2020202020202020ULL;
+    while (end - p >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      if (eight != EightBlanks) break;
+      p += 8;
+    }
     while (p < end && blank(*p)) p++;
     if (p == end) break;
     if (*p == '"') {
