@@ -78,22 +78,23 @@ inline void DWPipeCoeffOf(double flow, double r, double km, double e37, double i
 // coefficient km at the given flow, as P (inverse gradient) and Y.
 inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double &p, double &y) {
   const double q = std::fabs(flow);
-  const double rq = r * std::pow(q, hexp - 1.0);
-  double hgrad = hexp * rq;
+  double hgrad = hexp * r * std::pow(q, hexp - 1.0);
   double hloss;
   if (hgrad < rqtol) {
     hgrad = rqtol / hexp;
     hloss = hgrad * q;
   } else {
-    hloss = rq * q;  // r q^hexp, without dividing the gradient by hexp
+    hloss = hgrad * q / hexp;
   }
   if (km > 0.0) {
     hloss += km * q * q;
     hgrad += 2.0 * km * q;
   }
   hloss *= Sgn(flow);
+  // The same operations as the reference engine's, in its order: at flows
+  // near zero the last bits decide which links a full tank closes.
   p = 1.0 / hgrad;
-  y = hloss * p;
+  y = hloss / hgrad;
 }
 
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
