@@ -33,9 +33,7 @@ const QString LogCaption = QStringLiteral("Журнал расчета");
 
 QString Model(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
 
-// The writer of a results file holds the file's advisory lock for as long as
-// it is open, so neither another copy of the program nor the clean-up of the
-// temporary folder touches a file being written.
+// The writer holds the file's advisory lock for as long as it is open.
 class TResultsWriter : public QFile {
 public:
   using QFile::QFile;
@@ -49,6 +47,15 @@ void WriteLines(const QString &FileName, const QByteArray &Text) {
 }
 
 } // namespace
+
+std::unique_ptr<QFile> OpenResultsWriter(const QString &Path) {
+  auto writer = std::make_unique<TResultsWriter>(Path);
+  // The file is emptied only once its lock is held: a file that another copy
+  // is writing stays as it is.
+  if (!writer->open(QIODevice::ReadWrite) || !writer->Lock.TryLock(*writer) || !writer->resize(0))
+    return nullptr;
+  return writer;
+}
 
 QStringList ExportCalcText(TAlphaRender &Render, const TCalcTextRequest &Request) {
   TMultyTable table;
@@ -107,6 +114,14 @@ qint32 TCalcControl::OptionInt(const QString &Name, qint32 Default) const {
   return ok ? v : Default;
 }
 
+double TCalcControl::NowMoment() const {
+  return Now ? Now() : MomentFromVariant(QDateTime::currentDateTime(), QString());
+}
+
+double TCalcControl::LatestMeasuredMoment() const {
+  return LatestMeasured ? LatestMeasured() : FCtx.DataManager ? FCtx.DataManager->GetMaxMoment(-1) : 0;
+}
+
 QString TCalcControl::TempFile(const QString &Extension) const {
   return ProjectTempFile(FCtx.TempDirectory, FCtx.LastFileName, Extension);
 }
@@ -134,10 +149,8 @@ std::unique_ptr<QFile> TCalcControl::OpenResults(const QString &Extension) {
   FCtx.ResFile.reset();
   FRes.ForgetCachedRecord();
   const QString path = TempFile(Extension);
-  auto writer = std::make_unique<TResultsWriter>(path);
-  // The file is emptied only once its lock is held: a file that another copy
-  // is writing stays as it is.
-  if (!writer->open(QIODevice::ReadWrite) || !writer->Lock.TryLock(*writer) || !writer->resize(0)) {
+  std::unique_ptr<QFile> writer = OpenResultsWriter(path);
+  if (!writer) {
     Progress().Hide();
     Prompt().Message(TPromptKind::Error, QStringLiteral("Файл расчета занят"));
     return nullptr;
@@ -204,11 +217,9 @@ void TCalcControl::RunOfflineActionExecute() {
   in.WaitRecalcMinutes = OptionInt(QStringLiteral("WaitRecalc"), 15);
   in.HasMeasured = View.CalendarVisible && View.CalendarVisible();
   if (in.HasMeasured) {
-    in.Now = MomentFromVariant(QDateTime::currentDateTime(), QString());
+    in.Now = NowMoment();
     if (in.CalcMode == 1)
-      in.MaxMeasured = LatestMeasured ? LatestMeasured()
-                       : FCtx.DataManager ? FCtx.DataManager->GetMaxMoment(-1)
-                                          : 0;
+      in.MaxMeasured = LatestMeasuredMoment();
     if (View.CalendarDay)
       in.CalendarDay = View.CalendarDay();
   }
@@ -217,6 +228,8 @@ void TCalcControl::RunOfflineActionExecute() {
   FCtx.StartDay = start.StartDay;
   FCtx.StartSec = start.StartSec;
   RecalcInterval = start.RecalcInterval;
+  if (View.SetRecalcInterval)
+    View.SetRecalcInterval(RecalcInterval);
   switch (kind) {
   case TCalcKind::Water:
     return StartWaterCalc();

@@ -79,9 +79,18 @@ struct TCalcView {
   std::function<int()> TimeBarTag;
   std::function<void(int)> SetTimeBarTag;
   std::function<void()> TimeBarChange;
+  // The run command set the periodic recalculation's interval in
+  // milliseconds (0: none, the timer stops).
+  std::function<void(int Interval)> SetRecalcInterval;
   // The periodic recalculation armed with Interval milliseconds.
   std::function<void(int Interval)> ArmRecalc;
 };
+
+// Opens Path for reading and writing, takes its advisory lock and empties it:
+// the writer of a results file, which neither another copy of the program nor
+// the clean-up of the temporary folder touches while it is open. Null when
+// the file cannot be opened or another holds it (the file stays as it is).
+std::unique_ptr<QFile> OpenResultsWriter(const QString &Path);
 
 class TCalcControl {
 public:
@@ -95,6 +104,8 @@ public:
   QString WaterLib, SewageLib;
   // The latest moment of all measured data; empty: the data manager's.
   std::function<double()> LatestMeasured;
+  // The moment of now (day number); empty: the system clock.
+  std::function<double()> Now;
   // The interval of the periodic recalculation set by the last run command.
   qint32 RecalcInterval = 0;
 
@@ -123,6 +134,12 @@ public:
   // junction's row position), for any other type one item (0, 0).
   static void QualityItems(TAlphaRender &Render, const QString &QType, TIntList &Items);
 
+  // A whole number of the first row of Model:Option; Default when it is
+  // missing, empty or not a whole number.
+  qint32 OptionInt(const QString &Name, qint32 Default) const;
+  double NowMoment() const;
+  double LatestMeasuredMoment() const;
+
 private:
   TMainContext &FCtx;
   TResultsFiles &FRes;
@@ -130,7 +147,6 @@ private:
 
   TAlphaRender *Render() const;
   QString Option(const QString &Name) const;
-  qint32 OptionInt(const QString &Name, qint32 Default) const;
   QString TempFile(const QString &Extension) const;
   // Save As for an unnamed model; false when it stays unnamed.
   bool EnsureNamed();

@@ -236,6 +236,7 @@ void TWaterCalc::Execute() {
   TEpaEngine16 &e = *Engine;
   RunDataCount = 0;
   Code = 0;
+  int code = 0;
   try {
     if (e.InitH(0) != 0)
       return Finish();
@@ -247,7 +248,7 @@ void TWaterCalc::Execute() {
     if (!FileStream)
       throw ERvError(QStringLiteral("Нет файла расчета"));
     FFirstHtime = e.Htime();
-    int t = 0, tstep = 0, code = 0;
+    int t = 0, tstep = 0;
     do {
       Minutes = StepTimeText(t);
       // Steps are cut at report times, so the step that starts on one is
@@ -275,6 +276,8 @@ void TWaterCalc::Execute() {
   }
   e.CloseH();
   if (QualID.isEmpty() || QualityPasses()) {
+    // An engine error ends the steps early.
+    Completed = code <= 100;
     ReportEnd();
     e.Close();
   }

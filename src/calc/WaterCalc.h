@@ -50,6 +50,9 @@ public:
   std::unique_ptr<QIODevice> FileStream;
   std::unique_ptr<TEpaEngine16> Engine;
   qint64 RunDataStartPos = 0;
+  // The run went through its whole period (not stopped, nothing failed);
+  // set before the end is reported.
+  bool Completed = false;
 
   // Quality type of the passes after the hydraulics: "1" chemical, "2" age,
   // "3" trace; empty for none.

@@ -3,6 +3,7 @@
 #include "app/CalcControl.h"
 #include "app/CalcGetters.h"
 #include "app/ContextHelp.h"
+#include "app/PeriodicRecalc.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
 #include "app/StatusLine.h"
@@ -143,6 +144,7 @@ void TMainForm::FormCreate() {
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
   InitProjectFiles();
   InitNamedLists();
+  BuildRecalc();
   Actions->SetHandler(QStringLiteral("UndoAction"), [this] { UndoRedo(true); });
   Actions->SetHandler(QStringLiteral("RedoAction"), [this] { UndoRedo(false); });
   Actions->SetHandler(QStringLiteral("ClearUndoAction"), [] {

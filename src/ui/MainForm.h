@@ -37,6 +37,7 @@ class QToolButton;
 class TAlphaRender;
 class TCalcControl;
 class TCalcGetters;
+class TPeriodicRecalc;
 class TDataCalendar;
 class TResultsFiles;
 class TfrmTimeBar;
@@ -233,6 +234,8 @@ public:
   bool CalcRunning() const;
   // Ends an edit open in the property tree, keeping its value.
   void ForceEditClose();
+  // ---- the periodic recalculation (MainFormRecalc.cpp) ----
+  std::unique_ptr<TPeriodicRecalc> Recalc;
 
 protected:
   void closeEvent(QCloseEvent *Event) override;
@@ -251,6 +254,8 @@ private:
 
   // the run command's handler and what the runs report into
   void BuildCalc();
+  // the recalculation timer, after the project files
+  void BuildRecalc();
 
   // start-up steps
   void FormCreate();

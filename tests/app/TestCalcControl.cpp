@@ -2,9 +2,7 @@
 // with their results files, the run's progress and end, and the starts that
 // must leave nothing behind.
 
-#include "app/CalcControl.h"
-#include "app/MainContext.h"
-#include "app/ResultsFiles.h"
+#include "CalcRoadKit.h"
 
 #include "../calc/HeatTestKit.h"
 #include "../inp/InpTestKit.h"
@@ -32,121 +30,8 @@ namespace {
 using MapTest::AddLine;
 using MapTest::AddPoint;
 using MapTest::Full;
-
-// What the window was told, in order.
-struct TSeen {
-  QString Caption = QStringLiteral("Расчет");
-  QStringList Statuses, Messages, LogCaptions;
-  std::vector<QStringList> Logs;
-  std::vector<bool> KeepActive, Running;
-  std::vector<int> RangeMax;
-  int SaveAs = 0, Armed = 0, TimeBarTag = 0;
-};
-
-class CalcRoad : public MapTest::TModelFixture {
-protected:
-  TAlphaRender M;
-  TMainContext C;
-  TResultsFiles R{C};
-  TCalcControl K{C, R, *ProgramSettings};
-  TSeen Seen;
-  TNullPrompt Said;
-  QTemporaryDir Dir;
-  bool Calendar = false;
-  QString SaveAsName;
-
-  void SetUp() override {
-    MapTest::TModelFixture::SetUp();
-    ProgramSettings->Clear();
-    SetPrompt(&Said);
-    C.TempDirectory = Dir.path() + QLatin1Char('/');
-    C.LastFileName = Dir.filePath(QStringLiteral("Net.darOdizo"));
-    R.Render = &M;
-    R.OnSliderRange = [this](bool, int Max) { Seen.RangeMax.push_back(Max); };
-    TCalcView &v = K.View;
-    v.Caption = [this] { return Seen.Caption; };
-    v.SetCaption = [this](const QString &S) { Seen.Caption = S; };
-    v.SaveAs = [this] {
-      ++Seen.SaveAs;
-      C.LastFileName = SaveAsName;
-    };
-    v.CalendarVisible = [this] { return Calendar; };
-    v.CalendarDay = [] { return 45000.0; };
-    v.ShowLog = [this](const TStringList &L, const QString &Caption, bool Keep) {
-      QStringList lines;
-      for (int i = 0; i < L.Count(); ++i)
-        lines << L[i];
-      Seen.Logs.push_back(lines);
-      Seen.LogCaptions << Caption;
-      Seen.KeepActive.push_back(Keep);
-    };
-    v.Status = [this](const QString &S) { Seen.Statuses << S; };
-    v.LogMessage = [this](const QString &S) { Seen.Messages << S; };
-    v.Running = [this](bool B) { Seen.Running.push_back(B); };
-    v.TimeBarRange = [this](int Max, bool) { Seen.RangeMax.push_back(Max); };
-    v.TimeBarTag = [this] { return Seen.TimeBarTag; };
-    v.SetTimeBarTag = [this](int T) { Seen.TimeBarTag = T; };
-    v.TimeBarChange = [this] { Seen.TimeBarTag = 0; };
-    v.ArmRecalc = [this](int) { ++Seen.Armed; };
-  }
-  void TearDown() override {
-    WaitForEnd();
-    SetPrompt(nullptr);
-    ProgramSettings->Clear();
-    MapTest::TModelFixture::TearDown();
-  }
-
-  QString Temp(const char *Extension) const {
-    return ProjectTempFile(C.TempDirectory, C.LastFileName, QLatin1String(Extension));
-  }
-  // Handles the run's calls until its end handler has run and the run has
-  // freed itself.
-  void WaitForEnd() {
-    std::vector<QPointer<QObject>> runs;
-    for (QObject *run : {static_cast<QObject *>(C.WC), static_cast<QObject *>(C.HC), static_cast<QObject *>(C.SC)})
-      if (run)
-        runs.emplace_back(run);
-    QElapsedTimer t;
-    t.start();
-    auto alive = [&] { return std::any_of(runs.begin(), runs.end(), [](const QPointer<QObject> &P) { return !P.isNull(); }); };
-    while ((K.Running() || alive()) && t.elapsed() < 120000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    ASSERT_FALSE(K.Running()) << "the run did not end";
-    EXPECT_FALSE(alive()) << "the run was not freed";
-  }
-  void Options(std::initializer_list<std::pair<const char *, const char *>> Cells) {
-    TMemTable *s = M.GetLayer(Full("Model", "Option"))->Sem();
-    for (auto [col, value] : Cells) {
-      int c = s->ColID(QLatin1String(col));
-      if (c <= 0)
-        c = s->AddCol(QLatin1String(col));
-      s->Put(c, s->GetKey(0), QString::fromLatin1(value), 0);
-    }
-  }
-  void ImportNet(const char *Name) {
-    InpTest::NewWaterModel(M);
-    TMultyTable in;
-    InpTest::ReadText(in, FileBytes(InpTest::OracleNet(QStringLiteral("small"), QLatin1String(Name))));
-    TLoadWarnings warnings;
-    ImportWaterModel(M, in, true, warnings);
-    ASSERT_EQ(M.ModelType, QStringLiteral("Water"));
-  }
-  // True when no handle holds the lock of File.
-  static bool Unlocked(const QString &File) {
-    QFile f(File);
-    if (!f.open(QIODevice::ReadOnly))
-      return true;
-    TFileLock lock;
-    return lock.TryLock(f);
-  }
-  void ExpectNothingStarted() {
-    EXPECT_FALSE(K.Running());
-    EXPECT_EQ(Seen.Caption, QStringLiteral("Расчет"));
-    EXPECT_TRUE(Seen.Running.empty());
-  }
-};
+using CalcRoadTest::CalcRoad;
+using CalcRoadTest::TSeen;
 
 TEST_F(CalcRoad, Net2RunsToItsEndAndEveryReportStepIsInTheResults) {
   ImportNet("Net2");

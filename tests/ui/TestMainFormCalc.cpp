@@ -9,6 +9,7 @@
 #include "EngineLib.h"
 #include "OracleReference.h"
 #include "app/CalcControl.h"
+#include "app/PeriodicRecalc.h"
 #include "app/ModelFile.h"
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
@@ -126,6 +127,9 @@ protected:
     Form->Actions->UpdateAll();
     Form->Actions->Action("RunOfflineAction")->trigger();
     ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
+    WaitForRun();
+  }
+  void WaitForRun() {
     QElapsedTimer t;
     t.start();
     while (Form->CalcRunning() && t.elapsed() < 60000)
@@ -377,6 +381,30 @@ TEST_F(MainFormCalcTest, AValueStillBeingTypedInThePropertyTreeGoesIntoTheRun) {
   const QStringList text = QString::fromLatin1(FileBytes(TempFile(project, ".TempINP"))).split("\r\n");
   const QStringList row = text.filter(QRegularExpression("^\\s*" + QString::number(id) + "\\s+987\\.65"));
   EXPECT_EQ(row.size(), 1) << text.mid(0, 20).join('\n').toStdString();
+}
+
+TEST_F(MainFormCalcTest, ARecalculationShowsItsEndAndOpeningAProjectDisarmsTheTimer) {
+  const QString project = Net1Project();
+  ASSERT_EQ(Form->LoadModelFile(project, true), QString());
+  ASSERT_NO_FATAL_FAILURE(RunToEnd());
+  // Measured data would have armed it; the run from now is set here.
+  Form->Calc->Now = [] { return 45000.5; };
+  Form->Context.CalcMode = 0;
+  Form->Recalc->SetInterval(60000);
+  Form->Recalc->RecalcTimerTimer();
+  ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
+  QAction *run = Form->Actions->Action("RunOfflineAction");
+  EXPECT_EQ(run->text(), "STOP!");
+  EXPECT_FALSE(Form->Actions->Action("LoadProjectAction")->isEnabled());
+  WaitForRun();
+  EXPECT_EQ(run->text(), "Расчет");
+  EXPECT_EQ(Form->StatusBar->Text(2), "Пересчет закончен");
+  EXPECT_EQ(Form->Context.RunDataCount, 25);
+  EXPECT_EQ(Form->Context.StartDay, 44999);
+  EXPECT_TRUE(Form->Recalc->Armed());
+
+  ASSERT_EQ(Form->LoadModelFile(project, true), QString());
+  EXPECT_FALSE(Form->Recalc->Armed());
 }
 
 } // namespace
