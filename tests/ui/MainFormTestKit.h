@@ -4,6 +4,7 @@
 
 #include "UiTestKit.h"
 
+#include "app/PropTreeCore.h"
 #include "core/OXU_Settings.h"
 #include "ui/MainForm.h"
 
@@ -13,6 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The line of the property tree whose value cell writes the column Field, as
+// the tree lays it out; -1 when it shows none.
+inline int PropertyTreeRow(const TPropTreeCore &Tree, const QString &Field) {
+  for (int r = 0; r < 500; ++r)
+    try {
+      if (Tree.FieldOf(r, 1) == Field)
+        return r;
+    } catch (...) {
+      break;
+    }
+  return -1;
+}
 
 class MainFormTest : public testing::Test {
 protected:

@@ -255,15 +255,7 @@ TEST_F(MainFormTest, AnElevationEditedInThePropertyTreeShowsThereAndOneUndoResto
   TfrmTreePropEdit *tree = Form->frmTreePropEdit;
   ASSERT_EQ(tree->ID(), id);
 
-  // The line of the column, found as the tree lays it out.
-  int row = -1;
-  for (int r = 0; r < 500 && row < 0; ++r)
-    try {
-      if (tree->FieldOf(r, 1) == "Elev")
-        row = r;
-    } catch (...) {
-      break;
-    }
+  const int row = PropertyTreeRow(*tree, "Elev");
   ASSERT_GE(row, 0);
   ASSERT_TRUE(tree->WriteEdit(row, 1, false, "123.45", tree->RowText(row, 1)));
   EXPECT_DOUBLE_EQ(sem->Get(col, id, -1).toDouble(), 123.45);

@@ -3,7 +3,7 @@
 // Each session is this test program run again under a virtual X server, its
 // temporary folder, settings and trash in the test's own folder.
 
-#include "UiTestKit.h"
+#include "MainFormTestKit.h"
 
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
@@ -12,6 +12,7 @@
 #include "map/AlphaRenderer.h"
 #include "map/MapJournal.h"
 #include "ui/MainForm.h"
+#include "ui/frames/FrameTreePropEdit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,17 @@ struct TSession {
   }
   TMemTable &T() { return *Form->Render()->GetLayer(Junctions())->Sem(); }
   QString Elevation(int Pos) { return T().Get(T().ColID("Elev"), T().GetKey(Pos), -1); }
-  void SetElevation(int Pos, const QString &V) { T().Put(T().ColID("Elev"), T().GetKey(Pos), V, 0); }
+  // Shows the junction as a click on it does and types V into its elevation
+  // line of the property tree.
+  void SetElevation(int Pos, const QString &V) {
+    Form->ShowObjectProperties(Form->Render()->GetLayer(Junctions()), T().GetKey(Pos));
+    TfrmTreePropEdit &tree = *Form->frmTreePropEdit;
+    ASSERT_EQ(tree.ID(), T().GetKey(Pos));
+    const int row = PropertyTreeRow(tree, "Elev");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(tree.WriteEdit(row, 1, false, V, tree.RowText(row, 1)));
+    ASSERT_DOUBLE_EQ(Elevation(Pos).toDouble(), V.toDouble());
+  }
   TPromptRecorder Prompts;
   std::unique_ptr<TMainForm> Form;
 };
@@ -85,7 +96,7 @@ TEST(RecoverySession, Run) {
     ASSERT_EQ(s.Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), "");
     ASSERT_TRUE(s.Form->Project().SaveProjectAs(project));
     ASSERT_GE(s.T().Count(), 2);
-    s.SetElevation(0, "123.45");
+    ASSERT_NO_FATAL_FAILURE(s.SetElevation(0, "123.45"));
     // Idle: the window's own timer writes the copy after 6 s.
     const QString copy = ProjectTempFile(s.Form->Context.TempDirectory, project, ".autosave");
     QElapsedTimer waited;
@@ -97,7 +108,7 @@ TEST(RecoverySession, Run) {
     QStringList journal;
     ASSERT_TRUE(ReadJournal(s.Form->Context.TempDirectory, project, journal));
     EXPECT_FALSE(JournalHasCommands(journal));
-    s.SetElevation(1, "67.8");
+    ASSERT_NO_FATAL_FAILURE(s.SetElevation(1, "67.8"));
     ASSERT_TRUE(ReadJournal(s.Form->Context.TempDirectory, project, journal));
     EXPECT_TRUE(JournalHasCommands(journal));
     fflush(stdout);
