@@ -183,8 +183,11 @@ TEST_F(ProjectFiles, AFailedParseLeavesTheModelEmptyAndUnnamed) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(ProjectBytes(broken));
   f.close();
-  const QString error = P.LoadModelFile(File("broken.darOdizo"), true);
-  EXPECT_FALSE(error.isEmpty());
+  // "Открыть" shows the parse's text.
+  OpenReply = File("broken.darOdizo");
+  EXPECT_FALSE(P.OpenProject());
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_FALSE(Messages[0].isEmpty());
   EXPECT_EQ(Ctx.LastFileName, "");
   EXPECT_EQ(M.LayerCount(), 0);
   EXPECT_FALSE(M.Modified());
@@ -377,6 +380,7 @@ TEST_F(ProjectFiles, QuickSaveKeepsTheFileBeforeAsBakAndLeavesNoUndoStep) {
   M.LastEditMoment = 45000.25;
   M.SetScale(1);
   M.SetViewPoint({777, 888});
+  L("Model", "Pipe")->Opacity = 66;
   History->Clear();
   ASSERT_TRUE(P.QuickSave());
   EXPECT_EQ(FileBytes(File("net.darOdizo.bak")), v2);
@@ -389,6 +393,10 @@ TEST_F(ProjectFiles, QuickSaveKeepsTheFileBeforeAsBakAndLeavesNoUndoStep) {
   EXPECT_FALSE(History->CanRedo());
   EXPECT_FALSE(M.Modified());
   EXPECT_NE(P.ViewLayer->Sem()->Get(P.ViewLayer->Sem()->ColID("MinX"), 0, -1), "677");
+  // The theme row reached it too: the file opened again shows the layer so.
+  L("Model", "Pipe")->Opacity = 255;
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(L("Model", "Pipe")->Opacity, 66);
 }
 
 TEST_F(ProjectFiles, QuickSaveOfAnUnnamedOrABackupModelRunsSaveAs) {
