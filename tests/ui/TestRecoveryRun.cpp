@@ -11,6 +11,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapJournal.h"
+#include "ui/LogFrame.h"
 #include "ui/MainForm.h"
 #include "ui/frames/FrameTreePropEdit.h"
 
@@ -85,40 +86,72 @@ QString RunSession(const QTemporaryDir &Home, const QString &Step, const QString
   return QString::fromUtf8(p.readAll());
 }
 
-// One session, run only as the child of the test below.
+// One session, run only as the child of the tests below. Steps: "edit"
+// (an edit, the autosave, another edit, killed), "edit-early" (an edit,
+// killed before any autosave), and the starts again: "recover" (Yes to both
+// offers), "recover-journal" (Yes to the journal alone) and "recover-no" (No
+// to the copy).
 TEST(RecoverySession, Run) {
   const QString step = qEnvironmentVariable(StepVar);
   if (step.isEmpty())
     GTEST_SKIP() << "a session of RecoveryRun";
   const QString project = qEnvironmentVariable(ProjectVar);
   TSession s;
-  if (step == "edit") {
+  const QString temp = s.Form->Context.TempDirectory;
+  const QString copy = ProjectTempFile(temp, project, ".autosave");
+  if (step.startsWith("edit")) {
     ASSERT_EQ(s.Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), "");
     ASSERT_TRUE(s.Form->Project().SaveProjectAs(project));
     ASSERT_GE(s.T().Count(), 2);
     ASSERT_NO_FATAL_FAILURE(s.SetElevation(0, "123.45"));
-    // Idle: the window's own timer writes the copy after 6 s.
-    const QString copy = ProjectTempFile(s.Form->Context.TempDirectory, project, ".autosave");
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(copy) && waited.elapsed() < 20000)
-      QTest::qWait(200);
-    ASSERT_TRUE(QFileInfo::exists(copy));
-    EXPECT_GE(waited.elapsed(), 4000);
     QStringList journal;
-    ASSERT_TRUE(ReadJournal(s.Form->Context.TempDirectory, project, journal));
-    EXPECT_FALSE(JournalHasCommands(journal));
-    ASSERT_NO_FATAL_FAILURE(s.SetElevation(1, "67.8"));
-    ASSERT_TRUE(ReadJournal(s.Form->Context.TempDirectory, project, journal));
+    if (step == "edit") {
+      // Idle: the window's own timer writes the copy after 6 s, into the private folder.
+      QElapsedTimer waited;
+      waited.start();
+      while (!QFileInfo::exists(copy) && waited.elapsed() < 20000)
+        QTest::qWait(200);
+      ASSERT_TRUE(QFileInfo::exists(copy));
+      EXPECT_GE(waited.elapsed(), 4000);
+      EXPECT_EQ(QFileInfo(temp).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                QFile::Permissions());
+      ASSERT_TRUE(ReadJournal(temp, project, journal));
+      EXPECT_FALSE(JournalHasCommands(journal));
+      ASSERT_NO_FATAL_FAILURE(s.SetElevation(1, "67.8"));
+    }
+    ASSERT_TRUE(ReadJournal(temp, project, journal));
     EXPECT_TRUE(JournalHasCommands(journal));
     fflush(stdout);
     std::raise(SIGKILL);
   }
-  // Recovery: Yes to both offers.
+  const QString copyQuestion = "Найдена автосохраненная копия, открыть ее вместо выбранного файла?";
+  const QString journalQuestion = "Найдены несохраненные изменения. Применить?";
+  if (step == "recover-journal") {
+    s.Prompts.Reply = TAnswer::Yes;
+    ASSERT_EQ(s.Form->LoadModelFile(project, true), "");
+    EXPECT_EQ(s.Prompts.Questions, QStringList{journalQuestion});
+    EXPECT_EQ(s.Elevation(0), "123.45");
+    EXPECT_TRUE(s.Form->Render()->Modified());
+    return;
+  }
+  if (step == "recover-no") {
+    s.Prompts.Reply = TAnswer::No;
+    ASSERT_EQ(s.Form->LoadModelFile(project, true), "");
+    // The journal starts from the copy just refused: it is not offered.
+    EXPECT_EQ(s.Prompts.Questions, QStringList{copyQuestion});
+    EXPECT_NE(s.Elevation(0), "123.45");
+    EXPECT_NE(s.Elevation(1), "67.8");
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(s.Form->frmLog->AsText().contains("Журнал несохраненных изменений не предложен: "))
+        << s.Form->frmLog->AsText().toStdString();
+    EXPECT_FALSE(s.Form->Render()->Modified());
+    return;
+  }
+  // "recover": Yes to both offers.
   s.Prompts.Reply = TAnswer::Yes;
   ASSERT_EQ(s.Form->LoadModelFile(project, true), "");
-  EXPECT_EQ(s.Prompts.Questions, QStringList({"Найдена автосохраненная копия, открыть ее вместо выбранного файла?",
-                                             "Найдены несохраненные изменения. Применить?"}));
+  EXPECT_EQ(s.Prompts.Questions, QStringList({copyQuestion, journalQuestion}));
   EXPECT_EQ(s.Elevation(0), "123.45");
   EXPECT_EQ(s.Elevation(1), "67.8");
   EXPECT_EQ(s.Form->windowTitle(), project + " - " + s.Form->Context.OrigCaption);
@@ -129,28 +162,57 @@ TEST(RecoverySession, Run) {
   const QByteArray saved = FileBytes(project);
   EXPECT_TRUE(saved.contains("\t123.45\t"));
   EXPECT_TRUE(saved.contains("\t67.8\t"));
-  EXPECT_FALSE(QFileInfo::exists(ProjectTempFile(s.Form->Context.TempDirectory, project, ".autosave")));
+  EXPECT_FALSE(QFileInfo::exists(copy));
   EXPECT_TRUE(s.Form->close());
 }
 
-TEST(RecoveryRun, AKilledSessionComesBackFromItsCopyAndJournal) {
-  if (!qEnvironmentVariable(StepVar).isEmpty())
-    GTEST_SKIP();
-  ASSERT_FALSE(QStandardPaths::findExecutable("xvfb-run").isEmpty()) << "xvfb is missing (scripts/deps.sh)";
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  QDir().mkpath(home.filePath("config"));
-  const QString project = home.filePath("saved.darOdizo");
-  int status = 0;
-  bool crashed = false;
-  const QString edit = RunSession(home, "edit", project, status, crashed);
-  ASSERT_TRUE(crashed) << edit.toStdString();
-  EXPECT_FALSE(FileBytes(project).contains("123.45"));
-  EXPECT_FALSE(FileBytes(project).contains("67.8"));
-  const QString recover = RunSession(home, "recover", project, status, crashed);
-  EXPECT_FALSE(crashed);
-  EXPECT_EQ(status, 0) << recover.toStdString();
-  EXPECT_TRUE(recover.contains("[  PASSED  ] 1 test")) << recover.toStdString();
+class RecoveryRun : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!qEnvironmentVariable(StepVar).isEmpty())
+      GTEST_SKIP();
+    ASSERT_FALSE(QStandardPaths::findExecutable("xvfb-run").isEmpty()) << "xvfb is missing (scripts/deps.sh)";
+    ASSERT_TRUE(Home.isValid());
+    QDir().mkpath(Home.filePath("config"));
+  }
+  // An editing session killed: the project holds none of its edits.
+  void KilledSession(const QString &Step) {
+    int status = 0;
+    bool crashed = false;
+    const QString out = RunSession(Home, Step, Project, status, crashed);
+    ASSERT_TRUE(crashed) << out.toStdString();
+    EXPECT_FALSE(FileBytes(Project).contains("123.45"));
+    EXPECT_FALSE(FileBytes(Project).contains("67.8"));
+  }
+  // A session that starts again with the project and passes its checks.
+  void StartedAgain(const QString &Step) {
+    int status = 0;
+    bool crashed = false;
+    const QString out = RunSession(Home, Step, Project, status, crashed);
+    EXPECT_FALSE(crashed);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  }
+  QTemporaryDir Home;
+  const QString Project = Home.filePath("saved.darOdizo");
+};
+
+TEST_F(RecoveryRun, AKilledSessionComesBackFromItsCopyAndJournal) {
+  ASSERT_NO_FATAL_FAILURE(KilledSession("edit"));
+  StartedAgain("recover");
+}
+
+TEST_F(RecoveryRun, KilledBeforeTheFirstAutosaveTheJournalAloneBringsTheEditBack) {
+  ASSERT_NO_FATAL_FAILURE(KilledSession("edit-early"));
+  StartedAgain("recover-journal");
+}
+
+TEST_F(RecoveryRun, NoToTheCopyReadsTheFileAndTrashesTheCopy) {
+  ASSERT_NO_FATAL_FAILURE(KilledSession("edit"));
+  StartedAgain("recover-no");
+  // The trash of the session is the test's own.
+  const QStringList trashed = QDir(Home.filePath("data/Trash/files")).entryList({"*.autosave"}, QDir::Files);
+  EXPECT_EQ(trashed.size(), 1);
 }
 
 } // namespace
