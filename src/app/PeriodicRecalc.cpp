@@ -216,6 +216,14 @@ void TPeriodicRecalc::RecalcFinished(const QString &) {
   // The header read again sets the start moment, the record count and the
   // slider of the results shown, new or kept.
   FRes.ReadWaterResultsHeader(FCtx.ResFile.get());
+  // The new results start elsewhere: the time shown and the calculated
+  // layers follow them at once.
+  if (replaced) {
+    if (FCalc.View.SetTimeBarTag)
+      FCalc.View.SetTimeBarTag(-1);
+    if (FCalc.View.TimeBarChange)
+      FCalc.View.TimeBarChange();
+  }
   if (FCalc.View.Status)
     FCalc.View.Status(replaced ? QStringLiteral("Пересчет закончен") : QStringLiteral("Пересчет остановлен"));
   if (FCalc.View.Running)

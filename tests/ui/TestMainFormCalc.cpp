@@ -401,6 +401,8 @@ TEST_F(MainFormCalcTest, ARecalculationShowsItsEndAndOpeningAProjectDisarmsTheTi
   EXPECT_EQ(Form->StatusBar->Text(2), "Пересчет закончен");
   EXPECT_EQ(Form->Context.RunDataCount, 25);
   EXPECT_EQ(Form->Context.StartDay, 44999);
+  // The time bar names the new start's day at once.
+  EXPECT_TRUE(Form->TimeBar->edTime->text().startsWith("14.03.2023 ")) << Form->TimeBar->edTime->text().toStdString();
   EXPECT_TRUE(Form->Recalc->Armed());
 
   ASSERT_EQ(Form->LoadModelFile(project, true), QString());
