@@ -42,6 +42,74 @@ bool HgtCorner(const QString &FName, int &Lon, int &Lat) {
   return true;
 }
 
+// The layer of a file, by its extension; null for an extension no layer
+// reads. A partly read file gives its layer and the reason in error.
+std::unique_ptr<VGLayerBase> ReadLayerFile(const TAlphaRender &R, const QString &FName, QString &error) {
+  std::unique_ptr<VGLayerBase> layer;
+  // The importers give degrees; a pair of projections that cannot be
+  // converted leaves the layer as read and says so.
+  const auto toModel = [&R, &error](VGLayer &L) {
+    if (L.Projection != R.Projection && !ReprojectLayer(L, L.Projection, R.Projection, TFPoint{0, 0}))
+      error = QStringLiteral("Преобразование проекции не поддерживается: ") + QString::number(L.Projection) +
+              QStringLiteral(" -> ") + QString::number(R.Projection);
+  };
+  const qsizetype dot = FName.lastIndexOf(QLatin1Char('.'));
+  const QString ext = dot < 0 ? QString() : FName.mid(dot).toUpper();
+  if (ext == QLatin1String(".CSV")) {
+    auto l = std::make_unique<VGLayer>(QString(), -1);
+    l->Name = l->Caption = FName;
+    if (!l->Sem()->LoadTable(FName))
+      error = QStringLiteral("Не удалось прочитать таблицу ") + FName;
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".SHP")) {
+    auto l = std::make_unique<VGLayerSHP>();
+    error = l->Open(FName);
+    l->Name = l->Caption = FName;
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".MIF")) {
+    auto l = std::make_unique<VGLayerMIF>();
+    error = l->Open(FName);
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".WMS")) {
+    auto l = std::make_unique<VGLayerWMS>();
+    error = l->Open(FName);
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".WMTS")) {
+    auto l = std::make_unique<VGLayerWMTS>();
+    error = l->Open(FName);
+    // Tiles are chosen in the model's unshifted coordinates.
+    l->OfsX = StrToFloatDefault(R.GlobalOfsX, 0);
+    l->OfsY = StrToFloatDefault(R.GlobalOfsY, 0);
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".DXF")) {
+    layer = ImportDXF(FName);
+  } else if (ext == QLatin1String(".KML")) {
+    std::unique_ptr<VGLayer> l = ImportKML(ReadWhole(FName), FName);
+    l->Name = l->Caption = FName;
+    toModel(*l);
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".HGT")) {
+    int lon = 0;
+    int lat = 0;
+    if (!HgtCorner(FName, lon, lat))
+      throw ERvError(QStringLiteral("Имя файла высот не содержит координат: ") + FName);
+    QFile f(FName);
+    if (!f.open(QIODevice::ReadOnly))
+      throw ERvError(QStringLiteral("Не удалось открыть файл ") + FName + QStringLiteral(": ") + f.errorString());
+    std::unique_ptr<VGLayer> l = ImportHGT(f, lon, lat, FName);
+    l->Name = FName;
+    l->Caption = QStringLiteral("Высоты ") + QString::number(lon) + QLatin1Char(' ') + QString::number(lat);
+    toModel(*l);
+    layer = std::move(l);
+  } else if (ext == QLatin1String(".JPG")) {
+    auto pic = std::make_unique<VGLayerPic>();
+    error = pic->Open(FName);
+    pic->SetExtent(TAlphaRender::FitExtentToAspect(pic->PicSize(), R.GetViewPort()));
+    layer = std::move(pic);
+  }
+  return layer;
+}
+
 } // namespace
 
 VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
@@ -51,13 +119,6 @@ VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
     return nullptr;
   QString error;
   std::unique_ptr<VGLayerBase> layer;
-  // The importers give degrees; a pair of projections that cannot be
-  // converted leaves the layer as read and says so.
-  const auto toModel = [this, &error](VGLayer &L) {
-    if (L.Projection != Projection && !ReprojectLayer(L, L.Projection, Projection, TFPoint{0, 0}))
-      error = QStringLiteral("Преобразование проекции не поддерживается: ") + QString::number(L.Projection) +
-              QStringLiteral(" -> ") + QString::number(Projection);
-  };
   try {
     if (FName.endsWith(QLatin1Char('\\')) || FName.endsWith(QLatin1Char('/'))) {
       auto tiles = std::make_unique<VGTileLayer>();
@@ -65,60 +126,7 @@ VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
       if (error.isEmpty())
         layer = std::move(tiles);
     } else {
-      const qsizetype dot = FName.lastIndexOf(QLatin1Char('.'));
-      const QString ext = dot < 0 ? QString() : FName.mid(dot).toUpper();
-      if (ext == QLatin1String(".CSV")) {
-        auto l = std::make_unique<VGLayer>(QString(), -1);
-        l->Name = l->Caption = FName;
-        if (!l->Sem()->LoadTable(FName))
-          error = QStringLiteral("Не удалось прочитать таблицу ") + FName;
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".SHP")) {
-        auto l = std::make_unique<VGLayerSHP>();
-        error = l->Open(FName);
-        l->Name = l->Caption = FName;
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".MIF")) {
-        auto l = std::make_unique<VGLayerMIF>();
-        error = l->Open(FName);
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".WMS")) {
-        auto l = std::make_unique<VGLayerWMS>();
-        error = l->Open(FName);
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".WMTS")) {
-        auto l = std::make_unique<VGLayerWMTS>();
-        error = l->Open(FName);
-        // Tiles are chosen in the model's unshifted coordinates.
-        l->OfsX = StrToFloatDefault(GlobalOfsX, 0);
-        l->OfsY = StrToFloatDefault(GlobalOfsY, 0);
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".DXF")) {
-        layer = ImportDXF(FName);
-      } else if (ext == QLatin1String(".KML")) {
-        std::unique_ptr<VGLayer> l = ImportKML(ReadWhole(FName), FName);
-        l->Name = l->Caption = FName;
-        toModel(*l);
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".HGT")) {
-        int lon = 0;
-        int lat = 0;
-        if (!HgtCorner(FName, lon, lat))
-          throw ERvError(QStringLiteral("Имя файла высот не содержит координат: ") + FName);
-        QFile f(FName);
-        if (!f.open(QIODevice::ReadOnly))
-          throw ERvError(QStringLiteral("Не удалось открыть файл ") + FName + QStringLiteral(": ") + f.errorString());
-        std::unique_ptr<VGLayer> l = ImportHGT(f, lon, lat, FName);
-        l->Name = FName;
-        l->Caption = QStringLiteral("Высоты ") + QString::number(lon) + QLatin1Char(' ') + QString::number(lat);
-        toModel(*l);
-        layer = std::move(l);
-      } else if (ext == QLatin1String(".JPG")) {
-        auto pic = std::make_unique<VGLayerPic>();
-        error = pic->Open(FName);
-        pic->SetExtent(FitExtentToAspect(pic->PicSize(), GetViewPort()));
-        layer = std::move(pic);
-      }
+      layer = ReadLayerFile(*this, FName, error);
     }
   } catch (const std::exception &e) {
     layer.reset();
