@@ -154,7 +154,8 @@ void TfrmSCADA::PlaceLabels(int Width) {
   const double half = longWidth / 2 + 2, span = FSpan.second - FSpan.first;
   const double room = Width > 4 * half ? half * span / (Width - 2 * half) : 0;
   const double x0 = FSpan.first - room, x1 = FSpan.second + room;
-  TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(x0)), QDateTime::fromMSecsSinceEpoch(qint64(x1)));
+  TimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(TruncToInt64(x0)),
+                     QDateTime::fromMSecsSinceEpoch(TruncToInt64(x1)));
   LabelAxis->setStartValue(x0);
   std::vector<double> px(FChartX.size());
   for (size_t i = 0; i < px.size(); ++i) px[i] = (FChartX[i] - x0) / (x1 - x0) * Width;
