@@ -183,9 +183,12 @@ void TPgCluster::Watch() {
 }
 
 void TPgCluster::Stop() {
-  if (FRunning) {
+  // A start that timed out may still have left a server behind: its pid
+  // file tells, and the folder must not go while it runs.
+  const QString data = FDir ? FDir->filePath(QStringLiteral("data")) : QString();
+  if (FRunning || (FDir && QFileInfo::exists(data + QStringLiteral("/postmaster.pid")))) {
     QString out;
-    Run(QStringLiteral("pg_ctl"), {"-D", FDir->filePath(QStringLiteral("data")), "-m", "fast", "-w", "stop"}, out);
+    Run(QStringLiteral("pg_ctl"), {"-D", data, "-m", "fast", "-w", "stop"}, out);
     FRunning = false;
   }
   FDir.reset();
