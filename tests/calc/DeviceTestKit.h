@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
@@ -66,6 +67,14 @@ inline bool WaitFor(const std::function<bool()> &Cond) {
     QThread::msleep(5);
   }
   return true;
+}
+
+// Waits until the polling has ended N rounds: each ends in a pause or, with
+// no connection, in a wait.
+inline bool WaitCircles(const QStringList &Status, int N) {
+  return WaitFor([&] {
+    return Status.count(QStringLiteral("Пауза в запросах")) + Status.count(QStringLiteral("Нет связи, ожидание")) >= N;
+  });
 }
 
 // Writes cache records (moment, raw value) as the polling would.

@@ -68,11 +68,7 @@ public:
     AddDbDevice(*Tab, ID, Filter, More);
   }
   QString Init() { return DM->Init(Tab.get(), Dir.filePath("proj")); }
-  bool Circles(int N) {
-    return WaitFor([&] {
-      return Status.count(QStringLiteral("Пауза в запросах")) + Status.count(QStringLiteral("Нет связи, ожидание")) >= N;
-    });
-  }
+  bool Circles(int N) { return WaitCircles(Status, N); }
 };
 
 TEST_F(TPoll, OnlyManualDevicesNeverStartTheThread) {

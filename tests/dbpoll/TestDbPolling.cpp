@@ -183,11 +183,7 @@ public:
     AddDbDevice(*Tab, ID, Filter, More);
   }
   QString Init() { return DM->Init(Tab.get(), Dir.filePath("proj")); }
-  bool Circles(int N) {
-    return WaitFor([&] {
-      return Status.count(QStringLiteral("Пауза в запросах")) + Status.count(QStringLiteral("Нет связи, ожидание")) >= N;
-    });
-  }
+  bool Circles(int N) { return WaitCircles(Status, N); }
   QByteArray Bytes(int DevNo) {
     QFile f(DM->CacheFileName(DevNo));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
