@@ -107,6 +107,84 @@ void ExpectShown(const QString &Text, int Decimals, double Value, const std::str
   EXPECT_NEAR(shown, Value, 0.5 * std::pow(10.0, -Decimals) + 1e-6 * std::fabs(Value)) << What;
 }
 
+// The calculated cells of every junction and pipe at position P: the
+// engine's solution S, in the program's decimals.
+void ExpectSolutionShown(TMemTable &Junc, TMemTable &Pipe, const TSolved &S, int P) {
+  const int head = Junc.ColID("ResHead"), press = Junc.ColID("ResPress"), inflow = Junc.ColID("ResInflow"),
+            elev = Junc.ColID("Elevation");
+  const int flow = Pipe.ColID("ResFlow"), speed = Pipe.ColID("ResSpeed"), stat = Pipe.ColID("ResStat"),
+            diam = Pipe.ColID("Diameter");
+  for (int i = 0; i < Junc.Count(); ++i) {
+    const qint64 key = Junc.GetKey(i);
+    const std::string at = "junction " + std::to_string(key) + " at " + std::to_string(P);
+    const auto n = S.Nodes.find(std::to_string(key));
+    ASSERT_NE(n, S.Nodes.end()) << at;
+    ExpectShown(Junc.Get(head, key, -1), 3, n->second.first, "ResHead of " + at);
+    ExpectShown(Junc.Get(press, key, -1), 3, n->second.first - Junc.Get(elev, key, -1).toDouble(),
+                "ResPress of " + at);
+    ExpectShown(Junc.Get(inflow, key, -1), 4, n->second.second, "ResInflow of " + at);
+  }
+  for (int i = 0; i < Pipe.Count(); ++i) {
+    const qint64 key = Pipe.GetKey(i);
+    const std::string at = "pipe " + std::to_string(key) + " at " + std::to_string(P);
+    const auto l = S.Links.find(std::to_string(key));
+    ASSERT_NE(l, S.Links.end()) << at;
+    const double q = l->second.first, d = Pipe.Get(diam, key, -1).toDouble() * 0.001;
+    ExpectShown(Pipe.Get(flow, key, -1), 3, q, "ResFlow of " + at);
+    ExpectShown(Pipe.Get(speed, key, -1), 2, std::fabs(q / 3600) / (std::numbers::pi * d * d / 4), "ResSpeed of " + at);
+    ExpectShown(Pipe.Get(stat, key, -1), 0, l->second.second, "ResStat of " + at);
+  }
+}
+
+// The lowest and the highest flow of all positions (0 at least between
+// them), and the position whose flows differ most from the first.
+struct TFlowSpread {
+  double Low = 0, High = 0;
+  int Other = 1;
+};
+
+TFlowSpread FlowSpread(const std::vector<TSolved> &Solved) {
+  TFlowSpread r;
+  double most = -1;
+  for (std::size_t p = 0; p < Solved.size(); ++p) {
+    double apart = 0;
+    for (const auto &[id, l] : Solved[p].Links) {
+      r.Low = std::min(r.Low, l.first);
+      r.High = std::max(r.High, l.first);
+      apart += std::fabs(l.first - Solved[0].Links.at(id).first);
+    }
+    if (apart > most) {
+      most = apart;
+      r.Other = int(p);
+    }
+  }
+  return r;
+}
+
+// The junction whose head differs most between the first position and Other.
+qint64 MostChangedJunction(TMemTable &Junc, const std::vector<TSolved> &Solved, int Other) {
+  qint64 shown = -1;
+  double change = -1;
+  for (int i = 0; i < Junc.Count(); ++i) {
+    const std::string id = std::to_string(Junc.GetKey(i));
+    const double d = std::fabs(Solved[std::size_t(Other)].Nodes.at(id).first - Solved[0].Nodes.at(id).first);
+    if (d > change) {
+      change = d;
+      shown = Junc.GetKey(i);
+    }
+  }
+  return shown;
+}
+
+// How many pixels of two images of one size differ.
+int DifferentPixels(const QImage &A, const QImage &B) {
+  int changed = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x)
+      changed += A.pixel(x, y) != B.pixel(x, y);
+  return changed;
+}
+
 class MainFormCalcTest : public MainFormTest {
 protected:
   // A small oracle network brought into the water template and saved as a project.
@@ -246,10 +324,11 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
     EXPECT_GT(c, 0) << Name;
     return c;
   };
-  const int head = col(junc, "ResHead"), press = col(junc, "ResPress"), inflow = col(junc, "ResInflow"),
-            elev = col(junc, "Elevation"), name = col(junc, "Name");
-  const int flow = col(pipe, "ResFlow"), speed = col(pipe, "ResSpeed"), stat = col(pipe, "ResStat"),
-            diam = col(pipe, "Diameter");
+  const int head = col(junc, "ResHead"), name = col(junc, "Name");
+  for (const char *c : {"ResPress", "ResInflow", "Elevation"})
+    col(junc, c);
+  for (const char *c : {"ResFlow", "ResSpeed", "ResStat", "Diameter"})
+    col(pipe, c);
   ASSERT_FALSE(testing::Test::HasFailure());
   ASSERT_GT(junc->Count(), 30);
   ASSERT_GT(pipe->Count(), 30);
@@ -262,27 +341,7 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
     if (p <= 1) {
       EXPECT_EQ(Form->TimeBar->edTime->text(), p == 0 ? "0:00" : "1:00:00");
     }
-    const TSolved &s = solved[std::size_t(p)];
-    for (int i = 0; i < junc->Count(); ++i) {
-      const qint64 key = junc->GetKey(i);
-      const std::string at = "junction " + std::to_string(key) + " at " + std::to_string(p);
-      const auto n = s.Nodes.find(std::to_string(key));
-      ASSERT_NE(n, s.Nodes.end()) << at;
-      ExpectShown(junc->Get(head, key, -1), 3, n->second.first, "ResHead of " + at);
-      ExpectShown(junc->Get(press, key, -1), 3, n->second.first - junc->Get(elev, key, -1).toDouble(),
-                  "ResPress of " + at);
-      ExpectShown(junc->Get(inflow, key, -1), 4, n->second.second, "ResInflow of " + at);
-    }
-    for (int i = 0; i < pipe->Count(); ++i) {
-      const qint64 key = pipe->GetKey(i);
-      const std::string at = "pipe " + std::to_string(key) + " at " + std::to_string(p);
-      const auto l = s.Links.find(std::to_string(key));
-      ASSERT_NE(l, s.Links.end()) << at;
-      const double q = l->second.first, d = pipe->Get(diam, key, -1).toDouble() * 0.001;
-      ExpectShown(pipe->Get(flow, key, -1), 3, q, "ResFlow of " + at);
-      ExpectShown(pipe->Get(speed, key, -1), 2, std::fabs(q / 3600) / (std::numbers::pi * d * d / 4), "ResSpeed of " + at);
-      ExpectShown(pipe->Get(stat, key, -1), 0, l->second.second, "ResStat of " + at);
-    }
+    ExpectSolutionShown(*junc, *pipe, solved[std::size_t(p)], p);
     // The reference engine's heads, its ids being the junctions' names.
     if (const auto r = ref.Times.find(long(p) * 3600); r != ref.Times.end()) {
       const double tol = Oracle::ToleranceAt(r->second, false).Head;
@@ -302,31 +361,10 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
   // Pipes coloured by their flow draw otherwise at the position whose flows
   // differ most from the first.
   VGLayer *pipes = Layer("Pipe");
-  double low = 0, high = 0, most = -1;
-  int other = 1;
-  for (int p = 0; p <= 55; ++p) {
-    double apart = 0;
-    for (const auto &[id, l] : solved[std::size_t(p)].Links) {
-      low = std::min(low, l.first);
-      high = std::max(high, l.first);
-      apart += std::fabs(l.first - solved[0].Links.at(id).first);
-    }
-    if (apart > most) {
-      most = apart;
-      other = p;
-    }
-  }
+  const TFlowSpread spread = FlowSpread(solved);
+  const int other = spread.Other;
   // The shown junction's head in the property tree follows the slider.
-  qint64 shown = -1;
-  double change = -1;
-  for (int i = 0; i < junc->Count(); ++i) {
-    const std::string id = std::to_string(junc->GetKey(i));
-    const double d = std::fabs(solved[std::size_t(other)].Nodes.at(id).first - solved[0].Nodes.at(id).first);
-    if (d > change) {
-      change = d;
-      shown = junc->GetKey(i);
-    }
-  }
+  const qint64 shown = MostChangedJunction(*junc, solved, other);
   Form->ShowObjectProperties(Layer("Junction"), shown);
   int headRow = -1;
   ASSERT_GE(TreeLine("ResHead", &headRow), 0);
@@ -341,8 +379,8 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
   pipes->Visible = true;
   pipes->ColorField = "ResFlow";
   pipes->PenWidth = "-4";
-  pipes->Gradient.Add(low, TBGR24::Create(0x00FF00));
-  pipes->Gradient.Add(high, TBGR24::Create(0xFF0000));
+  pipes->Gradient.Add(spread.Low, TBGR24::Create(0x00FF00));
+  pipes->Gradient.Add(spread.High, TBGR24::Create(0xFF0000));
   const auto mapAt = [this, slider](int Position, const char *Name) {
     slider->setValue(Position);
     // What the map's timer does within its next tick.
@@ -353,11 +391,7 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
   };
   const QImage first = mapAt(0, "position-0"), then = mapAt(other, "position-other");
   ASSERT_EQ(first.size(), then.size());
-  int changed = 0;
-  for (int y = 0; y < first.height(); ++y)
-    for (int x = 0; x < first.width(); ++x)
-      changed += first.pixel(x, y) != then.pixel(x, y);
-  EXPECT_GT(changed, 100) << "positions 0 and " << other;
+  EXPECT_GT(DifferentPixels(first, then), 100) << "positions 0 and " << other;
 }
 
 TEST_F(MainFormCalcTest, AValueStillBeingTypedInThePropertyTreeGoesIntoTheRun) {
