@@ -281,7 +281,7 @@ void TStringList::SaveToStream(QIODevice &Stream) const {
     return;
   }
   for (const TItem &item : FItems) {
-    block += StringToAnsi(item.S);
+    AppendAnsi(block, item.S);
     block += "\r\n";
     if (block.size() >= kBlock)
       flush();

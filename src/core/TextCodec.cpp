@@ -67,13 +67,35 @@ char CharToAnsi(QChar C) {
   return '?';
 }
 
+namespace {
+
+// Most text is ASCII: its bytes need no table.
+void EncodeAnsi(const QChar *In, qsizetype Len, char *Out) {
+  for (qsizetype i = 0; i < Len; ++i) {
+    const char16_t u = In[i].unicode();
+    Out[i] = u < 0x80 ? static_cast<char>(u) : CharToAnsi(In[i]);
+  }
+}
+
+} // namespace
+
 QByteArray StringToAnsi(const QString &S) {
   QByteArray out(S.size(), Qt::Uninitialized);
-  char *p = out.data();
-  const QChar *in = S.constData();
-  for (qsizetype i = 0; i < S.size(); ++i)
-    p[i] = CharToAnsi(in[i]);
+  EncodeAnsi(S.constData(), S.size(), out.data());
   return out;
+}
+
+void AppendAnsi(QByteArray &Out, QStringView S) {
+  const qsizetype at = Out.size();
+  Out.resize(at + S.size());
+  EncodeAnsi(S.data(), S.size(), Out.data() + at);
+}
+
+bool FitsAnsi(QStringView S) {
+  for (const QChar c : S)
+    if (c.unicode() >= 0x80 && CharToAnsi(c) == '?')
+      return false;
+  return true;
 }
 
 namespace {

@@ -13,6 +13,11 @@ QString AnsiToString(const QByteArray &Data);
 QByteArray StringToAnsi(const QString &S);
 // The Windows-1251 byte of one character, or '?' when it has none.
 char CharToAnsi(QChar C);
+// Appends the Windows-1251 bytes of S to Out, as StringToAnsi would give them,
+// without a copy of its own: for writers of many lines.
+void AppendAnsi(QByteArray &Out, QStringView S);
+// Whether every character of S has a Windows-1251 byte.
+bool FitsAnsi(QStringView S);
 
 enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 

@@ -153,6 +153,11 @@ public:
   // the table changes: no getter, no IfEmpty; empty for a calculated column,
   // a column out of range or a position without text. For bulk readers.
   QStringView StoredView(int Col, int Pos) const;
+  // Also the stored text of the cell of column Col at row position Pos, as a view
+  // valid until the table changes, without the copy Get makes; false when
+  // only Get gives the value (a calculated column, one with a callback or an
+  // empty-cell text, or no such column or row).
+  bool StoredView(int Col, int Pos, QStringView &Text) const;
   // Sub: the line (1-based) to write, 0 (or less) the whole cell; above
   // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
   // the number, before anything changes.

@@ -333,7 +333,7 @@ void TGeometry::ExportToStream(QIODevice &Stream) const {
 
 namespace {
 
-template <class T> void Put(QByteArray &Bytes, const T &Value) {
+template <class T> void Put(QVarLengthArray<char, 256> &Bytes, const T &Value) {
   Bytes.append(reinterpret_cast<const char *>(&Value), sizeof(T));
 }
 
@@ -349,24 +349,44 @@ bool Take(QByteArray &Hex, void *Buf, int Len) {
 
 } // namespace
 
+void TGeometry::RawText(QVarLengthArray<char, 256> &Bytes) const {
+  Bytes.reserve(12 + 4 * PartCnt() + 16 * PointCnt() + 32);
+  Put(Bytes, qint32(ShapeType));
+  Put(Bytes, qint32(PartCnt()));
+  for (int i = 1; i < PartCnt(); ++i)
+    Put(Bytes, qint32(FParts[size_t(i)]));
+  Put(Bytes, qint32(PointCnt()));
+  Bytes.append(reinterpret_cast<const char *>(FPoints.data()), qsizetype(FPoints.size()) * 16);
+  if (FMasterF || FMasterL) {
+    for (const TGeometry *m : {FMasterF, FMasterL}) {
+      Put(Bytes, quint64(m && m->FLayer ? m->FLayer->Handle() : 0));
+      Put(Bytes, qint64(m ? m->FID : 0));
+    }
+  }
+}
+
 QByteArray TGeometry::ExportToStr() const {
   if (FPoints.empty())
     return QByteArray();
-  QByteArray bytes;
-  bytes.reserve(12 + 4 * PartCnt() + 16 * PointCnt() + 32);
-  Put(bytes, qint32(ShapeType));
-  Put(bytes, qint32(PartCnt()));
-  for (int i = 1; i < PartCnt(); ++i)
-    Put(bytes, qint32(FParts[size_t(i)]));
-  Put(bytes, qint32(PointCnt()));
-  bytes.append(reinterpret_cast<const char *>(FPoints.data()), qsizetype(FPoints.size()) * 16);
-  if (FMasterF || FMasterL) {
-    for (const TGeometry *m : {FMasterF, FMasterL}) {
-      Put(bytes, quint64(m && m->FLayer ? m->FLayer->Handle() : 0));
-      Put(bytes, qint64(m ? m->FID : 0));
-    }
-  }
+  QVarLengthArray<char, 256> bytes;
+  RawText(bytes);
   return BytesToHexStr(bytes.constData(), int(bytes.size()));
+}
+
+void TGeometry::AppendStr(QString &Out) const {
+  if (FPoints.empty())
+    return;
+  QVarLengthArray<char, 256> bytes;
+  RawText(bytes);
+  static const char digits[] = "0123456789ABCDEF";
+  const qsizetype at = Out.size();
+  Out.resize(at + 2 * bytes.size());
+  QChar *d = Out.data() + at;
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    *d++ = QLatin1Char(digits[u >> 4]);
+    *d++ = QLatin1Char(digits[u & 15]);
+  }
 }
 
 void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *FID, quint64 *LLayer,

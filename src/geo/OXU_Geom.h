@@ -7,6 +7,8 @@
 // as missing values.
 
 #include <QByteArray>
+#include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <vector>
@@ -159,6 +161,8 @@ public:
   // Hexadecimal geometry text; empty for a shape without points. The tie
   // block names each master by its layer's registry handle and its id.
   QByteArray ExportToStr() const;
+  // Appends the same text to Out, for writers of many geometries.
+  void AppendStr(QString &Out) const;
   // Reads a geometry text. The empty text gives a shape without parts and
   // points; a text too short for what its counts announce, or with part
   // starts outside its points, leaves the geometry untouched; a point with a
@@ -194,6 +198,8 @@ public:
   int NearestVertex(const TFPoint &P, double MaxDist) const;
 
 private:
+  // The bytes that the geometry text spells in hexadecimal.
+  void RawText(QVarLengthArray<char, 256> &Bytes) const;
   TObject *FLayer = nullptr;
   qint64 FID = 0;
   TGeometry *FMasterF = nullptr;

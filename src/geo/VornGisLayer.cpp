@@ -356,6 +356,11 @@ QString VGLayer::ExportGeom(qint64 ID) const {
   return g ? QString::fromLatin1(g->ExportToStr()) : QString();
 }
 
+void VGLayer::AppendGeom(qint64 ID, QString &Out) const {
+  if (const TGeometry *g = StoredAt(RowOf(ID)))
+    g->AppendStr(Out);
+}
+
 // Undo takes back only the bits that the call changed, so an object keeps
 // the bits it had before.
 quint8 VGLayer::AddMask(qint64 ID, quint8 Mask) {

@@ -121,6 +121,8 @@ public:
   TFPoint LastPoint(qint64 ID) const;
   // Geometry text of the stored geometry ("" for a row without one).
   QString ExportGeom(qint64 ID) const;
+  // Appends that text to Out.
+  void AppendGeom(qint64 ID, QString &Out) const;
   // Set or clear mask bits; answer the previous mask. An id that is not a
   // row raises "Выход индекса за границу".
   quint8 AddMask(qint64 ID, quint8 Mask);

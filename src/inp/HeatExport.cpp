@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -94,7 +95,7 @@ private:
   }
   static QString F(qint64 ID) { return QLatin1Char('F') + QString::number(ID); }
   // A row of Section with Words from word column First on; empty words stay empty.
-  qint64 Row(const char *Section, int First, const QStringList &Words);
+  qint64 Row(const char *Section, int First, std::initializer_list<QString> Words);
   void Point(const QString &Name, const TFPoint &P, double Offset);
   void FillEmpty(TMemTable *T, int N, const QString &Text);
   void Listed(const QString &Text, VGLayer *L, qint64 ID) const {
@@ -144,7 +145,7 @@ QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
       .trimmed();
 }
 
-qint64 THeatState::Row(const char *Section, int First, const QStringList &Words) {
+qint64 THeatState::Row(const char *Section, int First, std::initializer_list<QString> Words) {
   auto out = std::find_if(FOut.begin(), FOut.end(), [&](const TOut &o) { return std::strcmp(o.Name, Section) == 0; });
   if (out == FOut.end()) {
     FOut.push_back({Section, this->Section(Section), {}});
@@ -154,9 +155,12 @@ qint64 THeatState::Row(const char *Section, int First, const QStringList &Words)
   while (out->Cols.size() < size_t(First + Words.size()))
     out->Cols.push_back(Col(t, int(out->Cols.size())));
   const qint64 row = AddRow(t);
-  for (qsizetype n = 0; n < Words.size(); ++n)
-    if (!Words[n].isEmpty())
-      t->Put(out->Cols[size_t(First + n)], row, Words[n], 0);
+  size_t n = size_t(First);
+  for (const QString &w : Words) {
+    if (!w.isEmpty())
+      t->Put(out->Cols[n], row, w, 0);
+    ++n;
+  }
   return row;
 }
 

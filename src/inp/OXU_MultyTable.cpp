@@ -122,7 +122,24 @@ QString TMultyTable::NewName(const QString &Mask) const {
 
 void TMultyTable::ExportToINP(QStringList &Text) const {
   Text.clear();
+  qsizetype lines = 0;
+  for (const TEntry &e : FList)
+    if (e.Table)
+      lines += e.Table->Count() + 2;
+  Text.reserve(lines);
   const QChar quote = QLatin1Char('"');
+  // One line is built in one buffer that keeps its room from row to row;
+  // each row's text is then copied out at its own size.
+  QString line;
+  QString held; // a cell that only Get gives
+  auto cell = [&](TMemTable &T, int Col, int Row) {
+    QStringView v;
+    if (!T.StoredView(Col, Row, v)) {
+      held = T.Get(Col, T.GetKey(Row), -1);
+      v = held;
+    }
+    return v;
+  };
   for (const TEntry &e : FList) {
     if (!e.Table)
       continue;
@@ -132,22 +149,26 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     const int comment = t.ColID(QStringLiteral("C"));
     t.LastErr.clear();
     for (int r = 0; r < t.Count(); ++r) {
-      const qint64 id = t.GetKey(r);
-      QString line;
+      line.resize(0);
       for (int c : words) {
-        QString v = t.Get(c, id, -1).trimmed();
-        if (v.contains(QLatin1Char(' ')) && !v.startsWith(quote))
-          v = quote + v + quote;
+        const QStringView v = cell(t, c, r).trimmed();
         if (!line.isEmpty())
           line += QLatin1Char(' ');
+        const bool quoted = v.contains(QLatin1Char(' ')) && !v.startsWith(quote);
+        if (quoted)
+          line += quote;
         line += v;
+        if (quoted)
+          line += quote;
       }
       if (comment > 0) {
-        const QString c = t.Get(comment, id, -1);
-        if (!c.isEmpty())
-          line += QLatin1Char(';') + c;
+        const QStringView c = cell(t, comment, r);
+        if (!c.isEmpty()) {
+          line += QLatin1Char(';');
+          line += c;
+        }
       }
-      Text.append(line);
+      Text.append(QString(line.constData(), line.size()));
     }
     Text.append(QString());
   }

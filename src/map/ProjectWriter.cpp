@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,18 +192,6 @@ void TAlphaRender::WriteLayerBlock(TStringList &Text, VGLayer *Layer, const QStr
   }
 }
 
-namespace {
-
-// Whether every character of S has a byte of the file's code page.
-bool FitsCodePage(const QString &S) {
-  for (const QChar c : S)
-    if (c.unicode() >= 0x80 && CharToAnsi(c) == '?')
-      return false;
-  return true;
-}
-
-} // namespace
-
 void TAlphaRender::WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QString &RelPath,
                                      const TGeometry *District) {
   TMemTable *sem = Layer->Sem();
@@ -223,29 +212,49 @@ void TAlphaRender::WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QS
   }();
   const bool byDistrict = District && districtLayers.contains(Layer->Name);
   const QString tabWarning = QStringLiteral("Символ табуляции в значении заменен пробелом. Слой \"%1\"").arg(Layer->Caption);
+  // One line is built in one buffer that keeps its room from object to
+  // object; cells are read in place, copied only when they must change.
+  QString line, held, changed;
   for (int p = 0; p < sem->Count(); ++p) {
     const qint64 id = sem->GetKey(p);
-    QString line = QString::number(id);
+    line.resize(0);
+    line += QString::number(id);
     for (const TCol &c : stored) {
-      QString value = sem->Get(c.Col, id, -1);
-      if (c.File)
-        value = RelativePath(RelPath, value);
-      else if (TextLines::HasBreak(value))
-        value = EscapeLineBreaks(value);
-      if (!FitsCodePage(value))
+      QStringView value;
+      if (!sem->StoredView(c.Col, p, value)) {
+        held = sem->Get(c.Col, id, -1);
+        value = held;
+      }
+      if (c.File) {
+        changed = RelativePath(RelPath, value.toString());
+        value = changed;
+      } else if (TextLines::HasBreak(value)) {
+        changed = EscapeLineBreaks(value.toString());
+        value = changed;
+      }
+      if (!FitsAnsi(value))
         FWarnings.Add(QStringLiteral("Символы вне кодировки Windows-1251 записаны знаком \"?\". Слой \"%1\", поле \"%2\"")
                           .arg(Layer->Caption, sem->ColName(c.Col)),
                       EncodeObj(Layer, id));
+      line += QLatin1Char('\t');
       if (value.contains(QLatin1Char('\t'))) {
         // The format has no escape for a TAB: it would split the line.
-        value.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        const qsizetype at = line.size();
+        line += value;
+        std::replace(line.begin() + at, line.end(), QChar(QLatin1Char('\t')), QChar(QLatin1Char(' ')));
         FWarnings.Add(tabWarning, EncodeObj(Layer, id));
+      } else {
+        line += value;
       }
-      line += QLatin1Char('\t') + value;
     }
-    if (withGeom)
-      line += QLatin1Char('\t') + (byDistrict ? DistrictGeometry(Layer, id, *District) : Layer->ExportGeom(id));
-    Text.Add(line);
+    if (withGeom) {
+      line += QLatin1Char('\t');
+      if (byDistrict)
+        line += DistrictGeometry(Layer, id, *District);
+      else
+        Layer->AppendGeom(id, line);
+    }
+    Text.Add(QString(line.constData(), line.size()));
   }
 }
 
