@@ -147,13 +147,33 @@ std::unique_ptr<TGeometry> VGLayer::GetGeom(qint64 ID, bool AllowNil) const {
   }
   auto copy = std::make_unique<TGeometry>(0, nullptr, 0);
   stored->AssignTo(*copy);
-  if (ControlExtent && !copy->CheckExtent()) {
+  AskIfStale(*copy, ID);
+  return copy;
+}
+
+void VGLayer::AskIfStale(const TGeometry &G, qint64 ID) const {
+  if (ControlExtent && !G.CheckExtent()) {
     const QString text = QStringLiteral("Ошибка EXTENT ") + Caption + QLatin1Char(' ') + QString::number(ID);
     if (Prompt().Ask(text, TButtons::OkCancel) == TAnswer::Cancel)
       const_cast<VGLayer *>(this)->ControlExtent = false;
   }
-  return copy;
 }
+
+int VGLayer::GeomPointCnt(qint64 ID, bool AllowNil) const {
+  const int pos = SemObj->IndexOf(ID);
+  if (pos < 0 || size_t(pos) >= Geom.size())
+    return -1;
+  const TGeometry *stored = Geom[size_t(pos)].get();
+  if (!stored) {
+    if (AllowNil)
+      return -1;
+    throw ERvError(kNoGeom);
+  }
+  AskIfStale(*stored, ID);
+  return stored->PointCnt();
+}
+
+TFPoint VGLayer::GeomPoint(qint64 ID, int Index) const { return Stored(ID).GetPoint(Index); }
 
 qint64 VGLayer::NewGeom(TGeometry &G, const qint64 *pID) {
   const qint64 id = NewGeom(std::as_const(G), pID);

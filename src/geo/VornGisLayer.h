@@ -96,6 +96,13 @@ public:
   // геометрии". With ControlExtent a copy whose extent is stale asks
   // "Ошибка EXTENT ..." (OK / Cancel; Cancel stops asking for this layer).
   std::unique_ptr<TGeometry> GetGeom(qint64 ID, bool AllowNil) const;
+  // The point count and a point (as TGeometry::GetPoint gives it) of the
+  // stored geometry, read in place: for writers that visit every object, to
+  // whom GetGeom's copy costs more than the read. GeomPointCnt checks and
+  // asks as GetGeom does and answers -1 where GetGeom gives null; GeomPoint
+  // needs an object with a geometry.
+  int GeomPointCnt(qint64 ID, bool AllowNil) const;
+  TFPoint GeomPoint(qint64 ID, int Index) const;
   // Adds an object with a copy of G; pID names the id (else the table's next
   // free id). Answers the id. Raises "Ошибка типа геометрии" (shape type
   // outside -1..6), "Ошибка смещения геометрии" (first part not at 0),
@@ -269,6 +276,8 @@ protected:
   // геометрии" for an id that is not a row or a row without geometry.
   TGeometry &Stored(qint64 ID) const;
   int RowOf(qint64 ID) const; // raises like Stored for a missing id
+  // GetGeom's question about a geometry whose extent is stale.
+  void AskIfStale(const TGeometry &G, qint64 ID) const;
 
   void Journal(const QString &Command);
   void PushUndo(const QString &Command);

@@ -49,9 +49,14 @@ QString TMultyTable::StoredName(const QString &Name) {
 }
 
 int TMultyTable::IndexOf(const QString &Name) const {
-  const QString key = NameOf(Name);
+  // Compared in place: writers look their sections up for many rows.
+  auto nameOf = [](const QString &N) {
+    const qsizetype eq = N.indexOf(QLatin1Char('='));
+    return eq < 0 ? QStringView(N) : QStringView(N).left(eq);
+  };
+  const QStringView key = nameOf(Name);
   for (size_t i = 0; i < FList.size(); ++i)
-    if (NameOf(FList[i].Name).compare(key, Qt::CaseInsensitive) == 0)
+    if (nameOf(FList[i].Name).compare(key, Qt::CaseInsensitive) == 0)
       return int(i);
   return -1;
 }

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using Inp::AddRow;
 using Inp::Checked;
@@ -66,8 +67,11 @@ private:
   TAlphaRender &R;
   TMultyTable &Set;
   const bool UseNames;
-  // Names given so far within each of the engine's name spaces, by upper case.
-  QHash<QString, QString> FNodes, FLinks, FCurves, FPatterns;
+  // Names given so far within each of the engine's name spaces, by upper
+  // case, with the object that bears each.
+  using TObjectRef = std::pair<const VGLayer *, qint64>;
+  using TNames = QHash<QString, TObjectRef>;
+  TNames FNodes, FLinks, FCurves, FPatterns;
   TMemTable *FCoords = nullptr, *FVertices = nullptr;
 
   VGLayer *Layer(const char *Group, const char *Name) const { return R.GetLayer(Full(Group, Name)); }
@@ -85,7 +89,7 @@ private:
   }
   // The object's word 0: its id, or its name; a second object of one name in
   // one name space stops the export.
-  QString Named(QHash<QString, QString> &Space, const VGLayer *L, qint64 ID);
+  QString Named(TNames &Space, const VGLayer *L, qint64 ID);
   QString NameOf(const VGLayer *L, const QString &IdText) const {
     return UseNames ? SewageExport::RefName(L, IdText) : IdText;
   }
@@ -111,13 +115,14 @@ private:
   void WriteSewageOptions();
 };
 
-QString TExport::Named(QHash<QString, QString> &Space, const VGLayer *L, qint64 ID) {
+QString TExport::Named(TNames &Space, const VGLayer *L, qint64 ID) {
   const QString name = NameOf(L, QString::number(ID));
-  const QString who = QStringLiteral("%1, объект %2").arg(L->Caption).arg(ID);
-  const auto it = Space.constFind(name.toUpper());
+  const QString key = name.toUpper();
+  auto who = [](const TObjectRef &O) { return QStringLiteral("%1, объект %2").arg(O.first->Caption).arg(O.second); };
+  const auto it = Space.constFind(key);
   if (it != Space.constEnd())
-    throw ERvError(QStringLiteral("Имя «%1» носят два объекта: %2 и %3").arg(name, *it, who));
-  Space.insert(name.toUpper(), who);
+    throw ERvError(QStringLiteral("Имя «%1» носят два объекта: %2 и %3").arg(name, who(*it), who({L, ID})));
+  Space.insert(key, {L, ID});
   return name;
 }
 
@@ -143,9 +148,9 @@ void TExport::LinkEnds(const TTarget &T, qint64 ID, TMemTable *Out, qint64 Row, 
     throw ERvError(QStringLiteral("Звено не привязано к узлам: %1, объект %2").arg(T.Layer->Caption).arg(ID));
   Put(Out, Row, 1, NameOf(from, QString::number(T.Layer->MasterFID(ID))));
   Put(Out, Row, 2, NameOf(to, QString::number(T.Layer->MasterLID(ID))));
-  const std::unique_ptr<TGeometry> g = T.Layer->GetGeom(ID, false);
-  for (int p = 1; g && p + 1 < g->PointCnt(); ++p)
-    Point(FVertices, Name, g->GetPoint(p), NumberVertices ? QStringLiteral("; ") : QString());
+  const int n = T.Layer->GeomPointCnt(ID, false);
+  for (int p = 1; p + 1 < n; ++p)
+    Point(FVertices, Name, T.Layer->GeomPoint(ID, p), NumberVertices ? QStringLiteral("; ") : QString());
 }
 
 // ---------------------------------------------------------------------------

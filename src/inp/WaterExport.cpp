@@ -182,10 +182,9 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
   TMemTable *s = L->Sem();
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
-    const std::unique_ptr<TGeometry> g = L->GetGeom(id, false);
-    if (!g)
+    if (L->GeomPointCnt(id, false) < 0)
       throw ERvError(QStringLiteral("Попытка получения несуществующей геометрии"));
-    const TFPoint p = g->GetPoint(0);
+    const TFPoint p = L->GeomPoint(id, 0);
     if (std::isinf(p.X) || std::isinf(p.Y))
       continue;
     const qint64 row = AddRow(t);
@@ -204,12 +203,14 @@ TState::TEnds TState::EndsOf(VGLayer *L, qint64 ID) {
 }
 
 void TState::Vertices(VGLayer *L, qint64 ID, const QString &Name, double Offset, bool Reverse) {
+  // Most links are straight: their vertex section is not even looked up.
+  const int n = L->GeomPointCnt(ID, false);
+  if (n < 3)
+    return;
   TMemTable *v = Section("Vertices");
   const int v0 = Col(v, 0), v1 = Col(v, 1), v2 = Col(v, 2);
-  const std::unique_ptr<TGeometry> g = L->GetGeom(ID, false);
-  const int n = g ? g->PointCnt() : 0;
   for (int k = 1; k + 1 < n; ++k) {
-    const TFPoint pt = g->GetPoint(Reverse ? n - 1 - k : k);
+    const TFPoint pt = L->GeomPoint(ID, Reverse ? n - 1 - k : k);
     const qint64 vr = AddRow(v);
     v->Put(v0, vr, Name, 0);
     v->Put(v1, vr, Coordinate(pt.X - Offset), 0);

@@ -17,7 +17,15 @@ TEST(TextCodec, EveryByteSurvivesARoundTrip) {
 }
 
 TEST(TextCodec, CharacterOutsideTheCodePageBecomesQuestionMark) {
-  EXPECT_EQ(StringToAnsi(QStringLiteral("a\u4E2Db\u00E9")), QByteArray("a?b?"));
+  const QString text = QStringLiteral("a\u4E2Db\u00E9");
+  EXPECT_EQ(StringToAnsi(text), QByteArray("a?b?"));
+  EXPECT_FALSE(FitsAnsi(text));
+  EXPECT_TRUE(FitsAnsi(QStringLiteral("Узел №5 «Ёлка»")));
+  // Appending gives the same bytes after what the buffer holds.
+  QByteArray out("x");
+  AppendAnsi(out, text);
+  AppendAnsi(out, QStringLiteral("Ё"));
+  EXPECT_EQ(out, QByteArray("xa?b?\xA8"));
 }
 
 TEST(TextCodec, ByteOrderMarkChoosesTheDecoding) {

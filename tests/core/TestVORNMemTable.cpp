@@ -157,6 +157,16 @@ TEST_F(TableTest, GetReadsStoredTextsAndIfEmpty) {
   EXPECT_EQ(t.Get(2, first, -1), QStringLiteral("x\r\n-\r\ny\r\n"));
   EXPECT_EQ(FailureOf([&] { t.Get(1, 99, -1); }), QStringLiteral("Указанный идентификатор не найден (99)"));
   EXPECT_EQ(FailureOf([&] { t.Put(1, 99, QString(), 0); }), QStringLiteral("Указанный идентификатор не найден"));
+
+  // Read in place by row position: only where Get would give the stored text.
+  QStringView v = u"old";
+  EXPECT_TRUE(t.StoredView(1, 0, v));
+  EXPECT_EQ(v, u"a");
+  EXPECT_TRUE(t.StoredView(1, 1, v)); // a row the column holds no text for
+  EXPECT_TRUE(v.isEmpty());
+  EXPECT_FALSE(t.StoredView(2, 0, v)); // IfEmpty changes what Get gives
+  EXPECT_FALSE(t.StoredView(1, 2, v));
+  EXPECT_FALSE(t.StoredView(3, 0, v));
 }
 
 TEST_F(TableTest, PutChecksValuesByColumnType) {

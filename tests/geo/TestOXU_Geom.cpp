@@ -560,6 +560,9 @@ TEST(GeometryText, PointExampleAndEmptyText) {
 
   TGeometry none(5, nullptr, 0);
   EXPECT_EQ(none.ExportToStr(), QByteArray());
+  QString appended = QStringLiteral("x");
+  none.AppendStr(appended);
+  EXPECT_EQ(appended, QStringLiteral("x"));
   auto g = Shape(3, {P(1, 1), P(2, 2)});
   g->ImportFromStr(QByteArray());
   EXPECT_EQ(g->PartCnt(), 0);
@@ -599,6 +602,10 @@ TEST(GeometryText, RoundTripOfPartsAndTieBlock) {
   const QByteArray tied = line->ExportToStr();
   EXPECT_EQ(tied.size(), text.size() + 64);
   EXPECT_TRUE(tied.startsWith(text));
+  // Writers of many lines append the same text to a line they build.
+  QString written = QStringLiteral("7\t");
+  line->AppendStr(written);
+  EXPECT_EQ(written, QStringLiteral("7\t") + QString::fromLatin1(tied));
   back.ImportFromStr(tied, &fl, &fid, &ll, &lid);
   EXPECT_EQ(fl, 0u);
   EXPECT_EQ(fid, 0);
