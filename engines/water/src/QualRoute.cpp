@@ -73,6 +73,8 @@ void TQualSolver::PlanRoutes() {
     pos = out;
     node.End = pos;
   }
+  FPlanChain.resize(FPlanLink.size());
+  for (std::size_t p = 0; p < FPlanLink.size(); p++) FPlanChain[p] = &FSegs[std::size_t(plan[p])];
   FStepVolDt = -1.0;
 }
 
@@ -104,17 +106,25 @@ void TQualSolver::Transport(long tstep) {
     ReactPipes(tstep);
     ReactTanks(tstep);
   }
+  SetStepVolumes(double(tstep));
+  // Without reactions no chain is ever scaled or shifted.
+  if (FReact) Route<true>(tstep);
+  else Route<false>(tstep);
+}
+
+template <bool Scaled>
+void TQualSolver::Route(long tstep) {
   const double dt = double(tstep);
-  SetStepVolumes(dt);
   const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
   const double *stepVol = FPlanVol.data();
   const double *demand = FDemand.data();
-  const int *plan = FPlanLink.data();
-  TSegChain *segs = FSegs.data();
+  TSegChain *const *chains = FPlanChain.data();
+  const TPlanNode *plan = FPlan.data();
+  double *nodeQual = FNodeQual.data();
   const double ctol = FCtol;
   int pin = 0, p1 = 0;
   for (int s = 0; s < nnodes; s++) {
-    const TPlanNode &node = FPlan[std::size_t(s)];
+    const TPlanNode &node = plan[s];
     const int n = node.Node, p0 = p1;
     pin = node.OutStart;
     p1 = node.End;
@@ -126,13 +136,13 @@ void TQualSolver::Transport(long tstep) {
     // What the inflow links hand over: the volume of the step from their
     // downstream ends.
     for (int p = p0; p < pin; p++)
-      if (stepVol[p] > 0.0) segs[plan[p]].Draw(stepVol[p], volin, massin, cOnly, pieces);
+      if (stepVol[p] > 0.0) chains[p]->template Draw<Scaled>(stepVol[p], volin, massin, cOnly, pieces);
     double c;
     if (node.Plain) {
       // A plain junction (most nodes): the mix of its inflows, with the
       // water it takes in (negative demand) of no quality.
       const double d = demand[n];
-      double &q = FNodeQual[std::size_t(n)];
+      double &q = nodeQual[n];
       if (pieces == 1 && d >= 0.0 && volin > 0.0) {
         q = cOnly;
       } else {
@@ -150,7 +160,7 @@ void TQualSolver::Transport(long tstep) {
     // New water at the upstream ends of the outflow links; water close
     // enough in quality to the last segment joins it.
     for (int p = pin; p < p1; p++)
-      if (stepVol[p] != 0.0) segs[plan[p]].Append(stepVol[p], c, ctol);
+      if (stepVol[p] != 0.0) chains[p]->template Append<Scaled>(stepVol[p], c, ctol);
   }
 }
 

@@ -70,6 +70,8 @@ private:
   void TakeUpFlows();
   void SetStepVolumes(double dt);
   void Transport(long tstep);
+  template <bool Scaled>
+  void Route(long tstep);
   double FindNodeQual(int n, double volin, double massin, double volout, long tstep);
   double NoFlowQual(int n) const;
   void MakeSegments();
@@ -153,4 +155,5 @@ private:
   };
   std::vector<TPlanNode> FPlan;
   std::vector<int> FPlanLink;
+  std::vector<TSegChain *> FPlanChain;  // per entry of FPlanLink: its chain of segments
 };

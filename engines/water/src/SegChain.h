@@ -55,16 +55,22 @@ public:
     FBuf[FTail++] = {v, (c - FOffset) * FInvScale};
   }
   // Water of quality c and volume v > 0 at the upstream end: it joins the
-  // last segment when their qualities differ by less than ctol.
+  // last segment when their qualities differ by less than ctol. Scaled
+  // false: the chain is never scaled nor shifted (no reactions), its C are
+  // the qualities themselves.
+  template <bool Scaled = true>
   void Append(double v, double c, double ctol) {
-    c = (c - FOffset) * FInvScale;
+    if constexpr (Scaled) {
+      c = (c - FOffset) * FInvScale;
+      ctol *= FInvScale;
+    }
     if (FTail > FHead) {
       TSeg &last = FBuf[FTail - 1];
       if (last.C == c) {
         last.V += v;
         return;
       }
-      if (std::fabs(last.C - c) < ctol * FInvScale) {
+      if (std::fabs(last.C - c) < ctol) {
         last.C = (last.C * last.V + c * v) / (last.V + v);
         last.V += v;
         return;
@@ -76,10 +82,12 @@ public:
   // Takes volume v > 0 from the downstream end (less when the chain runs
   // dry) into volin and massin; pieces counts the segments drawn from and
   // clast is the quality of the last of them.
+  template <bool Scaled = true>
   void Draw(double v, double &volin, double &massin, double &clast, int &pieces) {
     while (FHead < FTail) {
       TSeg &seg = FBuf[FHead];
-      const double c = seg.C * FScale + FOffset;
+      double c = seg.C;
+      if constexpr (Scaled) c = c * FScale + FOffset;
       pieces++;
       clast = c;
       if (seg.V > v) {
