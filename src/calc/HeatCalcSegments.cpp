@@ -187,3 +187,70 @@ HEAT_SEGMENT_OPERATIONS(THeatSegmentList)
 #undef HEAT_SEGMENT_OPERATIONS
 
 } // namespace HeatSegments
+
+namespace HeatSegments {
+
+float CarryThroughPipe(THeatSegmentList &List, double InLen, double InTemp, float PipeLen, float D, float W) {
+  List.Insert(0, InLen, InTemp);
+  THeatSegment *const It = List.Items();
+  int &Count = List.CountRef();
+  // The wall exchange, in place: the water that filled an item's span lies
+  // in that item or behind it, never in an item already exchanged, so the
+  // span walk of an item starts at its own index.
+  float S = 0;     // start of item I
+  float Old = 0;   // start of item I as the water lay before the insert
+  for (int I = 0; I < Count; ++I) {
+    const float E = S + static_cast<float>(It[I].Len);
+    const float T = static_cast<float>(It[I].Temp);
+    float NewT = T;
+    if (PipeLen > S) {
+      // SpanTemperature(List, S, E), from item I on.
+      float A = S, Pos = Old, SumL = 0, Tw = 0;
+      for (int J = I == 0 ? 1 : I; J < Count && A < E; ++J) {
+        const float JE = Pos + static_cast<float>(It[J].Len);
+        const float From = std::max(A, Pos), To = std::min(E, JE);
+        if (To > From) {
+          const float L = To - From;
+          Tw = (Tw * SumL + static_cast<float>(It[J].Temp) * L) / (SumL + L);
+          SumL += L;
+          A = To;
+        }
+        Pos = JE;
+      }
+      const float Inside = std::min(E, PipeLen) - S;
+      const float Cw = D * Pi * Inside * W * WallScale;
+      const float Vw = Pi * D * D / 4 * (E - S);
+      NewT = Cw + Vw > 0 ? (Tw * Cw + T * Vw) / (Cw + Vw) : T;
+    }
+    // Every item keeps its temperature at float precision.
+    It[I].Temp = NewT;
+    if (I > 0)
+      Old += static_cast<float>(It[I].Len);
+    S = E;
+  }
+  if (Count >= 3 && D * MergeDiameters > static_cast<float>(It[1].Len)) {
+    const float L1 = static_cast<float>(It[1].Len), L2 = static_cast<float>(It[2].Len);
+    const float L = L1 + L2;
+    const float T = L > 0 ? (L1 * static_cast<float>(It[1].Temp) + L2 * static_cast<float>(It[2].Temp)) / L
+                          : static_cast<float>(It[2].Temp);
+    List.Del(1, false);
+    List.Replace(1, L, T);
+  }
+  // The outlet: items leave from the end, so a whole item leaving is the last.
+  float Rem = static_cast<float>(It[0].Len);
+  float Out = 0, OutT = 0;
+  for (int I = Count - 1; I >= 0 && Rem > 0; --I) {
+    const float L = static_cast<float>(It[I].Len), T = static_cast<float>(It[I].Temp);
+    const float Piece = L > Rem ? Rem : L;
+    if (L > Rem)
+      It[I].Len = L - Rem;
+    else
+      --Count;
+    OutT = Out + Piece > 0 ? (OutT * Out + T * Piece) / (Out + Piece) : T;
+    Out += Piece;
+    Rem -= Piece;
+  }
+  return OutT;
+}
+
+} // namespace HeatSegments

@@ -59,6 +59,9 @@ public:
   void Replace(int I, double Len, double Temp) { FItems[I] = {Len, Temp}; }
   void Insert(int Pos, double Len, double Temp);
   void Del(int Pos, bool CanChange);
+  // The items themselves, for a pass that walks them directly.
+  THeatSegment *Items() { return FItems; }
+  int &CountRef() { return FSlot->Count; }
 
 private:
   THeatSegmentStore *FStore;
@@ -96,5 +99,11 @@ template <typename List> void CoolSegments(List &L, float Len, float D, float W)
 // Pushes out at the outlet as much length as item 0 holds; answers the
 // length-weighted mean temperature of what left.
 template <typename List> float PipeOutletTemperature(List &L);
+
+// One step of a pipe side in one pass: the arriving water (InLen metres at
+// InTemp) enters at the inlet, exchanges with the wall it now touches, and
+// as much length as it holds leaves at the outlet. The same results as
+// Insert(0, ...), CoolSegments and PipeOutletTemperature one after another.
+float CarryThroughPipe(THeatSegmentList &L, double InLen, double InTemp, float PipeLen, float D, float W);
 
 } // namespace HeatSegments

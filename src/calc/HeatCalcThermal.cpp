@@ -286,9 +286,8 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
     THeatSegmentSlot &slot = ret ? K.RPart : K.FPart;
     if (K.FDiam > 0 && d > 0 && slot) {
       THeatSegmentList part = Part(slot);
-      part.Insert(0, vol / (Pi * d * d / 4), tin);
-      HeatSegments::CoolSegments(part, ret ? K.RLen : K.FLen, d, ret ? K.RWall : K.FWall);
-      t = HeatSegments::PipeOutletTemperature(part);
+      t = HeatSegments::CarryThroughPipe(part, vol / (Pi * d * d / 4), tin, ret ? K.RLen : K.FLen, d,
+                                         ret ? K.RWall : K.FWall);
     }
   }
   MixInto(Out.Node, t, vol, Next, Counter);
