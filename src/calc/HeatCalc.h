@@ -247,7 +247,6 @@ private:
   void BuildFlowGraph(int Time);
   void StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter);
   void Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter);
-  void PrefetchFront(const std::vector<int> &Front) const;
   void Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, std::vector<int> &Next, int &Counter);
   void MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);

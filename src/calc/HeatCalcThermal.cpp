@@ -189,7 +189,6 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
   std::vector<char> released(AltNode.size(), 0);
   for (;;) {
     while (!Front.empty()) {
-      PrefetchFront(Front);
       next.clear();
       for (int c : Front) {
         THeatNode &C = AltNode[size_t(std::abs(c))];
@@ -220,30 +219,6 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
     const THeatNode &b = AltNode[size_t(blocked)];
     Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
   }
-}
-
-void THeatCalc::PrefetchFront(const std::vector<int> &Front) const {
-  // Carrying the water on touches links, their segments and nodes scattered
-  // over memory, one after another; asked for together, their cache misses
-  // overlap instead of following each other.
-  auto outs = [this](int C) -> const std::vector<THeatOutflow> & {
-    const THeatNode &N = AltNode[size_t(std::abs(C))];
-    return C > 0 ? N.FOut : N.ROut;
-  };
-  auto part = [this](const THeatOutflow &O) -> const THeatSegmentSlot & {
-    const THeatLink &K = AltLink[size_t(std::abs(O.Link))];
-    return O.Link < 0 ? K.RPart : K.FPart;
-  };
-  for (int c : Front)
-    for (const THeatOutflow &o : outs(c)) {
-      __builtin_prefetch(&AltLink[size_t(std::abs(o.Link))]);
-      __builtin_prefetch(&AltNode[size_t(std::abs(o.Node))]);
-    }
-  for (int c : Front)
-    for (const THeatOutflow &o : outs(c))
-      if (o.Link != 0)
-        if (const THeatSegmentSlot &p = part(o))
-          __builtin_prefetch(Segments.At(p));
 }
 
 void THeatCalc::MixShunt(THeatNode &N, int Dt) {
