@@ -26,14 +26,9 @@ void THeatSegmentStore::Grow(THeatSegmentSlot &Slot) {
   Slot.Room = room;
 }
 
-void THeatSegmentList::Insert(int Pos, double Len, double Temp) {
-  if (FSlot->Count == FSlot->Room) {
-    FStore->Grow(*FSlot);
-    FItems = FStore->At(*FSlot);
-  }
-  std::memmove(FItems + Pos + 1, FItems + Pos, sizeof(THeatSegment) * size_t(FSlot->Count - Pos));
-  FItems[Pos] = {Len, Temp};
-  ++FSlot->Count;
+void THeatSegmentList::Grow() {
+  FStore->Grow(*FSlot);
+  FItems = FStore->At(*FSlot);
 }
 
 void THeatSegmentList::Del(int Pos, bool) {

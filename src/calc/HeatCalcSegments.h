@@ -57,13 +57,23 @@ public:
   void SetKey(int I, double V) { FItems[I].Len = V; }
   void SetFlt(int I, double V) { FItems[I].Temp = V; }
   void Replace(int I, double Len, double Temp) { FItems[I] = {Len, Temp}; }
-  void Insert(int Pos, double Len, double Temp);
+  // A side holds a few items: they move up one by one, without a call.
+  void Insert(int Pos, double Len, double Temp) {
+    if (FSlot->Count == FSlot->Room)
+      Grow();
+    for (int I = FSlot->Count; I > Pos; --I)
+      FItems[I] = FItems[I - 1];
+    FItems[Pos] = {Len, Temp};
+    ++FSlot->Count;
+  }
   void Del(int Pos, bool CanChange);
   // The items themselves, for a pass that walks them directly.
   THeatSegment *Items() { return FItems; }
   int &CountRef() { return FSlot->Count; }
 
 private:
+  void Grow();
+
   THeatSegmentStore *FStore;
   THeatSegmentSlot *FSlot;
   THeatSegment *FItems;
