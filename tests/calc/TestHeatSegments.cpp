@@ -114,31 +114,47 @@ TEST(HeatSegments, HeatLoss) {
 
 // A run keeps its segments in one store: a side that outgrows its room
 // moves to the end of the store, and its neighbour stays as it was. The
-// store's sides give, to the bit, what a list of their own gives.
+// store's sides give, to the bit, what a list of their own gives, also when
+// a side's step runs as one fused pass.
 TEST(HeatSegments, StoreSidesMatchOwnLists) {
   const float D = 0.2f, W = 1.1f, Len = 100, K = 2.2f * 0.2388458966275f * 3600;
   THeatSegmentStore Store;
-  THeatSegmentSlot Side = Store.Add(Len, 60), Neighbour = Store.Add(Len, 40);
+  THeatSegmentSlot Side = Store.Add(Len, 60), Neighbour = Store.Add(Len, 40), Fused = Store.Add(Len, 60);
   TFloatList Own = Segments({{Len, 60}});
   // Short deliveries at rising temperatures pile up items well past the
   // room a new side has; a long one then flushes most of them out.
   const std::vector<std::pair<float, float>> Deliveries = {{3, 70}, {4, 72}, {5, 75}, {3, 78},  {6, 80},
-                                                           {4, 82}, {3, 85}, {5, 88}, {90, 90}, {2, 91}};
+                                                           {4, 82}, {3, 85}, {5, 88}, {90, 90}, {2, 91},
+                                                           {0, 93}, {130, 95}, {1, 96}};
   for (const auto &[Vol, T] : Deliveries) {
+    // A view goes stale once another side's insert moves the store.
+    const float FusedOut = [&] {
+      THeatSegmentList OnePass(Store, Fused);
+      return CarryThroughPipe(OnePass, Vol, T, Len, D, W);
+    }();
     THeatSegmentList Mine(Store, Side);
     Mine.Insert(0, Vol, T);
     Own.Insert(0, Vol, T);
     CoolSegments(Mine, Len, D, W);
     CoolSegments(Own, Len, D, W);
-    EXPECT_EQ(PipeOutletTemperature(Mine), PipeOutletTemperature(Own));
+    const float Out = PipeOutletTemperature(Own);
+    EXPECT_EQ(PipeOutletTemperature(Mine), Out);
+    EXPECT_EQ(FusedOut, Out) << Vol;
     float LossMine = 0, LossOwn = 0;
     EXPECT_EQ(MeanTemperatureAndHeatLoss(Mine, true, D, K, W, 0, LossMine),
               MeanTemperatureAndHeatLoss(Own, true, D, K, W, 0, LossOwn));
     EXPECT_EQ(LossMine, LossOwn);
+    float LossFused = 0;
+    THeatSegmentList OnePass(Store, Fused);
+    MeanTemperatureAndHeatLoss(OnePass, true, D, K, W, 0, LossFused);
+    EXPECT_EQ(LossFused, LossOwn);
     ASSERT_EQ(Mine.Count(), Own.Count());
+    ASSERT_EQ(OnePass.Count(), Own.Count()) << Vol;
     for (int I = 0; I < Own.Count(); ++I) {
       EXPECT_EQ(Mine.GetKey(I), Own.GetKey(I)) << Vol << " item " << I;
       EXPECT_EQ(Mine.GetFlt(I), Own.GetFlt(I)) << Vol << " item " << I;
+      EXPECT_EQ(OnePass.GetKey(I), Own.GetKey(I)) << Vol << " item " << I;
+      EXPECT_EQ(OnePass.GetFlt(I), Own.GetFlt(I)) << Vol << " item " << I;
     }
   }
   EXPECT_GT(Side.Room, 4); // it did outgrow its first room
