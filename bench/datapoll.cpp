@@ -6,6 +6,7 @@
 // CloseInPause: Close, and the store's end, while the thread pauses. Real
 // time: the work runs on the store's own thread.
 
+#include "BenchMain.h"
 #include "PgCluster.h"
 
 #include "calc/OXU_DataManager.h"
@@ -226,10 +227,4 @@ BENCHMARK(BM_CloseInPause)->ArgName("destroy")->Arg(0)->Arg(1)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }

@@ -8,6 +8,7 @@
 // Counters, per report step, in CPU time of the run's thread: regulation_us,
 // thermal_us, hydraulic_us, and own_share = (regulation + thermal) / hydraulic.
 
+#include "BenchMain.h"
 #include "calc/HeatCalc.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
@@ -253,10 +254,4 @@ void BM_HeatRunBranchedDay(benchmark::State &State) {
 
 BENCHMARK(BM_HeatRunBranchedDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }

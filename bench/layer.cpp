@@ -1,6 +1,7 @@
 // Vector layer speed: building a layer of 100,000 points and 100,000
 // two-point lines, area and nearest searches, and one full redraw of all of
 // them onto a 2000 x 2000 canvas.
+#include "BenchMain.h"
 #include "core/VORNVirtCanvas.h"
 #include "geo/VornGisLayer.h"
 
@@ -113,11 +114,4 @@ BENCHMARK(BM_RepaintAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QGuiApplication>(argc, argv); }

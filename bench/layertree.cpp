@@ -2,6 +2,7 @@
 // project benchmark's 100,000 junctions and 100,000 pipes: rebuilding the tree
 // (with the tree grid's visible rows and one paint), and a search for a text
 // found in no value of the ten columns of either large layer.
+#include "BenchMain.h"
 #include "BenchProject.h"
 
 #include "app/ObjectSearch.h"
@@ -81,11 +82,4 @@ BENCHMARK(BM_SearchFoundNowhere)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

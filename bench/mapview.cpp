@@ -5,6 +5,7 @@
 // Generate redraws the changed layers and composes the finished image.
 // Two views: the whole network on screen, and a district of it (about
 // 2,000 objects of each kind in view).
+#include "BenchMain.h"
 #include "core/OXU_AnsiList.h"
 #include "core/TextCodec.h"
 #include "core/VORNUndo.h"
@@ -115,11 +116,4 @@ BENCHMARK(BM_Zoom)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QGuiApplication>(argc, argv); }

@@ -2,6 +2,7 @@
 // through a 60-line structure table (ten headings of five fields each),
 // with BeforeInit, InitStruct and one paint of the frame at 400 x 1000, as a
 // click on the map or in the layer tree does.
+#include "BenchMain.h"
 #include "core/OXU_VTree.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
@@ -76,11 +77,4 @@ BENCHMARK(BM_ShowObjectExpanded)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

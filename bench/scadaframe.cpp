@@ -1,6 +1,7 @@
 // The device series frame over one year of one-minute values (525,600
 // points) in a 1920 x 1080 window: Init from the cache, Init followed by one
 // paint, and the hint lookup of a mouse move.
+#include "BenchMain.h"
 #include "calc/OXU_DataManager.h"
 #include "core/VORNMemTable.h"
 #include "ui/frames/SCADAFrame.h"
@@ -88,11 +89,4 @@ BENCHMARK(BM_Hint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 // Attribute-table editor speed over 200,000 rows and 10 columns, one of them
 // calculated, in a 1920 x 1080 window: one repaint after scrolling a page (to
 // the grabbed image), a header click sorting a numeric column, and Init.
+#include "BenchMain.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
@@ -77,11 +78,4 @@ BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

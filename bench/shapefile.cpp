@@ -7,6 +7,7 @@
 // figure is the whole program run, its CPU column only the wait):
 //   BM_OpenShapefile   570 to 620 ms
 //   BM_Ogr2OgrCopy     2.9 to 3.3 s
+#include "BenchMain.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 #include "geo/formats/shp/VORNGisLayerSHP.h"
@@ -84,10 +85,4 @@ BENCHMARK(BM_Ogr2OgrCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }

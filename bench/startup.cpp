@@ -3,6 +3,7 @@
 // (100,000 junctions and 100,000 tied pipes, both layers shown) on the
 // command line. Each iteration is a fresh process on the offscreen platform,
 // timed from launch to exit.
+#include "BenchMain.h"
 #include "BenchProject.h"
 
 #include <QCoreApplication>
@@ -64,10 +65,4 @@ void StartToDrawnMap(benchmark::State &State) {
 BENCHMARK(BareStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(StartToDrawnMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }

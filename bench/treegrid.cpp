@@ -1,6 +1,7 @@
 // Tree grid speed over a flat tree of 1,000,000 positions (every object of a
 // large layer): rebuilding the visible rows, and one paint of a 1920 x 1080
 // frame with two text columns after the tree column.
+#include "BenchMain.h"
 #include "core/OXU_VTree.h"
 #include "ui/OXU_VTreeView.h"
 
@@ -44,11 +45,4 @@ BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QApplication>(argc, argv); }

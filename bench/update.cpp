@@ -3,6 +3,7 @@
 // with the listing's signature verified and every size and time compared.
 // Goal: well under 0.5 s per check.
 
+#include "BenchMain.h"
 #include "../tests/app/UpdateKit.h"
 
 #include "app/VORNUpdate.h"
@@ -55,10 +56,4 @@ BENCHMARK(BM_StartCheckOfCurrentFolder)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }

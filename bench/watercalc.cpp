@@ -7,6 +7,7 @@
 // Counters: us_per_record, and for the run the share of its time outside
 // the engine (from the engine-only figure of the same process).
 
+#include "BenchMain.h"
 #include "calc/OXU_DataManager.h"
 #include "calc/WaterCalc.h"
 #include "core/VORNMemTable.h"
@@ -194,10 +195,4 @@ void BM_EngineOnlyLTownWeek(benchmark::State &State) {
 BENCHMARK(BM_EngineOnlyLTownWeek)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WaterRunLTownWeek)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks<QCoreApplication>(argc, argv); }
