@@ -11,6 +11,8 @@
 #include "core/VORNIntList64.h"
 #include "map/AlphaRenderer.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -245,6 +247,7 @@ void THeatCalc::BindNodes(std::vector<TDevLine> &Devices, const TNodeDefaults &D
     N.FEng = Engine->NodeIndex(QLatin1Char('F') + QString::number(ID));
     N.REng = Engine->NodeIndex(QLatin1Char('R') + QString::number(ID));
   };
+  QHash<qint64, QString> demandPatterns;
   for (int r = 0; r < JuncLayerCnt; ++r) {
     const qint64 id = JuncLayer->Sem()->GetKey(r);
     THeatNode &n = AltNode[size_t(GetNode(JuncLayer, r))];
@@ -263,7 +266,17 @@ void THeatCalc::BindNodes(std::vector<TDevLine> &Devices, const TNodeDefaults &D
     n.JncTempCurv = Cell(JuncLayer, "TempCurv", id);
     n.JncIntDiam = NumDef(JuncLayer, "IntDiam", id, DefIntDiam);
     const QString pat = Cell(JuncLayer, "Pattern", id);
-    n.JuncDemPat = pat.isEmpty() ? QString() : Cell(DPatLayer, "Data", StrToInt64(pat));
+    if (!pat.isEmpty()) {
+      // Consumers of one pattern share one copy of its text, so every step
+      // tells them apart by the data pointer instead of comparing the texts.
+      const qint64 patID = StrToInt64(pat);
+      auto known = demandPatterns.constFind(patID);
+      if (known == demandPatterns.cend())
+        known = demandPatterns.insert(patID, Cell(DPatLayer, "Data", patID));
+      n.JuncDemPat = *known;
+    } else {
+      n.JuncDemPat.clear();
+    }
     BindAdoption(n, id);
   }
   for (int r = 0; r < ResrLayerCnt; ++r) {
