@@ -48,7 +48,15 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
 float IndoorInertia(float Current, float Target, float Step, float HalfPeriod) {
   if (HalfPeriod <= 0)
     return Target; // no inertia: the building follows at once
-  return Current + (Target - Current) * (1.0f - 1.0f / std::exp2(Step / HalfPeriod));
+  // Buildings mostly share one half period and every call of a step has the
+  // same step length: the last weight is reused instead of a new power of two.
+  thread_local float lastStep = 0, lastHalf = 0, lastWeight = 0;
+  if (Step != lastStep || HalfPeriod != lastHalf) {
+    lastWeight = 1.0f - 1.0f / std::exp2(Step / HalfPeriod);
+    lastStep = Step;
+    lastHalf = HalfPeriod;
+  }
+  return Current + (Target - Current) * lastWeight;
 }
 
 } // namespace HeatConsumer
