@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
+#include "core/TextLines.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -213,22 +214,11 @@ qint64 CpuFrequency() {
   return 1000000000;
 }
 
-namespace {
-QString TrimControls(const QString &S) {
-  qsizetype b = 0, e = S.size();
-  while (b < e && S[b] <= QLatin1Char(' '))
-    ++b;
-  while (e > b && S[e - 1] <= QLatin1Char(' '))
-    --e;
-  return S.mid(b, e - b);
-}
-} // namespace
-
 QString TimeTextToSeconds(const QString &S) {
   const QStringList pieces = S.split(QLatin1Char(':'));
   QList<double> parts;
   for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-    const QString part = TrimControls(pieces[i]);
+    const QString part = TextLines::TrimControls(pieces[i]);
     if (part.isEmpty())
       return QString();
     parts.append(StrToIntDefault(part, 0));

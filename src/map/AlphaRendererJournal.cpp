@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
+#include "core/TextLines.h"
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
@@ -9,17 +10,6 @@
 #include "map/MapJournal.h"
 
 namespace {
-
-// Blanks and control characters off both ends.
-QString TrimLine(const QString &S) {
-  qsizetype b = 0;
-  qsizetype e = S.size();
-  while (b < e && S[b] <= QLatin1Char(' '))
-    ++b;
-  while (e > b && S[e - 1] <= QLatin1Char(' '))
-    --e;
-  return S.mid(b, e - b);
-}
 
 // The first line of a TAB-separated field (U+001A starts a new line).
 QString Field(const QStringList &Fields, int Index) {
@@ -52,7 +42,7 @@ bool TAlphaRender::ApplyScript(const QStringList &Script, const QString &Project
     TIntList translation;
     int i = 1;
     for (; i < Script.size(); ++i) {
-      const QString line = TrimLine(Script[i]);
+      const QString line = TextLines::TrimControls(Script[i]);
       if (line.isEmpty())
         break;
       const QStringList fields = line.split(QLatin1Char('\t'));
@@ -74,7 +64,7 @@ bool TAlphaRender::ApplyScript(const QStringList &Script, const QString &Project
       if (Progress().Show(QString::number(i) + QLatin1Char('/') + QString::number(Script.size()), QStringLiteral(":")) ||
           Progress().IsCanceled())
         return stop(i, QStringLiteral("прервано пользователем"));
-      const QString line = TrimLine(Script[i]);
+      const QString line = TextLines::TrimControls(Script[i]);
       if (line.isEmpty())
         return true;
       const qsizetype tab = line.indexOf(QLatin1Char('\t'));

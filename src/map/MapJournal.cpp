@@ -1,6 +1,7 @@
 #include "map/MapJournal.h"
 
 #include "core/TempFolder.h"
+#include "core/TextLines.h"
 #include "core/VMisc.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
@@ -21,25 +22,10 @@ QString JournalIdentityLine(const QString &ProjectFile) {
          QString::number(exists ? info.lastModified().toMSecsSinceEpoch() : 0);
 }
 
-namespace {
-
-// Blanks and control characters off both ends.
-QString Trimmed(const QString &S) {
-  qsizetype b = 0;
-  qsizetype e = S.size();
-  while (b < e && S[b] <= QLatin1Char(' '))
-    ++b;
-  while (e > b && S[e - 1] <= QLatin1Char(' '))
-    --e;
-  return S.mid(b, e - b);
-}
-
-} // namespace
-
 QString JournalRefusal(const QStringList &Script, const QString &ProjectFile) {
-  if (Script.isEmpty() || !Trimmed(Script[0]).startsWith(QLatin1String("RiveloJournal\t")))
+  if (Script.isEmpty() || !TextLines::TrimControls(Script[0]).startsWith(QLatin1String("RiveloJournal\t")))
     return QStringLiteral("журнал команд не содержит строки проекта");
-  const QStringList own = Trimmed(Script[0]).split(QLatin1Char('\t'));
+  const QStringList own = TextLines::TrimControls(Script[0]).split(QLatin1Char('\t'));
   const QStringList now = JournalIdentityLine(ProjectFile).split(QLatin1Char('\t'));
   if (own.value(1) != now.value(1))
     return QStringLiteral("журнал команд относится к другому проекту");
@@ -50,10 +36,10 @@ QString JournalRefusal(const QStringList &Script, const QString &ProjectFile) {
 
 bool JournalHasCommands(const QStringList &Script) {
   int i = 1;
-  while (i < Script.size() && !Trimmed(Script[i]).isEmpty())
+  while (i < Script.size() && !TextLines::TrimControls(Script[i]).isEmpty())
     ++i;
   for (++i; i < Script.size(); ++i)
-    if (!Trimmed(Script[i]).isEmpty())
+    if (!TextLines::TrimControls(Script[i]).isEmpty())
       return true;
   return false;
 }
