@@ -258,9 +258,14 @@ void TEngine::TankLevels(long tstep) {
     const TTank &tank = Net.Tanks[i];
     if (tank.IsReservoir()) continue;
     const int n = tank.Node;
+    // A net flow no larger than the flow taken as zero leaves the level
+    // alone: the rounding left at zero-flow dead ends would otherwise move
+    // a full or empty tank off its limit.
+    if (std::fabs(NodeDemand[n]) <= wconst::QZero) continue;
     TankVolume[i] += NodeDemand[n] * tstep;
-    // Full or empty within the next second.
-    if (TankVolume[i] + NodeDemand[n] >= tank.Vmax && !tank.CanOverflow) TankVolume[i] = tank.Vmax;
+    // Full or empty within the next second. A tank that may overflow stays
+    // full too: what it cannot hold spills.
+    if (TankVolume[i] + NodeDemand[n] >= tank.Vmax) TankVolume[i] = tank.Vmax;
     else if (TankVolume[i] - NodeDemand[n] <= tank.Vmin) TankVolume[i] = tank.Vmin;
     NodeHead[n] = TankGradeAt(i, TankVolume[i]);
   }

@@ -173,7 +173,8 @@ const TCase Cases[] = {
   {"small", "BWSN_Network_1"}, {"small", "Elhay-ZeroFlow"}, {"small", "NET1cv"}, {"small", "Net1"},
   {"small", "Net2"}, {"small", "Net3"}, {"small", "cheung"}, {"small", "fcv"}, {"small", "modena"},
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
-  {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"}};
+  {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
+  {"fixture", "OverflowTank"}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {

@@ -128,4 +128,40 @@ TEST(WaterEngineRun, ProgramTextHoldsPressureAndCutsDemandsAtLowPressure) {
   EXPECT_EQ(lib.ENcloseH(), 0);
 }
 
+// A tank 1 ft across, full or empty for much of the day, behind which a
+// zero-demand dead end carries only rounding-sized flows: a net flow below
+// the zero flow leaves its level exactly where it was, step after step.
+TEST(WaterEngineRun, TankWithoutNetFlowKeepsItsLevel) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  const std::string text = ReadWholeFile(TestDataDir() + "/engines/water/oracle/TinyTankDeadEnd.inp");
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int nj = 0, nt = 0;
+  lib.ENnodes(&nj, &nt);
+  const int nn = nj + nt;
+  int tank = 0;
+  ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
+  tank--;
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> head(nn), demand(nn);
+  double restingHead = -1.0;  // head of the last step without net flow, or -1
+  int rests = 0, tstep = 0;
+  do {
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    lib.ENhead(head.data(), nn, nullptr);
+    lib.ENdemand(demand.data(), nn, nullptr);
+    if (restingHead >= 0.0) {
+      EXPECT_EQ(head[tank], restingHead) << "at " << t;
+      rests++;
+    }
+    // 1e-4 GPM lies well inside the zero flow (1e-6 cfs, 4.5e-4 GPM).
+    restingHead = std::fabs(demand[tank]) < 1e-4 ? head[tank] : -1.0;
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  EXPECT_GT(rests, 5);
+  lib.ENcloseH();
+}
+
 }  // namespace
