@@ -19,8 +19,6 @@ enum { NV_ELEVATION = 0, NV_BASEDEMAND = 1, NV_PATTERN = 2, NV_EMITTER = 3, NV_I
 // Items of ENGetPumpInt / ENSetPumpInt.
 enum { PI_LINK = 0, PI_TYPE, PI_HCURVE, PI_ECURVE, PI_SPEEDPAT, PI_PRICEPAT, PI_HOLDNODE, PI_HOLDPAT };
 
-constexpr double MinorLossFactor = 0.02517;  // minor loss coefficient to ft per cfs2 times d^4
-
 // 1-based index of a table entry, 0 for none.
 int OneBased(int i) { return i >= 0 ? i + 1 : 0; }
 }  // namespace
@@ -129,7 +127,7 @@ int TEngine::LinkItem(int k, int item, double &value) const {
   case LF_LENGTH: value = link.Len * ucf[U_LENGTH]; return 0;
   case LF_ROUGHNESS: value = link.Type <= TLinkType::Pipe ? LinkSettingOut(k) : 0.0; return 0;
   case LF_MINORLOSS:
-    value = pump ? 0.0 : link.Km * std::pow(link.Diam, 4) / MinorLossFactor;
+    value = pump ? 0.0 : link.Km * (wconst::Pow4(link.Diam) / wconst::MinorLossFactor);
     return 0;
   case LF_FLOW: value = LinkStatus[k] <= CLOSED ? 0.0 : LinkFlow[k] * ucf[U_FLOW]; return 0;
   case LF_HEADLOSS: value = (NodeHead[link.N1] - NodeHead[link.N2]) * ucf[U_HEAD]; return 0;
@@ -155,7 +153,7 @@ int TEngine::SetLinkItem(int k, int item, double value) {
   case LF_MINORLOSS:
     if (link.Type == TLinkType::Pump) return 0;
     if (value < 0.0) return 211;
-    link.Km = MinorLossFactor * value / std::pow(link.Diam, 4);
+    link.Km = wconst::MinorLossCoeff(value, link.Diam);
     return 0;
   default: return 251;
   }

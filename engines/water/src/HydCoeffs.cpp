@@ -458,7 +458,7 @@ void TEngine::TCVCoeff(int k) {
   TLink &link = Net.Links[k];
   const double km = link.Km;
   if (LinkSetting[k] != wconst::Missing)
-    link.Km = 0.02517 * LinkSetting[k] / std::pow(link.Diam, 4);
+    link.Km = wconst::MinorLossFactor * LinkSetting[k] / wconst::Pow4(link.Diam);
   ValveCoeff(k);
   link.Km = km;
 }

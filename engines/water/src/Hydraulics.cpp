@@ -37,7 +37,7 @@ void TEngine::InitLinkFlow(int k, TStatus s, double setting) {
   const TLink &link = Net.Links[k];
   if (s == CLOSED) LinkFlow[k] = wconst::QZero;
   else if (link.Type == TLinkType::Pump) LinkFlow[k] = setting * Net.Pumps[Net.LinkPump[k]].Q0;
-  else LinkFlow[k] = wconst::Pi * link.Diam * link.Diam / 4.0;  // 1 ft/s
+  else LinkFlow[k] = wconst::Pi * (link.Diam * link.Diam) / 4.0;  // 1 ft/s
 }
 
 void TEngine::ResetPumpFlow(int k) {
@@ -400,7 +400,7 @@ int TEngine::SetLinkValue(int k, int code, double value) {
     if (!(value > 0.0)) return 211;
     const double d = value / ucf[U_DIAM];
     const double r = link.Diam / d;
-    link.Km *= r * r * r * r;
+    link.Km *= wconst::Pow4(r);
     link.Diam = d;
     ResistCoeff(k);
     return 0;

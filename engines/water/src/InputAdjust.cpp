@@ -290,7 +290,7 @@ void ConvertUnits(TNetwork &net) {
       if (o.Formula == THeadLoss::DW) link.Kc /= 1000.0 * ucf[U_ELEV];
       link.Diam /= ucf[U_DIAM];
       link.Len /= ucf[U_LENGTH];
-      link.Km = 0.02517 * link.Km / std::pow(link.Diam, 4);
+      link.Km = wconst::MinorLossCoeff(link.Km, link.Diam);
       link.Kb /= double(wconst::SecPerDay);
       link.Kw /= double(wconst::SecPerDay);
     } else if (link.Type == TLinkType::Pump) {
@@ -309,7 +309,7 @@ void ConvertUnits(TNetwork &net) {
       }
     } else {
       link.Diam /= ucf[U_DIAM];
-      link.Km = 0.02517 * link.Km / std::pow(link.Diam, 4);
+      link.Km = wconst::MinorLossCoeff(link.Km, link.Diam);
       if (link.Kc != wconst::Missing) {
         switch (link.Type) {
         case TLinkType::FCV: link.Kc /= ucf[U_FLOW]; break;

@@ -16,6 +16,13 @@ constexpr double MinPDiff = 0.1;        // least Preq - Pmin span (psi or m)
 constexpr double Viscos = 1.1e-5;       // kinematic viscosity of water at 20 C (ft2/s)
 constexpr double Diffus = 1.3e-8;       // diffusivity of chlorine at 20 C (ft2/s)
 constexpr long SecPerDay = 86400;       // seconds per day
+constexpr double MinorLossFactor = 0.02517;  // minor loss coefficient to ft per cfs2 times d^4
+
+// x^4 and the head loss coefficient (ft per cfs2) of a minor loss factor k
+// at diameter d (ft), squared twice as the reference engine does: near
+// zero flow the last bits of the coefficients decide status changes.
+inline double Pow4(double x) { return (x * x) * (x * x); }
+inline double MinorLossCoeff(double k, double d) { return MinorLossFactor * k / (d * d) / (d * d); }
 
 // Unit factors (user unit per internal unit).
 constexpr double GPMperCFS = 448.831;
