@@ -25,7 +25,17 @@ using namespace Oracle;
 struct TCase {
   const char *Folder;  // "small" or "large" of the oracle folder, or "fixture"
   const char *Name;
+  // A zero-demand dead end whose flows are rounding left by the
+  // factorisation: whether a full or empty tank closes the pipe into it
+  // follows the sign of that rounding, so there the two engines agree on
+  // the time list, the tank and the links that carry water, but not on the
+  // branch's status, its heads or the trials spent deciding it.
+  bool RoundingBranch = false;
 };
+
+// Flows up to this size (the fixtures' GPM) count as rounding on such a
+// branch: well above the 1e-8-conductance residuals, far below real flows.
+constexpr double RoundingFlow = 1e-3;
 
 void PrintTo(const TCase &c, std::ostream *os) { *os << c.Folder << "/" << c.Name; }
 
@@ -33,14 +43,15 @@ void PrintTo(const TCase &c, std::ostream *os) { *os << c.Folder << "/" << c.Nam
 // head of a node cut off by closed links rests only on the tiny conductance
 // kept on them: it is what the rounding of the factorisation leaves, and
 // two engines agree on it only by chance.
-std::vector<char> FedNodes(const TRefTime &r, const std::vector<std::string> &linkIds,
-                           const std::vector<int> &from, const std::vector<int> &to, int njuncs, int nnodes) {
+// open[k]: link k is open.
+std::vector<char> FedNodes(const std::vector<char> &open, const std::vector<int> &from,
+                           const std::vector<int> &to, int njuncs, int nnodes) {
   std::vector<char> fed(nnodes, 0);
   for (int i = njuncs; i < nnodes; i++) fed[i] = 1;
   for (bool grew = true; grew;) {
     grew = false;
-    for (std::size_t k = 0; k < linkIds.size(); k++) {
-      if (r.Links.at(linkIds[k]).Status == 0) continue;
+    for (std::size_t k = 0; k < open.size(); k++) {
+      if (!open[k]) continue;
       const int a = from[k] - 1, b = to[k] - 1;
       if (fed[a] != fed[b]) {
         fed[a] = fed[b] = 1;
@@ -106,8 +117,18 @@ TEST_P(TOracle, MatchesReferenceEngine) {
       const double htol = tol.Head;
       // The small fixtures of cut-off parts: heads compared where they are
       // defined by the network.
-      const std::vector<char> fed = fixture ? FedNodes(r, linkIds, from, to, njuncs, nnodes)
-                                            : std::vector<char>(nnodes, 1);
+      std::vector<char> fed(nnodes, 1);
+      if (fixture) {
+        std::vector<char> open(nlinks);
+        for (int k = 0; k < nlinks; k++) open[k] = r.Links.at(linkIds[k]).Status != 0;
+        fed = FedNodes(open, from, to, njuncs, nnodes);
+        if (c.RoundingBranch) {
+          for (int k = 0; k < nlinks; k++) open[k] = ReferenceState(stat[k]) != 0;
+          const std::vector<char> ours = FedNodes(open, from, to, njuncs, nnodes);
+          for (int i = 0; i < nnodes; i++) fed[i] = fed[i] && ours[i];
+        }
+      }
+      const double floor = c.RoundingBranch ? RoundingFlow : 0.0;
       for (int i = 0; i < nnodes; i++) {
         auto n = r.Nodes.find(nodeIds[i]);
         ASSERT_NE(n, r.Nodes.end()) << nodeIds[i];
@@ -116,13 +137,13 @@ TEST_P(TOracle, MatchesReferenceEngine) {
           EXPECT_NEAR(press[i], n->second.Pressure, htol * pressPerHead)
               << "pressure of " << nodeIds[i] << " at " << t;
         }
-        const double dtol = tol.Demand(n->second.Demand);
+        const double dtol = std::max(tol.Demand(n->second.Demand), floor);
         EXPECT_NEAR(demand[i], n->second.Demand, dtol) << "demand of " << nodeIds[i] << " at " << t;
       }
       for (int k = 0; k < nlinks; k++) {
         auto l = r.Links.find(linkIds[k]);
         ASSERT_NE(l, r.Links.end()) << linkIds[k];
-        const double qtol = tol.Flow(l->second.Flow);
+        const double qtol = std::max(tol.Flow(l->second.Flow), floor);
         EXPECT_NEAR(flow[k], l->second.Flow, qtol) << "flow of " << linkIds[k] << " at " << t;
         // Reference states: 0 closed, 1 open, 2 a control valve in control
         // (regulating, or unable to hold its setting).
@@ -159,7 +180,9 @@ TEST_P(TOracle, MatchesReferenceEngine) {
 
   EXPECT_EQ(compared, long(ref.Times.size()));
   // The same status decisions in the same order take the same trials.
-  EXPECT_EQ(trials, ref.TotalIterations);
+  if (!c.RoundingBranch) {
+    EXPECT_EQ(trials, ref.TotalIterations);
+  }
   if (npumps > 0) {
     EXPECT_GT(pumpsCompared, 0);
   }
@@ -174,7 +197,7 @@ const TCase Cases[] = {
   {"small", "Net2"}, {"small", "Net3"}, {"small", "cheung"}, {"small", "fcv"}, {"small", "modena"},
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
-  {"fixture", "OverflowTank"}};
+  {"fixture", "OverflowTank"}, {"fixture", "TinyTankDeadEnd", true}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {
