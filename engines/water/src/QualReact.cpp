@@ -24,30 +24,65 @@ bool TQualSolver::ReactiveSubstance() const {
   return false;
 }
 
-double TQualSolver::PipeRate(int k) const {
-  // Wall rate coefficient of a first order reaction (1/s), or the mass
-  // transfer coefficient (ft/s) that limits a zero order one.
-  const TLink &l = E.Net.Links[std::size_t(k)];
+namespace {
+
+// What the wall rate coefficient of every pipe takes from the options.
+struct TWallTerms {
+  double UcfElev, WallOrder, Viscos, Diffus, Sc, Sc333;
+};
+
+// Wall rate coefficient of a first order reaction (1/s), or the mass
+// transfer coefficient (ft/s) that limits a zero order one, of pipe l at
+// flow q >= 0 (ft3/s).
+double WallCoeff(const TLink &l, double q, const TWallTerms &w) {
   const double d = l.Diam;
-  const double ucfElev = E.Net.Ucf[U_ELEV];
-  const double wallOrder = E.Net.Opt.WallOrder;
-  if (FSc == 0.0) return wallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / d) / ucfElev;
+  if (w.Sc == 0.0) return w.WallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / d) / w.UcfElev;
   const double a = wconst::Pi * d * d / 4.0;
-  const double u = std::fabs(LinkFlowNow(k)) / a;
-  const double re = u * d / E.Net.Opt.Viscos;
+  const double u = q / a;
+  const double re = u * d / w.Viscos;
   double sh;  // Sherwood number
   if (re < 1.0) {
     sh = 2.0;
   } else if (re >= 2300.0) {
-    sh = 0.0149 * std::exp(0.88 * std::log(re)) * FSc333;  // exp and log cost less than pow
+    sh = 0.0149 * std::exp(0.88 * std::log(re)) * w.Sc333;  // exp and log cost less than pow
   } else {
-    const double y = d / l.Len * re * FSc;
+    const double y = d / l.Len * re * w.Sc;
     sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::exp(0.667 * std::log(y)));
   }
-  const double kf = sh * E.Net.Opt.Diffus / d;
-  if (wallOrder == 0.0) return kf;
-  const double kw = l.Kw / ucfElev;
+  const double kf = sh * w.Diffus / d;
+  if (w.WallOrder == 0.0) return kf;
+  const double kw = l.Kw / w.UcfElev;
   return (4.0 / d) * kw * kf / (kf + std::fabs(kw));
+}
+
+}  // namespace
+
+int TQualSolver::RateCoeffs() {
+  if (!IsReady()) return 105;
+  const TNetwork &net = E.Net;
+  const std::size_t nlinks = std::size_t(net.Nlinks());
+  const TWallTerms w{net.Ucf[U_ELEV], net.Opt.WallOrder, net.Opt.Viscos, net.Opt.Diffus, FSc, FSc333};
+  FRcKey.resize(nlinks, TRateKey{-1.0, 0.0, 0.0});
+  const double *flow = E.LinkFlow.data();
+  const TStatus *status = E.LinkStatus.data();
+  TRateKey *keys = FRcKey.data();
+  double *rc = FRc.data();
+  for (std::size_t k = 0; k < nlinks; k++) {
+    const TLink &l = net.Links[k];
+    if (l.Kw == 0.0) {
+      rc[k] = 0.0;
+      continue;
+    }
+    // The coefficient is a function of the flow and of the pipe: a link
+    // whose flow is what it was keeps its coefficient (the powers of the
+    // Reynolds number are the cost here). As LinkFlowNow, in line.
+    const TRateKey key{status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k]))), l.Kw, l.Diam};
+    TRateKey &old = keys[k];
+    if (key.Q == old.Q && key.Kw == old.Kw && key.D == old.D) continue;
+    old = key;
+    rc[k] = WallCoeff(l, key.Q, w);
+  }
+  return 0;
 }
 
 void TQualSolver::TakeUpRates() {

@@ -48,56 +48,109 @@ void TQualSolver::PlanRoutes() {
   // that take it away (a standing link counts as flowing from its start
   // node), each in the order of the node's links. Every link end of the
   // adjacency has its one place.
-  const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
+  const int nnodes = E.Net.Nnodes();
+  FInCount.assign(std::size_t(nnodes), 0);
+  const signed char *dir = FFlowDir.data();
+  const int *ends = FLinkEnds.data();
+  for (std::size_t k = 0; k < FFlowDir.size(); k++) FInCount[std::size_t(ends[2 * k + (dir[k] < 0 ? 0 : 1)])]++;
   FPlan.resize(std::size_t(nnodes));
   FPlanLink.resize(FAdjLink.size());
-  int *plan = FPlanLink.data();
+  int pos = 0;
+  for (int s = 0; s < nnodes; s++) pos = PlanNode(s, FSorted[std::size_t(s)], pos);
+  FPlanStale = true;
+}
+
+int TQualSolver::PlanNode(int s, int n, int pos) {
+  const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
   const int *adjLink = FAdjLink.data();
   const char *adjEnd = FAdjEnd.data();
   const signed char *dir = FFlowDir.data();
-  int pos = 0;
-  for (int s = 0; s < nnodes; s++) {
-    const int n = FSorted[std::size_t(s)];
-    const int p0 = FAdjStart[std::size_t(n)], p1 = FAdjStart[std::size_t(n) + 1];
-    TPlanNode &node = FPlan[std::size_t(s)];
-    node.Node = n;
-    node.Plain = n < njuncs && !FHasSource[std::size_t(n)] && n != FTraceNode;
-    int nin = 0;
-    for (int p = p0; p < p1; p++) nin += (dir[adjLink[p]] < 0) != (adjEnd[p] != 0) ? 1 : 0;
-    int in = pos, out = pos + nin;
-    node.OutStart = out;
-    for (int p = p0; p < p1; p++) {
-      if ((dir[adjLink[p]] < 0) != (adjEnd[p] != 0)) plan[in++] = adjLink[p];
-      else plan[out++] = adjLink[p];
-    }
-    pos = out;
-    node.End = pos;
+  int *plan = FPlanLink.data();
+  TPlanNode &node = FPlan[std::size_t(s)];
+  node.Node = n;
+  node.Plain = n < E.Net.Njuncs && !FHasSource[std::size_t(n)] && n != FTraceNode;
+  int in = pos, out = pos + FInCount[std::size_t(n)];
+  node.OutStart = out;
+  for (int p = p0; p < p1; p++) {
+    const int k = adjLink[p];
+    if ((dir[k] < 0) != (adjEnd[p] != 0)) plan[in++] = k;
+    else plan[out++] = k;
   }
-  FPlanChain.resize(FPlanLink.size());
-  for (std::size_t p = 0; p < FPlanLink.size(); p++) FPlanChain[p] = &FSegs[std::size_t(plan[p])];
-  FStepVolDt = -1.0;
+  node.End = out;
+  return out;
 }
 
-void TQualSolver::SetStepVolumes(double dt) {
-  if (dt == FStepVolDt) return;
-  // In the order the route plan visits the links.
-  FPlanVol.resize(FPlanLink.size());
-  for (std::size_t p = 0; p < FPlanLink.size(); p++) FPlanVol[p] = FAbsFlow[std::size_t(FPlanLink[p])] * dt;
-  FStepVolDt = dt;
+void TQualSolver::PlanFlows() {
+  // Links that pass no water drop out until the next hydraulic time.
+  FStepNodes.resize(FPlan.size());
+  FStepLinks.resize(FPlanLink.size());
+  FStepLinkIndex.resize(FPlanLink.size());
+  TStepLink *link = FStepLinks.data();
+  int *index = FStepLinkIndex.data();
+  const double *absFlow = FAbsFlow.data();
+  const int *plan = FPlanLink.data();
+  int p = 0;
+  for (std::size_t s = 0; s < FPlan.size(); s++) {
+    const TPlanNode &node = FPlan[s];
+    TStepNode &step = FStepNodes[s];
+    step.Node = node.Node;
+    step.NIn = step.NOut = 0;
+    for (; p < node.OutStart; p++) {
+      const double q = absFlow[plan[p]];
+      if (!(q > 0.0)) continue;
+      *index++ = plan[p];
+      *link++ = {&FSegs[std::size_t(plan[p])], q};
+      step.NIn++;
+    }
+    for (; p < node.End; p++) {
+      const double q = absFlow[plan[p]];
+      if (q == 0.0) continue;
+      *index++ = plan[p];
+      *link++ = {&FSegs[std::size_t(plan[p])], q};
+      step.NOut++;
+    }
+    step.Kind = !node.Plain                                             ? TStepKind::Other
+                : step.NIn == 1 && FDemand[std::size_t(node.Node)] >= 0.0 ? TStepKind::Single
+                                                                         : TStepKind::Plain;
+  }
+  FStepLinks.resize(std::size_t(link - FStepLinks.data()));
+  FStepLinkIndex.resize(FStepLinks.size());
+  FPlanStale = false;
 }
 
 void TQualSolver::TakeUpFlows() {
-  const int nlinks = E.Net.Nlinks();
-  FAbsFlow.resize(std::size_t(nlinks));
+  const std::size_t nlinks = std::size_t(E.Net.Nlinks()), nnodes = std::size_t(E.Net.Nnodes());
+  FAbsFlow.resize(nlinks);
+  FDemand.resize(nnodes);
+  FFlowState.resize(nlinks, 3);
+  FTakesIn.resize(nnodes, 3);
   const double *flow = E.LinkFlow.data();
   const TStatus *status = E.LinkStatus.data();
-  // As LinkFlowNow, in line.
-  for (int k = 0; k < nlinks; k++)
-    FAbsFlow[std::size_t(k)] = status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k])));
-  const std::size_t nnodes = std::size_t(E.Net.Nnodes());
-  FDemand.resize(nnodes);
-  for (std::size_t i = 0; i < nnodes; i++) FDemand[i] = double(float(E.NodeDemand[i]));
-  FStepVolDt = -1.0;
+  double *absFlow = FAbsFlow.data();
+  double *demand = FDemand.data();
+  unsigned char *flowState = FFlowState.data(), *takesIn = FTakesIn.data();
+  unsigned char changed = 0;
+  for (std::size_t k = 0; k < nlinks; k++) {
+    // As LinkFlowNow, in line.
+    const double q = status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k])));
+    absFlow[k] = q;
+    const unsigned char state = q > 0.0 ? 1 : q == 0.0 ? 0 : 2;
+    changed |= state ^ flowState[k];
+    flowState[k] = state;
+  }
+  for (std::size_t i = 0; i < nnodes; i++) {
+    const double d = double(float(E.NodeDemand[i]));
+    demand[i] = d;
+    const unsigned char in = d >= 0.0 ? 0 : 1;
+    changed |= in ^ takesIn[i];
+    takesIn[i] = in;
+  }
+  if (changed || FPlanStale) {
+    PlanFlows();
+  } else {
+    const int *index = FStepLinkIndex.data();
+    for (TStepLink &l : FStepLinks) l.Flow = absFlow[*index++];
+  }
   if (FReact && FType == TQualType::Chem) TakeUpRates();
 }
 
@@ -106,7 +159,6 @@ void TQualSolver::Transport(long tstep) {
     ReactPipes(tstep);
     ReactTanks(tstep);
   }
-  SetStepVolumes(double(tstep));
   // Without reactions no chain is ever scaled or shifted.
   if (FReact) Route<true>(tstep);
   else Route<false>(tstep);
@@ -114,53 +166,56 @@ void TQualSolver::Transport(long tstep) {
 
 template <bool Scaled>
 void TQualSolver::Route(long tstep) {
+  // The volume a link passes in the step is its flow times dt, worked out
+  // where it is used.
   const double dt = double(tstep);
-  const int nnodes = E.Net.Nnodes(), njuncs = E.Net.Njuncs;
-  const double *stepVol = FPlanVol.data();
+  const int njuncs = E.Net.Njuncs;
   const double *demand = FDemand.data();
-  TSegChain *const *chains = FPlanChain.data();
-  const TPlanNode *plan = FPlan.data();
+  const TStepLink *link = FStepLinks.data();
   double *nodeQual = FNodeQual.data();
   const double ctol = FCtol;
-  int pin = 0, p1 = 0;
-  for (int s = 0; s < nnodes; s++) {
-    const TPlanNode &node = plan[s];
-    const int n = node.Node, p0 = p1;
-    pin = node.OutStart;
-    p1 = node.End;
-    double volin = 0.0, massin = 0.0;
-    // Quality of the only piece of water that came in, while there is one:
-    // most junctions take theirs from one segment of one pipe.
-    double cOnly = 0.0;
-    int pieces = 0;
-    // What the inflow links hand over: the volume of the step from their
-    // downstream ends.
-    for (int p = p0; p < pin; p++)
-      if (stepVol[p] > 0.0) chains[p]->template Draw<Scaled>(stepVol[p], volin, massin, cOnly, pieces);
+  for (const TStepNode &node : FStepNodes) {
+    const int n = node.Node;
     double c;
-    if (node.Plain) {
-      // A plain junction (most nodes): the mix of its inflows, with the
-      // water it takes in (negative demand) of no quality.
-      const double d = demand[n];
-      double &q = nodeQual[n];
-      if (pieces == 1 && d >= 0.0 && volin > 0.0) {
-        q = cOnly;
+    // Most junctions take the water of one pipe, from within its first
+    // segment: that segment's quality.
+    if (node.Kind != TStepKind::Single || !link->Chain->template DrawWithin<Scaled>(link->Flow * dt, c)) {
+      double volin = 0.0, massin = 0.0;
+      // Quality of the only piece of water that came in, while there is
+      // one.
+      double cOnly = 0.0;
+      int pieces = 0;
+      // What the inflow links hand over: the volume of the step from their
+      // downstream ends.
+      for (const TStepLink *end = link + node.NIn; link != end; ++link)
+        link->Chain->template Draw<Scaled>(link->Flow * dt, volin, massin, cOnly, pieces);
+      if (node.Kind != TStepKind::Other) {
+        // A plain junction: the mix of its inflows, with the water it
+        // takes in (negative demand) of no quality.
+        const double d = demand[n];
+        double &q = nodeQual[n];
+        if (pieces == 1 && d >= 0.0 && volin > 0.0) {
+          q = cOnly;
+        } else {
+          if (d < 0.0) volin -= d * dt;
+          if (volin > 0.0) q = massin / volin;
+          else if (FReact) q = NoFlowQual(n);
+        }
+        c = q;
       } else {
-        if (d < 0.0) volin -= d * dt;
-        if (volin > 0.0) q = massin / volin;
-        else if (FReact) q = NoFlowQual(n);
+        double volout = 0.0;
+        for (const TStepLink *out = link, *end = link + node.NOut; out != end; ++out) volout += out->Flow * dt;
+        if (n < njuncs) volout += std::max(0.0, demand[n]) * dt;
+        c = FindNodeQual(n, volin, massin, volout, tstep);
       }
-      c = q;
     } else {
-      double volout = 0.0;
-      for (int p = pin; p < p1; p++) volout += stepVol[p];
-      if (n < njuncs) volout += std::max(0.0, demand[n]) * dt;
-      c = FindNodeQual(n, volin, massin, volout, tstep);
+      nodeQual[n] = c;
+      ++link;
     }
     // New water at the upstream ends of the outflow links; water close
     // enough in quality to the last segment joins it.
-    for (int p = pin; p < p1; p++)
-      if (stepVol[p] != 0.0) chains[p]->template Append<Scaled>(stepVol[p], c, ctol);
+    for (const TStepLink *end = link + node.NOut; link != end; ++link)
+      link->Chain->template Append<Scaled>(link->Flow * dt, c, ctol);
   }
 }
 

@@ -196,28 +196,6 @@ int TQualSolver::ReorientSegs() {
   return FlowDirChanged() ? SortNodes() : 0;
 }
 
-int TQualSolver::RateCoeffs() {
-  if (!IsReady()) return 105;
-  const int nlinks = E.Net.Nlinks();
-  FRcKey.resize(std::size_t(nlinks), TRateKey{-1.0, 0.0, 0.0});
-  for (int k = 0; k < nlinks; k++) {
-    const TLink &l = E.Net.Links[std::size_t(k)];
-    if (l.Kw == 0.0) {
-      FRc[std::size_t(k)] = 0.0;
-      continue;
-    }
-    // The coefficient is a function of the flow and of the pipe: a link
-    // whose flow is what it was keeps its coefficient (the powers of the
-    // Reynolds number are the cost here).
-    const TRateKey key{std::fabs(LinkFlowNow(k)), l.Kw, l.Diam};
-    TRateKey &old = FRcKey[std::size_t(k)];
-    if (key.Q == old.Q && key.Kw == old.Kw && key.D == old.D) continue;
-    old = key;
-    FRc[std::size_t(k)] = PipeRate(k);
-  }
-  return 0;
-}
-
 bool TQualSolver::FlowDirChanged() {
   const int nlinks = E.Net.Nlinks();
   const double *flow = E.LinkFlow.data();
@@ -239,19 +217,29 @@ bool TQualSolver::FlowDirChanged() {
 }
 
 int TQualSolver::SortNodes() {
+  // The route plan is laid out as the nodes come off the stack.
   const int nnodes = E.Net.Nnodes();
   std::vector<int> &indegree = FIndegree, &stack = FStack;
   indegree.assign(std::size_t(nnodes), 0);
+  FInCount.assign(std::size_t(nnodes), 0);
   stack.clear();
   stack.reserve(std::size_t(nnodes));
-  // Links with flow into each node, counted link by link.
+  // Links with flow into each node, counted link by link; a standing link
+  // has its place in the plan among the inflows of its end node.
   const signed char *dirs = FFlowDir.data();
   const int *ends = FLinkEnds.data();
-  for (std::size_t k = 0; k < FFlowDir.size(); k++)
-    if (dirs[k] != 0) indegree[std::size_t(ends[2 * k + (dirs[k] > 0 ? 1 : 0)])]++;
+  int *inCount = FInCount.data();
+  for (std::size_t k = 0; k < FFlowDir.size(); k++) {
+    const int to = ends[2 * k + (dirs[k] < 0 ? 0 : 1)];
+    inCount[to]++;
+    if (dirs[k] != 0) indegree[std::size_t(to)]++;
+  }
   for (int i = 0; i < nnodes; i++)
     if (indegree[std::size_t(i)] == 0) stack.push_back(i);
-  int numSorted = 0;
+  FPlan.resize(std::size_t(nnodes));
+  FPlanLink.resize(FAdjLink.size());
+  const int *plan = FPlanLink.data();
+  int numSorted = 0, pos = 0;
   while (numSorted < nnodes) {
     if (stack.empty()) {
       // A cycle of flows: it is broken at a node next to those sorted last.
@@ -262,18 +250,26 @@ int TQualSolver::SortNodes() {
     }
     const int i = stack.back();
     stack.pop_back();
-    FSorted[std::size_t(numSorted++)] = i;
-    for (int p = FAdjStart[std::size_t(i)]; p < FAdjStart[std::size_t(i) + 1]; p++) {
-      if (!FlowsOutOf(p)) continue;
-      const int n = FAdjNode[std::size_t(p)];
-      if (indegree[std::size_t(n)] > 0 && --indegree[std::size_t(n)] == 0) stack.push_back(n);
+    const int s = numSorted++;
+    FSorted[std::size_t(s)] = i;
+    pos = PlanNode(s, i, pos);
+    // Its outflow links, in the order of its links, release the nodes
+    // they feed.
+    for (int q = FPlan[std::size_t(s)].OutStart; q < pos; q++) {
+      const std::size_t k = std::size_t(plan[q]);
+      if (dirs[k] == 0) continue;
+      const std::size_t n = std::size_t(ends[2 * k] + ends[2 * k + 1] - i);
+      if (indegree[n] > 0 && --indegree[n] == 0) stack.push_back(int(n));
     }
   }
+  FPlanStale = true;
   if (numSorted < nnodes) {
+    // A plan of every node all the same.
+    for (int i = 0; i < nnodes; i++) FSorted[std::size_t(i)] = i;
+    PlanRoutes();
     E.Write("Ошибка 120: " + ErrorText(120));
     return 120;
   }
-  PlanRoutes();
   return 0;
 }
 

@@ -65,10 +65,14 @@ private:
 
   // QualRoute.cpp
   void PlanRoutes();
+  // Places the links of the node at sorted position s into the route plan
+  // from pos on (FInCount[n] inflows first); gives the position after them.
+  int PlanNode(int s, int n, int pos);
   // The flows in hand as volumes per second, once per call that carries
   // the quality on (the flows hold until the next hydraulic time).
   void TakeUpFlows();
-  void SetStepVolumes(double dt);
+  // The route plan of the flows in hand (FStepNodes, FStepLinks).
+  void PlanFlows();
   void Transport(long tstep);
   template <bool Scaled>
   void Route(long tstep);
@@ -78,7 +82,6 @@ private:
 
   // QualReact.cpp
   bool ReactiveSubstance() const;
-  double PipeRate(int k) const;
   void TakeUpRates();
   void ReactPipes(long dt);
   void ReactTanks(long dt);
@@ -131,20 +134,14 @@ private:
   std::vector<int> FSorted;          // nodes from upstream to downstream
   std::vector<double> FDemand;       // per node: demand (ft3/s) rounded to 32 bits, as the flows
   std::vector<double> FAbsFlow;      // per link: volume it passes per second (ft3/s)
-  std::vector<double> FPlanVol;      // per entry of FPlanLink: volume the link passes in a step of FStepVolDt (ft3)
-  double FStepVolDt = -1.0;
   // Links at each node (CSR), the link last added first, with the node at
   // their other end.
   std::vector<int> FAdjStart, FAdjLink, FAdjNode;
   std::vector<char> FAdjEnd;         // the node is the link's end node
   std::vector<int> FLinkEnds;        // per link: start and end node
-  // Whether the link at adjacency p flows out of the node (a standing
-  // link does not).
-  bool FlowsOutOf(int p) const {
-    const signed char dir = FFlowDir[std::size_t(FAdjLink[std::size_t(p)])];
-    return dir != 0 && (dir > 0) != (FAdjEnd[std::size_t(p)] != 0);
-  }
-  std::vector<int> FIndegree, FStack;  // work arrays of SortNodes
+  // Work arrays of SortNodes; FInCount: per node, the links that bring it
+  // water in the route plan (a standing link counts at its end node).
+  std::vector<int> FIndegree, FStack, FInCount;
   // Route plan of the flow directions in hand, per sorted node s: its
   // inflow links FPlanLink[FPlan[s - 1].End..FPlan[s].OutStart), then its
   // outflow links up to FPlan[s].End.
@@ -155,5 +152,31 @@ private:
   };
   std::vector<TPlanNode> FPlan;
   std::vector<int> FPlanLink;
-  std::vector<TSegChain *> FPlanChain;  // per entry of FPlanLink: its chain of segments
+  // The route plan of the flows in hand: per sorted node, the links it
+  // draws water from (those that pass any) and then the links it feeds
+  // (those that pass any, or whose flow is not a number), with their
+  // flows; they hold until the next hydraulic time.
+  enum class TStepKind : unsigned char {
+    Single,  // a plain junction of one inflow and no water taken in
+    Plain,   // another plain junction
+    Other    // a junction with a source, a tank or a reservoir
+  };
+  struct TStepNode {
+    int Node;
+    int NIn, NOut;
+    TStepKind Kind;
+  };
+  struct TStepLink {
+    TSegChain *Chain;
+    double Flow;  // ft3/s
+  };
+  std::vector<TStepNode> FStepNodes;
+  std::vector<TStepLink> FStepLinks;
+  std::vector<int> FStepLinkIndex;  // per entry of FStepLinks: its link
+  // What the route plan of the flows was made for: per link whether it
+  // passes water (1), none (0) or its flow is not a number (2); per node
+  // whether it takes water in (negative demand). A new hydraulic step
+  // whose flows agree keeps the plan and only takes up the flows.
+  std::vector<unsigned char> FFlowState, FTakesIn;
+  bool FPlanStale = true;
 };

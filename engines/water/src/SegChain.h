@@ -14,22 +14,39 @@ struct TSeg {
 
 // The segments of one link or tank, downstream end (the water that leaves
 // first) at First, upstream end (the water that came in last) at Last:
-// FBuf[FHead..FTail), the buffer's rest is room to grow. The quality of a
-// segment is its C times the chain's scale plus the chain's offset: first
+// [FHead, FTail) of the buffer, whose rest is room to grow. The quality of
+// a segment is its C times the chain's scale plus the chain's offset: first
 // order decay in a pipe scales the whole chain in one step, and water age
 // grows the whole chain's offset, instead of touching every segment.
 class TSegChain {
 public:
+  TSegChain() = default;
+  TSegChain(const TSegChain &o) { *this = o; }
+  TSegChain(TSegChain &&o) noexcept = default;
+  TSegChain &operator=(TSegChain &&o) noexcept = default;
+  TSegChain &operator=(const TSegChain &o) {
+    if (this == &o) return *this;
+    FBuf = o.FBuf;
+    TSeg *base = FBuf.data();
+    FHead = base + (o.FHead - o.FBuf.data());
+    FTail = base + (o.FTail - o.FBuf.data());
+    FCap = base + FBuf.size();
+    FScale = o.FScale;
+    FInvScale = o.FInvScale;
+    FOffset = o.FOffset;
+    return *this;
+  }
+
   bool Empty() const { return FHead == FTail; }
-  std::size_t Size() const { return FTail - FHead; }
-  TSeg &First() { return FBuf[FHead]; }
-  TSeg &Last() { return FBuf[FTail - 1]; }
-  const TSeg &First() const { return FBuf[FHead]; }
-  const TSeg &Last() const { return FBuf[FTail - 1]; }
-  const TSeg *begin() const { return FBuf.data() + FHead; }
-  const TSeg *end() const { return FBuf.data() + FTail; }
-  TSeg *begin() { return FBuf.data() + FHead; }
-  TSeg *end() { return FBuf.data() + FTail; }
+  std::size_t Size() const { return std::size_t(FTail - FHead); }
+  TSeg &First() { return *FHead; }
+  TSeg &Last() { return FTail[-1]; }
+  const TSeg &First() const { return *FHead; }
+  const TSeg &Last() const { return FTail[-1]; }
+  const TSeg *begin() const { return FHead; }
+  const TSeg *end() const { return FTail; }
+  TSeg *begin() { return FHead; }
+  TSeg *end() { return FTail; }
   double Scale() const { return FScale; }
   double Offset() const { return FOffset; }
   double QualFirst() const { return First().C * FScale + FOffset; }
@@ -52,7 +69,7 @@ public:
   }
   void PushLast(double v, double c) {
     MakeRoom();
-    FBuf[FTail++] = {v, (c - FOffset) * FInvScale};
+    *FTail++ = {v, (c - FOffset) * FInvScale};
   }
   // Water of quality c and volume v > 0 at the upstream end: it joins the
   // last segment when their qualities differ by less than ctol. Scaled
@@ -64,8 +81,8 @@ public:
       c = (c - FOffset) * FInvScale;
       ctol *= FInvScale;
     }
-    if (FTail > FHead) {
-      TSeg &last = FBuf[FTail - 1];
+    if (FTail != FHead) {
+      TSeg &last = FTail[-1];
       if (last.C == c) {
         last.V += v;
         return;
@@ -77,59 +94,79 @@ public:
       }
     }
     MakeRoom();
-    FBuf[FTail++] = {v, c};
+    *FTail++ = {v, c};
+  }
+  // Takes volume v > 0 from within the first segment, when it holds more:
+  // c is its quality.
+  template <bool Scaled = true>
+  bool DrawWithin(double v, double &c) {
+    if (FHead == FTail || !(FHead->V > v)) return false;
+    c = FHead->C;
+    if constexpr (Scaled) c = c * FScale + FOffset;
+    FHead->V -= v;
+    return true;
   }
   // Takes volume v > 0 from the downstream end (less when the chain runs
   // dry) into volin and massin; pieces counts the segments drawn from and
   // clast is the quality of the last of them.
   template <bool Scaled = true>
   void Draw(double v, double &volin, double &massin, double &clast, int &pieces) {
-    while (FHead < FTail) {
-      TSeg &seg = FBuf[FHead];
-      double c = seg.C;
+    TSeg *seg = FHead;
+    TSeg *const tail = FTail;
+    while (seg != tail) {
+      double c = seg->C;
       if constexpr (Scaled) c = c * FScale + FOffset;
       pieces++;
       clast = c;
-      if (seg.V > v) {
+      const double sv = seg->V;
+      if (sv > v) {
         volin += v;
         massin += v * c;
-        seg.V -= v;
+        seg->V = sv - v;
+        FHead = seg;
         return;
       }
-      volin += seg.V;
-      massin += seg.V * c;
-      v -= seg.V;
-      if (++FHead == FTail) {
+      volin += sv;
+      massin += sv * c;
+      v -= sv;
+      if (++seg == tail) {
         Clear();
         return;
       }
-      if (v <= 0.0) return;
+      if (v <= 0.0) break;
     }
+    FHead = seg;
   }
   void PopFirst() {
     if (++FHead == FTail) Clear();
   }
   void Clear() {
-    FHead = FTail = 0;
+    FHead = FTail = FBuf.data();
     FScale = FInvScale = 1.0;
     FOffset = 0.0;
   }
   // The flow through the link turned: what left first now leaves last.
-  void Reverse() { std::reverse(begin(), end()); }
+  void Reverse() { std::reverse(FHead, FTail); }
 
 private:
   // One free slot past the last segment.
   void MakeRoom() {
-    if (FTail < FBuf.size()) return;
-    if (FHead > 0 && 2 * FHead >= FTail) {
-      std::copy(begin(), end(), FBuf.begin());
-      FTail -= FHead;
-      FHead = 0;
-    } else {
-      FBuf.resize(std::max<std::size_t>(4, 2 * FBuf.size()), TSeg{0.0, 0.0});
+    if (FTail != FCap) return;
+    TSeg *base = FBuf.data();
+    const std::size_t head = std::size_t(FHead - base), tail = std::size_t(FTail - base);
+    if (head > 0 && 2 * head >= tail) {
+      std::copy(FHead, FTail, base);
+      FHead = base;
+      FTail = base + (tail - head);
+      return;
     }
+    FBuf.resize(std::max<std::size_t>(4, 2 * FBuf.size()), TSeg{0.0, 0.0});
+    base = FBuf.data();
+    FHead = base + head;
+    FTail = base + tail;
+    FCap = base + FBuf.size();
   }
   std::vector<TSeg> FBuf;
-  std::size_t FHead = 0, FTail = 0;
+  TSeg *FHead = nullptr, *FTail = nullptr, *FCap = nullptr;
   double FScale = 1.0, FInvScale = 1.0, FOffset = 0.0;
 };
