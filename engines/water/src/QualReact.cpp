@@ -112,7 +112,7 @@ void TQualSolver::ReactPipes(long dt) {
     // whole chain at once.
     const double dc = ddt / 3600.0;
     for (std::size_t j = 0; j < npipes; j++) {
-      TSegChain &chain = FSegs[std::size_t(FPipes[j])];
+      TSegChain &chain = *FPipeChain[j];
       if (FAgeFloorFree) {
         chain.Shift(dc);
         continue;
@@ -121,20 +121,24 @@ void TQualSolver::ReactPipes(long dt) {
       for (TSeg &s : chain) s.C = std::max(0.0, s.C + dc);
     }
   } else if (firstOrder) {
-    // c + (kb c + kw c) dt: the same factor for every segment of a pipe.
-    if (FPipeF.size() != npipes || FPipeFDt != ddt) {
+    // c + (kb c + kw c) dt: the same factor for every segment of a pipe,
+    // worked out again when the rates or the step change.
+    const bool fresh = FPipeF.size() != npipes || FPipeFDt != ddt;
+    if (fresh) {
       FPipeF.resize(npipes);
       FPipeInvF.resize(npipes);
-      for (std::size_t j = 0; j < npipes; j++) {
-        FPipeF[j] = 1.0 + (FPipeKb[j] + FPipeKw[j]) * ddt;
-        FPipeInvF[j] = FPipeF[j] > 0.0 ? 1.0 / FPipeF[j] : 0.0;
-      }
       FPipeFDt = ddt;
     }
+    double *f = FPipeF.data(), *invf = FPipeInvF.data();
+    const double *kb = FPipeKb.data(), *kw = FPipeKw.data();
+    TSegChain *const *chains = FPipeChain.data();
     for (std::size_t j = 0; j < npipes; j++) {
-      TSegChain &chain = FSegs[std::size_t(FPipes[j])];
-      if (FPipeF[j] > 0.0) chain.Rescale(FPipeF[j], FPipeInvF[j]);
-      else for (TSeg &s : chain) s.C = 0.0;  // all of it gone within the step
+      if (fresh) {
+        f[j] = 1.0 + (kb[j] + kw[j]) * ddt;
+        invf[j] = f[j] > 0.0 ? 1.0 / f[j] : 0.0;
+      }
+      if (f[j] > 0.0) chains[j]->Rescale(f[j], invf[j]);
+      else for (TSeg &s : *chains[j]) s.C = 0.0;  // all of it gone within the step
     }
   } else {
     for (std::size_t j = 0; j < npipes; j++) {

@@ -68,7 +68,7 @@ int TQualSolver::PlanNode(int s, int n, int pos) {
   int *plan = FPlanLink.data();
   TPlanNode &node = FPlan[std::size_t(s)];
   node.Node = n;
-  node.Plain = n < E.Net.Njuncs && !FHasSource[std::size_t(n)] && n != FTraceNode;
+  node.Plain = FPlainNode[std::size_t(n)] != 0;
   int in = pos, out = pos + FInCount[std::size_t(n)];
   node.OutStart = out;
   for (int p = p0; p < p1; p++) {

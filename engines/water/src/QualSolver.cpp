@@ -49,9 +49,16 @@ int TQualSolver::Open() {
     if (int(i) >= net.Njuncs) FReservoir[i] = net.TankOf(int(i)).IsReservoir();
   }
   for (std::size_t i = 0; i < nnodes; i++) FSorted[i] = int(i);
+  FPlainNode.assign(nnodes, 0);
+  for (std::size_t i = 0; i < nnodes; i++)
+    FPlainNode[i] = int(i) < net.Njuncs && !FHasSource[i] && int(i) != FTraceNode;
   FPipes.clear();
+  FPipeChain.clear();
   for (int k = 0; k < net.Nlinks(); k++)
-    if (net.Links[std::size_t(k)].Type == TLinkType::Pipe) FPipes.push_back(k);
+    if (net.Links[std::size_t(k)].Type == TLinkType::Pipe) {
+      FPipes.push_back(k);
+      FPipeChain.push_back(&FSegs[std::size_t(k)]);
+    }
   BuildAdjacency();
   FOpen = true;
   FInit = false;

@@ -117,6 +117,7 @@ private:
   double FSc333 = 0.0;               // its power 0.333 (turbulent mass transfer)
   std::vector<double> FNodeQual;     // per node
   std::vector<char> FReservoir, FHasSource;  // per node
+  std::vector<char> FPlainNode;      // per node: a junction without a source, not the trace node
   std::vector<double> FTankC;        // per tank: quality of its outflow
   std::vector<double> FRc;           // per link: wall rate coefficient
   // Per link: the flow (ft3/s, negative before the first), wall rate and
@@ -126,6 +127,7 @@ private:
   };
   std::vector<TRateKey> FRcKey;
   std::vector<int> FPipes;           // the links that are pipes
+  std::vector<TSegChain *> FPipeChain;  // per pipe: its chain of segments
   std::vector<double> FPipeKb, FPipeKw;  // per pipe: bulk and wall rates of first order (1/s)
   std::vector<double> FPipeF, FPipeInvF;  // per pipe: first order factor of a step of FPipeFDt
   double FPipeFDt = -1.0;
