@@ -226,48 +226,61 @@ bool TQualSolver::FlowDirChanged() {
 int TQualSolver::SortNodes() {
   // The route plan is laid out as the nodes come off the stack.
   const int nnodes = E.Net.Nnodes();
-  std::vector<int> &indegree = FIndegree, &stack = FStack;
-  indegree.assign(std::size_t(nnodes), 0);
+  FIndegree.assign(std::size_t(nnodes), 0);
   FInCount.assign(std::size_t(nnodes), 0);
-  stack.clear();
-  stack.reserve(std::size_t(nnodes));
+  // Every node goes on the stack once at most.
+  FStack.resize(std::size_t(nnodes));
+  int *indegree = FIndegree.data(), *inCount = FInCount.data(), *stack = FStack.data();
+  int top = 0;
   // Links with flow into each node, counted link by link; a standing link
   // has its place in the plan among the inflows of its end node.
   const signed char *dirs = FFlowDir.data();
   const int *ends = FLinkEnds.data();
-  int *inCount = FInCount.data();
   for (std::size_t k = 0; k < FFlowDir.size(); k++) {
     const int to = ends[2 * k + (dirs[k] < 0 ? 0 : 1)];
     inCount[to]++;
-    if (dirs[k] != 0) indegree[std::size_t(to)]++;
+    if (dirs[k] != 0) indegree[to]++;
   }
   for (int i = 0; i < nnodes; i++)
-    if (indegree[std::size_t(i)] == 0) stack.push_back(i);
+    if (indegree[i] == 0) stack[top++] = i;
   FPlan.resize(std::size_t(nnodes));
   FPlanLink.resize(FAdjLink.size());
-  const int *plan = FPlanLink.data();
+  int *plan = FPlanLink.data();
+  const int *adjStart = FAdjStart.data(), *adjLink = FAdjLink.data(), *adjNode = FAdjNode.data();
+  const char *adjEnd = FAdjEnd.data();
   int numSorted = 0, pos = 0;
   while (numSorted < nnodes) {
-    if (stack.empty()) {
+    if (top == 0) {
       // A cycle of flows: it is broken at a node next to those sorted last.
-      const int j = SelectNonStackNode(numSorted, indegree);
+      const int j = SelectNonStackNode(numSorted, FIndegree);
       if (j < 0) break;
-      indegree[std::size_t(j)] = 0;
-      stack.push_back(j);
+      indegree[j] = 0;
+      stack[top++] = j;
     }
-    const int i = stack.back();
-    stack.pop_back();
+    const int i = stack[--top];
     const int s = numSorted++;
     FSorted[std::size_t(s)] = i;
-    pos = PlanNode(s, i, pos);
-    // Its outflow links, in the order of its links, release the nodes
-    // they feed.
-    for (int q = FPlan[std::size_t(s)].OutStart; q < pos; q++) {
-      const std::size_t k = std::size_t(plan[q]);
-      if (dirs[k] == 0) continue;
-      const std::size_t n = std::size_t(ends[2 * k] + ends[2 * k + 1] - i);
-      if (indegree[n] > 0 && --indegree[n] == 0) stack.push_back(int(n));
+    // Its place in the route plan: inflow links first, then outflow links,
+    // each in the order of its links; the outflow links release the nodes
+    // they feed, in that order too.
+    TPlanNode &node = FPlan[std::size_t(s)];
+    node.Node = i;
+    node.Plain = FPlainNode[std::size_t(i)] != 0;
+    int in = pos, out = pos + inCount[i];
+    node.OutStart = out;
+    for (int p = adjStart[i]; p < adjStart[i + 1]; p++) {
+      const int k = adjLink[p];
+      const signed char d = dirs[k];
+      if ((d < 0) != (adjEnd[p] != 0)) {
+        plan[in++] = k;
+        continue;
+      }
+      plan[out++] = k;
+      if (d == 0) continue;
+      const int n = adjNode[p];
+      if (indegree[n] > 0 && --indegree[n] == 0) stack[top++] = n;
     }
+    node.End = pos = out;
   }
   FPlanStale = true;
   if (numSorted < nnodes) {
