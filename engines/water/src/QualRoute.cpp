@@ -109,9 +109,11 @@ void TQualSolver::PlanFlows() {
       *link++ = {&FSegs[std::size_t(plan[p])], q};
       step.NOut++;
     }
-    step.Kind = !node.Plain                                             ? TStepKind::Other
-                : step.NIn == 1 && FDemand[std::size_t(node.Node)] >= 0.0 ? TStepKind::Single
-                                                                         : TStepKind::Plain;
+    const bool takesIn = !(FDemand[std::size_t(node.Node)] >= 0.0);
+    step.Kind = !node.Plain || takesIn ? (node.Plain ? TStepKind::Plain : TStepKind::Other)
+                : step.NIn == 1        ? TStepKind::Single
+                : step.NIn == 2        ? TStepKind::Pair
+                                       : TStepKind::Plain;
   }
   FStepLinks.resize(std::size_t(link - FStepLinks.data()));
   FStepLinkIndex.resize(FStepLinks.size());
@@ -177,9 +179,33 @@ void TQualSolver::Route(long tstep) {
   for (const TStepNode &node : FStepNodes) {
     const int n = node.Node;
     double c;
-    // Most junctions take the water of one pipe, from within its first
-    // segment: that segment's quality.
-    if (node.Kind != TStepKind::Single || !link->Chain->template DrawWithin<Scaled>(link->Flow * dt, c)) {
+    // Most junctions take the water of one or two pipes, from within their
+    // first segments: the quality of that segment, or the mix of the two.
+    bool within = false;
+    if (node.Kind == TStepKind::Single) {
+      const double v = link->Flow * dt;
+      if (link->Chain->Holds(v)) {
+        c = nodeQual[n] = link->Chain->template TakeWithin<Scaled>(v);
+        ++link;
+        within = true;
+      }
+    } else if (node.Kind == TStepKind::Pair) {
+      const double va = link[0].Flow * dt, vb = link[1].Flow * dt;
+      if (link[0].Chain->Holds(va) && link[1].Chain->Holds(vb)) {
+        const double ca = link[0].Chain->template TakeWithin<Scaled>(va);
+        const double cb = link[1].Chain->template TakeWithin<Scaled>(vb);
+        // Summed as the general path sums them, from zero.
+        double volin = 0.0, massin = 0.0;
+        volin += va;
+        massin += va * ca;
+        volin += vb;
+        massin += vb * cb;
+        c = nodeQual[n] = massin / volin;
+        link += 2;
+        within = true;
+      }
+    }
+    if (!within) {
       double volin = 0.0, massin = 0.0;
       // Quality of the only piece of water that came in, while there is
       // one.
@@ -208,9 +234,6 @@ void TQualSolver::Route(long tstep) {
         if (n < njuncs) volout += std::max(0.0, demand[n]) * dt;
         c = FindNodeQual(n, volin, massin, volout, tstep);
       }
-    } else {
-      nodeQual[n] = c;
-      ++link;
     }
     // New water at the upstream ends of the outflow links; water close
     // enough in quality to the last segment joins it.

@@ -160,6 +160,7 @@ private:
   // flows; they hold until the next hydraulic time.
   enum class TStepKind : unsigned char {
     Single,  // a plain junction of one inflow and no water taken in
+    Pair,    // a plain junction of two inflows and no water taken in
     Plain,   // another plain junction
     Other    // a junction with a source, a tank or a reservoir
   };

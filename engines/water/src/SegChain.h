@@ -96,15 +96,16 @@ public:
     MakeRoom();
     *FTail++ = {v, c};
   }
-  // Takes volume v > 0 from within the first segment, when it holds more:
-  // c is its quality.
+  // Whether the first segment holds more than volume v.
+  bool Holds(double v) const { return FHead != FTail && FHead->V > v; }
+  // Takes volume v from within the first segment, which holds more; gives
+  // its quality.
   template <bool Scaled = true>
-  bool DrawWithin(double v, double &c) {
-    if (FHead == FTail || !(FHead->V > v)) return false;
-    c = FHead->C;
+  double TakeWithin(double v) {
+    double c = FHead->C;
     if constexpr (Scaled) c = c * FScale + FOffset;
     FHead->V -= v;
-    return true;
+    return c;
   }
   // Takes volume v > 0 from the downstream end (less when the chain runs
   // dry) into volin and massin; pieces counts the segments drawn from and
