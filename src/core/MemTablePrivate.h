@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -77,16 +78,26 @@ inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Q
 
 // The undo entry and the core of the journal line of a write.
 inline QString PutCommand(qint64 ID, int Col, const QString &Text) {
-  // Built in place: every recorded cell write makes one.
+  // Built in place in one allocation: every recorded cell write makes one.
+  if (Col < 0) // never for a stored column; the general form for the odd case
+    return QStringLiteral("Put\t") + IntToHex16(ID) + QLatin1Char('\t') + IntToHex(Col, 8) + QLatin1Char('\t') +
+           TextLines::EscapeCell(Text);
   const QString cell = TextLines::EscapeCell(Text);
-  QString s;
-  s.reserve(4 + 16 + 1 + 8 + 1 + cell.size());
-  s += QLatin1String("Put\t");
-  s += IntToHex16(ID);
-  s += QLatin1Char('\t');
-  s += IntToHex(Col, 8);
-  s += QLatin1Char('\t');
-  s += cell;
+  QString s(4 + 16 + 1 + 8 + 1 + cell.size(), Qt::Uninitialized);
+  char16_t *p = reinterpret_cast<char16_t *>(s.data());
+  const auto hex = [&p](quint64 V, int Digits) {
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    for (int k = Digits - 1; k >= 0; --k)
+      *p++ = digits[(V >> (4 * k)) & 15];
+  };
+  for (char16_t c : u"Put\t")
+    if (c)
+      *p++ = c;
+  hex(quint64(ID), 16);
+  *p++ = u'\t';
+  hex(quint64(Col), 8);
+  *p++ = u'\t';
+  std::copy(cell.utf16(), cell.utf16() + cell.size(), p);
   return s;
 }
 

@@ -69,7 +69,7 @@ bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Hexadecimal digits from position i to the end into at most Bits bits.
-bool ParseHexDigits(const QString &S, qsizetype i, int Bits, quint64 &Out) {
+bool ParseHexDigits(QStringView S, qsizetype i, int Bits, quint64 &Out) {
   if (i >= S.size() || S.size() - i > Bits / 4)
     return false;
   quint64 v = 0;
@@ -83,7 +83,7 @@ bool ParseHexDigits(const QString &S, qsizetype i, int Bits, quint64 &Out) {
   return true;
 }
 
-bool ParseInteger(const QString &S, int Bits, qint64 &Value) {
+bool ParseInteger(QStringView S, int Bits, qint64 &Value) {
   qsizetype i = 0;
   while (i < S.size() && IsBlank(S[i]))
     ++i;
@@ -134,7 +134,7 @@ bool ParseInteger(const QString &S, int Bits, qint64 &Value) {
 
 } // namespace
 
-bool TryStrToFloat(const QString &S, double &Value) {
+bool TryStrToFloat(QStringView S, double &Value) {
   qsizetype b = 0, e = S.size();
   while (b < e && IsBlank(S[b]))
     ++b;
@@ -209,7 +209,7 @@ bool TryStrToFloat(const QString &S, double &Value) {
   return true;
 }
 
-bool TryStrToInt(const QString &S, qint32 &Value) {
+bool TryStrToInt(QStringView S, qint32 &Value) {
   qint64 v = 0;
   if (!ParseInteger(S, 32, v))
     return false;
@@ -217,7 +217,7 @@ bool TryStrToInt(const QString &S, qint32 &Value) {
   return true;
 }
 
-bool TryStrToInt64(const QString &S, qint64 &Value) { return ParseInteger(S, 64, Value); }
+bool TryStrToInt64(QStringView S, qint64 &Value) { return ParseInteger(S, 64, Value); }
 
 bool TryHexToInt64(const QString &S, qint64 &Value) {
   quint64 v = 0;

@@ -30,12 +30,12 @@ QString IntToHex16(qint64 V);
 
 // Blanks around the number are allowed; a sign, digits with an optional point,
 // an optional exponent. "NAN", "INF" and a comma are not numbers here.
-bool TryStrToFloat(const QString &S, double &Value);
+bool TryStrToFloat(QStringView S, double &Value);
 // Optional leading blanks, an optional sign and decimal digits, or hexadecimal
 // digits after "$" or "0x"; the value must fit the width (hexadecimal texts may
 // use all bits: "$FFFFFFFF" is -1 as a 32-bit value).
-bool TryStrToInt(const QString &S, qint32 &Value);
-bool TryStrToInt64(const QString &S, qint64 &Value);
+bool TryStrToInt(QStringView S, qint32 &Value);
+bool TryStrToInt64(QStringView S, qint64 &Value);
 // Value of one hexadecimal digit (either case), -1 for any other character.
 int HexDigitValue(char16_t C);
 // 1 to 16 hexadecimal digits, either case, no prefix, read as two's complement

@@ -27,6 +27,12 @@ public:
 
   void Set(int Pos, QStringView Text);
   void Append(QStringView Text);
+  // The same for a text the caller knows to hold no line break.
+  void AppendUnbroken(QStringView Text) {
+    FCells.push_back(0);
+    FCells.back() = Store(Text);
+    Changed();
+  }
   // Removes the text at Pos; the later texts move down one.
   void Delete(int Pos);
   // Puts the last text at Pos and removes the last entry.

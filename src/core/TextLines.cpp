@@ -10,19 +10,15 @@ constexpr char16_t Esc = 0x1B;
 
 QList<QStringView> Split(QStringView Text) {
   QList<QStringView> lines;
-  qsizetype start = 0;
-  const qsizetype n = Text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = Text[i].unicode();
-    if (c != u'\r' && c != u'\n')
-      continue;
-    lines.append(Text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && Text[i + 1] == QLatin1Char('\n'))
-      ++i;
-    start = i + 1;
-  }
-  if (start < n)
-    lines.append(Text.mid(start));
+  // Room for every line at once: there are no more than breaks plus one.
+  qsizetype breaks = 0;
+  for (QChar c : Text)
+    breaks += int(c == QLatin1Char('\r') || c == QLatin1Char('\n'));
+  lines.reserve(breaks + 1);
+  EachLine(Text, [&](QStringView Line) {
+    lines.append(Line);
+    return true;
+  });
   return lines;
 }
 
@@ -126,23 +122,20 @@ QString UnescapeCell(const QString &Text) {
   return r;
 }
 
-QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
-  // Spaces holds a character or two: a plain scan beats a string search per character.
-  const auto isSpace = [&](QChar c) {
-    for (QChar s : Spaces)
-      if (s == c)
-        return true;
-    return false;
-  };
+namespace {
+
+template <class TIsSpace> QStringView WordAt(QStringView Line, qsizetype &At, TIsSpace &&IsSpace) {
+  const char16_t *text = Line.utf16();
+  const qsizetype n = Line.size();
   qsizetype from = At;
-  while (from < Line.size() && isSpace(Line[from]))
+  while (from < n && IsSpace(text[from]))
     ++from;
   qsizetype to = from;
   bool quoted = false;
-  for (; to < Line.size(); ++to) {
-    if (Line[to] == QLatin1Char('"'))
+  for (; to < n; ++to) {
+    if (text[to] == u'"')
       quoted = !quoted;
-    else if (!quoted && isSpace(Line[to]))
+    else if (!quoted && IsSpace(text[to]))
       break;
   }
   At = to;
@@ -150,6 +143,21 @@ QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
   if (word.size() > 1 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
     word = word.mid(1, word.size() - 2);
   return word;
+}
+
+} // namespace
+
+QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
+  // A blank and a TAB, the tables' own separators, are tested directly; any
+  // other set (a character or two) by a plain scan.
+  if (Spaces == u" \t")
+    return WordAt(Line, At, [](char16_t C) { return C == u' ' || C == u'\t'; });
+  return WordAt(Line, At, [&](char16_t C) {
+    for (QChar s : Spaces)
+      if (s.unicode() == C)
+        return true;
+    return false;
+  });
 }
 
 } // namespace TextLines

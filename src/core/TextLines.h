@@ -12,6 +12,23 @@ namespace TextLines {
 // The lines of a text split at CR LF, a lone CR or a lone LF; a final line
 // break starts no further line, and the empty text has no lines.
 QList<QStringView> Split(QStringView Text);
+// Line(line) for each line Split gives, in order, without making the list;
+// stops at the first line for which Line answers false, and answers false then.
+template <class F> bool EachLine(QStringView Text, F &&Line) {
+  qsizetype start = 0;
+  const qsizetype n = Text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = Text[i].unicode();
+    if (c != u'\r' && c != u'\n')
+      continue;
+    if (!Line(Text.mid(start, i - start)))
+      return false;
+    if (c == u'\r' && i + 1 < n && Text[i + 1] == QLatin1Char('\n'))
+      ++i;
+    start = i + 1;
+  }
+  return start >= n || Line(Text.mid(start));
+}
 // The same, breaking only at CR LF.
 QList<QStringView> SplitCRLF(QStringView Text);
 // Every line followed by CR LF.

@@ -42,6 +42,44 @@ int BoundedHexCell(const QString &Cell, int Max, const std::function<void(qint64
   return int(v);
 }
 
+// The numbers of a value for a real (Real) or whole column, each line read
+// once for both the write's check and the column's range. Only lines the
+// check and the range read alike qualify: no blank or other space at either
+// end, a whole number as plain decimal digits of at most nine; anything else
+// (and a value whose lines are all empty) answers false, and the write takes
+// the general path, which also gives its failures.
+bool ReadPlainNumbers(QStringView Val, bool Real, QVarLengthArray<double, 4> &Out) {
+  const auto plainEnd = [](QChar C) { return C.unicode() > u' ' && C.unicode() < 0x7F; };
+  const auto readLine = [&](QStringView Line) {
+    if (Line.isEmpty())
+      return true;
+    if (!plainEnd(Line.front()) || !plainEnd(Line.back()))
+      return false;
+    if (!Real) {
+      const qsizetype from = Line.front() == QLatin1Char('-') ? 1 : 0;
+      if (Line.size() - from < 1 || Line.size() - from > 9)
+        return false;
+      for (qsizetype i = from; i < Line.size(); ++i)
+        if (Line[i] < QLatin1Char('0') || Line[i] > QLatin1Char('9'))
+          return false;
+    }
+    double v = 0;
+    if (!TryStrToFloat(Line, v))
+      return false;
+    Out.append(v);
+    return true;
+  };
+  return EachLine(Val, readLine) && !Out.isEmpty();
+}
+
+// The place of the first CR or LF, -1 without one.
+qsizetype FirstBreak(QStringView Text) {
+  for (qsizetype i = 0; i < Text.size(); ++i)
+    if (Text[i] == QLatin1Char('\r') || Text[i] == QLatin1Char('\n'))
+      return i;
+  return -1;
+}
+
 // Column numbers beyond the table fail in the operation with its own text.
 constexpr int MaxColumn = std::numeric_limits<int>::max();
 void NoSuchColumn(qint64) { throw ERvError(QStringLiteral("Номер столбца не найден")); }
@@ -495,40 +533,57 @@ QStringView TMemTable::StoredView(int Col, int Pos) const {
   return values && Pos >= 0 && Pos < values->Count() ? values->View(Pos) : QStringView();
 }
 
-bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) {
+bool TMemTable::Put(int Col, qint64 ID, const QString &Val, int Sub) { return PutCell(Col, ID, Val, &Val, Sub); }
+
+bool TMemTable::PutView(int Col, qint64 ID, QStringView Val, int Sub) { return PutCell(Col, ID, Val, nullptr, Sub); }
+
+bool TMemTable::PutCell(int Col, qint64 ID, QStringView Val, const QString *Whole, int Sub) {
   return RV_GUARD(
       TColumn &c = ColumnOrFail(Col);
       const int pos = RowPosOrFail(ID);
       if (Sub < 0) Sub = 0;
       if (Sub > MaxSubLines) SubOutOfRange(Sub);
-      QString val = Val;
+      QStringView val = Val;
+      // The value as a string, for the few steps that keep or hand on one:
+      // the caller's own when it is the whole of it.
+      const auto text = [&] { return Whole && val.size() == Whole->size() ? *Whole : val.toString(); };
       if (c.Values) {
-        if (HasBreak(val)) {
-          const QList<QStringView> lines = Split(val);
-          if (lines.size() == 1)
-            val = lines[0].toString();
-          else if (lines.size() >= 2)
+        // A text of one line and a final break is that line; more lines make
+        // the column one of several lines.
+        if (const qsizetype at = FirstBreak(val); at >= 0) {
+          const bool crlf = val[at] == QLatin1Char('\r') && at + 1 < val.size() && val[at + 1] == QLatin1Char('\n');
+          const qsizetype next = at + (crlf ? 2 : 1);
+          if (next >= val.size())
+            val = val.left(at);
+          else
             c.Attr.MultyRow = true;
         }
-        CheckPutLines(Col, c, val);
-        if (c.Attr.Numeric && !UpdateRange(c, val, pos, Sub))
-          return false;
+        // Numbers are read once where the check and the range read them alike.
+        QVarLengthArray<double, 4> read;
+        if ((c.Attr.Real || c.Attr.Whole) && !c.Attr.ObjRef && !c.Attr.PKTable &&
+            ReadPlainNumbers(val, c.Attr.Real, read)) {
+          WidenRange(c, read, pos, Sub);
+        } else {
+          CheckPutLines(Col, c, val);
+          if (c.Attr.Numeric && !UpdateRange(c, val, pos, Sub))
+            return false;
+        }
         if (c.Values->Count() < pos) {
           c.Attr.EmptyCnt += pos - c.Values->Count();
           c.Values->Resize(pos);
         }
         if (CanUndo() && History->Recording())
-          Journal(PutCommand(ID, Col, val) + QLatin1Char('\t') + IntToHex(Sub, 8));
+          Journal(PutCommand(ID, Col, text()) + QLatin1Char('\t') + IntToHex(Sub, 8));
         StoreCell(Col, c, ID, pos, val, Sub);
         if (Col == FGrCol)
-          RegroupRow(ID, val);
+          RegroupRow(ID, text());
       }
-      if (c.Attr.PutCallback) c.Attr.PutCallback(this, LineName(c.Line), ID, val);
+      if (c.Attr.PutCallback) c.Attr.PutCallback(this, LineName(c.Line), ID, text());
       if (OnChange) OnChange(this, QString::number(ID));
       return true;);
 }
 
-void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
+void TMemTable::CheckPutLines(int Col, TColumn &C, QStringView Val) {
   const bool isInt = C.Attr.Whole;
   const bool isReal = C.Attr.Real;
   const bool isObj = C.Attr.ObjRef;
@@ -541,7 +596,7 @@ void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
     const QStringView view = single ? QStringView(Val) : lines[n];
     if (view.isEmpty())
       continue;
-    const QString line = single ? Val : view.toString();
+    const QString line = view.toString();
     if (isInt)
       StrToInt(line);
     if (isReal) {
@@ -562,32 +617,37 @@ void TMemTable::CheckPutLines(int Col, TColumn &C, const QString &Val) {
   }
 }
 
-bool TMemTable::UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub) {
-  TColAttr &a = C.Attr;
-  const QStringView trimmed = QStringView(Val).trimmed();
+bool TMemTable::UpdateRange(TColumn &C, QStringView Val, int Pos, int Sub) {
+  const QStringView trimmed = Val.trimmed();
   QVarLengthArray<double, 4> read;
   if (!trimmed.isEmpty() && trimmed.compare(QLatin1String("NAN"), Qt::CaseInsensitive) != 0) {
     double v = 0;
     if (!HasBreak(Val)) {
-      if (!TryStrToFloat(trimmed.size() == Val.size() ? Val : trimmed.toString(), v))
+      if (!TryStrToFloat(trimmed, v))
         return false;
       read.append(v);
     } else {
       for (QStringView line : Split(Val)) {
         if (line.isEmpty())
           continue;
-        if (!TryStrToFloat(line.trimmed().toString(), v))
+        if (!TryStrToFloat(line.trimmed(), v))
           return false;
         read.append(v);
       }
     }
   }
+  WidenRange(C, read, Pos, Sub);
+  return true;
+}
+
+void TMemTable::WidenRange(TColumn &C, const QVarLengthArray<double, 4> &Read, int Pos, int Sub) {
+  TColAttr &a = C.Attr;
   // Overwriting a value at either end of the range may shrink it.
   if (Sub == 0 && Pos < C.Values->Count() && !C.Values->IsEmptyAt(Pos)) {
     const QString old = C.Values->Get(Pos);
     for (QStringView line : Split(old)) {
       double f = 0;
-      if (line.isEmpty() || !TryStrToFloat(line.trimmed().toString(), f))
+      if (line.isEmpty() || !TryStrToFloat(line.trimmed(), f))
         continue;
       if (f <= a.MinValue + 1e-8 || f >= a.MaxValue - 1e-8) {
         a.NeedRecalc = true;
@@ -595,16 +655,15 @@ bool TMemTable::UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub) {
       }
     }
   }
-  for (double v : read) {
+  for (double v : Read) {
     if (std::isnan(a.MinValue) || v < a.MinValue)
       a.MinValue = v;
     if (std::isnan(a.MaxValue) || v > a.MaxValue)
       a.MaxValue = v;
   }
-  return true;
 }
 
-void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub) {
+void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, QStringView Val, int Sub) {
   TTextColumn &values = *C.Values;
   // A fresh row goes with all its cells when its creation is undone. A cell
   // that refers to another row is recorded all the same: its undo clears the
@@ -614,14 +673,16 @@ void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString
   if (Pos == values.Count()) {
     if (record)
       PushUndo(PutCommand(ID, Col, QString()));
-    QString text = Val;
+    QStringView text = Val;
+    QString joined;
     if (Sub >= 2) {
       QStringList lines;
       for (QStringView l : Split(Val))
         lines.append(l.toString());
       while (lines.size() < Sub)
         lines.prepend(QString());
-      text = Joined(lines);
+      joined = Joined(lines);
+      text = joined;
     }
     values.Append(text);
     if (text.isEmpty())
@@ -631,15 +692,17 @@ void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString
   const QString old = values.Get(Pos);
   if (Val != old && record)
     PushUndo(PutCommand(ID, Col, old));
-  QString text = Val;
+  QStringView text = Val;
+  QString joined;
   if (Sub > 0) {
     QStringList lines;
     for (QStringView l : Split(old))
       lines.append(l.toString());
     while (lines.size() < Sub)
       lines.append(QString());
-    lines[Sub - 1] = Val;
-    text = lines.size() == 1 ? lines[0] : Joined(lines);
+    lines[Sub - 1] = Val.toString();
+    joined = lines.size() == 1 ? lines[0] : Joined(lines);
+    text = joined;
   }
   values.Set(Pos, text);
   C.Attr.EmptyCnt += int(text.isEmpty()) - int(old.isEmpty());
@@ -672,7 +735,7 @@ void TMemTable::FillColumn(int Col, int From, const std::vector<QStringView> &Te
       c.Attr.EmptyCnt += From - c.Values->Count(); // the rows before stay without text
       c.Values->Resize(From);
       for (QStringView text : Texts) {
-        c.Values->Append(text);
+        c.Values->AppendUnbroken(text);
         c.Attr.EmptyCnt += int(text.isEmpty());
       });
 }

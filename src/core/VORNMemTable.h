@@ -23,6 +23,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -162,6 +163,9 @@ public:
   // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
   // the number, before anything changes.
   bool Put(int Col, qint64 ID, const QString &Val, int Sub) override;
+  // The same for a text given as a view, valid through the call and not into
+  // this table's own storage: for bulk writers, saving a string per cell.
+  bool PutView(int Col, qint64 ID, QStringView Val, int Sub);
   bool AddStr(int Col, const QString &Val);
   // Writes Texts[i] into column Col of the row at position From + i, for a
   // column that holds no text from From on, with the result of a Put per
@@ -292,10 +296,14 @@ private:
   void DropColumn(int Col);
   void RestoreColumn(QString Definition, int Col);
 
-  void CheckPutLines(int Col, TColumn &C, const QString &Val);
-  bool UpdateRange(TColumn &C, const QString &Val, int Pos, int Sub);
+  // Put of Val; Whole, when given, is the string Val views.
+  bool PutCell(int Col, qint64 ID, QStringView Val, const QString *Whole, int Sub);
+  void CheckPutLines(int Col, TColumn &C, QStringView Val);
+  bool UpdateRange(TColumn &C, QStringView Val, int Pos, int Sub);
+  // The range part of UpdateRange, for numbers already read.
+  void WidenRange(TColumn &C, const QVarLengthArray<double, 4> &Read, int Pos, int Sub);
   int RecalcRange(int Col, const QString &T);
-  void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, const QString &Val, int Sub);
+  void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, QStringView Val, int Sub);
 
   int GroupIndexOf(const QString &Key) const;
   // The first group of that value, appended when there is none; a new

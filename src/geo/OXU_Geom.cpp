@@ -137,6 +137,21 @@ TGeometry::TGeometry(const TFPoint &P) : ShapeType(1), Extent{P.X, P.Y, P.X, P.Y
   FPoints.assign(1, P);
 }
 
+TGeometry::TGeometry(int AShapeType, TObject *L, qint64 NewID, const TFPoint *Points, int Count)
+    : ShapeType(AShapeType), FLayer(L), FID(NewID) {
+  if (Count > 0 && Points) {
+    FParts.assign(1, 0);
+    FPoints.assign(Points, Points + Count);
+  }
+}
+
+TGeometry::TGeometry(TGeometry &&Shape, TObject *L, qint64 NewID)
+    : ShapeType(Shape.ShapeType), Extent(Shape.Extent), FLayer(L), FID(NewID), FPoints(std::move(Shape.FPoints)),
+      FParts(std::move(Shape.FParts)) {
+  Shape.FPoints.clear();
+  Shape.FParts.clear();
+}
+
 TGeometry::~TGeometry() {
   if (FMasterF)
     FMasterF->RemoveSlave(this);

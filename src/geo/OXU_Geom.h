@@ -90,6 +90,11 @@ class TGeometry {
 public:
   TGeometry(int AShapeType, TObject *L, qint64 NewID);
   explicit TGeometry(const TFPoint &P);
+  // One part through Count points (none when Count is 0 or less).
+  TGeometry(int AShapeType, TObject *L, qint64 NewID, const TFPoint *Points, int Count);
+  // Takes over Shape's type, extent, parts and points, which Shape loses;
+  // ties and slaves stay with Shape.
+  TGeometry(TGeometry &&Shape, TObject *L, qint64 NewID);
   ~TGeometry();
   TGeometry(const TGeometry &) = delete;
   TGeometry &operator=(const TGeometry &) = delete;

@@ -199,11 +199,35 @@ qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
   }
   auto stored = std::make_unique<TGeometry>(G.ShapeType, this, id);
   G.AssignTo(*stored);
-  stored->FillExtent();
+  return AddStored(std::move(stored), pos, G);
+}
+
+qint64 VGLayer::NewShape(int ShapeType, const TFPoint *Points, int Count, const qint64 *pID) {
+  if (ShapeType < -1 || ShapeType > 6)
+    throw ERvError(QStringLiteral("Ошибка типа геометрии"));
+  // Made and checked before the row exists, as NewGeom checks its source;
+  // the stored geometry then takes its points over instead of copying them.
+  TGeometry shape(ShapeType, nullptr, 0, Points, Count);
+  CheckShape(shape);
+  DefaultShapeType = ShapeType;
+  const qint64 id = pID ? *pID : SemObj->NextID();
+  int pos = 0;
+  {
+    TTableUndoOff off(*SemObj);
+    pos = SemObj->OldAdd(id);
+  }
+  auto stored = std::make_unique<TGeometry>(std::move(shape), this, id);
+  const TGeometry &source = *stored;
+  return AddStored(std::move(stored), pos, source);
+}
+
+qint64 VGLayer::AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeometry &G) {
+  const qint64 id = Stored->ID();
+  Stored->FillExtent();
   if (IndexG[0])
-    IndexAdd(stored->Extent, pos);
-  if (Geom.size() < size_t(pos))
-    Geom.resize(size_t(pos));
+    IndexAdd(Stored->Extent, Pos);
+  if (Geom.size() < size_t(Pos))
+    Geom.resize(size_t(Pos));
   if (CanUndo()) {
     if (History->Recording())
       Journal(QStringLiteral("NewGeom") + kTab + Hex(id) + kTab + QString::fromLatin1(G.ExportToStr()));
@@ -218,10 +242,10 @@ qint64 VGLayer::NewGeom(const TGeometry &G, const qint64 *pID) {
       FRunPlace = History->AddUndoRun(this, QStringLiteral("DelGeoms") + kTab + Hex(id));
     }
     FRunNext = id + 1;
-    if (pos == SemObj->Count() - 1)
-      SemObj->NoteFresh(pos);
+    if (Pos == SemObj->Count() - 1)
+      SemObj->NoteFresh(Pos);
   }
-  Geom.insert(Geom.begin() + pos, std::move(stored));
+  Geom.insert(Geom.begin() + Pos, std::move(Stored));
   NeedToRepaint = true;
   if (OnAfterAdd)
     OnAfterAdd(this);

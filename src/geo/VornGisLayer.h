@@ -111,6 +111,9 @@ public:
   // a const one (or a temporary) is left as it is: read GetGeom for its extent.
   qint64 NewGeom(TGeometry &G, const qint64 *pID = nullptr);
   qint64 NewGeom(const TGeometry &G, const qint64 *pID = nullptr);
+  // The same for a geometry of one part through Count points (a point for
+  // shape type 1), made in place: for importers that add many objects.
+  qint64 NewShape(int ShapeType, const TFPoint *Points, int Count, const qint64 *pID = nullptr);
   // Replaces the geometry of a row by a copy of G (ties of the stored one stay).
   // A single point moves the line ends tied to it. Journalled whatever
   // CanUndo says; a row beyond the geometry array writes neither line.
@@ -299,6 +302,9 @@ protected:
   std::unique_ptr<TMemTable> SemObj;
 
 private:
+  // Files a new object's stored geometry at row position Pos (its row is
+  // there already): index, undo entry, journal line with G's text, events.
+  qint64 AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeometry &G);
   struct TPass;
   int DrawPass(const TFExtent &LViewPort, qint64 Start);
   void DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pass);

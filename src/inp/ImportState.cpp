@@ -10,6 +10,8 @@
 #include "inp/OXU_MultyTable.h"
 #include "map/LoadWarnings.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <utility>
 
@@ -18,7 +20,11 @@ namespace Inp {
 
 namespace {
 
-double ReadCoordinate(const QString &Word) { return StrToFloat(Word); }
+// A coordinate word; one that is no number fails as StrToFloat fails.
+double ReadCoordinate(QStringView Word) {
+  double v = 0;
+  return TryStrToFloat(Word, v) ? v : StrToFloat(Word.toString());
+}
 
 } // namespace
 
@@ -180,33 +186,33 @@ TTarget TImportState::Need(const QString &Layer, std::initializer_list<const cha
 
 void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
 
-void TImportState::Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where) {
+void TImportState::Put(const TTarget &T, int Col, qint64 ID, QStringView Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
   const TTarget::TKind kind = T.KindOf(Col);
   const bool real = kind == TTarget::Real, whole = kind == TTarget::Whole;
-  const auto fits = [&](const QString &Line) {
+  // A line of Value (the whole of it when it has no break) suits the column.
+  const auto fits = [&](QStringView Line) {
     double f = 0;
     qint64 i = 0;
-    return (!real || TryStrToFloat(Line, f)) && (!whole || TryStrToInt64(Line, i));
+    return real ? TryStrToFloat(Line, f) : TryStrToInt64(Line, i);
   };
   bool ok = true;
   if (real || whole) {
     if (!TextLines::HasBreak(Value))
       ok = fits(Value);
     else
-      for (QStringView line : TextLines::Split(Value))
-        ok = ok && fits(line.toString());
+      ok = TextLines::EachLine(Value, fits);
   }
   if (!ok) {
-    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value);
+    Skip(QStringLiteral("Не число, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Value.toString());
     return;
   }
-  T.Sem->Put(Col, ID, Value, 0);
+  T.Sem->PutView(Col, ID, Value, 0);
 }
 
-void TImportState::PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value) {
-  T.Sem->Put(Col, ID, Value, T.Sem->SubCnt(Col, ID) + 1);
+void TImportState::PutLine(const TTarget &T, int Col, qint64 ID, QStringView Value) {
+  T.Sem->PutView(Col, ID, Value, T.Sem->SubCnt(Col, ID) + 1);
 }
 
 QString TImportState::IdByName(const TTarget &T, const QString &Text) {
@@ -255,12 +261,13 @@ qint64 TImportState::AddNode(const TTarget &T, const QString &Id) {
   double x = 0, y = 0;
   const TRows at = FCoords.RowsBy(0, Id);
   if (!at.isEmpty()) {
-    x = ReadCoordinate(FCoords.Word(at.first(), 1));
-    y = ReadCoordinate(FCoords.Word(at.first(), 2));
+    x = ReadCoordinate(FCoords.WordView(at.first(), 1));
+    y = ReadCoordinate(FCoords.WordView(at.first(), 2));
   } else {
     FUnplaced.insert(Key(Id));
   }
-  const qint64 obj = T.Layer->NewGeom(TGeometry(TFPoint{x, y}));
+  const TFPoint point{x, y};
+  const qint64 obj = T.Layer->NewShape(1, &point, 1);
   AddRef(Nodes, Id, obj, T.Layer);
   T.Sem->Put(T["Name"], obj, Id, 0);
   return obj;
@@ -271,18 +278,14 @@ qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString 
   const TRef start = NodeRef(From), end = NodeRef(To);
   if (!start.Layer || !end.Layer)
     throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
-  std::vector<TFPoint> points{start.Layer->FirstPoint(start.ID)};
+  QVarLengthArray<TFPoint, 8> points{start.Layer->FirstPoint(start.ID)};
   for (qint64 v : FVertices.RowsBy(0, Id))
-    points.push_back(TFPoint{ReadCoordinate(FVertices.Word(v, 1)), ReadCoordinate(FVertices.Word(v, 2))});
+    points.push_back(TFPoint{ReadCoordinate(FVertices.WordView(v, 1)), ReadCoordinate(FVertices.WordView(v, 2))});
   const TFPoint last = end.Layer->FirstPoint(end.ID);
   if (!KeepVertices && !FUnplaced.isEmpty() && (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To))))
     points.resize(1);
   points.push_back(last);
-  TGeometry g(3, nullptr, 0);
-  g.SetPointCnt(0);
-  g.SetPartCnt(0);
-  g.AddPart(points.data(), int(points.size()));
-  const qint64 obj = T.Layer->NewGeom(g);
+  const qint64 obj = T.Layer->NewShape(3, points.data(), int(points.size()));
   AddRef(Links, Id, obj, T.Layer);
   T.Layer->SetMaster(obj, true, start.Layer, start.ID);
   T.Layer->SetMaster(obj, false, end.Layer, end.ID);

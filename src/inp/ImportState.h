@@ -181,9 +181,9 @@ public:
   TTarget Need(const QString &Layer, std::initializer_list<const char *> Columns);
   // Writes a cell; a value that does not suit a number column is listed and
   // left out. Empty values on new rows are left out too.
-  void Put(const TTarget &T, int Col, qint64 ID, const QString &Value, const TWhere &Where);
+  void Put(const TTarget &T, int Col, qint64 ID, QStringView Value, const TWhere &Where);
   // Adds a line to an existing cell.
-  void PutLine(const TTarget &T, int Col, qint64 ID, const QString &Value);
+  void PutLine(const TTarget &T, int Col, qint64 ID, QStringView Value);
   void Skip(const QString &What, const QString &Where);
   // The id of the first row whose "Name" equals Text (case ignored), "" when none.
   static QString IdByName(const TTarget &T, const QString &Text);

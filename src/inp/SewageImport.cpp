@@ -30,6 +30,9 @@ public:
 
 private:
   TNameMap FQHCurves, FPatterns;
+  // Ids of keywords by table and word: the tables keywords name do not change
+  // while they are read, so each word is looked up once.
+  QHash<const TMemTable *, QHash<QString, QString>> FKeywordIds;
 
   bool Has(const TSection &S) const { return S.Present(); }
   TTarget Model(const char *Group, const char *Name, std::initializer_list<const char *> Columns) {
@@ -52,7 +55,11 @@ private:
 };
 
 QString TSewageImport::Keyword(const TTarget &Settings, const QString &Word, const TWhere &Where) {
-  const QString id = IdByName(Settings, Word);
+  QHash<QString, QString> &known = FKeywordIds[Settings.Sem];
+  auto it = known.constFind(Word);
+  if (it == known.constEnd())
+    it = known.insert(Word, IdByName(Settings, Word));
+  const QString id = *it;
   if (id.isEmpty() && !Word.isEmpty())
     Skip(QStringLiteral("Неизвестное слово, значение не импортировано"), Where.Text() + QStringLiteral(": ") + Word);
   return id;
@@ -108,8 +115,8 @@ void TSewageImport::ReadCurves() {
       continue;
     const int first = typed ? 2 : 1;
     AtLine(where, name, [&] {
-      PutLine(*table, (*table)["X"], curve, s.Word(row, first));
-      PutLine(*table, (*table)["Y"], curve, s.Word(row, first + 1));
+      PutLine(*table, (*table)["X"], curve, s.WordView(row, first));
+      PutLine(*table, (*table)["Y"], curve, s.WordView(row, first + 1));
     });
   }
 }
@@ -147,7 +154,7 @@ void TSewageImport::ReadJunctions() {
     const qint64 obj = AddNode(t, name);
     int w = 1;
     for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
-      Put(t, t[c], obj, s.Word(row, w++), where);
+      Put(t, t[c], obj, s.WordView(row, w++), where);
   });
 }
 
@@ -159,7 +166,7 @@ void TSewageImport::ReadOutfalls() {
   const TTarget types = Model("Settings", "OutfallType", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddNode(t, name);
-    Put(t, t["Elevation"], obj, s.Word(row, 1), where);
+    Put(t, t["Elevation"], obj, s.WordView(row, 1), where);
     const QString type = s.Word(row, 2), upper = type.toUpper();
     Put(t, t["Type"], obj, Keyword(types, type, where), where);
     // These types carry a stage or a series before the gate word.
@@ -186,15 +193,15 @@ void TSewageImport::ReadStorage() {
     const qint64 obj = AddNode(t, name);
     int w = 1;
     for (const char *c : {"Elevation", "MaxDepth", "InitDepth"})
-      Put(t, t[c], obj, s.Word(row, w++), where);
+      Put(t, t[c], obj, s.WordView(row, w++), where);
     if (s.Word(row, 4) == QLatin1String("FUNCTIONAL")) {
       w = 5;
       for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
-        Put(t, t[c], obj, s.Word(row, w++), where);
+        Put(t, t[c], obj, s.WordView(row, w++), where);
     } else {
       Put(t, t["Curve"], obj, Keyword(curves, s.Word(row, 5), where), where);
-      Put(t, t["Aponded"], obj, s.Word(row, 6), where);
-      Put(t, t["Evapor"], obj, s.Word(row, 7), where);
+      Put(t, t["Aponded"], obj, s.WordView(row, 6), where);
+      Put(t, t["Evapor"], obj, s.WordView(row, 7), where);
     }
   });
 }
@@ -213,7 +220,7 @@ void TSewageImport::ReadConduits() {
     const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
     int w = 3;
     for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
-      Put(t, t[c], obj, s.Word(row, w++), where);
+      Put(t, t[c], obj, s.WordView(row, w++), where);
     // A comment with a blank was written as a quoted word: its closing
     // quote is no part of it. Lines of ";;" are the column headings other
     // programs write above the rows, no comment of a conduit; a TAB of a
@@ -239,8 +246,8 @@ void TSewageImport::ReadPumps() {
     const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2), true);
     Put(t, t["Curve"], obj, CurveRef(FQHCurves, s.Word(row, 3)), where);
     Put(t, t["Status"], obj, Keyword(status, s.Word(row, 4), where), where);
-    Put(t, t["Startup"], obj, s.Word(row, 5), where);
-    Put(t, t["Shutoff"], obj, s.Word(row, 6), where);
+    Put(t, t["Startup"], obj, s.WordView(row, 5), where);
+    Put(t, t["Shutoff"], obj, s.WordView(row, 6), where);
   });
 }
 
@@ -250,6 +257,7 @@ void TSewageImport::ReadCrossSections() {
     return;
   const TTarget t = Model("Model", "Pipe", {"Shape", "Size", "Roughness", "Barrels", "Culvert"});
   const TTarget shapes = Model("Settings", "ShapeType", {"Name"});
+  QString mm; // the sizes of a row, in one buffer for all rows
   for (int i = 0; i < s.Count(); ++i) {
     const qint64 row = s.Row(i);
     const QString name = s.Word(row, 0);
@@ -261,17 +269,20 @@ void TSewageImport::ReadCrossSections() {
       const QString shape = s.Word(row, 1);
       Put(t, t["Shape"], link->ID, Keyword(shapes, shape, where), where);
       if (shape == QLatin1String("FORCE_MAIN")) {
-        Put(t, t["Size"], link->ID, Swmm::MmFromMetres(s.Word(row, 2)), where);
-        Put(t, t["Roughness"], link->ID, s.Word(row, 3), where);
+        Put(t, t["Size"], link->ID, Swmm::MmFromMetres(s.WordView(row, 2)), where);
+        Put(t, t["Roughness"], link->ID, s.WordView(row, 3), where);
       } else {
-        QStringList mm;
-        for (int w = 2; w <= 5; ++w)
-          mm.append(Swmm::MmFromMetres(s.Word(row, w)));
-        Put(t, t["Size"], link->ID, mm.join(QStringLiteral("\r\n")), where);
+        mm.resize(0);
+        for (int w = 2; w <= 5; ++w) {
+          if (w > 2)
+            mm += QLatin1String("\r\n");
+          mm += Swmm::MmFromMetres(s.WordView(row, w));
+        }
+        Put(t, t["Size"], link->ID, mm, where);
       }
-      Put(t, t["Barrels"], link->ID, s.Word(row, 6), where);
+      Put(t, t["Barrels"], link->ID, s.WordView(row, 6), where);
       if (s.Width() > 7)
-        Put(t, t["Culvert"], link->ID, s.Word(row, 7), where);
+        Put(t, t["Culvert"], link->ID, s.WordView(row, 7), where);
     });
   }
 }
@@ -299,7 +310,7 @@ void TSewageImport::ReadDryWeather() {
     }
     const TTarget &t = layers[node->Layer];
     AtLine(where, name, [&] {
-      Put(t, t["DWFlow"], node->ID, s.Word(row, 2), where);
+      Put(t, t["DWFlow"], node->ID, s.WordView(row, 2), where);
       for (int w = 3; w < s.Width(); ++w) {
         const auto p = FPatterns.constFind(Key(s.Word(row, w)));
         if (p != FPatterns.constEnd())
@@ -325,9 +336,9 @@ void TSewageImport::ReadLosses() {
     AtLine(where, name, [&] {
       int w = 1;
       for (const char *c : {"StartLoss", "FinalLoss", "MiddlLoss"})
-        Put(t, t[c], link->ID, s.Word(row, w++), where);
+        Put(t, t[c], link->ID, s.WordView(row, w++), where);
       Put(t, t["FlapGate"], link->ID, Keyword(flags, s.Word(row, 4), where), where);
-      Put(t, t["LossSpeed"], link->ID, s.Word(row, 5), where);
+      Put(t, t["LossSpeed"], link->ID, s.WordView(row, 5), where);
     });
   }
 }
@@ -361,7 +372,7 @@ void TSewageImport::ReadSewageOptions() {
   for (const auto &[key, col] : plain)
     if (const qint64 row = rowOf(key); row >= 0) {
       const TWhere where{&s, row};
-      AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[col], id, s.Word(row, 1), where); });
+      AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[col], id, s.WordView(row, 1), where); });
     }
   for (const auto &[key, col] : Swmm::kMomentOptions) {
     const qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
@@ -392,6 +403,9 @@ void TSewageImport::Run() {
   const TFreshRowsScope fresh;
   FCoords = TSection(Set, "COORDINATES");
   FVertices = TSection(Set, "VERTICES");
+  Nodes.reserve(TSection(Set, "JUNCTIONS").Count() + TSection(Set, "OUTFALLS").Count() +
+                TSection(Set, "STORAGE").Count());
+  Links.reserve(TSection(Set, "CONDUITS").Count() + TSection(Set, "PUMPS").Count());
   ReadCurves();
   ReadPatterns();
   {

@@ -19,9 +19,11 @@ const QDate kDayZero(1899, 12, 30);
 // Days of 1 January 100 and 31 December 9999 from the day zero.
 constexpr double kFirstDay = -657434, kLastDay = 2958465;
 
-double ReadOrZero(const QString &Text) {
+double ReadOrZero(QStringView Text) {
   double v = 0;
-  return TryStrToFloat(QString(Text).replace(QLatin1Char(','), QLatin1Char('.')), v) ? v : 0;
+  if (!Text.contains(QLatin1Char(',')))
+    return TryStrToFloat(Text, v) ? v : 0;
+  return TryStrToFloat(Text.toString().replace(QLatin1Char(','), QLatin1Char('.')), v) ? v : 0;
 }
 
 // The day number rounded to whole seconds since the day zero.
@@ -50,9 +52,12 @@ QString MetresFromMm(const QString &Cell) {
   return v == 0 ? QStringLiteral("0") : FloatToFixed(v, 3);
 }
 
-QString MmFromMetres(const QString &Word) {
+QString MmFromMetres(QStringView Word) {
   const double mm = RoundHalfEven(ReadOrZero(Word) * 1000);
-  return mm == 0 ? QStringLiteral("0") : QString::number(mm, 'f', 0);
+  if (mm == 0)
+    return QStringLiteral("0");
+  // A whole number of millimetres well within 64 bits prints as that integer.
+  return std::fabs(mm) < 1e15 ? QString::number(qint64(mm)) : QString::number(mm, 'f', 0);
 }
 
 QString CoordinateText(double V) { return FloatToStr(V); }

@@ -33,7 +33,7 @@ QString NumberOr(const QString &Cell, const QString &Default);
 QString MetresFromMm(const QString &Cell);
 // Metres to whole millimetres, a half going to the even neighbour;
 // unreadable text counts as 0.
-QString MmFromMetres(const QString &Word);
+QString MmFromMetres(QStringView Word);
 // Up to 15 significant digits, no trailing zeros.
 QString CoordinateText(double V);
 

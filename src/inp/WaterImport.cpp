@@ -178,8 +178,8 @@ void TState::ReadCurves() {
       const TTarget &table = FCurveTables[t];
       const qint64 obj = NamedRow(*maps[t], table, id);
       AtLine(TWhere{&FCurves, row}, id, [&] {
-        PutLine(table, table["X"], obj, FCurves.Word(row, 1));
-        PutLine(table, table["Y"], obj, FCurves.Word(row, 2));
+        PutLine(table, table["X"], obj, FCurves.WordView(row, 1));
+        PutLine(table, table["Y"], obj, FCurves.WordView(row, 2));
       });
     }
   }
@@ -203,15 +203,15 @@ void TState::ReadJunctions() {
   FJunc.Layer->FastMode();
   EachRow(FJunctions, [&](qint64 row, const QString &id, const TWhere &where) {
     const qint64 obj = AddNode(FJunc, id, FJunctions, row);
-    Put(FJunc, FJunc["Elevation"], obj, FJunctions.Word(row, 1), where);
-    Put(FJunc, FJunc["Demand"], obj, FJunctions.Word(row, 2), where);
+    Put(FJunc, FJunc["Elevation"], obj, FJunctions.WordView(row, 1), where);
+    Put(FJunc, FJunc["Demand"], obj, FJunctions.WordView(row, 2), where);
     if (FJunctions.Width() >= 4)
       Put(FJunc, FJunc["Pattern"], obj,
           PatternRef(DPat, FJunctions.Word(row, 3), "Не найдена неравномерность потребления ("), where);
     if (FJunctions.WordCount(row) > 4)
       Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
     if (const Inp::TRows e = FEmitters.RowsBy(0, id); !e.isEmpty())
-      Put(FJunc, FJunc["ReqPress"], obj, FEmitters.Word(e.first(), 1), TWhere{&FEmitters, e.first()});
+      Put(FJunc, FJunc["ReqPress"], obj, FEmitters.WordView(e.first(), 1), TWhere{&FEmitters, e.first()});
     int n = 0;
     for (qint64 d : FDemands.RowsBy(0, id)) {
       ++n;
@@ -250,13 +250,13 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
       const qint64 obj = AddNode(T, id, S, row);
       if (IsTank) {
         for (int w = 0; w < 6; ++w)
-          Put(T, T[tankCols[w]], obj, S.Word(row, w + 1), where);
+          Put(T, T[tankCols[w]], obj, S.WordView(row, w + 1), where);
         if (S.Width() >= 8)
           Put(T, T["Curve"], obj, CurveRef(SCurves, S.Word(row, 7)), where);
         if (S.WordCount(row) > 8)
           Skip(QStringLiteral("Перелив бака не импортирован"), where.Text());
       } else {
-        Put(T, T["Elevation"], obj, S.Word(row, 1), where);
+        Put(T, T["Elevation"], obj, S.WordView(row, 1), where);
         if (S.Width() >= 3)
           Put(T, T["Pattern"], obj, PatternRef(PPat, S.Word(row, 2), "Не найдена неравномерность давления ("), where);
       }
@@ -277,7 +277,7 @@ void TState::ReadPipes() {
       FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);
     const char *cols[] = {"Length", "Diameter", "Roughness"};
     for (int w = 0; w < 3; ++w)
-      Put(FPipe, FPipe[cols[w]], obj, FPipes.Word(row, w + 3), where);
+      Put(FPipe, FPipe[cols[w]], obj, FPipes.WordView(row, w + 3), where);
     // A status may follow the roughness directly when the minor loss is left out.
     const int n = FPipes.WordCount(row);
     QString status, minor;
@@ -301,9 +301,9 @@ void TState::ReadPipes() {
     for (qint64 r : FReactions.RowsBy(1, id)) {
       const QString kind = FReactions.Word(r, 0).toUpper();
       if (kind == QLatin1String("WALL"))
-        Put(FPipe, FPipe["WallCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
+        Put(FPipe, FPipe["WallCoef"], obj, FReactions.WordView(r, 2), TWhere{&FReactions, r});
       else if (kind == QLatin1String("BULK"))
-        Put(FPipe, FPipe["BulkCoef"], obj, FReactions.Word(r, 2), TWhere{&FReactions, r});
+        Put(FPipe, FPipe["BulkCoef"], obj, FReactions.WordView(r, 2), TWhere{&FReactions, r});
     }
   });
   FPipe.Layer->Visible = true;
@@ -323,7 +323,7 @@ void TState::ReadPumps() {
     int w = 3;
     double d = 0;
     if (w < n && TryStrToFloat(FPumps.Word(row, w), d)) {
-      Put(FPump, FPump["Head"], obj, FPumps.Word(row, w), where);
+      Put(FPump, FPump["Head"], obj, FPumps.WordView(row, w), where);
       ++w;
     }
     bool hasHead = false, hasPower = false;
@@ -370,7 +370,7 @@ void TState::ReadPumps() {
           FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
           const Inp::TRows p = FTags.RowsBy(1, nodeId);
           if (!p.isEmpty() && FTags.Word(p.first(), 0).toUpper() == QLatin1String("NODE"))
-            Put(FPump, FPump["StabPress"], obj, FTags.Word(p.first(), 2), TWhere{&FTags, p.first()});
+            Put(FPump, FPump["StabPress"], obj, FTags.WordView(p.first(), 2), TWhere{&FTags, p.first()});
         }
       }
     }
@@ -385,12 +385,12 @@ void TState::ReadValves() {
     const qint64 obj = AddLink(FValve, id, FValves.Word(row, 1), FValves.Word(row, 2));
     if (const QString c = FValves.Comment(row); !c.isEmpty())
       FValve.Sem->Put(FValve["Comment"], obj, c, 0);
-    Put(FValve, FValve["Diameter"], obj, FValves.Word(row, 3), where);
+    Put(FValve, FValve["Diameter"], obj, FValves.WordView(row, 3), where);
     const QString type = IdByName(FVType, FValves.Word(row, 4));
     if (type.isEmpty())
       Skip(QStringLiteral("Неизвестный тип клапана"), where.Text() + QStringLiteral(": ") + FValves.Word(row, 4));
     Put(FValve, FValve["Type"], obj, type, where);
-    Put(FValve, FValve["Setting"], obj, FValves.Word(row, 5), where);
+    Put(FValve, FValve["Setting"], obj, FValves.WordView(row, 5), where);
     const int n = FValves.WordCount(row);
     QString status, minor;
     if (n >= 7 && !StatusWord(FValves.Word(row, n - 1)).isEmpty()) {

@@ -209,6 +209,59 @@ TEST_F(TableTest, PutChecksValuesByColumnType) {
   EXPECT_TRUE(t.GetMultyRow(4));
 }
 
+// Plain numbers are read once for the check and the range; every other form
+// takes the general reading. Either way a write through a string and one
+// through a view give the same answer, text, range and failure.
+TEST_F(TableTest, NumberWritesReadOnceAsTheGeneralReadingDoes) {
+  struct TCase {
+    int Col; // 1 whole, 2 real
+    const char *Value;
+    const char *Failure; // nullptr: no failure
+    bool Answer;
+    const char *Stored;
+    double Min, Max; // NaN: no range
+    bool MultyRow;
+  };
+  const double none = std::nan("");
+  const TCase cases[] = {
+      {1, "12", nullptr, true, "12", 12, 12, false},
+      {1, "-007", nullptr, true, "-007", -7, -7, false},
+      {1, "5\r\n-3", nullptr, true, "5\r\n-3", -3, 5, true},
+      {1, "5\r\n\r\n2", nullptr, true, "5\r\n\r\n2", 2, 5, true},
+      {1, " 5", nullptr, true, " 5", 5, 5, false},                 // blanks: the general reading
+      {1, "1234567890", nullptr, true, "1234567890", 1234567890, 1234567890, false},
+      {1, "$10", nullptr, false, "", none, none, false},          // a whole number, but no range value
+      {1, "5 ", "'5 ' не является целым числом", false, "", none, none, false},
+      {1, "1e3", "'1e3' не является целым числом", false, "", none, none, false},
+      {2, "2.5", nullptr, true, "2.5", 2.5, 2.5, false},
+      {2, "-.5\n1e3", nullptr, true, "-.5\n1e3", -0.5, 1000, true},
+      {2, "2.5\r\n", nullptr, true, "2.5", 2.5, 2.5, false},      // one line and a break: that line
+      {2, "\t2.5", nullptr, true, "\t2.5", 2.5, 2.5, false},
+      {2, "abc", "Попытка присвоить \"abc\" вещественному столбцу \"F\"", false, "", none, none, false},
+      {2, "1\r\nx", "Попытка присвоить \"x\" вещественному столбцу \"F\"", false, "", none, none, true},
+  };
+  for (const TCase &c : cases)
+    for (const bool view : {false, true}) {
+      TMemTable t;
+      AddColumns(t, {"N\r\nType=N", "F\r\nType=F"});
+      const qint64 id = t.Add(t.NextID());
+      const QString value = QString::fromUtf8(c.Value);
+      bool answer = false;
+      const QString failure =
+          FailureOf([&] { answer = view ? t.PutView(c.Col, id, value, 0) : t.Put(c.Col, id, value, 0); });
+      const std::string what = std::string(c.Value) + (view ? " (view)" : "");
+      EXPECT_EQ(failure, c.Failure ? QString::fromUtf8(c.Failure) : QString()) << what;
+      EXPECT_EQ(answer, c.Answer) << what;
+      EXPECT_EQ(t.Get(c.Col, id, -1), QString::fromUtf8(c.Stored)) << what;
+      for (const auto &[got, want] : {std::pair{t.MinValue(c.Col), c.Min}, std::pair{t.MaxValue(c.Col), c.Max}})
+        if (std::isnan(want))
+          EXPECT_TRUE(std::isnan(got)) << what;
+        else
+          EXPECT_EQ(got, want) << what;
+      EXPECT_EQ(t.GetMultyRow(c.Col), c.MultyRow) << what;
+    }
+}
+
 TEST_F(TableTest, LineWritesPadAndReplaceLines) {
   TMemTable t;
   AddColumns(t, {"A"});

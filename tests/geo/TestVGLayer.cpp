@@ -99,6 +99,45 @@ TEST_F(LayerTest, NewGeomAndSetGeomFillTheCallersExtent) {
   EXPECT_EQ(l.GetGeom(id, false)->Extent, (TFExtent{1, 1, 2, 2}));
 }
 
+// A shape made in place is stored, undone and refused as NewGeom does with
+// the same geometry.
+TEST_F(LayerTest, NewShapeStoresWhatNewGeomStores) {
+  const std::vector<TFPoint> line{{0, 0}, {3, 4}, {-1, 2}};
+  auto viaGeom = UndoLayer(QStringLiteral("L"), 1), viaShape = UndoLayer(QStringLiteral("L"), 1);
+  const qint64 named = 40;
+  const qint64 a = viaGeom->NewGeom(*PointShape(1, 2));
+  const qint64 b = viaGeom->NewGeom(*LineShape({{line[0], line[1], line[2]}}), &named);
+  int added = 0;
+  viaShape->OnAfterAdd = [&](VGLayer *) { ++added; };
+  const TFPoint point{1, 2};
+  EXPECT_EQ(viaShape->NewShape(1, &point, 1), a);
+  EXPECT_EQ(viaShape->NewShape(3, line.data(), int(line.size()), &named), b);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(viaShape->DefaultShapeType, 3);
+  for (const qint64 id : {a, b}) {
+    EXPECT_EQ(viaShape->ExportGeom(id), viaGeom->ExportGeom(id)) << id;
+    EXPECT_EQ(viaShape->GetGeom(id, false)->Extent, viaGeom->GetGeom(id, false)->Extent) << id;
+  }
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TFPoint bad{0, nan};
+  EXPECT_EQ(FailureOf([&] { viaShape->NewShape(1, &bad, 1); }),
+            QStringLiteral("Координата геометрии не является конечным числом"));
+  EXPECT_EQ(FailureOf([&] { viaShape->NewShape(7, &point, 1); }), QStringLiteral("Ошибка типа геометрии"));
+  EXPECT_EQ(FailureOf([&] { viaShape->NewShape(1, &point, 1, &named); }),
+            QStringLiteral("Попытка добавления существующего ключа"));
+  EXPECT_EQ(viaShape->Sem()->Count(), 2);
+  // No id was used up by the refusals.
+  const qint64 next = viaGeom->NewGeom(*PointShape(1, 2));
+  EXPECT_EQ(viaShape->NewShape(1, &point, 1), next);
+
+  // Undo takes the shapes away as it takes NewGeom's objects away.
+  while (History->CanUndo())
+    History->Undo();
+  EXPECT_EQ(viaShape->Sem()->Count(), 0);
+  EXPECT_EQ(viaGeom->Sem()->Count(), 0);
+}
+
 TEST_F(LayerTest, RowsWithoutGeometry) {
   VGLayer l(QStringLiteral("L"), 1);
   l.Sem()->Add(5); // a table row added before any geometry
