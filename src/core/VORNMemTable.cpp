@@ -596,15 +596,18 @@ void TMemTable::CheckPutLines(int Col, TColumn &C, QStringView Val) {
     const QStringView view = single ? QStringView(Val) : lines[n];
     if (view.isEmpty())
       continue;
-    const QString line = view.toString();
-    if (isInt)
-      StrToInt(line);
+    // Read in place; a line that fails is copied only for its message.
+    qint32 whole = 0;
+    if (isInt && !TryStrToInt(view, whole))
+      StrToInt(view.toString());
     if (isReal) {
       double v = 0;
-      if (!TryStrToFloat(line, v))
-        throw ERvError(QStringLiteral("Попытка присвоить \"%1\" вещественному столбцу \"%2\"").arg(line, ColCapt(Col)));
+      if (!TryStrToFloat(view, v))
+        throw ERvError(QStringLiteral("Попытка присвоить \"%1\" вещественному столбцу \"%2\"")
+                           .arg(view.toString(), ColCapt(Col)));
     }
-    if (isObj && line.size() == ObjRefLength && GetLayerSem && Translated) {
+    if (isObj && view.size() == ObjRefLength && GetLayerSem && Translated) {
+      const QString line = view.toString();
       qint64 layer = 0, id = 0;
       TMemTable *table = nullptr;
       if (TryHexToInt64(line.left(16).trimmed(), layer) && TryHexToInt64(line.mid(16).trimmed(), id))
@@ -612,7 +615,10 @@ void TMemTable::CheckPutLines(int Col, TColumn &C, QStringView Val) {
       if (!table || table->IndexOf(id) < 0)
         throw ERvError(QStringLiteral("Нарушение ссылки между таблицами (Put)"));
     }
-    if (pk && pk->IndexOf(StrToInt64(line)) < 0)
+    qint64 key = 0;
+    if (pk && !TryStrToInt64(view, key))
+      key = StrToInt64(view.toString());
+    if (pk && pk->IndexOf(key) < 0)
       throw ERvError(QStringLiteral("Нарушение связи между таблицами (Put)"));
   }
 }
