@@ -150,7 +150,7 @@ template <class TIsSpace> QStringView WordAt(QStringView Line, qsizetype &At, TI
 QStringView NextWord(QStringView Line, qsizetype &At, QStringView Spaces) {
   // A blank and a TAB, the tables' own separators, are tested directly; any
   // other set (a character or two) by a plain scan.
-  if (Spaces == u" \t")
+  if (Spaces.size() == 2 && Spaces[0] == u' ' && Spaces[1] == u'\t')
     return WordAt(Line, At, [](char16_t C) { return C == u' ' || C == u'\t'; });
   return WordAt(Line, At, [&](char16_t C) {
     for (QChar s : Spaces)

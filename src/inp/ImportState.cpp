@@ -107,7 +107,7 @@ TRows TSection::RowsBy(int N, const QString &Key) {
     for (int i = 0; i < count; ++i)
       FRows[N][size_t(place[size_t(groupOf[size_t(i)])]++)] = Row(i);
   }
-  const auto it = FBy[N].constFind(Key.toUpper());
+  const auto it = FBy[N].constFind(UpperKey(Key));
   if (it == FBy[N].constEnd())
     return {};
   const qint64 *first = FRows[N].data() + it->From;

@@ -22,6 +22,15 @@ class VGLayer;
 
 namespace Inp {
 
+// Text upper-cased, for look-ups that ignore letter case. A text without
+// lower-case letters, as ids mostly are, is its own key: no copy is made.
+inline QString UpperKey(const QString &Text) {
+  for (const QChar c : Text)
+    if (c.unicode() >= 0x80 || (c.unicode() >= u'a' && c.unicode() <= u'z'))
+      return Text.toUpper();
+  return Text;
+}
+
 // Rows of a section that share a word, in file order.
 class TRows {
 public:
@@ -187,7 +196,7 @@ public:
   void Skip(const QString &What, const QString &Where);
   // The id of the first row whose "Name" equals Text (case ignored), "" when none.
   static QString IdByName(const TTarget &T, const QString &Text);
-  static QString Key(const QString &Id) { return Id.toUpper(); }
+  static QString Key(const QString &Id) { return UpperKey(Id); }
   static void AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer);
   // The row of T that Map knows by Id; else a new row named Id, entered in Map.
   // Added tells which of the two it was.
