@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,8 +112,9 @@ struct TTarget {
   TMemTable *Sem = nullptr;
   std::vector<TCol> Cols;
   int operator[](const char *Name) const {
+    // Names mostly differ in their first letter: strcmp stops there.
     for (const TCol &c : Cols)
-      if (c.Name == Name)
+      if (std::strcmp(c.Name.c_str(), Name) == 0)
         return c.Col;
     return 0;
   }

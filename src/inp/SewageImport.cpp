@@ -150,11 +150,11 @@ void TSewageImport::ReadJunctions() {
     return;
   const TTarget t = Model("Model", "Junction", {"Name", "Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"});
   t.Layer->FastMode();
+  const int cols[] = {t["Elevation"], t["MaxDepth"], t["InitDepth"], t["SurDepth"], t["Aponded"]};
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddNode(t, name);
-    int w = 1;
-    for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
-      Put(t, t[c], obj, s.WordView(row, w++), where);
+    for (int w = 1; w <= 5; ++w)
+      Put(t, cols[w - 1], obj, s.WordView(row, w), where);
   });
 }
 
@@ -216,11 +216,11 @@ void TSewageImport::ReadConduits() {
   const TTarget t =
       Model("Model", "Pipe", {"Name", "Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
   t.Layer->FastMode();
+  const int cols[] = {t["Length"], t["Roughness"], t["InOffset"], t["OutOffset"], t["InitFlow"], t["MaxFlow"]};
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
-    int w = 3;
-    for (const char *c : {"Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow"})
-      Put(t, t[c], obj, s.WordView(row, w++), where);
+    for (int w = 3; w <= 8; ++w)
+      Put(t, cols[w - 3], obj, s.WordView(row, w), where);
     // A comment with a blank was written as a quoted word: its closing
     // quote is no part of it. Lines of ";;" are the column headings other
     // programs write above the rows, no comment of a conduit; a TAB of a
