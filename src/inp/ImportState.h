@@ -112,9 +112,9 @@ struct TTarget {
   TMemTable *Sem = nullptr;
   std::vector<TCol> Cols;
   int operator[](const char *Name) const {
-    // Names mostly differ in their first letter: strcmp stops there.
+    // Names mostly differ in their first letter: that is tested in place.
     for (const TCol &c : Cols)
-      if (std::strcmp(c.Name.c_str(), Name) == 0)
+      if (c.Name[0] == Name[0] && std::strcmp(c.Name.c_str(), Name) == 0)
         return c.Col;
     return 0;
   }
