@@ -212,6 +212,10 @@ private:
   // The first node or link whose head, demand or flow is not a finite
   // number, as a phrase of a message; empty when there is none.
   std::string NonFiniteElement() const;
+  // Whether junction row's part of the nodal equations has nothing that
+  // fixes its level (the solver's test of a cancelled pivot).
+  static bool FloatingRow(void *engine, int row);
+  bool Floating(int row) const;
   bool PSwitch();
   double NewFlows(double &maxFlowChange);
   bool HasConverged(double relerr, double maxFlowChange);

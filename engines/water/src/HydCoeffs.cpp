@@ -3,6 +3,7 @@
 // gradient (cfs/ft), Y its head loss divided by that gradient (cfs).
 
 #include "Engine.h"
+#include "FastPow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,9 +77,11 @@ inline void DWPipeCoeffOf(double flow, double r, double km, double e37, double i
 
 // Hazen-Williams head loss of an open pipe of resistance r and minor loss
 // coefficient km at the given flow, as P (inverse gradient) and Y.
-inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double &p, double &y) {
+// qpow is |flow|^(hexp - 1).
+inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double qpow, double &p,
+                        double &y) {
   const double q = std::fabs(flow);
-  double hgrad = hexp * r * std::pow(q, hexp - 1.0);
+  double hgrad = hexp * r * qpow;
   double hloss;
   if (hgrad < rqtol) {
     hgrad = rqtol / hexp;
@@ -95,6 +98,13 @@ inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rq
   // near zero the last bits decide which links a full tank closes.
   p = 1.0 / hgrad;
   y = hloss / hgrad;
+}
+
+// |flow|^(hexp - 1) from the vector pass, or from pow where the pass
+// does not hold (no flow, or an absurd one).
+inline double HWPow(double flow, double hexp, double fast) {
+  const double q = std::fabs(flow);
+  return fastpow::InRange(q) ? fast : std::pow(q, hexp - 1.0);
 }
 
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
@@ -184,6 +194,9 @@ void TEngine::HeadlossCoeffs() {
   const TStatus *status = LinkStatus.data();
   const double *flow = LinkFlow.data();
   double *pv = P.data(), *yv = Y.data();
+  // The flows' powers for Hazen-Williams in one vector pass, parked in P
+  // (every link's own coefficient then overwrites its place).
+  if (hw) fastpow::AbsPowBlock(flow, hexp - 1.0, pv, nlinks);
   for (int k = 0; k < nlinks; k++) {
     switch (type[k]) {
     case TLinkType::CVPipe:
@@ -193,7 +206,7 @@ void TEngine::HeadlossCoeffs() {
         break;
       }
       const TLink &link = Net.Links[k];
-      if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, pv[k], yv[k]);
+      if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, HWPow(flow[k], hexp, pv[k]), pv[k], yv[k]);
       else if (dw) DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
       else PipeCoeff(k);
       break;
@@ -326,7 +339,9 @@ void TEngine::PipeCoeff(int k) {
     return;
   }
   const TLink &link = Net.Links[k];
-  HWPipeCoeff(LinkFlow[k], link.R, link.Km, Net.Opt.Hexp, Net.Opt.RQtol, P[k], Y[k]);
+  const double hexp = Net.Opt.Hexp;
+  HWPipeCoeff(LinkFlow[k], link.R, link.Km, hexp, Net.Opt.RQtol, std::pow(std::fabs(LinkFlow[k]), hexp - 1.0), P[k],
+              Y[k]);
 }
 
 void TEngine::DWPipeCoeff(int k) {

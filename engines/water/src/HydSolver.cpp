@@ -29,7 +29,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   while (iter <= maxtrials) {
     HeadlossCoeffs();
     MatrixCoeffs();
-    errcode = FSolver.Solve();
+    errcode = FSolver.Solve(&TEngine::FloatingRow, this);
     if (errcode > 0) {
       // A control valve that makes the equations inconsistent is fixed open.
       if (BadValve(errcode - 1)) continue;
@@ -86,6 +86,41 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   RelativeError = relerr;
   Iterations = iter;
   return errcode;
+}
+
+bool TEngine::FloatingRow(void *engine, int row) { return static_cast<const TEngine *>(engine)->Floating(row); }
+
+bool TEngine::Floating(int start) const {
+  // The junctions coupled to start in this trial's matrix: the part floats
+  // when no coupling reaches a tank or reservoir and no row holds more on
+  // its diagonal than its couplings (an emitter, a demand that follows
+  // pressure, a valve fixing a head), all up to rounding.
+  const int njuncs = Net.Njuncs;
+  std::vector<char> &marked = FWorkMark;
+  std::vector<int> &stack = FWorkStack;
+  std::fill(marked.begin(), marked.end(), 0);
+  stack.assign(1, start);
+  marked[start] = 1;
+  bool floating = true;
+  while (floating && !stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    double coupled = 0.0;
+    for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
+      const int k = FAdjLink[a];
+      if (!(P[k] > 0.0)) continue;
+      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
+      if (m >= njuncs) floating = false;
+      coupled += P[k];
+      if (!marked[m]) {
+        marked[m] = 1;
+        stack.push_back(m);
+      }
+    }
+    const double diag = FSolver.AssembledDiag(n);
+    if (diag - coupled > 1e-12 * diag) floating = false;
+  }
+  return floating;
 }
 
 std::string TEngine::NonFiniteElement() const {

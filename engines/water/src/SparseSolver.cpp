@@ -141,9 +141,18 @@ void TSparseSolver::Clear() {
   std::fill(FRhs.begin(), FRhs.end(), 0.0);
 }
 
-int TSparseSolver::Solve() {
+int TSparseSolver::Solve(TFloatingTest floating, void *context) {
+  FDiag0.assign(FDiag.begin(), FDiag.end());
   const int err = FSupernodal ? FactorSupernodal() : FactorSimplicial();
   if (err) return err;
+  if (floating) {
+    // Pivots within rounding of zero, against the assembled diagonal.
+    constexpr double Cancelled = 1e-10;
+    for (int j = 0; j < FN; j++) {
+      const double l = FSupernodal ? FVal[std::size_t(FDiagPos[j])] : FDiag[j];
+      if (l * l <= Cancelled * FDiag0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
+    }
+  }
   if (FSupernodal) SubstituteSupernodal(FRhs.data());
   else SubstituteSimplicial(FRhs.data());
   return 0;

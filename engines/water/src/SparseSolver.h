@@ -35,7 +35,14 @@ public:
 
   // Factors and solves. Returns 0, or 1 + the caller's row at which the
   // matrix stopped being positive definite. Solution(row) gives the result.
-  int Solve();
+  // A pivot left by cancellation down to rounding counts as zero when the
+  // caller's test (floating) says its row belongs to a part with nothing
+  // to fix its level: whether rounding lands such a pivot a little above
+  // or below zero is chance.
+  using TFloatingTest = bool (*)(void *context, int row);
+  int Solve(TFloatingTest floating = nullptr, void *context = nullptr);
+  // The diagonal as assembled for the last Solve.
+  double AssembledDiag(int row) const { return FDiag0[FIPerm[row]]; }
   double Solution(int row) const { return FRhs[FIPerm[row]]; }
   // Solves the last factored system for another right-hand side b (the
   // caller's numbering, Size() entries), in place.
@@ -59,6 +66,7 @@ private:
   std::vector<int> FRowInd;    // row of each stored entry, ascending in a column
   std::vector<double> FVal;    // entry values (assembled matrix, then the factor)
   std::vector<double> FDiag;   // diagonal (assembled, then the factor's)
+  std::vector<double> FDiag0;  // diagonal as assembled
   std::vector<double> FInvDiag;  // inverse of the factor's diagonal
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
