@@ -9,52 +9,105 @@
 
 namespace {
 
+// Neighbours of every row of a symmetric pattern given by its pairs,
+// renumbered by iperm (old -> new; empty: none), as compressed rows.
+void Neighbours(int n, const std::vector<std::pair<int, int>> &pairs, const std::vector<int> &iperm,
+                std::vector<int> &start, std::vector<int> &adj) {
+  auto at = [&](int i) { return iperm.empty() ? i : iperm[std::size_t(i)]; };
+  start.assign(std::size_t(n) + 1, 0);
+  for (auto [i, j] : pairs) {
+    start[std::size_t(at(i)) + 1]++;
+    start[std::size_t(at(j)) + 1]++;
+  }
+  for (int k = 0; k < n; k++) start[k + 1] += start[k];
+  adj.resize(std::size_t(start[n]));
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (auto [i, j] : pairs) {
+    const int a = at(i), b = at(j);
+    adj[std::size_t(fill[a]++)] = b;
+    adj[std::size_t(fill[b]++)] = a;
+  }
+}
+
 // Approximate minimum degree order of a symmetric pattern: perm[new] = old.
 std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>> &pairs) {
   std::vector<int> perm(n);
   if (n == 0) return perm;
-  std::vector<Eigen::Triplet<double, int>> trip;
-  trip.reserve(pairs.size() * 2 + n);
-  for (int i = 0; i < n; i++) trip.emplace_back(i, i, 1.0);
-  for (auto [i, j] : pairs) {
-    trip.emplace_back(i, j, 1.0);
-    trip.emplace_back(j, i, 1.0);
-  }
-  Eigen::SparseMatrix<double, Eigen::ColMajor, int> a(n, n);
-  a.setFromTriplets(trip.begin(), trip.end());
+  std::vector<int> start, adj;
+  Neighbours(n, pairs, {}, start, adj);
+  // The pattern with its diagonal, every column's rows ascending and once
+  // each, built straight in compressed form: going through the rows in
+  // order appends to each column in order.
+  Eigen::SparseMatrix<int, Eigen::ColMajor, int> a(n, n);
+  std::vector<int> last(n, -1);
+  auto forEachEntry = [&](auto &&put) {
+    std::fill(last.begin(), last.end(), -1);
+    for (int r = 0; r < n; r++) {
+      auto add = [&](int c) {
+        if (last[c] == r) return;
+        last[c] = r;
+        put(c, r);
+      };
+      add(r);
+      for (int p = start[r]; p < start[r + 1]; p++) add(adj[p]);
+    }
+  };
+  int *outer = a.outerIndexPtr();
+  forEachEntry([&](int c, int) { outer[c + 1]++; });
+  for (int c = 0; c < n; c++) outer[c + 1] += outer[c];
+  a.resizeNonZeros(outer[n]);
+  std::vector<int> pos(outer, outer + n);
+  int *inner = a.innerIndexPtr();
+  forEachEntry([&](int c, int r) { inner[pos[c]++] = r; });
   Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> p;
-  Eigen::AMDOrdering<int> amd;
-  amd(a, p);
+  Eigen::internal::minimum_degree_ordering(a, p);
   for (int i = 0; i < n; i++) perm[i] = p.indices()[i];
   return perm;
 }
 
-// Structure of every factor column (rows below the diagonal, ascending) of
-// the matrix permuted by perm (new -> old), found along the elimination
-// tree: a column holds its own rows and those of its children, less itself.
-std::vector<std::vector<int>> SymbolicColumns(int n, const std::vector<int> &iperm,
-                                              const std::vector<std::pair<int, int>> &pairs) {
-  std::vector<std::vector<int>> lower(n);
-  for (auto [i, j] : pairs) {
-    int a = iperm[i], b = iperm[j];
-    if (a > b) std::swap(a, b);
-    lower[a].push_back(b);
-  }
-  std::vector<std::vector<int>> cols(n);
-  std::vector<std::vector<int>> children(n);
-  std::vector<int> mark(n, -1);
-  for (int j = 0; j < n; j++) {
-    std::vector<int> &s = cols[j];
-    mark[j] = j;
-    for (int r : lower[j])
-      if (mark[r] != j) { mark[r] = j; s.push_back(r); }
-    for (int c : children[j])
-      for (int r : cols[c])
-        if (mark[r] != j) { mark[r] = j; s.push_back(r); }
-    std::sort(s.begin(), s.end());
-    if (!s.empty()) children[s.front()].push_back(j);
-  }
-  return cols;
+// Structure of the Cholesky factor of the matrix permuted by iperm (old ->
+// new): every column's rows below the diagonal, ascending, as compressed
+// columns, and the elimination tree (Parent, -1 at a root).
+struct TFactorPattern {
+  std::vector<int> Ptr, Rows, Parent;
+  int Size(int j) const { return Ptr[j + 1] - Ptr[j]; }
+};
+
+TFactorPattern SymbolicColumns(int n, const std::vector<int> &iperm, const std::vector<std::pair<int, int>> &pairs) {
+  std::vector<int> start, adj;
+  Neighbours(n, pairs, iperm, start, adj);
+  TFactorPattern f;
+  // Elimination tree, the paths to the roots shortened as they are walked.
+  f.Parent.assign(n, -1);
+  std::vector<int> work(n, -1);
+  for (int k = 0; k < n; k++)
+    for (int p = start[k]; p < start[k + 1]; p++)
+      for (int i = adj[p]; i >= 0 && i < k;) {
+        const int next = work[i];
+        work[i] = k;
+        if (next < 0) f.Parent[i] = k;
+        i = next;
+      }
+  // Row i of the factor holds the columns on the tree paths from its
+  // entries up to i; rows taken in order fill each column in order.
+  auto forEachEntry = [&](auto &&put) {
+    std::fill(work.begin(), work.end(), -1);
+    for (int i = 0; i < n; i++) {
+      work[i] = i;
+      for (int p = start[i]; p < start[i + 1]; p++)
+        for (int j = adj[p]; j < i && work[j] != i; j = f.Parent[j]) {
+          work[j] = i;
+          put(j, i);
+        }
+    }
+  };
+  f.Ptr.assign(std::size_t(n) + 1, 0);
+  forEachEntry([&](int j, int) { f.Ptr[j + 1]++; });
+  for (int j = 0; j < n; j++) f.Ptr[j + 1] += f.Ptr[j];
+  f.Rows.resize(std::size_t(f.Ptr[n]));
+  std::vector<int> pos(f.Ptr.begin(), f.Ptr.end() - 1);
+  forEachEntry([&](int j, int i) { f.Rows[std::size_t(pos[j]++)] = i; });
+  return f;
 }
 
 // Average factor entries per column from which the dense blocks of the
@@ -74,18 +127,16 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   FIPerm.assign(n, 0);
   for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
 
-  std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
-  long long total = 0;
-  for (const auto &c : cols) total += (long long)c.size();
+  TFactorPattern cols = SymbolicColumns(n, FIPerm, couplings);
+  const long long total = (long long)cols.Rows.size();
   FSupernodal = n > 0 && double(total) / n > SupernodalDensity;
   if (FSupernodal) {
+    cols = {};
     AnalyseSupernodes(couplings, slotOfPair);
     return;
   }
-  FColPtr.assign(n + 1, 0);
-  for (int j = 0; j < n; j++) FColPtr[j + 1] = FColPtr[j] + int(cols[j].size());
-  FRowInd.resize(FColPtr[n]);
-  for (int j = 0; j < n; j++) std::copy(cols[j].begin(), cols[j].end(), FRowInd.begin() + FColPtr[j]);
+  FColPtr = std::move(cols.Ptr);
+  FRowInd = std::move(cols.Rows);
   FVal.assign(FRowInd.size(), 0.0);
   FDiag.assign(n, 0.0);
   FRhs.assign(n, 0.0);
@@ -112,7 +163,10 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   // L(q,j) L(p,j) from L(q,p) for each pair p < q of its rows, and the
   // position of L(q,p) is found here once instead of every trial.
   long long updates = 0;
-  for (const auto &c : cols) updates += (long long)c.size() * ((long long)c.size() - 1) / 2;
+  for (int j = 0; j < n; j++) {
+    const long long size = FColPtr[j + 1] - FColPtr[j];
+    updates += size * (size - 1) / 2;
+  }
   FUpdPos.clear();
   FRightLooking = updates <= MaxUpdatePositions;
   if (FRightLooking) {
@@ -252,12 +306,12 @@ void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &co
   // Postorder the elimination tree so that every supernode is a run of
   // consecutive columns (the fill stays the same).
   {
-    std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
+    const TFactorPattern cols = SymbolicColumns(n, FIPerm, couplings);
     std::vector<std::vector<int>> children(n);
     std::vector<int> roots;
     for (int j = 0; j < n; j++) {
-      if (cols[j].empty()) roots.push_back(j);
-      else children[cols[j].front()].push_back(j);
+      if (cols.Parent[j] < 0) roots.push_back(j);
+      else children[cols.Parent[j]].push_back(j);
     }
     std::vector<int> post;
     post.reserve(n);
@@ -280,27 +334,27 @@ void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &co
     FPerm = perm;
     for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
   }
-  std::vector<std::vector<int>> cols = SymbolicColumns(n, FIPerm, couplings);
+  const TFactorPattern cols = SymbolicColumns(n, FIPerm, couplings);
 
   // Supernodes: column j joins j-1 when j is j-1's parent and the two share
   // the rest of their structure; small neighbours are merged further when
   // the zeros this stores stay few (larger dense blocks run faster).
   std::vector<int> nchild(n, 0);
   for (int j = 0; j < n; j++)
-    if (!cols[j].empty()) nchild[cols[j].front()]++;
+    if (cols.Parent[j] >= 0) nchild[cols.Parent[j]]++;
   FSuperStart.clear();
   long long curEntries = 0, curZeros = 0;  // of the supernode being built
   for (int j = 0; j < n; j++) {
     bool joins = false;
-    if (j > 0 && !cols[j - 1].empty() && cols[j - 1].front() == j) {
+    if (j > 0 && cols.Parent[j - 1] == j) {
       const int f = FSuperStart.back();
       const long long width = j - f + 1;
-      const long long rows = width + (long long)cols[j].size();
+      const long long rows = width + cols.Size(j);
       // Entries of the merged block against the true nonzeros.
-      const long long entries = curEntries + (long long)cols[j].size() + 1;
+      const long long entries = curEntries + cols.Size(j) + 1;
       const long long blockEntries = rows * width - width * (width - 1) / 2;
       const long long zeros = blockEntries - entries;
-      const bool fundamental = nchild[j] == 1 && cols[j - 1].size() == cols[j].size() + 1;
+      const bool fundamental = nchild[j] == 1 && cols.Size(j - 1) == cols.Size(j) + 1;
       joins = fundamental || (width <= 16 && zeros <= blockEntries / 5) || zeros <= 8;
       if (joins) {
         curEntries = entries;
@@ -309,7 +363,7 @@ void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &co
     }
     if (!joins) {
       FSuperStart.push_back(j);
-      curEntries = (long long)cols[j].size() + 1;
+      curEntries = cols.Size(j) + 1;
       curZeros = 0;
     }
   }
@@ -330,8 +384,8 @@ void TSparseSolver::AnalyseSupernodes(const std::vector<std::pair<int, int>> &co
     // Rows below the supernode: the union of its columns' structures.
     std::vector<int> below;
     for (int j = f; j < l; j++)
-      for (int r : cols[j])
-        if (r >= l) below.push_back(r);
+      for (int p = cols.Ptr[j]; p < cols.Ptr[j + 1]; p++)
+        if (cols.Rows[std::size_t(p)] >= l) below.push_back(cols.Rows[std::size_t(p)]);
     std::sort(below.begin(), below.end());
     below.erase(std::unique(below.begin(), below.end()), below.end());
     FSuperRows.insert(FSuperRows.end(), below.begin(), below.end());
