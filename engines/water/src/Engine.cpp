@@ -30,7 +30,7 @@ int TEngine::OpenText(const char *text, std::size_t size) {
   TMessageSink sink = [this](const std::string &msg) { Write(msg); };
   // The text comes in Windows-1251; ids and lines are kept in UTF-8.
   std::string utf8;
-  if (std::any_of(text, text + size, [](char c) { return (unsigned char)c >= 0x80; })) {
+  if (HasHighBytes(std::string_view(text, size))) {
     utf8 = Cp1251ToUtf8(std::string_view(text, size));
     text = utf8.data();
     size = utf8.size();

@@ -313,11 +313,14 @@ void TReader::CreateObjects() {
   Net.Nodes.resize(JuncLines.size() + TankLines.size());
   Net.Tanks.resize(TankLines.size());
   int n = 0;
-  for (int li : JuncLines) { Net.Nodes[n].Id = idOf(li); Net.NodeIndex[idOf(li)] = n; n++; }
+  // Each element's number by its line, for the id maps, which hold line
+  // numbers until renumbered in one sweep below.
+  std::vector<int> elementOfLine(Lines.size(), -1);
+  for (int li : JuncLines) { Net.Nodes[n].Id = idOf(li); elementOfLine[std::size_t(li)] = n; n++; }
   for (std::size_t t = 0; t < TankLines.size(); t++) {
     int li = TankLines[t];
     Net.Nodes[n].Id = idOf(li);
-    Net.NodeIndex[idOf(li)] = n;
+    elementOfLine[std::size_t(li)] = n;
     Net.Tanks[t].Node = n;
     n++;
   }
@@ -326,10 +329,10 @@ void TReader::CreateObjects() {
   Net.LinkPump.assign(Net.Links.size(), -1);
   Net.LinkValve.assign(Net.Links.size(), -1);
   int k = 0;
-  for (int li : PipeLines) { Net.Links[k].Id = idOf(li); Net.LinkIndex[idOf(li)] = k; k++; }
+  for (int li : PipeLines) { Net.Links[k].Id = idOf(li); elementOfLine[std::size_t(li)] = k; k++; }
   for (int li : PumpLines) {
     Net.Links[k].Id = idOf(li);
-    Net.LinkIndex[idOf(li)] = k;
+    elementOfLine[std::size_t(li)] = k;
     Net.LinkPump[k] = int(Net.Pumps.size());
     TPump p;
     p.Link = k;
@@ -338,13 +341,15 @@ void TReader::CreateObjects() {
   }
   for (int li : ValveLines) {
     Net.Links[k].Id = idOf(li);
-    Net.LinkIndex[idOf(li)] = k;
+    elementOfLine[std::size_t(li)] = k;
     Net.LinkValve[k] = int(Net.Valves.size());
     TValve v;
     v.Link = k;
     Net.Valves.push_back(v);
     k++;
   }
+  for (auto &entry : Net.NodeIndex) entry.second = elementOfLine[std::size_t(entry.second)];
+  for (auto &entry : Net.LinkIndex) entry.second = elementOfLine[std::size_t(entry.second)];
   DemandsReplaced.assign(Net.Njuncs, 0);
 }
 

@@ -116,7 +116,10 @@ constexpr double SupernodalDensity = 12.0;
 
 // Most update positions kept for the simplicial factorisation (4 bytes
 // each); a factor that needs more gathers its updates column by column.
-constexpr long long MaxUpdatePositions = 16LL << 20;
+// The list pays while it stays in cache; past a few megabytes streaming it
+// costs as much as the lookups it saves, and it would be most of the
+// memory of a large network.
+constexpr long long MaxUpdatePositions = 1LL << 20;
 
 }  // namespace
 

@@ -1,9 +1,15 @@
 #include "TextUtil.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -84,24 +90,63 @@ bool GetFloat(std::string_view word, double &value) {
   return true;
 }
 
+namespace {
+
+#if !defined(__SSE2__)
+// Blank, tab, CR and LF as one test: most characters fail the first half.
+constexpr std::uint64_t BlankMask = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << '\n');
+bool Blank(unsigned char c) { return c <= ' ' && ((BlankMask >> c) & 1U); }
+#endif
+
+// Which of the 16 characters from p are blanks, as bits (bit i: p[i]);
+// places at or past end count as blanks.
+unsigned BlankBits(const char *p, const char *end) {
+#if defined(__SSE2__)
+  __m128i v;
+  if (end - p >= 16) {
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  } else {
+    char tail[16];
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, p, std::size_t(end - p));
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+  }
+  const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+  return unsigned(_mm_movemask_epi8(m));
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; i++)
+    if (p + i >= end || Blank(static_cast<unsigned char>(p[i]))) bits |= 1U << i;
+  return bits;
+#endif
+}
+
+// The first character from p that is not a blank, or end.
+const char *SkipBlanks(const char *p, const char *end) {
+  for (; p < end; p += 16)
+    if (const unsigned word = ~BlankBits(p, end) & 0xFFFFU) return p + std::countr_zero(word);
+  return end;
+}
+
+// The first blank from p, or end.
+const char *WordEnd(const char *p, const char *end) {
+  for (; p < end; p += 16)
+    if (const unsigned blanks = BlankBits(p, end)) return std::min(p + std::countr_zero(blanks), end);
+  return end;
+}
+
+}  // namespace
+
 void SplitWords(std::string_view line, std::vector<std::string> &words, std::size_t maxWords) {
   words.clear();
   const std::size_t semi = line.find(';');
   if (semi != std::string_view::npos) line = line.substr(0, semi);
-  // Blank, tab, CR and LF as one test: most characters fail the first half.
-  constexpr std::uint64_t BlankMask = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << '\n');
-  auto blank = [](unsigned char c) { return c <= ' ' && ((BlankMask >> c) & 1U); };
+  // Blanks and words are found sixteen characters at a time (the columns
+  // of a network file are mostly padding).
   const char *p = line.data(), *end = p + line.size();
   while (words.size() < maxWords) {
-    // Columns padded with blanks are passed over eight at a time.
-    constexpr std::uint64_t EightBlanks = 0x2020202020202020ULL;
-    while (end - p >= 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, p, 8);
-      if (eight != EightBlanks) break;
-      p += 8;
-    }
-    while (p < end && blank(*p)) p++;
+    p = SkipBlanks(p, end);
     if (p == end) break;
     if (*p == '"') {
       const char *q = static_cast<const char *>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
@@ -109,12 +154,26 @@ void SplitWords(std::string_view line, std::vector<std::string> &words, std::siz
       words.emplace_back(p + 1, q);
       p = q < end ? q + 1 : end;
     } else {
-      const char *q = p;
-      while (q < end && !blank(*q)) q++;
+      const char *q = WordEnd(p, end);
       words.emplace_back(p, q);
       p = q;
     }
   }
+}
+
+bool HasHighBytes(std::string_view text) {
+  // Thirty-two bytes a step, their high bits gathered in one word.
+  constexpr std::uint64_t High = 0x8080808080808080ULL;
+  const char *p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 32; p += 32, n -= 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) & High) return true;
+  }
+  for (; n > 0; p++, n--)
+    if (static_cast<unsigned char>(*p) >= 0x80) return true;
+  return false;
 }
 
 double HoursOf(std::string_view time, std::string_view units) {

@@ -26,6 +26,9 @@ void SplitWords(std::string_view line, std::vector<std::string> &words,
 // Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
 double HoursOf(std::string_view time, std::string_view units);
 
+// Whether the text holds any byte outside 7-bit ASCII.
+bool HasHighBytes(std::string_view text);
+
 // The caller's 8-bit texts are Windows-1251; the engine keeps UTF-8 inside.
 std::string Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view text);
