@@ -156,6 +156,9 @@ int TReader::Read(const char *text, std::size_t size) {
   // Room for about one data line per 64 bytes of text, and an element row
   // in one of four, made once instead of growing step by step.
   Lines.reserve(size / 64 + 16);
+  // A NUL byte anywhere is looked for once; lines are searched for it only
+  // when there is one.
+  const bool anyNul = std::memchr(text, '\0', size) != nullptr;
   Net.NodeIndex.reserve(size / 160 + 16);
   Net.LinkIndex.reserve(size / 160 + 16);
   while (pos < size) {
@@ -171,7 +174,7 @@ int TReader::Read(const char *text, std::size_t size) {
     line.Text = std::string_view(text + pos, e - pos);
     if (e < size && text[e] == '\r' && e + 1 < size && text[e + 1] == '\n') e++;
     pos = e + 1;
-    if (line.Text.find('\0') != std::string_view::npos) {
+    if (anyNul && line.Text.find('\0') != std::string_view::npos) {
       line.Section = section;
       Error(line, {201, -1});
       continue;
@@ -256,8 +259,8 @@ void TReader::Register(TLine &line) {
   // Until CreateObjects numbers the elements, an id maps to its line.
   auto addId = [&](std::unordered_map<std::string, int> &map, std::vector<int> &list) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
-    auto it = map.find(id);
-    if (it != map.end()) {
+    const auto [it, added] = map.try_emplace(id, int(Lines.size()));
+    if (!added) {
       // The heat export writes the orifice junction of a node once per
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
@@ -270,7 +273,6 @@ void TReader::Register(TLine &line) {
       line.Skip = true;
       return;
     }
-    map.emplace(id, int(Lines.size()));
     list.push_back(int(Lines.size()));  // the line is appended right after
   };
   switch (line.Section) {
