@@ -159,8 +159,8 @@ int TReader::Read(const char *text, std::size_t size) {
   // A NUL byte anywhere is looked for once; lines are searched for it only
   // when there is one.
   const bool anyNul = std::memchr(text, '\0', size) != nullptr;
-  Net.NodeIndex.reserve(size / 160 + 16);
-  Net.LinkIndex.reserve(size / 160 + 16);
+  Net.NodeIndex.Reserve(size / 160 + 16);
+  Net.LinkIndex.Reserve(size / 160 + 16);
   while (pos < size) {
     // The line ends at LF or CR, whichever comes first (searched for in
     // bulk rather than character by character).
@@ -257,14 +257,16 @@ TLine &TReader::Split(const TLineRef &ref) {
 void TReader::Register(TLine &line) {
   const std::string &id = line.Tok[0];
   // Until CreateObjects numbers the elements, an id maps to its line.
-  auto addId = [&](std::unordered_map<std::string, int> &map, std::vector<int> &list) {
+  auto addId = [&](TIdIndex &map, std::vector<int> &list) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
-    const auto [it, added] = map.try_emplace(id, int(Lines.size()));
+    // Stored numbers are line numbers until CreateObjects.
+    const auto [firstLine, added] =
+        map.Insert(id, int(Lines.size()), [this](int li) { return Lines[std::size_t(li)].Id; });
     if (!added) {
       // The heat export writes the orifice junction of a node once per
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
-      const TLineRef &first = Lines[std::size_t(it->second)];
+      const TLineRef &first = Lines[std::size_t(firstLine)];
       std::vector<std::string> firstWords, words;
       SplitWords(first.Text, firstWords);
       SplitWords(line.Text, words);
@@ -350,8 +352,9 @@ void TReader::CreateObjects() {
     Net.Valves.push_back(v);
     k++;
   }
-  for (auto &entry : Net.NodeIndex) entry.second = elementOfLine[std::size_t(entry.second)];
-  for (auto &entry : Net.LinkIndex) entry.second = elementOfLine[std::size_t(entry.second)];
+  auto renumber = [&](int li) { return elementOfLine[std::size_t(li)]; };
+  Net.NodeIndex.Renumber(renumber);
+  Net.LinkIndex.Renumber(renumber);
   DemandsReplaced.assign(Net.Njuncs, 0);
 }
 

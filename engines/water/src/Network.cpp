@@ -7,8 +7,40 @@ int Lookup(const std::unordered_map<std::string, int> &map, const std::string &i
 }
 }  // namespace
 
-int TNetwork::FindNode(const std::string &id) const { return Lookup(NodeIndex, id); }
-int TNetwork::FindLink(const std::string &id) const { return Lookup(LinkIndex, id); }
+void TIdIndex::Reserve(std::size_t count) {
+  while (FSlots.size() < count * 2) Grow();
+}
+
+std::uint32_t TIdIndex::Hash(std::string_view id) {
+  // FNV-1a, its 64 bits folded.
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : id) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return std::uint32_t(h ^ (h >> 32));
+}
+
+void TIdIndex::Grow() {
+  std::vector<TSlot> old = std::move(FSlots);
+  const std::size_t size = old.empty() ? 16 : old.size() * 2;
+  FSlots.assign(size, TSlot{});
+  FMask = size - 1;
+  for (const TSlot &s : old) {
+    if (s.Value < 0) continue;
+    std::size_t i = s.Hash & FMask;
+    while (FSlots[i].Value >= 0) i = (i + 1) & FMask;
+    FSlots[i] = s;
+  }
+}
+
+int TNetwork::FindNode(const std::string &id) const {
+  return NodeIndex.Find(id, [this](int i) { return std::string_view(Nodes[std::size_t(i)].Id); });
+}
+
+int TNetwork::FindLink(const std::string &id) const {
+  return LinkIndex.Find(id, [this](int k) { return std::string_view(Links[std::size_t(k)].Id); });
+}
 int TNetwork::FindPattern(const std::string &id) const { return Lookup(PatternIndex, id); }
 int TNetwork::FindCurve(const std::string &id) const { return Lookup(CurveIndex, id); }
 

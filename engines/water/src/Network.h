@@ -5,8 +5,11 @@
 
 #include "WaterTypes.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One demand category of a junction. Base is the demand of the
@@ -252,6 +255,59 @@ struct TPressHold {
   int Pat = -1;
 };
 
+// Element numbers by id: an open-addressing table of (hash, number) pairs
+// that keeps no copy of the ids; a lookup compares with the id that a
+// stored number stands for, given by the caller (keyOf). Eight bytes a
+// slot, no allocation per element.
+class TIdIndex {
+public:
+  void Reserve(std::size_t count);
+  std::size_t Size() const { return FCount; }
+  // The number stored for id, or -1.
+  template <class KeyOf>
+  int Find(std::string_view id, KeyOf keyOf) const {
+    if (FSlots.empty()) return -1;
+    const std::uint32_t h = Hash(id);
+    for (std::size_t i = h & FMask;; i = (i + 1) & FMask) {
+      const TSlot &s = FSlots[i];
+      if (s.Value < 0) return -1;
+      if (s.Hash == h && keyOf(s.Value) == id) return s.Value;
+    }
+  }
+  // Stores value for id unless id is there already; returns the number
+  // stored for id and whether it was added.
+  template <class KeyOf>
+  std::pair<int, bool> Insert(std::string_view id, int value, KeyOf keyOf) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const std::uint32_t h = Hash(id);
+    for (std::size_t i = h & FMask;; i = (i + 1) & FMask) {
+      TSlot &s = FSlots[i];
+      if (s.Value < 0) {
+        s = {h, value};
+        FCount++;
+        return {value, true};
+      }
+      if (s.Hash == h && keyOf(s.Value) == id) return {s.Value, false};
+    }
+  }
+  // Replaces every stored number n by map(n).
+  template <class Map>
+  void Renumber(Map map) {
+    for (TSlot &s : FSlots)
+      if (s.Value >= 0) s.Value = map(s.Value);
+  }
+
+private:
+  struct TSlot {
+    std::uint32_t Hash = 0;
+    int Value = -1;  // -1: empty
+  };
+  static std::uint32_t Hash(std::string_view id);
+  void Grow();
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0, FCount = 0;
+};
+
 struct TNetwork {
   std::vector<TNode> Nodes;
   std::vector<TLink> Links;
@@ -267,7 +323,9 @@ struct TNetwork {
   TOptions Opt;
   TTimes Times;
   double Ucf[U_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // user units per internal unit
-  std::unordered_map<std::string, int> NodeIndex, LinkIndex, PatternIndex, CurveIndex;
+  // Node and link numbers by id (ids in Nodes[].Id and Links[].Id).
+  TIdIndex NodeIndex, LinkIndex;
+  std::unordered_map<std::string, int> PatternIndex, CurveIndex;
   std::vector<int> LinkPump;   // pump number of each link, -1 if not a pump
   std::vector<int> LinkValve;  // valve number of each link, -1 if not a valve
 
