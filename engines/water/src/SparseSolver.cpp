@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -114,12 +115,11 @@ TFactorPattern SymbolicColumns(int n, const std::vector<int> &iperm, const std::
 // supernodal form pay for their bookkeeping.
 constexpr double SupernodalDensity = 12.0;
 
-// Most update positions kept for the simplicial factorisation (4 bytes
-// each); a factor that needs more gathers its updates column by column.
-// The list pays while it stays in cache; past a few megabytes streaming it
-// costs as much as the lookups it saves, and it would be most of the
-// memory of a large network.
-constexpr long long MaxUpdatePositions = 1LL << 20;
+// Most update positions kept for the simplicial factorisation (2 bytes
+// each, the place within the target column); a factor that needs more, or
+// has a column too long for such a place, gathers its updates column by
+// column. Past this the list would be most of the memory of a network.
+constexpr long long MaxUpdatePositions = 4LL << 20;
 
 }  // namespace
 
@@ -165,13 +165,14 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   // Where every update of the factorisation lands: column j subtracts
   // L(q,j) L(p,j) from L(q,p) for each pair p < q of its rows, and the
   // position of L(q,p) is found here once instead of every trial.
-  long long updates = 0;
+  long long updates = 0, longest = 0;
   for (int j = 0; j < n; j++) {
     const long long size = FColPtr[j + 1] - FColPtr[j];
     updates += size * (size - 1) / 2;
+    longest = std::max(longest, size);
   }
   FUpdPos.clear();
-  FRightLooking = updates <= MaxUpdatePositions;
+  FRightLooking = updates <= MaxUpdatePositions && longest <= 0xFFFF;
   if (FRightLooking) {
     FUpdPos.reserve(std::size_t(updates));
     for (int j = 0; j < n; j++) {
@@ -180,7 +181,7 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
         auto first = FRowInd.begin() + FColPtr[col], last = FRowInd.begin() + FColPtr[col + 1];
         for (int q = p + 1; q < FColPtr[j + 1]; q++) {
           first = std::lower_bound(first, last, FRowInd[q]);
-          FUpdPos.push_back(int(first - FRowInd.begin()));
+          FUpdPos.push_back(std::uint16_t(first - (FRowInd.begin() + FColPtr[col])));
         }
       }
     }
@@ -228,7 +229,8 @@ int TSparseSolver::FactorSimplicial() {
   if (FRightLooking) {
     // Right-looking: each finished column sends its updates straight to
     // their places.
-    const int *rowInd = FRowInd.data(), *upd = FUpdPos.data();
+    const int *rowInd = FRowInd.data(), *colPtr = FColPtr.data();
+    const std::uint16_t *upd = FUpdPos.data();
     double *val = FVal.data(), *diag = FDiag.data();
     for (int j = 0; j < n; j++) {
       double d = diag[j];
@@ -242,7 +244,8 @@ int TSparseSolver::FactorSimplicial() {
       for (int p = begin; p < end; p++) {
         const double lp = val[p];
         diag[rowInd[p]] -= lp * lp;
-        for (int q = p + 1; q < end; q++) val[*upd++] -= val[q] * lp;
+        double *target = val + colPtr[rowInd[p]];
+        for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
       }
     }
     return 0;

@@ -5,6 +5,7 @@
 // place and factors them numerically (Solve), without allocating.
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -70,11 +71,11 @@ private:
   std::vector<double> FInvDiag;  // inverse of the factor's diagonal
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
-  // Simplicial factorisation, right-looking: the position of every update
-  // in column order (FRightLooking), or else left-looking with the work
-  // arrays below, sized once.
+  // Simplicial factorisation, right-looking: the place of every update
+  // within its target column, in column order (FRightLooking), or else
+  // left-looking with the work arrays below, sized once.
   bool FRightLooking = false;
-  std::vector<int> FUpdPos;
+  std::vector<std::uint16_t> FUpdPos;
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
