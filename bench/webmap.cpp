@@ -141,7 +141,8 @@ void BM_DecodeSheetFast(benchmark::State &State) {
   }
   State.counters["MB"] = double(jpeg.size()) / 1e6;
 }
-BENCHMARK(BM_DecodeSheetFast)->Unit(benchmark::kMillisecond);
+// Wall time: the decode shares a large sheet out to threads of its own.
+BENCHMARK(BM_DecodeSheetFast)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

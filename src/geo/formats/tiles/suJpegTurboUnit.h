@@ -6,8 +6,16 @@
 #include <QImage>
 
 #include <cstddef>
+#include <vector>
 
 // The picture upright, Format_BGR888. Quality chooses fancy upsampling, block
-// smoothing and the accurate transform; without it the fast settings. A fatal
-// decoder error raises "JPEG error #<code> (<message>)".
+// smoothing and the accurate transform; without it the fast settings, and a
+// large single-scan picture is decoded in bands on a few threads of its own,
+// all joined before the call returns. A fatal decoder error raises
+// "JPEG error #<code> (<message>)".
 QImage DecodeJpegToDIB(const void *Data, std::size_t Size, bool Quality);
+
+// The fast decode in bands that begin at the given ascending rows (rounded
+// down to whole iMCU rows), one thread for each; no rows, one thread in all.
+// Lets a caller place the band edges where the automatic split would not.
+QImage DecodeJpegInBands(const void *Data, std::size_t Size, const std::vector<int> &Starts);
