@@ -375,8 +375,8 @@ QImage Decode(TDecoder &Caller, const void *Data, std::size_t Size, unsigned Hel
     // started leaves its rows to the band above it.
     // The helpers wait for Go, so the bands can still change here.
     std::vector<std::jthread> helpers;
-    helpers.reserve(Helpers);
     try {
+      helpers.reserve(Helpers);
       for (std::size_t i = 1; i <= Helpers; ++i)
         helpers.emplace_back(Help, &job, i);
     } catch (const std::exception &) {
