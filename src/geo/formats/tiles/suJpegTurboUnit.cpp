@@ -227,22 +227,29 @@ double StartShare(const TJob &Job, JDIMENSION Skipped, double SkipSeconds) {
   return r / (1 - std::pow(1 - r, m));
 }
 
-// Splits the band that holds Row at Row when the gap is wide enough, into the
-// worker's own slot; false when not.
-bool Claim(TJob &Job, std::size_t Slot, JDIMENSION Row, double Share) {
+enum class TClaim { Started, Wait, Hopeless };
+
+// Splits the band that holds Row at Row into the worker's own slot when the
+// gap is wide enough. Hopeless when no band below Row has two iMCU rows left
+// to decode: a worker held back until the others have passed it would only
+// keep the caller waiting while it skips to the bottom.
+TClaim Claim(TJob &Job, std::size_t Slot, JDIMENSION Row, double Share) {
   const std::lock_guard lock(Job.Lock);
+  bool open = false;
   for (TBand &band : Job.Bands) {
-    if (!band.Active || Row < band.Start || Row >= band.Limit)
+    if (!band.Active || band.Limit <= Row)
       continue;
-    if (Row < band.Handed + Job.Step || Row + Job.Step > band.Limit ||
+    const JDIMENSION from = std::max(band.Handed, Row);
+    open = open || band.Limit - from >= 2 * Job.Step;
+    if (Row < band.Start || Row < band.Handed + Job.Step || Row + Job.Step > band.Limit ||
         double(Row - band.Handed) < double(band.Limit - Row) * Share)
-      return false;
+      continue;
     const JDIMENSION limit = band.Limit;
     band.Limit = Row;
     Job.Bands[Slot] = TBand{Row, limit, Row, true};
-    return true;
+    return TClaim::Started;
   }
-  return false;
+  return open ? TClaim::Wait : TClaim::Hopeless;
 }
 
 // Decodes the bands of one worker into the picture, skipping between them:
@@ -289,8 +296,11 @@ void Work(TJob &Job, TDecoder &D, std::size_t Slot) {
       ++Job.Skipping;
       continue;
     }
-    if (Job.Fixed ? row == Job.Bands[Slot].Start
-                  : Claim(Job, Slot, row, StartShare(Job, row - skipFrom, Seconds(skipBegin)))) {
+    const TClaim claim = Job.Fixed ? (row == Job.Bands[Slot].Start ? TClaim::Started : TClaim::Wait)
+                                   : Claim(Job, Slot, row, StartShare(Job, row - skipFrom, Seconds(skipBegin)));
+    if (claim == TClaim::Hopeless)
+      break;
+    if (claim == TClaim::Started) {
       decoding = true;
       --Job.Skipping;
       continue;
