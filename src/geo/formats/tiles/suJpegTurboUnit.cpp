@@ -331,19 +331,22 @@ void Help(TJob *Job, std::size_t Slot) {
 constexpr std::size_t BandedPixels = std::size_t(1) << 21;
 constexpr unsigned MaxHelpers = 3; // past three, skipping the rows above costs more than the bands save
 
-// Helpers pay only on processors nobody else wants: on a busy machine they
-// take time from the caller and from each other, and a helper the system
-// holds back keeps the caller waiting at the end. So they are counted from
-// the idle processors by the last minute's load, leaving one for the caller.
+// Every helper skips most of the picture, so on a busy machine more of them
+// take time from the caller and from each other; one still pays there, as a
+// helper the system holds back gives up or has its band split again. So past
+// the first they are counted from the idle processors by the last minute's
+// load, leaving one for the caller.
 unsigned SpareHelpers() {
   const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+  if (processors < 2)
+    return 0;
   double load[1] = {0};
 #ifdef __linux__
   if (getloadavg(load, 1) != 1)
     load[0] = 0;
 #endif
   const double idle = processors - std::max(load[0], 0.0);
-  return idle < 2 ? 0 : std::min(MaxHelpers, unsigned(idle) - 1);
+  return idle < 3 ? 1 : std::min(MaxHelpers, unsigned(idle) - 1);
 }
 
 // Decodes the picture Caller has started, with Helpers threads of its own;
