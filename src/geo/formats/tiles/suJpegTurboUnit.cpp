@@ -329,7 +329,7 @@ void Help(TJob *Job, std::size_t Slot) {
 
 // Pictures below this many pixels decode faster than helpers start up.
 constexpr std::size_t BandedPixels = std::size_t(1) << 21;
-constexpr unsigned MaxHelpers = 3; // past three, skipping the rows above costs more than the bands save
+constexpr unsigned MaxHelpers = 3; // past three the bands left to split are too thin to pay for skipping to them
 
 // Every helper skips most of the picture, so on a busy machine more of them
 // take time from the caller and from each other; one still pays there, as a
