@@ -148,11 +148,12 @@ bool Start(TDecoder &D, const void *Data, std::size_t Size, bool Quality) {
   return true;
 }
 
-// Rows [Start, Limit) of the picture, decoded by one decompressor; Handed is
-// the end of the rows it has taken so far.
+// Rows [Start, Limit) of the picture, decoded by one decompressor since
+// Since; Handed is the end of the rows it has taken so far.
 struct TBand {
   JDIMENSION Start = 0, Limit = 0, Handed = 0;
   bool Active = false;
+  std::chrono::steady_clock::time_point Since;
 };
 
 // Entropy decoding is sequential, but a decompressor can skip rows at about
@@ -217,23 +218,30 @@ JDIMENSION NextRows(TJob &Job, std::size_t Band, JDIMENSION Row, JDIMENSION Batc
 // With r the ratio of skipping speed to decoding speed and m workers
 // skipping, bands that finish together shrink by the factor 1 - r each, which
 // gives r / (1 - (1 - r)^m): one worker starts halfway, more start earlier.
-double StartShare(const TJob &Job, JDIMENSION Skipped, double SkipSeconds) {
-  const JDIMENSION decoded = Job.CallerRows.load(std::memory_order_relaxed);
-  const double decodeSeconds = Job.CallerSeconds.load(std::memory_order_relaxed);
-  if (decoded < 2 * Job.Step || Skipped < 2 * Job.Step || decodeSeconds <= 0 || SkipSeconds <= 0)
+double StartShare(const TJob &Job, double DecodeSpeed, JDIMENSION Skipped, double SkipSeconds) {
+  if (DecodeSpeed <= 0 || Skipped < 2 * Job.Step || SkipSeconds <= 0)
     return std::numeric_limits<double>::infinity(); // no speeds to compare yet
-  const double r = std::clamp((decoded / decodeSeconds) / (Skipped / SkipSeconds), 0.05, 1.0);
+  const double r = std::clamp(DecodeSpeed / (Skipped / SkipSeconds), 0.05, 1.0);
   const int m = std::max(Job.Skipping.load(), 1);
   return r / (1 - std::pow(1 - r, m));
+}
+
+// Rows a second the caller decodes, or 0 before it has a measure.
+double DecodeSpeed(const TJob &Job) {
+  const JDIMENSION decoded = Job.CallerRows.load(std::memory_order_relaxed);
+  const double seconds = Job.CallerSeconds.load(std::memory_order_relaxed);
+  return decoded < 2 * Job.Step || seconds <= 0 ? 0 : decoded / seconds;
 }
 
 enum class TClaim { Started, Wait, Hopeless };
 
 // Splits the band that holds Row at Row into the worker's own slot when the
-// gap is wide enough. Hopeless when no band below Row has two iMCU rows left
-// to decode: a worker held back until the others have passed it would only
-// keep the caller waiting while it skips to the bottom.
-TClaim Claim(TJob &Job, std::size_t Slot, JDIMENSION Row, double Share) {
+// gap is wide enough. A band whose worker the system holds back moves slower
+// than the caller's rows, and is split the earlier. Hopeless when no band
+// below Row has two iMCU rows left to decode: a worker held back until the
+// others have passed it would only keep the caller waiting while it skips to
+// the bottom.
+TClaim Claim(TJob &Job, std::size_t Slot, JDIMENSION Row, double Speed, double Share) {
   const std::lock_guard lock(Job.Lock);
   bool open = false;
   for (TBand &band : Job.Bands) {
@@ -241,12 +249,18 @@ TClaim Claim(TJob &Job, std::size_t Slot, JDIMENSION Row, double Share) {
       continue;
     const JDIMENSION from = std::max(band.Handed, Row);
     open = open || band.Limit - from >= 2 * Job.Step;
-    if (Row < band.Start || Row < band.Handed + Job.Step || Row + Job.Step > band.Limit ||
-        double(Row - band.Handed) < double(band.Limit - Row) * Share)
+    if (Row < band.Start || Row < band.Handed + Job.Step || Row + Job.Step > band.Limit)
+      continue;
+    // Its own speed once the caller's speed would have made two iMCU rows.
+    const double held = Seconds(band.Since);
+    const double pace = Speed > 0 && held * Speed >= 2 * Job.Step
+                            ? std::min(1.0, (band.Handed - band.Start) / held / Speed)
+                            : 1.0;
+    if (double(Row - band.Handed) < double(band.Limit - Row) * Share * pace)
       continue;
     const JDIMENSION limit = band.Limit;
     band.Limit = Row;
-    Job.Bands[Slot] = TBand{Row, limit, Row, true};
+    Job.Bands[Slot] = TBand{Row, limit, Row, true, TJob::TClock::now()};
     return TClaim::Started;
   }
   return open ? TClaim::Wait : TClaim::Hopeless;
@@ -297,7 +311,8 @@ void Work(TJob &Job, TDecoder &D, std::size_t Slot) {
       continue;
     }
     const TClaim claim = Job.Fixed ? (row == Job.Bands[Slot].Start ? TClaim::Started : TClaim::Wait)
-                                   : Claim(Job, Slot, row, StartShare(Job, row - skipFrom, Seconds(skipBegin)));
+                                   : Claim(Job, Slot, row, DecodeSpeed(Job),
+                                           StartShare(Job, DecodeSpeed(Job), row - skipFrom, Seconds(skipBegin)));
     if (claim == TClaim::Hopeless)
       break;
     if (claim == TClaim::Started) {
@@ -333,9 +348,10 @@ constexpr unsigned MaxHelpers = 3; // past three the bands left to split are too
 
 // Every helper skips most of the picture, so on a busy machine more of them
 // take time from the caller and from each other; one still pays there, as a
-// helper the system holds back gives up or has its band split again. So past
-// the first they are counted from the idle processors by the last minute's
-// load, leaving one for the caller.
+// helper the system holds back gives up or has its band split again, until
+// twice as many threads want to run as there are processors. So past the
+// first they are counted from the idle processors by the last minute's load,
+// leaving one for the caller.
 unsigned SpareHelpers() {
   const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
   if (processors < 2)
@@ -346,6 +362,8 @@ unsigned SpareHelpers() {
     load[0] = 0;
 #endif
   const double idle = processors - std::max(load[0], 0.0);
+  if (idle < -double(processors))
+    return 0;
   return idle < 3 ? 1 : std::min(MaxHelpers, unsigned(idle) - 1);
 }
 
@@ -368,21 +386,21 @@ QImage Decode(TDecoder &Caller, const void *Data, std::size_t Size, unsigned Hel
   job.Height = info.output_height;
   job.Step = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
   job.Bands.resize(1 + Helpers);
-  job.Bands[0] = TBand{0, job.Height, 0, true};
+  job.Bands[0] = TBand{0, job.Height, 0, true, {}};
   if (Starts) {
     job.Fixed = true;
     for (std::size_t i = 0; i < Helpers; ++i) {
       TBand &previous = job.Bands[i];
       const JDIMENSION wanted = JDIMENSION(std::clamp((*Starts)[i], 0, int(job.Height)));
       const JDIMENSION start = std::max(wanted / job.Step * job.Step, previous.Start);
-      job.Bands[i + 1] = TBand{start, job.Height, start, true};
+      job.Bands[i + 1] = TBand{start, job.Height, start, true, {}};
       previous.Limit = start;
     }
   }
   job.Unpopulated = Helpers > 0;
   if (Helpers == 0)
     Populate(job.Bits, job.Bytes);
-  job.Begin = TJob::TClock::now();
+  job.Begin = job.Bands[0].Since = TJob::TClock::now();
   {
     // Joined on every path before the job goes; a helper that cannot be
     // started leaves its rows to the band above it.
