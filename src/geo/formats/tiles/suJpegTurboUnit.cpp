@@ -402,9 +402,8 @@ QImage Decode(TDecoder &Caller, const void *Data, std::size_t Size, unsigned Hel
     Populate(job.Bits, job.Bytes);
   job.Begin = job.Bands[0].Since = TJob::TClock::now();
   {
-    // Joined on every path before the job goes; a helper that cannot be
-    // started leaves its rows to the band above it.
-    // The helpers wait for Go, so the bands can still change here.
+    // Joined on every path before the job goes. The helpers wait for Go, so
+    // the rows of one that cannot be started still go to the band above it.
     std::vector<std::jthread> helpers;
     try {
       helpers.reserve(Helpers);
