@@ -346,22 +346,38 @@ void Help(TJob *Job, std::size_t Slot) {
 constexpr std::size_t BandedPixels = std::size_t(1) << 21;
 constexpr unsigned MaxHelpers = 3; // past three the bands left to split are too thin to pay for skipping to them
 
+// The threads that want a processor besides the caller: the last minute's
+// load, or fewer when fewer run right now, since a decode lasts only tens of
+// milliseconds and the average trails a build that has just ended; 0 when
+// unknown.
+double OtherLoad() {
+#ifdef __linux__
+  double minute = 0;
+  int running = 0;
+  if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+    const int read = std::fscanf(f, "%lf %*f %*f %d", &minute, &running);
+    std::fclose(f);
+    if (read == 2)
+      return std::max(0.0, std::min(minute, double(running - 1)));
+  }
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1)
+    return std::max(0.0, load[0]);
+#endif
+  return 0;
+}
+
 // Every helper skips most of the picture, so on a busy machine more of them
 // take time from the caller and from each other; one still pays there, as a
 // helper the system holds back gives up or has its band split again, until
 // twice as many threads want to run as there are processors. So past the
-// first they are counted from the idle processors by the last minute's load,
-// leaving one for the caller.
+// first they are counted from the idle processors, leaving one for the
+// caller.
 unsigned SpareHelpers() {
   const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
   if (processors < 2)
     return 0;
-  double load[1] = {0};
-#ifdef __linux__
-  if (getloadavg(load, 1) != 1)
-    load[0] = 0;
-#endif
-  const double idle = processors - std::max(load[0], 0.0);
+  const double idle = processors - OtherLoad();
   if (idle < -double(processors))
     return 0;
   return idle < 3 ? 1 : std::min(MaxHelpers, unsigned(idle) - 1);
