@@ -33,11 +33,11 @@ struct TWallTerms {
 
 // Wall rate coefficient of a first order reaction (1/s), or the mass
 // transfer coefficient (ft/s) that limits a zero order one, of pipe l at
-// flow q >= 0 (ft3/s).
-double WallCoeff(const TLink &l, double q, const TWallTerms &w) {
+// flow q >= 0 (ft3/s); a, kw and kw4 are the pipe's section, its wall rate
+// in the units inside and 4 / d times that, as WallTermsOf gives them.
+double WallCoeff(const TLink &l, double q, const TWallTerms &w, double a, double kw, double kw4) {
   const double d = l.Diam;
   if (w.Sc == 0.0) return w.WallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / d) / w.UcfElev;
-  const double a = wconst::Pi * d * d / 4.0;
   const double u = q / a;
   const double re = u * d / w.Viscos;
   double sh;  // Sherwood number
@@ -51,39 +51,70 @@ double WallCoeff(const TLink &l, double q, const TWallTerms &w) {
   }
   const double kf = sh * w.Diffus / d;
   if (w.WallOrder == 0.0) return kf;
-  const double kw = l.Kw / w.UcfElev;
-  return (4.0 / d) * kw * kf / (kf + std::fabs(kw));
+  return kw4 * kf / (kf + std::fabs(kw));
 }
 
 }  // namespace
 
+void TQualSolver::WallTermsOf(TRateKey &key, const TLink &l, double ucfElev) {
+  // Products taken in the order the whole formula takes them.
+  key.Kw = l.Kw;
+  key.D = l.Diam;
+  key.A = wconst::Pi * l.Diam * l.Diam / 4.0;
+  key.KwIn = l.Kw / ucfElev;
+  key.Kw4 = (4.0 / l.Diam) * key.KwIn;
+}
+
 int TQualSolver::RateCoeffs() {
   if (!IsReady()) return 105;
+  FlowDirAndRates<false>();
+  return 0;
+}
+
+template <bool Dirs>
+bool TQualSolver::FlowDirAndRates() {
   const TNetwork &net = E.Net;
   const std::size_t nlinks = std::size_t(net.Nlinks());
   const TWallTerms w{net.Ucf[U_ELEV], net.Opt.WallOrder, net.Opt.Viscos, net.Opt.Diffus, FSc, FSc333};
-  FRcKey.resize(nlinks, TRateKey{-1.0, 0.0, 0.0});
+  FRcKey.resize(nlinks, TRateKey{-1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
   const double *flow = E.LinkFlow.data();
   const TStatus *status = E.LinkStatus.data();
+  const TLink *links = net.Links.data();
   TRateKey *keys = FRcKey.data();
   double *rc = FRc.data();
+  signed char *dirs = FFlowDir.data();
+  bool changed = false;
   for (std::size_t k = 0; k < nlinks; k++) {
-    const TLink &l = net.Links[k];
+    // As LinkFlowNow, in line.
+    const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
+    if constexpr (Dirs) {
+      const signed char dir = FlowDir(q), old = dirs[k];
+      if (dir != old) {
+        if (dir * old < 0) FSegs[k].Reverse();
+        // A flow that became negligible changes the order of nodes too.
+        changed = true;
+        dirs[k] = dir;
+      }
+    }
+    const TLink &l = links[k];
     if (l.Kw == 0.0) {
       rc[k] = 0.0;
       continue;
     }
     // The coefficient is a function of the flow and of the pipe: a link
     // whose flow is what it was keeps its coefficient (the powers of the
-    // Reynolds number are the cost here). As LinkFlowNow, in line.
-    const TRateKey key{status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k]))), l.Kw, l.Diam};
-    TRateKey &old = keys[k];
-    if (key.Q == old.Q && key.Kw == old.Kw && key.D == old.D) continue;
-    old = key;
-    rc[k] = WallCoeff(l, key.Q, w);
+    // Reynolds number are the cost here).
+    const double aq = std::fabs(q);
+    TRateKey &key = keys[k];
+    if (aq == key.Q && l.Kw == key.Kw && l.Diam == key.D) continue;
+    if (l.Kw != key.Kw || l.Diam != key.D) WallTermsOf(key, l, w.UcfElev);
+    key.Q = aq;
+    rc[k] = WallCoeff(l, aq, w, key.A, key.KwIn, key.Kw4);
   }
-  return 0;
+  return changed;
 }
+
+template bool TQualSolver::FlowDirAndRates<true>();
 
 void TQualSolver::TakeUpRates() {
   // First order coefficients of the pipes per second, as the reactions

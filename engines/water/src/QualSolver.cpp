@@ -11,8 +11,6 @@
 
 namespace {
 
-// Flow below this is taken as standing water (0.005 gpm, in cfs).
-constexpr double QStagnant = 0.005 / wconst::GPMperCFS;
 constexpr double DefaultTolerance = 0.01;  // merging tolerance (mg/L, hours or percent)
 
 }  // namespace
@@ -144,8 +142,8 @@ double TQualSolver::LinkFlowNow(int k) const {
 }
 
 int TQualSolver::TakeUpHydraulics() {
-  if (FReact && FType != TQualType::Age) RateCoeffs();
-  return FlowDirChanged() ? SortNodes() : 0;
+  const bool changed = FReact && FType != TQualType::Age ? FlowDirAndRates<true>() : FlowDirChanged();
+  return changed ? SortNodes() : 0;
 }
 
 int TQualSolver::Run(long *t) {
@@ -212,7 +210,7 @@ bool TQualSolver::FlowDirChanged() {
   for (int k = 0; k < nlinks; k++) {
     // As LinkFlowNow, in line.
     const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
-    const signed char dir = std::fabs(q) < QStagnant ? 0 : q < 0.0 ? -1 : 1;
+    const signed char dir = FlowDir(q);
     const signed char old = dirs[k];
     if (dir == old) continue;
     if (dir * old < 0) FSegs[std::size_t(k)].Reverse();

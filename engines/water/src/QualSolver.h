@@ -18,6 +18,7 @@
 #include <vector>
 
 class TEngine;
+struct TLink;
 struct TSource;
 
 class TQualSolver {
@@ -54,6 +55,9 @@ public:
 
 private:
   // QualSolver.cpp
+  // Flow below this is taken as standing water (0.005 gpm, in cfs).
+  static constexpr double QStagnant = 0.005 / wconst::GPMperCFS;
+  static signed char FlowDir(double q) { return std::fabs(q) < QStagnant ? 0 : q < 0.0 ? -1 : 1; }
   void BuildAdjacency();
   bool FlowDirChanged();
   int SortNodes();
@@ -82,6 +86,10 @@ private:
 
   // QualReact.cpp
   bool ReactiveSubstance() const;
+  // The wall rate coefficients of the flows in hand and, with Dirs, the
+  // flow directions too (as FlowDirChanged) in the same pass.
+  template <bool Dirs>
+  bool FlowDirAndRates();
   void TakeUpRates();
   void ReactPipes(long dt);
   void ReactTanks(long dt);
@@ -122,9 +130,12 @@ private:
   std::vector<double> FRc;           // per link: wall rate coefficient
   // Per link: the flow (ft3/s, negative before the first), wall rate and
   // diameter its FRc was computed for.
+  // with the terms of the formula that depend on the pipe alone.
   struct TRateKey {
     double Q, Kw, D;
+    double A, KwIn, Kw4;  // section, wall rate in the units inside, 4 / D times it
   };
+  static void WallTermsOf(TRateKey &key, const TLink &l, double ucfElev);
   std::vector<TRateKey> FRcKey;
   std::vector<int> FPipes;           // the links that are pipes
   std::vector<TSegChain *> FPipeChain;  // per pipe: its chain of segments
