@@ -32,21 +32,17 @@ struct TWallTerms {
 };
 
 // Wall rate coefficient of a first order reaction (1/s), or the mass
-// transfer coefficient (ft/s) that limits a zero order one, of pipe l at
-// flow q >= 0 (ft3/s); a, kw and kw4 are the pipe's section, its wall rate
-// in the units inside and 4 / d times that, as WallTermsOf gives them.
-double WallCoeff(const TLink &l, double q, const TWallTerms &w, double a, double kw, double kw4) {
-  const double d = l.Diam;
-  if (w.Sc == 0.0) return w.WallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / d) / w.UcfElev;
-  const double u = q / a;
-  const double re = u * d / w.Viscos;
+// transfer coefficient (ft/s) that limits a zero order one, of a pipe of
+// diameter d and length len at Reynolds number re; kw and kw4 are its wall
+// rate in the units inside and 4 / d times that, as WallTermsOf gives them.
+double WallCoeff(double d, double len, double re, const TWallTerms &w, double kw, double kw4) {
   double sh;  // Sherwood number
   if (re < 1.0) {
     sh = 2.0;
   } else if (re >= 2300.0) {
     sh = 0.0149 * std::exp(0.88 * std::log(re)) * w.Sc333;  // exp and log cost less than pow
   } else {
-    const double y = d / l.Len * re * w.Sc;
+    const double y = d / len * re * w.Sc;
     sh = 3.65 + 0.0668 * y / (1.0 + 0.04 * std::exp(0.667 * std::log(y)));
   }
   const double kf = sh * w.Diffus / d;
@@ -83,6 +79,10 @@ bool TQualSolver::FlowDirAndRates() {
   TRateKey *keys = FRcKey.data();
   double *rc = FRc.data();
   signed char *dirs = FFlowDir.data();
+  FRcTodo.resize(nlinks);
+  FRcRe.resize(nlinks);
+  int *todo = FRcTodo.data();
+  std::size_t ntodo = 0;
   bool changed = false;
   for (std::size_t k = 0; k < nlinks; k++) {
     // As LinkFlowNow, in line.
@@ -109,7 +109,21 @@ bool TQualSolver::FlowDirAndRates() {
     if (aq == key.Q && l.Kw == key.Kw && l.Diam == key.D) continue;
     if (l.Kw != key.Kw || l.Diam != key.D) WallTermsOf(key, l, w.UcfElev);
     key.Q = aq;
-    rc[k] = WallCoeff(l, aq, w, key.A, key.KwIn, key.Kw4);
+    if (w.Sc == 0.0) rc[k] = w.WallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / l.Diam) / w.UcfElev;
+    else todo[ntodo++] = int(k);
+  }
+  // The Reynolds numbers of the pipes whose flow changed, free of branches
+  // so that their divisions overlap, then their coefficients.
+  double *re = FRcRe.data();
+  for (std::size_t i = 0; i < ntodo; i++) {
+    const TRateKey &key = keys[todo[i]];
+    const double u = key.Q / key.A;
+    re[i] = u * key.D / w.Viscos;
+  }
+  for (std::size_t i = 0; i < ntodo; i++) {
+    const int k = todo[i];
+    const TRateKey &key = keys[k];
+    rc[k] = WallCoeff(key.D, links[k].Len, re[i], w, key.KwIn, key.Kw4);
   }
   return changed;
 }

@@ -137,6 +137,8 @@ private:
   };
   static void WallTermsOf(TRateKey &key, const TLink &l, double ucfElev);
   std::vector<TRateKey> FRcKey;
+  std::vector<int> FRcTodo;          // work arrays of FlowDirAndRates: the links whose
+  std::vector<double> FRcRe;         // coefficient is due and their Reynolds numbers
   std::vector<int> FPipes;           // the links that are pipes
   std::vector<TSegChain *> FPipeChain;  // per pipe: its chain of segments
   std::vector<double> FPipeKb, FPipeKw;  // per pipe: bulk and wall rates of first order (1/s)
