@@ -78,7 +78,6 @@ bool TQualSolver::FlowDirAndRates() {
   const TLink *links = net.Links.data();
   TRateKey *keys = FRcKey.data();
   double *rc = FRc.data();
-  signed char *dirs = FFlowDir.data();
   FRcTodo.resize(nlinks);
   FRcRe.resize(nlinks);
   int *todo = FRcTodo.data();
@@ -87,15 +86,7 @@ bool TQualSolver::FlowDirAndRates() {
   for (std::size_t k = 0; k < nlinks; k++) {
     // As LinkFlowNow, in line.
     const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
-    if constexpr (Dirs) {
-      const signed char dir = FlowDir(q), old = dirs[k];
-      if (dir != old) {
-        if (dir * old < 0) FSegs[k].Reverse();
-        // A flow that became negligible changes the order of nodes too.
-        changed = true;
-        dirs[k] = dir;
-      }
-    }
+    if constexpr (Dirs) changed |= TakeUpDir(k, q);
     const TLink &l = links[k];
     if (l.Kw == 0.0) {
       rc[k] = 0.0;

@@ -202,22 +202,12 @@ int TQualSolver::ReorientSegs() {
 }
 
 bool TQualSolver::FlowDirChanged() {
-  const int nlinks = E.Net.Nlinks();
+  const std::size_t nlinks = std::size_t(E.Net.Nlinks());
   const double *flow = E.LinkFlow.data();
   const TStatus *status = E.LinkStatus.data();
-  signed char *dirs = FFlowDir.data();
   bool changed = false;
-  for (int k = 0; k < nlinks; k++) {
-    // As LinkFlowNow, in line.
-    const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
-    const signed char dir = FlowDir(q);
-    const signed char old = dirs[k];
-    if (dir == old) continue;
-    if (dir * old < 0) FSegs[std::size_t(k)].Reverse();
-    // A flow that became negligible changes the order of nodes too.
-    changed = true;
-    dirs[k] = dir;
-  }
+  // As LinkFlowNow, in line.
+  for (std::size_t k = 0; k < nlinks; k++) changed |= TakeUpDir(k, status[k] <= CLOSED ? 0.0 : double(float(flow[k])));
   return changed;
 }
 

@@ -59,6 +59,16 @@ private:
   static constexpr double QStagnant = 0.005 / wconst::GPMperCFS;
   static signed char FlowDir(double q) { return std::fabs(q) < QStagnant ? 0 : q < 0.0 ? -1 : 1; }
   void BuildAdjacency();
+  // Takes up the direction of flow q (ft3/s) in link k, turning its
+  // segments when the flow turned; whether the direction changed.
+  bool TakeUpDir(std::size_t k, double q) {
+    const signed char dir = FlowDir(q), old = FFlowDir[k];
+    if (dir == old) return false;
+    if (dir * old < 0) FSegs[k].Reverse();
+    // A flow that became negligible changes the order of nodes too.
+    FFlowDir[k] = dir;
+    return true;
+  }
   bool FlowDirChanged();
   int SortNodes();
   int SelectNonStackNode(int numSorted, const std::vector<int> &indegree) const;
@@ -129,8 +139,8 @@ private:
   std::vector<double> FTankC;        // per tank: quality of its outflow
   std::vector<double> FRc;           // per link: wall rate coefficient
   // Per link: the flow (ft3/s, negative before the first), wall rate and
-  // diameter its FRc was computed for.
-  // with the terms of the formula that depend on the pipe alone.
+  // diameter its FRc was computed for, with the terms of the formula that
+  // depend on the pipe alone.
   struct TRateKey {
     double Q, Kw, D;
     double A, KwIn, Kw4;  // section, wall rate in the units inside, 4 / D times it
