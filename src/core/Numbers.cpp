@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-QString FloatToStr(double V) {
-  if (std::isnan(V))
-    return QStringLiteral("NAN");
-  if (std::isinf(V))
-    return V > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+namespace {
+
+// The general forms through the library's decimal conversion: the reference
+// for the cases the fast paths below hand back.
+QString SlowFloatToStr(double V) {
   QString s = QString::number(V, 'g', 15);
   const qsizetype e = s.indexOf(QLatin1Char('e'));
   if (e < 0)
@@ -29,10 +29,126 @@ QString FloatToStr(double V) {
   return mantissa + QLatin1Char('E') + sign + exponent;
 }
 
+// Significant digits and decimal exponent of a "d.ddde+X" text.
+struct TDecimal {
+  bool Negative = false;
+  char Digits[24];
+  int Count = 0;
+  int Exponent = 0;
+};
+
+TDecimal ParseScientific(const char *Begin, const char *End) {
+  TDecimal d;
+  const char *p = Begin;
+  if (*p == '-') {
+    d.Negative = true;
+    ++p;
+  }
+  for (; p < End && *p != 'e'; ++p)
+    if (*p != '.')
+      d.Digits[d.Count++] = *p;
+  ++p; // 'e'
+  const bool negExp = *p == '-';
+  ++p;
+  for (; p < End; ++p)
+    d.Exponent = d.Exponent * 10 + (*p - '0');
+  if (negExp)
+    d.Exponent = -d.Exponent;
+  while (d.Count > 1 && d.Digits[d.Count - 1] == '0')
+    --d.Count;
+  return d;
+}
+
+// V is odd * 2^Exponent: the binary exponent of its lowest set bit.
+int LowestBitExponent(double V) {
+  int e = 0;
+  const double m = std::frexp(V, &e); // |m| in [0.5, 1)
+  auto bits = quint64(std::ldexp(std::fabs(m), 53));
+  int shift = 0;
+  while ((bits & 1) == 0) {
+    bits >>= 1;
+    ++shift;
+  }
+  return e - 53 + shift;
+}
+
+} // namespace
+
+QString FloatToStr(double V) {
+  if (std::isnan(V))
+    return QStringLiteral("NAN");
+  if (std::isinf(V))
+    return V > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (V == 0)
+    return QStringLiteral("0"); // negative zero too
+  // Every export writes numbers in this form, so the digits come from the
+  // shortest exact conversion rather than a general formatter. Up to 15
+  // digits it already is the value rounded to 15 digits. Past that the
+  // rounding to 15 digits is exact as well, but breaks a tie to the even
+  // digit where the text has always rounded away from zero: a value that
+  // could be such a tie (16 digits ending in 5) takes the old way, as do the
+  // subnormal values, whose shortest form can have fewer digits than the
+  // text writes.
+  if (std::fabs(V) < std::numeric_limits<double>::min())
+    return SlowFloatToStr(V);
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific);
+  TDecimal d = ParseScientific(buf, r.ptr);
+  if (d.Count > 15) {
+    if (d.Count == 16 && d.Digits[15] == '5')
+      return SlowFloatToStr(V);
+    r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 14);
+    d = ParseScientific(buf, r.ptr);
+  }
+  char out[40];
+  int n = 0;
+  if (d.Negative)
+    out[n++] = '-';
+  const int x = d.Exponent;
+  if (x < -4 || x >= 15) {
+    out[n++] = d.Digits[0];
+    if (d.Count > 1) {
+      out[n++] = '.';
+      for (int i = 1; i < d.Count; ++i)
+        out[n++] = d.Digits[i];
+    }
+    out[n++] = 'E';
+    if (x < 0)
+      out[n++] = '-';
+    r = std::to_chars(out + n, out + sizeof out, x < 0 ? -x : x);
+    n = int(r.ptr - out);
+  } else if (x < 0) {
+    out[n++] = '0';
+    out[n++] = '.';
+    for (int i = -1; i > x; --i)
+      out[n++] = '0';
+    for (int i = 0; i < d.Count; ++i)
+      out[n++] = d.Digits[i];
+  } else {
+    for (int i = 0; i <= x; ++i)
+      out[n++] = i < d.Count ? d.Digits[i] : '0';
+    if (d.Count > x + 1) {
+      out[n++] = '.';
+      for (int i = x + 1; i < d.Count; ++i)
+        out[n++] = d.Digits[i];
+    }
+  }
+  return QString::fromLatin1(out, n);
+}
+
 QString FloatToFixed(double V, int Decimals) {
   if (!std::isfinite(V))
     return FloatToStr(V);
-  return QString::number(V, 'f', Decimals);
+  // The exact conversion breaks a tie (a value exactly halfway, odd times
+  // 2^-(Decimals+1)) to the even digit, the text away from zero: ties, very
+  // large values and unusual decimals take the old way.
+  if (V == 0)
+    V = 0; // negative zero writes as zero
+  if (Decimals < 0 || Decimals > 20 || std::fabs(V) >= 1e15 || (V != 0 && LowestBitExponent(V) == -(Decimals + 1)))
+    return QString::number(V, 'f', Decimals);
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, Decimals);
+  return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 QString IntToHex(qint64 V, int Digits) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <random>
 #include <string>
@@ -26,6 +27,53 @@ TEST(Numbers, FloatToStrUsesPointAndShortestForm) {
     EXPECT_EQ(FloatToStr(c.v), QString::fromLatin1(c.text)) << c.text;
   EXPECT_EQ(FloatToFixed(1.5, 9), QStringLiteral("1.500000000"));
   EXPECT_EQ(FloatToFixed(-2.0 / 3, 3), QStringLiteral("-0.667"));
+}
+
+// The forms as the library's general decimal conversion gives them: number
+// text written before must read the same, byte for byte.
+QString ReferenceFloatToStr(double V) {
+  QString s = QString::number(V, 'g', 15);
+  const qsizetype e = s.indexOf(QLatin1Char('e'));
+  if (e < 0)
+    return s;
+  QString exponent = s.mid(e + 1);
+  const bool negative = exponent.startsWith(QLatin1Char('-'));
+  exponent.remove(0, 1);
+  while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+    exponent.remove(0, 1);
+  return s.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
+TEST(Numbers, FloatTextMatchesTheGeneralConversion) {
+  // Ties round away from zero (0.0625 -> 0.063, 1234567890123455 ->
+  // ...346), negative zero writes as zero, subnormal values keep 15 digits,
+  // rounding may carry into the next power of ten.
+  std::vector<double> values = {0.0,       -0.0,        0.5,          2.5,        -2.5,   0.125,
+                                0.0625,    -0.0625,     0.001953125,  100.001953125, 8796093022208.001953125,
+                                1234567890123455.0,     999999999999999.9, 1e15, 1e-5, 0.0001,
+                                0.00009999999999999999, 99999.99999999999, 5e-324, -4.94e-320,
+                                2.2250738585072014e-308, 1.7976931348623157e308, 0.1 + 0.2, 2229.5, -1e-9};
+  std::mt19937_64 rng(20);
+  for (int i = 0; i < 20000; ++i) {
+    quint64 bits = rng();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v))
+      values.push_back(v);
+    // short decimals, dyadic values (the ties) and long whole numbers
+    values.push_back(double(qint64(rng() % 2000000000) - 1000000000) / std::pow(10.0, int(rng() % 20) - 6));
+    values.push_back(std::ldexp(double(qint64(rng() % 200000001) - 100000000), -int(rng() % 30)));
+    values.push_back(double(qint64(rng() % 100000000000000000ULL)));
+    values.push_back(std::nextafter(std::pow(10.0, int(rng() % 40) - 20), i % 2 ? 0.0 : 1e300));
+  }
+  for (double v : values) {
+    ASSERT_EQ(FloatToStr(v), ReferenceFloatToStr(v)) << std::to_string(v);
+    if (std::fabs(v) < 1e25) {
+      for (int d : {0, 3, 8, 9}) {
+        ASSERT_EQ(FloatToFixed(v, d), QString::number(v, 'f', d)) << std::to_string(v) << " " << d;
+      }
+    }
+  }
 }
 
 TEST(Numbers, FloatParsingAcceptsOnlyWholePointNumbers) {
