@@ -76,6 +76,7 @@ private:
     std::vector<int> Cols;
   };
   std::vector<TOut> FOut;
+  Inp::TRowCells FCells; // the cells Row writes
   // Column numbers by layer and column name (the name's text, not compared:
   // one name read in two places just takes two entries).
   QHash<QPair<const void *, const void *>, int> FCols;
@@ -139,10 +140,19 @@ QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
   const int c = *col;
   if (c == 0)
     return QString();
-  const QString text = s->Get(c, ID, -1);
-  return Checked(TextLines::HasBreak(text) ? TextLines::BeforeCR(text).toString() : text, L, ID,
-                 QString::fromLatin1(Column))
-      .trimmed();
+  // Read in place where the table keeps the text: most cells need no copy
+  // before their first line is checked and trimmed.
+  QString held;
+  QStringView text;
+  if (!s->StoredView(c, s->IndexOf(ID), text)) {
+    held = s->Get(c, ID, -1);
+    text = held;
+  }
+  if (TextLines::HasBreak(text))
+    text = TextLines::BeforeCR(text);
+  if (!Inp::Clean(text))
+    Checked(text.toString(), L, ID, QString::fromLatin1(Column));
+  return text.trimmed().toString();
 }
 
 qint64 THeatState::Row(const char *Section, int First, std::initializer_list<QString> Words) {
@@ -157,8 +167,7 @@ qint64 THeatState::Row(const char *Section, int First, std::initializer_list<QSt
   const qint64 row = AddRow(t);
   size_t n = size_t(First);
   for (const QString &w : Words) {
-    if (!w.isEmpty())
-      t->Put(out->Cols[n], row, w, 0);
+    FCells.Put(t, row, out->Cols[n], w);
     ++n;
   }
   return row;
@@ -265,6 +274,7 @@ void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
     Point(QStringLiteral("RM") + first, e.From->FirstPoint(e.FromID), FOffset);
   }
   // Status ids become their names, strictly: an id the model lacks is a fault here.
+  FCells.Flush();
   TMemTable *t = Section("Pipes");
   const int c7 = Col(t, 7);
   QHash<QString, QString> names; // a few states for many pipes
@@ -489,6 +499,7 @@ void THeatState::RunHeat() {
   TMemTable *end = Set.AddTable(QStringLiteral("End"), -1);
   Col(end, 0);
   Col(end, 1);
+  FCells.Flush();
   WriteHeatOptions();
 }
 

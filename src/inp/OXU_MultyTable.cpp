@@ -132,10 +132,10 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     if (e.Table)
       lines += e.Table->Count() + 2;
   Text.reserve(lines);
-  const QChar quote = QLatin1Char('"');
   // One line is built in one buffer that keeps its room from row to row;
-  // each row's text is then copied out at its own size.
-  QString line;
+  // each row's text is then copied out at its own size. Hundreds of
+  // thousands of rows pass here, so the words are scanned by hand.
+  std::vector<char16_t> line;
   QString held; // a cell that only Get gives
   auto cell = [&](TMemTable &T, int Col, int Row) {
     QStringView v;
@@ -145,6 +145,7 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     }
     return v;
   };
+  auto put = [&](QStringView V) { line.insert(line.end(), V.utf16(), V.utf16() + V.size()); };
   for (const TEntry &e : FList) {
     if (!e.Table)
       continue;
@@ -154,26 +155,32 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     const int comment = t.ColID(QStringLiteral("C"));
     t.LastErr.clear();
     for (int r = 0; r < t.Count(); ++r) {
-      line.resize(0);
+      line.clear();
       for (int c : words) {
         const QStringView v = cell(t, c, r).trimmed();
-        if (!line.isEmpty())
-          line += QLatin1Char(' ');
-        const bool quoted = v.contains(QLatin1Char(' ')) && !v.startsWith(quote);
+        if (!line.empty())
+          line.push_back(u' ');
+        bool blank = false;
+        for (QChar ch : v)
+          if (ch == QLatin1Char(' ')) {
+            blank = true;
+            break;
+          }
+        const bool quoted = blank && v.front() != QLatin1Char('"');
         if (quoted)
-          line += quote;
-        line += v;
+          line.push_back(u'"');
+        put(v);
         if (quoted)
-          line += quote;
+          line.push_back(u'"');
       }
       if (comment > 0) {
         const QStringView c = cell(t, comment, r);
         if (!c.isEmpty()) {
-          line += QLatin1Char(';');
-          line += c;
+          line.push_back(u';');
+          put(c);
         }
       }
-      Text.append(QString(line.constData(), line.size()));
+      Text.append(QString(reinterpret_cast<const QChar *>(line.data()), qsizetype(line.size())));
     }
     Text.append(QString());
   }

@@ -19,9 +19,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using Inp::AddRow;
 using Inp::Checked;
@@ -93,9 +95,14 @@ private:
   QString NameOf(const VGLayer *L, const QString &IdText) const {
     return UseNames ? SewageExport::RefName(L, IdText) : IdText;
   }
-  static void Put(TMemTable *T, qint64 Row, int N, const QString &V) {
+  // Word columns by section table, looked up once: a name lookup for every
+  // word would cost more than the rest of the row.
+  std::vector<std::pair<TMemTable *, std::vector<int>>> FWordCols;
+  int WordCol(TMemTable *T, int N);
+  Inp::TRowCells FCells; // every section's cells, written at the end
+  void Put(TMemTable *T, qint64 Row, int N, const QString &V) {
     if (!V.isEmpty())
-      T->Put(Col(T, N), Row, V, 0);
+      FCells.Put(T, Row, WordCol(T, N), V);
   }
   void Point(TMemTable *T, const QString &Name, const TFPoint &P, const QString &Last = QString());
   void NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name);
@@ -114,6 +121,18 @@ private:
   void Junctions();
   void WriteSewageOptions();
 };
+
+int TExport::WordCol(TMemTable *T, int N) {
+  auto it = std::find_if(FWordCols.begin(), FWordCols.end(), [&](const auto &E) { return E.first == T; });
+  if (it == FWordCols.end())
+    it = FWordCols.insert(FWordCols.end(), {T, {}});
+  std::vector<int> &cols = it->second;
+  if (int(cols.size()) <= N)
+    cols.resize(size_t(N) + 1, 0);
+  if (cols[size_t(N)] == 0)
+    cols[size_t(N)] = Col(T, N);
+  return cols[size_t(N)];
+}
 
 QString TExport::Named(TNames &Space, const VGLayer *L, qint64 ID) {
   const QString name = NameOf(L, QString::number(ID));
@@ -457,6 +476,7 @@ void TExport::Run() {
   Outfalls();
   Junctions();
   WriteSewageOptions();
+  FCells.Flush();
 }
 
 } // namespace
