@@ -87,7 +87,10 @@ private:
     return t;
   }
   static QString Cell(const TTarget &T, const char *Col, qint64 ID) {
-    return Checked(T.Sem->Get(T[Col], ID, -1), T.Layer, ID, QString::fromLatin1(Col));
+    QString v = T.Sem->Get(T[Col], ID, -1);
+    if (!Inp::Clean(v))
+      Checked(v, T.Layer, ID, QString::fromLatin1(Col));
+    return v;
   }
   // The object's word 0: its id, or its name; a second object of one name in
   // one name space stops the export.

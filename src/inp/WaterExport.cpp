@@ -86,19 +86,21 @@ void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs, const QString
     if (commentSrc <= 0)
       throw ERvError(QStringLiteral("Столбец не сопоставлен при экспорте: Comment (") + L->Caption + QLatin1Char(')'));
   }
+  Inp::TRowCells cells;
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     const QString name = Prefix + QString::number(id);
     if (Skip && Skip->contains(name))
       continue;
     const qint64 row = AddRow(T);
-    T->Put(c0, row, name, 0);
+    cells.Put(T, row, c0, name);
     for (size_t k = 0; k < cols.size(); ++k)
       if (const QString v = FirstLine(s, cols[k].first, id); !v.isEmpty())
-        T->Put(cols[k].second, row, Checked(v, L, id, Pairs[qsizetype(k)].first), 0);
+        cells.Put(T, row, cols[k].second, Checked(v, L, id, Pairs[qsizetype(k)].first));
     if (const QString c = FirstLine(s, commentSrc, id); !c.isEmpty())
-      T->Put(comment, row, c, 0);
+      cells.Put(T, row, comment, c);
   }
+  cells.Flush();
 }
 
 void TState::CopyLayerLines(VGLayer *L, TMemTable *T, const TPairs &Pairs) {
@@ -180,6 +182,8 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
   TMemTable *t = Section("Coordinates");
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
   TMemTable *s = L->Sem();
+  const bool named = UseNames && ColOrZero(s, "Name") > 0;
+  Inp::TRowCells cells;
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     if (L->GeomPointCnt(id, false) < 0)
@@ -188,10 +192,11 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
     if (std::isinf(p.X) || std::isinf(p.Y))
       continue;
     const qint64 row = AddRow(t);
-    t->Put(c0, row, UseNames && ColOrZero(s, "Name") > 0 ? NameOf(L, id) : Prefix + QString::number(id), 0);
-    t->Put(c1, row, Coordinate(p.X - Offset), 0);
-    t->Put(c2, row, Coordinate(p.Y - Offset), 0);
+    cells.Put(t, row, c0, named ? NameOf(L, id) : Prefix + QString::number(id));
+    cells.Put(t, row, c1, Coordinate(p.X - Offset));
+    cells.Put(t, row, c2, Coordinate(p.Y - Offset));
   }
+  cells.Flush();
 }
 
 TState::TEnds TState::EndsOf(VGLayer *L, qint64 ID) {
