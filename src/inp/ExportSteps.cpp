@@ -7,6 +7,7 @@
 #include "geo/VornGisLayer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace Inp {
@@ -19,6 +20,19 @@ int Col(TMemTable *T, int N) {
     return c;
   T->LastErr.clear();
   return std::abs(T->AddCol(name));
+}
+
+QString IdText(QStringView Prefix, qint64 ID) {
+  // Every row of an export names its objects: one allocation for each name.
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, ID);
+  const qsizetype n = qsizetype(r.ptr - digits);
+  QString s(Prefix.size() + n, Qt::Uninitialized);
+  QChar *out = s.data();
+  std::copy(Prefix.begin(), Prefix.end(), out);
+  for (qsizetype i = 0; i < n; ++i)
+    out[Prefix.size() + i] = QLatin1Char(digits[i]);
+  return s;
 }
 
 qint64 AddRow(TMemTable *T) {

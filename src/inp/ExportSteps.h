@@ -16,6 +16,8 @@ namespace Inp {
 
 // The number of word column N of a section table, made when missing.
 int Col(TMemTable *T, int N);
+// Prefix followed by the decimal digits of ID, as QString::number writes them.
+QString IdText(QStringView Prefix, qint64 ID);
 // Adds a row and answers its id.
 qint64 AddRow(TMemTable *T);
 // A value for the text; ";", a double quote, "[" and TAB are refused, naming

@@ -92,9 +92,9 @@ private:
   // shunt), the supply node "F" for anything without a return copy.
   QString Ret(VGLayer *End, qint64 ID, bool Shunts) const {
     const bool doubled = End == FJunc || (Shunts && End == FShunt);
-    return QLatin1Char(doubled ? 'R' : 'F') + QString::number(ID);
+    return Inp::IdText(doubled ? u"R" : u"F", ID);
   }
-  static QString F(qint64 ID) { return QLatin1Char('F') + QString::number(ID); }
+  static QString F(qint64 ID) { return Inp::IdText(u"F", ID); }
   // A row of Section with Words from word column First on; empty words stay empty.
   qint64 Row(const char *Section, int First, std::initializer_list<QString> Words);
   void Point(const QString &Name, const TFPoint &P, double Offset);
@@ -231,8 +231,8 @@ void THeatState::SupplyPipes(VGLayer *Pipes, const QString &Width) {
     const qint64 id = s->GetKey(i);
     const TEnds e = EndsOf(Pipes, id);
     const QString orifice = Val(Pipes, "Orifice", id);
-    const QString last = QString::number(e.ToID);
-    Row("Pipes", 0, {F(id), F(e.FromID), (orifice.isEmpty() ? QStringLiteral("F") : QStringLiteral("FM")) + last,
+    const QString fm = Inp::IdText(orifice.isEmpty() ? u"F" : u"FM", e.ToID);
+    Row("Pipes", 0, {F(id), F(e.FromID), fm,
                      Val(Pipes, "Length", id), Val(Pipes, "Diameter", id), Val(Pipes, "Roughness", id),
                      Val(Pipes, "MinorLoss", id), Val(Pipes, "Status", id)});
     Vertices(Pipes, id, F(id));
@@ -241,11 +241,11 @@ void THeatState::SupplyPipes(VGLayer *Pipes, const QString &Width) {
     // The plate sits where the supply water arrives: a short link of the
     // plate's thickness and bore before the second end.
     const QString width = Val(Pipes, "OrificeWidth", id);
-    Row("Pipes", 0, {QStringLiteral("M") + QString::number(id), QStringLiteral("FM") + last, F(e.ToID),
+    Row("Pipes", 0, {Inp::IdText(u"M", id), fm, F(e.ToID),
                      FloatToFixed(Number(width.isEmpty() ? Width : width, Pipes, "OrificeWidth", id) / 1000, 3), orifice, FDefRoughness,
                      QStringLiteral("0"), QStringLiteral("3")});
-    Row("Junctions", 0, {QStringLiteral("FM") + last, QStringLiteral("0")});
-    Point(QStringLiteral("FM") + last, e.To->FirstPoint(e.ToID), 0);
+    Row("Junctions", 0, {fm, QStringLiteral("0")});
+    Point(fm, e.To->FirstPoint(e.ToID), 0);
   }
 }
 
@@ -255,10 +255,10 @@ void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
     const qint64 id = s->GetKey(i);
     const TEnds e = EndsOf(Pipes, id);
     const QString orifice = Val(Pipes, "ROrifice", id);
-    const QString first = QString::number(e.FromID), name = QLatin1Char('R') + QString::number(id);
+    const QString rm = Inp::IdText(u"RM", e.FromID), name = Inp::IdText(u"R", id);
     // The return water runs from the second end back to the first.
     Row("Pipes", 0, {name, Ret(e.To, e.ToID, true),
-                     orifice.isEmpty() ? Ret(e.From, e.FromID, true) : QStringLiteral("RM") + first,
+                     orifice.isEmpty() ? Ret(e.From, e.FromID, true) : rm,
                      ValOr(Pipes, "RLength", "Length", id), ValOr(Pipes, "RDiameter", "Diameter", id),
                      ValOr(Pipes, "RRoughness", "Roughness", id), ValOr(Pipes, "RMinorLoss", "MinorLoss", id),
                      ValOr(Pipes, "RStatus", "Status", id)});
@@ -266,12 +266,12 @@ void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
     if (orifice.isEmpty())
       continue;
     const QString width = Val(Pipes, "ROrificeWidth", id);
-    FKeptStatusRows.insert(Row("Pipes", 0, {QStringLiteral("RM") + QString::number(id), QStringLiteral("RM") + first,
+    FKeptStatusRows.insert(Row("Pipes", 0, {Inp::IdText(u"RM", id), rm,
                                             Ret(e.From, e.FromID, true),
                                             FloatToFixed(Number(width.isEmpty() ? Width : width, Pipes, "ROrificeWidth", id) / 1000, 3),
                                             orifice, FDefRoughness, QStringLiteral("0"), QStringLiteral("Open")}));
-    Row("Junctions", 0, {QStringLiteral("RM") + first, QStringLiteral("0")});
-    Point(QStringLiteral("RM") + first, e.From->FirstPoint(e.FromID), FOffset);
+    Row("Junctions", 0, {rm, QStringLiteral("0")});
+    Point(rm, e.From->FirstPoint(e.FromID), FOffset);
   }
   // Status ids become their names, strictly: an id the model lacks is a fault here.
   FCells.Flush();
@@ -430,8 +430,7 @@ void THeatState::Consumers() {
     // A closed insert, or a junction that draws nothing and has no insert, is no consumer.
     if ((ReadsAsNumber(intDiam, dotted) && NumberOrZero(dotted) == 0) || (!load && intDiam.isEmpty()))
       continue;
-    const QString n = QString::number(id);
-    Row("Pipes", 1, {QLatin1Char('M') + n, QLatin1Char('F') + n, QLatin1Char('R') + n,
+    Row("Pipes", 1, {Inp::IdText(u"M", id), Inp::IdText(u"F", id), Inp::IdText(u"R", id),
                      NumberOr(Val(FJunc, "IntLength", id), length), NumberOr(intDiam, diameter), FDefRoughness,
                      QStringLiteral("3")});
   }

@@ -95,6 +95,16 @@ private:
   // The object's word 0: its id, or its name; a second object of one name in
   // one name space stops the export.
   QString Named(TNames &Space, const VGLayer *L, qint64 ID);
+  // Names of the rows of settings tables by table and id text: a few rows
+  // named for many objects.
+  QHash<QPair<const VGLayer *, QString>, QString> FSettingNames;
+  QString SettingName(const VGLayer *L, const QString &IdText) {
+    const QPair<const VGLayer *, QString> key(L, IdText);
+    auto it = FSettingNames.constFind(key);
+    if (it == FSettingNames.constEnd())
+      it = FSettingNames.insert(key, SewageExport::RefName(L, IdText));
+    return *it;
+  }
   QString NameOf(const VGLayer *L, const QString &IdText) const {
     return UseNames ? SewageExport::RefName(L, IdText) : IdText;
   }
@@ -188,7 +198,7 @@ void TExport::Patterns() {
     const qint64 id = t.Sem->GetKey(i);
     const qint64 row = AddRow(out);
     Put(out, row, 0, Named(FPatterns, t.Layer, id));
-    Put(out, row, 1, SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1)));
+    Put(out, row, 1, SettingName(types, t.Sem->Get(t["Type"], id, -1)));
     const QStringList data = Lines(Cell(t, "Data", id));
     Col(out, int(data.size()) + 2);
     for (qsizetype k = 0; k < data.size(); ++k)
@@ -211,7 +221,7 @@ void TExport::Curves() {
         throw ERvError(QStringLiteral("Кривая ") + QString::number(id) + QStringLiteral(" не заполнена"));
       const QString name = Named(FCurves, t.Layer, id);
       const QString type =
-          word ? QString::fromLatin1(word) : SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1));
+          word ? QString::fromLatin1(word) : SettingName(types, t.Sem->Get(t["Type"], id, -1));
       for (qsizetype k = 0; k < x.size(); ++k) {
         const qint64 row = AddRow(out);
         Put(out, row, 0, name);
@@ -258,7 +268,7 @@ void TExport::CrossSections() {
     // A conduit whose shape the model could not keep (a street, an irregular
     // channel) goes out as the engine's shapeless conduit, a row it reads.
     const QString shapeId = t.Sem->Get(t["Shape"], id, -1);
-    const QString shape = shapeId.isEmpty() ? QStringLiteral("DUMMY") : SewageExport::RefName(shapes, shapeId);
+    const QString shape = shapeId.isEmpty() ? QStringLiteral("DUMMY") : SettingName(shapes, shapeId);
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     Put(out, row, 1, shape);
     const QString size = Cell(t, "Size", id);
@@ -310,7 +320,7 @@ void TExport::Losses() {
       Put(out, row, k + 1, Swmm::NumberOr(Cell(t, cols[k], id), QStringLiteral("0")));
     // An empty flag would move the seepage rate into its place.
     const QString gate = Cell(t, "FlapGate", id);
-    Put(out, row, 4, SewageExport::RefName(flags, gate.isEmpty() ? QStringLiteral("0") : gate));
+    Put(out, row, 4, SettingName(flags, gate.isEmpty() ? QStringLiteral("0") : gate));
     Put(out, row, 5, Swmm::NumberOr(Cell(t, "LossSpeed", id), QStringLiteral("0")));
   }
 }
@@ -328,7 +338,7 @@ void TExport::Pumps() {
     Put(out, row, 0, name);
     LinkEnds(t, id, out, row, name, false);
     Put(out, row, 3, NameOf(curves, Cell(t, "Curve", id)));
-    Put(out, row, 4, SewageExport::RefName(status, t.Sem->Get(t["Status"], id, -1)));
+    Put(out, row, 4, SettingName(status, t.Sem->Get(t["Status"], id, -1)));
     Put(out, row, 5, Cell(t, "Startup", id));
     Put(out, row, 6, Cell(t, "Shutoff", id));
   }
@@ -402,7 +412,7 @@ void TExport::Outfalls() {
     const qint64 id = t.Sem->GetKey(i);
     const qint64 row = AddRow(out);
     const QString name = Named(FNodes, t.Layer, id);
-    const QString type = SewageExport::RefName(types, t.Sem->Get(t["Type"], id, -1));
+    const QString type = SettingName(types, t.Sem->Get(t["Type"], id, -1));
     // The four-word row has no place for a stage or a series.
     const QString upper = type.toUpper();
     if (type.isEmpty() || upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") ||
