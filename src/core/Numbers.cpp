@@ -147,25 +147,6 @@ QString FloatToFixed(double V, int Decimals) {
   if (Decimals < 0 || Decimals > 20 || std::fabs(V) >= 1e15 || (V != 0 && LowestBitExponent(V) == -(Decimals + 1)))
     return QString::number(V, 'f', Decimals);
   char buf[64];
-  // Where the spacing of doubles is finer than the last decimal written, a
-  // shortest form with no more decimals is that rounding already: padded
-  // with zeros it is the text, and much cheaper than the exact rounding.
-  static constexpr double kStep[] = {1,    1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9, 1e-10,
-                                     1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20};
-  const double a = std::fabs(V);
-  if (std::nextafter(a, 2 * a + 1) - a < kStep[Decimals]) {
-    const auto r = std::to_chars(buf, buf + 32, V, std::chars_format::fixed);
-    const char *point = r.ec == std::errc() ? std::find(buf, r.ptr, '.') : buf;
-    const int decimals = point == r.ptr ? 0 : int(r.ptr - point - 1);
-    if (r.ec == std::errc() && decimals <= Decimals) {
-      char *end = r.ptr;
-      if (Decimals > 0 && point == r.ptr)
-        *end++ = '.';
-      for (int i = decimals; i < Decimals; ++i)
-        *end++ = '0';
-      return QString::fromLatin1(buf, end - buf);
-    }
-  }
   const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, Decimals);
   return QString::fromLatin1(buf, r.ptr - buf);
 }

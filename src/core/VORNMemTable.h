@@ -173,6 +173,10 @@ public:
   // event, and for texts without line breaks, the texts go into the column
   // at once; otherwise cell by cell through Put.
   void FillColumn(int Col, int From, const std::vector<QStringView> &Texts);
+  // Put of Text into column Col of row ID when ID is the last row and the
+  // cell and the column are as plain as FillColumn writes at once; false,
+  // with nothing written, otherwise. For writers that add rows one by one.
+  bool PutLast(int Col, qint64 ID, QStringView Text);
   int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;
   bool Find(int Col, const QString &Value, qint64 &ID) override;
   // L (may be null) is emptied and receives the ids in position order.

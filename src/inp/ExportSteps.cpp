@@ -35,6 +35,11 @@ QString IdText(QStringView Prefix, qint64 ID) {
   return s;
 }
 
+void PutCell(TMemTable *T, qint64 Row, int Col, const QString &Text) {
+  if (!T->PutLast(Col, Row, Text))
+    T->Put(Col, Row, Text, 0);
+}
+
 qint64 AddRow(TMemTable *T) {
   const qint64 id = T->NextID();
   T->Add(id);
@@ -58,54 +63,6 @@ QString Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QSt
                          .arg(c == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(c),
                               Layer ? Layer->Caption : QString(), QString::number(ID), Column));
   return Value;
-}
-
-void TRowCells::Put(TMemTable *T, qint64 Row, int Col, const QString &Text) {
-  if (Text.isEmpty())
-    return;
-  const int pos = T->Count() - 1;
-  if (FLast >= FTables.size() || FTables[FLast].T != T) {
-    FLast = 0;
-    while (FLast < FTables.size() && FTables[FLast].T != T)
-      ++FLast;
-    if (FLast == FTables.size())
-      FTables.push_back(TTable{T, 0, 0, {}});
-  }
-  TTable &t = FTables[FLast];
-  // Only the last row is held; any other cell goes to its table at once.
-  if (pos < 0 || T->GetKey(pos) != Row || (t.Rows > 0 && pos < t.From)) {
-    T->Put(Col, Row, Text, 0);
-    return;
-  }
-  constexpr int Batch = 4096;
-  if (t.Rows > 0 && pos - t.From >= Batch)
-    Flush(t);
-  if (t.Rows == 0)
-    t.From = pos;
-  t.Rows = pos - t.From + 1;
-  auto c = std::find_if(t.Cols.begin(), t.Cols.end(), [&](const TColumn &C) { return C.Col == Col; });
-  if (c == t.Cols.end())
-    c = t.Cols.insert(t.Cols.end(), TColumn{Col, {}});
-  if (c->Texts.size() < size_t(t.Rows))
-    c->Texts.resize(size_t(t.Rows));
-  c->Texts[size_t(t.Rows - 1)] = Text;
-}
-
-void TRowCells::Flush(TTable &Table) {
-  std::vector<QStringView> views;
-  for (TColumn &c : Table.Cols) {
-    if (c.Texts.empty())
-      continue;
-    views.assign(c.Texts.begin(), c.Texts.end());
-    Table.T->FillColumn(c.Col, Table.From, views);
-    c.Texts.clear();
-  }
-  Table.Rows = 0;
-}
-
-void TRowCells::Flush() {
-  for (TTable &t : FTables)
-    Flush(t);
 }
 
 } // namespace Inp

@@ -76,7 +76,6 @@ private:
     std::vector<int> Cols;
   };
   std::vector<TOut> FOut;
-  Inp::TRowCells FCells; // the cells Row writes
   // Column numbers by layer and column name (the name's text, not compared:
   // one name read in two places just takes two entries).
   QHash<QPair<const void *, const void *>, int> FCols;
@@ -167,7 +166,8 @@ qint64 THeatState::Row(const char *Section, int First, std::initializer_list<QSt
   const qint64 row = AddRow(t);
   size_t n = size_t(First);
   for (const QString &w : Words) {
-    FCells.Put(t, row, out->Cols[n], w);
+    if (!w.isEmpty())
+      Inp::PutCell(t, row, out->Cols[n], w);
     ++n;
   }
   return row;
@@ -274,7 +274,6 @@ void THeatState::ReturnPipes(VGLayer *Pipes, const QString &Width) {
     Point(rm, e.From->FirstPoint(e.FromID), FOffset);
   }
   // Status ids become their names, strictly: an id the model lacks is a fault here.
-  FCells.Flush();
   TMemTable *t = Section("Pipes");
   const int c7 = Col(t, 7);
   QHash<QString, QString> names; // a few states for many pipes
@@ -498,7 +497,6 @@ void THeatState::RunHeat() {
   TMemTable *end = Set.AddTable(QStringLiteral("End"), -1);
   Col(end, 0);
   Col(end, 1);
-  FCells.Flush();
   WriteHeatOptions();
 }
 

@@ -112,10 +112,9 @@ private:
   // word would cost more than the rest of the row.
   std::vector<std::pair<TMemTable *, std::vector<int>>> FWordCols;
   int WordCol(TMemTable *T, int N);
-  Inp::TRowCells FCells; // every section's cells, written at the end
   void Put(TMemTable *T, qint64 Row, int N, const QString &V) {
     if (!V.isEmpty())
-      FCells.Put(T, Row, WordCol(T, N), V);
+      Inp::PutCell(T, Row, WordCol(T, N), V);
   }
   void Point(TMemTable *T, const QString &Name, const TFPoint &P, const QString &Last = QString());
   void NodeCoordinates(const TTarget &T, qint64 ID, const QString &Name);
@@ -489,7 +488,6 @@ void TExport::Run() {
   Outfalls();
   Junctions();
   WriteSewageOptions();
-  FCells.Flush();
 }
 
 } // namespace

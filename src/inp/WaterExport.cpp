@@ -86,21 +86,19 @@ void TState::CopyLayerRows(VGLayer *L, TMemTable *T, TPairs Pairs, const QString
     if (commentSrc <= 0)
       throw ERvError(QStringLiteral("Столбец не сопоставлен при экспорте: Comment (") + L->Caption + QLatin1Char(')'));
   }
-  Inp::TRowCells cells;
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     const QString name = Prefix + QString::number(id);
     if (Skip && Skip->contains(name))
       continue;
     const qint64 row = AddRow(T);
-    cells.Put(T, row, c0, name);
+    Inp::PutCell(T, row, c0, name);
     for (size_t k = 0; k < cols.size(); ++k)
       if (const QString v = FirstLine(s, cols[k].first, id); !v.isEmpty())
-        cells.Put(T, row, cols[k].second, Checked(v, L, id, Pairs[qsizetype(k)].first));
+        Inp::PutCell(T, row, cols[k].second, Checked(v, L, id, Pairs[qsizetype(k)].first));
     if (const QString c = FirstLine(s, commentSrc, id); !c.isEmpty())
-      cells.Put(T, row, comment, c);
+      Inp::PutCell(T, row, comment, c);
   }
-  cells.Flush();
 }
 
 void TState::CopyLayerLines(VGLayer *L, TMemTable *T, const TPairs &Pairs) {
@@ -183,7 +181,6 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
   TMemTable *s = L->Sem();
   const bool named = UseNames && ColOrZero(s, "Name") > 0;
-  Inp::TRowCells cells;
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
     if (L->GeomPointCnt(id, false) < 0)
@@ -192,11 +189,10 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
     if (std::isinf(p.X) || std::isinf(p.Y))
       continue;
     const qint64 row = AddRow(t);
-    cells.Put(t, row, c0, named ? NameOf(L, id) : Prefix + QString::number(id));
-    cells.Put(t, row, c1, Coordinate(p.X - Offset));
-    cells.Put(t, row, c2, Coordinate(p.Y - Offset));
+    Inp::PutCell(t, row, c0, named ? NameOf(L, id) : Prefix + QString::number(id));
+    Inp::PutCell(t, row, c1, Coordinate(p.X - Offset));
+    Inp::PutCell(t, row, c2, Coordinate(p.Y - Offset));
   }
-  cells.Flush();
 }
 
 TState::TEnds TState::EndsOf(VGLayer *L, qint64 ID) {
