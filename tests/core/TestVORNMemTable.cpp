@@ -481,4 +481,36 @@ TEST_F(TableTest, FillColumnWritesAsPutDoes) {
   EXPECT_THROW(filled.FillColumn(1, 3, {u"a", u"b"}), std::exception); // beyond the rows
 }
 
+// Writing the cells of rows as they are added leaves a plain column as Put
+// does; any other cell is refused untouched, for the caller to Put.
+TEST_F(TableTest, PutLastWritesAsPutDoesOrRefuses) {
+  TMemTable last, put;
+  for (TMemTable *t : {&last, &put}) {
+    t->AddCol(QStringLiteral("Text"));
+    t->AddCol(QStringLiteral("Num\r\nType=F"));
+  }
+  const std::pair<qint64, QStringView> rows[] = {{7, u"a"}, {8, {}}, {9, u""}, {10, u"c d"}};
+  for (const auto &[id, text] : rows) {
+    last.Add(id);
+    put.Add(id);
+    if (text.isNull())
+      continue; // a row without a cell written
+    EXPECT_TRUE(last.PutLast(1, id, text)) << id;
+    put.Put(1, id, text.toString(), 0);
+  }
+  for (const auto &row : rows)
+    EXPECT_EQ(last.Get(1, row.first, -1), put.Get(1, row.first, -1)) << row.first;
+  EXPECT_EQ(last.RowCnt(1), put.RowCnt(1));
+
+  EXPECT_FALSE(last.PutLast(1, 7, u"x"));  // not the last row
+  EXPECT_FALSE(last.PutLast(1, 10, u"x")); // the cell holds text
+  EXPECT_FALSE(last.PutLast(2, 10, u"1")); // a number column
+  last.Add(11);
+  EXPECT_FALSE(last.PutLast(1, 11, u"a\r\nb")); // a line break
+  EXPECT_EQ(last.Get(1, 7, -1), QStringLiteral("a"));
+  EXPECT_EQ(last.Get(1, 10, -1), QStringLiteral("c d"));
+  EXPECT_TRUE(last.Get(1, 11, -1).isEmpty());
+  EXPECT_TRUE(last.Get(2, 10, -1).isEmpty());
+}
+
 } // namespace
