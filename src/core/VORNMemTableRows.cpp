@@ -23,7 +23,8 @@ bool TMemTable::PutLast(int Col, qint64 ID, QStringView Text) {
       a.Real || a.ObjRef || Col == FGrCol || OnChange || TextLines::HasBreak(Text))
     return false;
   c.Attr.EmptyCnt += pos - c.Values->Count() + int(Text.isEmpty());
-  c.Values->Resize(pos);
+  if (c.Values->Count() < pos)
+    c.Values->Resize(pos);
   c.Values->Append(Text);
   return true;
 }

@@ -146,6 +146,12 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     return v;
   };
   auto put = [&](QStringView V) { line.insert(line.end(), V.utf16(), V.utf16() + V.size()); };
+  // Most words need no trimming: a word that begins and ends with a visible
+  // ASCII character is taken as it is.
+  auto trimmed = [](QStringView V) {
+    const auto plain = [](QChar C) { return C.unicode() > u' ' && C.unicode() < 0x7F; };
+    return V.isEmpty() || (plain(V.front()) && plain(V.back())) ? V : V.trimmed();
+  };
   for (const TEntry &e : FList) {
     if (!e.Table)
       continue;
@@ -157,7 +163,7 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     for (int r = 0; r < t.Count(); ++r) {
       line.clear();
       for (int c : words) {
-        const QStringView v = cell(t, c, r).trimmed();
+        const QStringView v = trimmed(cell(t, c, r));
         if (!line.empty())
           line.push_back(u' ');
         bool blank = false;

@@ -54,6 +54,8 @@ namespace {
 QStringList Lines(const QString &Text) {
   if (Text.isEmpty())
     return {};
+  if (!TextLines::HasBreak(Text))
+    return {Text};
   QStringList out;
   for (QStringView l : TextLines::Split(Text))
     out.append(l.toString());
@@ -86,11 +88,19 @@ private:
       Col(t, n);
     return t;
   }
-  static QString Cell(const TTarget &T, const char *Col, qint64 ID) {
-    QString v = T.Sem->Get(T[Col], ID, -1);
+  // The cell of object ID at row position Pos, checked; read in place where
+  // the table keeps the text.
+  static QString Cell(const TTarget &T, const char *Col, int Pos, qint64 ID) {
+    const int c = T[Col];
+    QStringView v;
+    QString held;
+    if (!T.Sem->StoredView(c, Pos, v)) {
+      held = T.Sem->Get(c, ID, -1);
+      v = held;
+    }
     if (!Inp::Clean(v))
-      Checked(v, T.Layer, ID, QString::fromLatin1(Col));
-    return v;
+      Checked(v.toString(), T.Layer, ID, QString::fromLatin1(Col));
+    return held.isNull() ? v.toString() : held;
   }
   // The object's word 0: its id, or its name; a second object of one name in
   // one name space stops the export.
@@ -198,7 +208,7 @@ void TExport::Patterns() {
     const qint64 row = AddRow(out);
     Put(out, row, 0, Named(FPatterns, t.Layer, id));
     Put(out, row, 1, SettingName(types, t.Sem->Get(t["Type"], id, -1)));
-    const QStringList data = Lines(Cell(t, "Data", id));
+    const QStringList data = Lines(Cell(t, "Data", i, id));
     Col(out, int(data.size()) + 2);
     for (qsizetype k = 0; k < data.size(); ++k)
       Put(out, row, int(k) + 2, data[k]);
@@ -215,7 +225,7 @@ void TExport::Curves() {
     const TTarget t = word ? Need("Table", table, {"X", "Y"}) : Need("Table", table, {"Type", "X", "Y"});
     for (int i = 0; i < t.Sem->Count(); ++i) {
       const qint64 id = t.Sem->GetKey(i);
-      const QStringList x = Lines(Cell(t, "X", id)), y = Lines(Cell(t, "Y", id));
+      const QStringList x = Lines(Cell(t, "X", i, id)), y = Lines(Cell(t, "Y", i, id));
       if (x.isEmpty() || y.isEmpty() || x.size() != y.size())
         throw ERvError(QStringLiteral("Кривая ") + QString::number(id) + QStringLiteral(" не заполнена"));
       const QString name = Named(FCurves, t.Layer, id);
@@ -241,14 +251,14 @@ void TExport::DryWeather() {
     const TTarget t = Need("Model", layer, {"DWFlow", "DWPattern"});
     for (int i = 0; i < t.Sem->Count(); ++i) {
       const qint64 id = t.Sem->GetKey(i);
-      const QString flow = Cell(t, "DWFlow", id);
+      const QString flow = Cell(t, "DWFlow", i, id);
       if (flow.isEmpty())
         continue;
       const qint64 row = AddRow(out);
       Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
       Put(out, row, 1, QStringLiteral("FLOW"));
       Put(out, row, 2, flow);
-      const QStringList pats = Lines(Cell(t, "DWPattern", id));
+      const QStringList pats = Lines(Cell(t, "DWPattern", i, id));
       for (qsizetype k = 0; k < pats.size() && k < 4; ++k)
         Put(out, row, int(k) + 3, patterns ? SewageExport::RefName(patterns, pats[k]) : pats[k]);
     }
@@ -270,7 +280,7 @@ void TExport::CrossSections() {
     const QString shape = shapeId.isEmpty() ? QStringLiteral("DUMMY") : SettingName(shapes, shapeId);
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     Put(out, row, 1, shape);
-    const QString size = Cell(t, "Size", id);
+    const QString size = Cell(t, "Size", i, id);
     QStringList dims = Lines(size);
     while (dims.size() < 4)
       dims.append(QStringLiteral("0"));
@@ -280,11 +290,11 @@ void TExport::CrossSections() {
     // A force main carries one diameter and its roughness coefficient.
     if (shape == QLatin1String("FORCE_MAIN")) {
       words[0] = Swmm::MetresFromMm(size);
-      words[1] = Cell(t, "Roughness", id);
+      words[1] = Cell(t, "Roughness", i, id);
     }
     for (int k = 0; k < 4; ++k)
       Put(out, row, k + 2, words[k]);
-    Put(out, row, 6, Swmm::NumberOr(Cell(t, "Barrels", id), QStringLiteral("1")));
+    Put(out, row, 6, Swmm::NumberOr(Cell(t, "Barrels", i, id), QStringLiteral("1")));
   }
 }
 
@@ -306,7 +316,7 @@ void TExport::Losses() {
     const qint64 id = t.Sem->GetKey(i);
     bool any = false;
     for (const char *c : cols) {
-      const QString v = Cell(t, c, id);
+      const QString v = Cell(t, c, i, id);
       double d = 0;
       any = any || v.trimmed().compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0 ||
             (TryStrToFloat(QString(v).replace(QLatin1Char(','), QLatin1Char('.')), d) && d != 0);
@@ -316,11 +326,11 @@ void TExport::Losses() {
     const qint64 row = AddRow(out);
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     for (int k = 0; k < 3; ++k)
-      Put(out, row, k + 1, Swmm::NumberOr(Cell(t, cols[k], id), QStringLiteral("0")));
+      Put(out, row, k + 1, Swmm::NumberOr(Cell(t, cols[k], i, id), QStringLiteral("0")));
     // An empty flag would move the seepage rate into its place.
-    const QString gate = Cell(t, "FlapGate", id);
+    const QString gate = Cell(t, "FlapGate", i, id);
     Put(out, row, 4, SettingName(flags, gate.isEmpty() ? QStringLiteral("0") : gate));
-    Put(out, row, 5, Swmm::NumberOr(Cell(t, "LossSpeed", id), QStringLiteral("0")));
+    Put(out, row, 5, Swmm::NumberOr(Cell(t, "LossSpeed", i, id), QStringLiteral("0")));
   }
 }
 
@@ -336,10 +346,10 @@ void TExport::Pumps() {
     const QString name = Named(FLinks, t.Layer, id);
     Put(out, row, 0, name);
     LinkEnds(t, id, out, row, name, false);
-    Put(out, row, 3, NameOf(curves, Cell(t, "Curve", id)));
+    Put(out, row, 3, NameOf(curves, Cell(t, "Curve", i, id)));
     Put(out, row, 4, SettingName(status, t.Sem->Get(t["Status"], id, -1)));
-    Put(out, row, 5, Cell(t, "Startup", id));
-    Put(out, row, 6, Cell(t, "Shutoff", id));
+    Put(out, row, 5, Cell(t, "Startup", i, id));
+    Put(out, row, 6, Cell(t, "Shutoff", i, id));
   }
 }
 
@@ -355,11 +365,11 @@ void TExport::Conduits() {
     const QString name = Named(FLinks, t.Layer, id);
     Put(out, row, 0, name);
     LinkEnds(t, id, out, row, name, true);
-    Put(out, row, 3, Cell(t, "Length", id));
-    Put(out, row, 4, Cell(t, "Roughness", id));
+    Put(out, row, 3, Cell(t, "Length", i, id));
+    Put(out, row, 4, Cell(t, "Roughness", i, id));
     int n = 5;
     for (const char *c : {"InOffset", "OutOffset", "InitFlow", "MaxFlow"})
-      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, i, id), QStringLiteral("0")));
     // The comment follows its ";" to the end of the line: only a line break
     // or a double quote could change the row.
     const QString comment = t.Sem->Get(t["Comment"], id, -1);
@@ -382,20 +392,20 @@ void TExport::Storage() {
     const qint64 row = AddRow(out);
     const QString name = Named(FNodes, t.Layer, id);
     Put(out, row, 0, name);
-    Put(out, row, 1, Cell(t, "Elevation", id));
-    Put(out, row, 2, Cell(t, "MaxDepth", id));
-    Put(out, row, 3, Cell(t, "InitDepth", id));
-    if (const QString curve = Cell(t, "Curve", id); !curve.isEmpty()) {
+    Put(out, row, 1, Cell(t, "Elevation", i, id));
+    Put(out, row, 2, Cell(t, "MaxDepth", i, id));
+    Put(out, row, 3, Cell(t, "InitDepth", i, id));
+    if (const QString curve = Cell(t, "Curve", i, id); !curve.isEmpty()) {
       Put(out, row, 4, QStringLiteral("TABULAR"));
       Put(out, row, 5, NameOf(curves, curve));
-      Put(out, row, 6, Cell(t, "Aponded", id));
-      Put(out, row, 7, Cell(t, "Evapor", id));
+      Put(out, row, 6, Cell(t, "Aponded", i, id));
+      Put(out, row, 7, Cell(t, "Evapor", i, id));
     } else {
       Put(out, row, 4, QStringLiteral("FUNCTIONAL"));
-      Put(out, row, 5, Swmm::NumberOr(Cell(t, "Size", id), QStringLiteral("1000")));
+      Put(out, row, 5, Swmm::NumberOr(Cell(t, "Size", i, id), QStringLiteral("1000")));
       int n = 6;
       for (const char *c : {"Exp", "Const", "Aponded", "Evapor"})
-        Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+        Put(out, row, n++, Swmm::NumberOr(Cell(t, c, i, id), QStringLiteral("0")));
     }
     NodeCoordinates(t, id, name);
   }
@@ -418,7 +428,7 @@ void TExport::Outfalls() {
         upper == QLatin1String("TIMESERIES"))
       throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2").arg(type, name));
     Put(out, row, 0, name);
-    Put(out, row, 1, Cell(t, "Elevation", id));
+    Put(out, row, 1, Cell(t, "Elevation", i, id));
     Put(out, row, 2, type);
     Put(out, row, 3, t.Sem->Get(t["Gate"], id, -1) == QLatin1String("0") ? QStringLiteral("NO") : QStringLiteral("YES"));
     NodeCoordinates(t, id, name);
@@ -437,7 +447,7 @@ void TExport::Junctions() {
     Put(out, row, 0, name);
     int n = 1;
     for (const char *c : {"Elevation", "MaxDepth", "InitDepth", "SurDepth", "Aponded"})
-      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, id), QStringLiteral("0")));
+      Put(out, row, n++, Swmm::NumberOr(Cell(t, c, i, id), QStringLiteral("0")));
     NodeCoordinates(t, id, name);
   }
 }
@@ -457,17 +467,17 @@ void TExport::WriteSewageOptions() {
   };
   for (const Swmm::TKeywordOption &o : Swmm::kKeywordOptions)
     add(o.Key, SewageExport::RefName(Need("Settings", o.Settings, {}).Layer, t.Sem->Get(t[o.Column], id, -1)));
-  add("MIN_SURFAREA", Cell(t, "SurfArea", id));
-  add("MAX_TRIALS", Cell(t, "Trials", id));
-  add("HEAD_TOLERANCE", Cell(t, "Accuracy", id));
+  add("MIN_SURFAREA", Cell(t, "SurfArea", 0, id));
+  add("MAX_TRIALS", Cell(t, "Trials", 0, id));
+  add("HEAD_TOLERANCE", Cell(t, "Accuracy", 0, id));
   for (const Swmm::TOption &o : Swmm::kMomentOptions) {
-    const QString day = Cell(t, o.Column, id);
+    const QString day = Cell(t, o.Column, 0, id);
     add((QByteArray(o.Key) + "_DATE").constData(), Swmm::DateText(day));
     add((QByteArray(o.Key) + "_TIME").constData(), Swmm::TimeText(day));
   }
   for (const Swmm::TOption &o : Swmm::kStepOptions)
-    add(o.Key, Swmm::StepText(Cell(t, o.Column, id)));
-  add("VARIABLE_STEP", Cell(t, "VarStep", id));
+    add(o.Key, Swmm::StepText(Cell(t, o.Column, 0, id)));
+  add("VARIABLE_STEP", Cell(t, "VarStep", 0, id));
 }
 
 void TExport::Run() {
