@@ -72,6 +72,36 @@ int LowestBitExponent(double V) {
   return e - 53 + shift;
 }
 
+// Coordinates and model values mostly have few decimals: |V| as M / 10^K
+// with a whole M below 10^15 and K at most MaxK, where that decimal reads
+// back as V exactly (the division is correctly rounded), found with no
+// digit conversion at all. The smallest such K.
+bool ShortDecimal(double V, int MaxK, qint64 &M, int &K) {
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double a = std::fabs(V);
+  for (K = 0; K <= MaxK && K < 16; ++K) {
+    const double m = a * kPow10[K];
+    if (m >= 1e15)
+      return false;
+    if (m == std::floor(m) && m / kPow10[K] == a) {
+      M = qint64(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+TDecimal FromShort(bool Negative, qint64 M, int K) {
+  TDecimal d;
+  d.Negative = Negative;
+  const auto r = std::to_chars(d.Digits, d.Digits + sizeof d.Digits, M);
+  d.Count = int(r.ptr - d.Digits);
+  d.Exponent = d.Count - 1 - K;
+  while (d.Count > 1 && d.Digits[d.Count - 1] == '0')
+    --d.Count;
+  return d;
+}
+
 } // namespace
 
 QString FloatToStr(double V) {
@@ -92,8 +122,18 @@ QString FloatToStr(double V) {
   if (std::fabs(V) < std::numeric_limits<double>::min())
     return SlowFloatToStr(V);
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific);
-  TDecimal d = ParseScientific(buf, r.ptr);
+  std::to_chars_result r{};
+  TDecimal d;
+  qint64 m = 0;
+  int k = 0;
+  // A decimal of at most 15 digits that reads back as V is its rounding to
+  // 15 digits, as the shortest form is.
+  if (ShortDecimal(V, 15, m, k))
+    d = FromShort(V < 0, m, k);
+  else {
+    r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific);
+    d = ParseScientific(buf, r.ptr);
+  }
   if (d.Count > 15) {
     if (d.Count == 16 && d.Digits[15] == '5')
       return SlowFloatToStr(V);
@@ -147,6 +187,37 @@ QString FloatToFixed(double V, int Decimals) {
   if (Decimals < 0 || Decimals > 20 || std::fabs(V) >= 1e15 || (V != 0 && LowestBitExponent(V) == -(Decimals + 1)))
     return QString::number(V, 'f', Decimals);
   char buf[64];
+  // A decimal with no more decimals than asked that reads back as V is its
+  // rounding when the doubles there lie closer together than the last
+  // decimal: then no other decimal of that length is as near.
+  qint64 m = 0;
+  int k = 0;
+  static constexpr double kStep[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9, 1e-10,
+                                     1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20};
+  if (V != 0 && std::ldexp(1.0, std::ilogb(V) - 52) < kStep[Decimals] && ShortDecimal(V, Decimals, m, k)) {
+    char digits[24];
+    const auto d = std::to_chars(digits, digits + sizeof digits, m);
+    const int count = int(d.ptr - digits);
+    int n = 0;
+    if (V < 0)
+      buf[n++] = '-';
+    // whole part: the digits before the last k, or "0"
+    if (count > k)
+      for (int i = 0; i < count - k; ++i)
+        buf[n++] = digits[i];
+    else
+      buf[n++] = '0';
+    if (Decimals > 0) {
+      buf[n++] = '.';
+      for (int i = count - k; i < 0; ++i)
+        buf[n++] = '0'; // zeros after the point before the digits
+      for (int i = std::max(count - k, 0); i < count; ++i)
+        buf[n++] = digits[i];
+      for (int i = k; i < Decimals; ++i)
+        buf[n++] = '0';
+    }
+    return QString::fromLatin1(buf, n);
+  }
   const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, Decimals);
   return QString::fromLatin1(buf, r.ptr - buf);
 }
