@@ -145,10 +145,15 @@ private:
 };
 
 int TExport::WordCol(TMemTable *T, int N) {
-  auto it = std::find_if(FWordCols.begin(), FWordCols.end(), [&](const auto &E) { return E.first == T; });
-  if (it == FWordCols.end())
-    it = FWordCols.insert(FWordCols.end(), {T, {}});
-  std::vector<int> &cols = it->second;
+  // Rows are written one table at a time: the last table's entry first.
+  if (FWordCols.empty() || FWordCols.back().first != T) {
+    auto it = std::find_if(FWordCols.begin(), FWordCols.end(), [&](const auto &E) { return E.first == T; });
+    if (it == FWordCols.end())
+      FWordCols.push_back({T, {}});
+    else
+      std::iter_swap(it, FWordCols.end() - 1);
+  }
+  std::vector<int> &cols = FWordCols.back().second;
   if (int(cols.size()) <= N)
     cols.resize(size_t(N) + 1, 0);
   if (cols[size_t(N)] == 0)
@@ -281,12 +286,10 @@ void TExport::CrossSections() {
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     Put(out, row, 1, shape);
     const QString size = Cell(t, "Size", i, id);
-    QStringList dims = Lines(size);
-    while (dims.size() < 4)
-      dims.append(QStringLiteral("0"));
-    QStringList words;
+    const QStringList dims = Lines(size);
+    QString words[4];
     for (int k = 0; k < 4; ++k)
-      words.append(Swmm::MetresFromMm(dims[k]));
+      words[k] = k < dims.size() ? Swmm::MetresFromMm(dims[k]) : QStringLiteral("0"); // a missing one is 0 mm
     // A force main carries one diameter and its roughness coefficient.
     if (shape == QLatin1String("FORCE_MAIN")) {
       words[0] = Swmm::MetresFromMm(size);
