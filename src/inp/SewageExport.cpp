@@ -90,7 +90,7 @@ private:
   }
   // The cell of object ID at row position Pos, checked; read in place where
   // the table keeps the text.
-  static QString Cell(const TTarget &T, const char *Col, int Pos, qint64 ID) {
+  QString Cell(const TTarget &T, const char *Col, int Pos, qint64 ID) {
     const int c = T[Col];
     QStringView v;
     QString held;
@@ -100,7 +100,28 @@ private:
     }
     if (!Inp::Clean(v))
       Checked(v.toString(), T.Layer, ID, QString::fromLatin1(Col));
-    return held.isNull() ? v.toString() : held;
+    return held.isNull() ? Shared(T.Sem, c, v) : held;
+  }
+  // The last text read from each column: neighbouring objects often share a
+  // value (offsets, roughness, sizes), which is then shared, not copied.
+  std::vector<std::pair<const TMemTable *, std::vector<QString>>> FLastTexts;
+  QString Shared(const TMemTable *T, int Col, QStringView V) {
+    if (V.isEmpty() || Col <= 0)
+      return V.toString();
+    if (FLastTexts.empty() || FLastTexts.back().first != T) {
+      auto it = std::find_if(FLastTexts.begin(), FLastTexts.end(), [&](const auto &E) { return E.first == T; });
+      if (it == FLastTexts.end())
+        FLastTexts.push_back({T, {}});
+      else
+        std::iter_swap(it, FLastTexts.end() - 1);
+    }
+    std::vector<QString> &texts = FLastTexts.back().second;
+    if (texts.size() <= size_t(Col))
+      texts.resize(size_t(Col) + 1);
+    QString &last = texts[size_t(Col)];
+    if (last != V)
+      last = V.toString();
+    return last;
   }
   // The object's word 0: its id, or its name; a second object of one name in
   // one name space stops the export.
@@ -286,10 +307,13 @@ void TExport::CrossSections() {
     Put(out, row, 0, NameOf(t.Layer, QString::number(id)));
     Put(out, row, 1, shape);
     const QString size = Cell(t, "Size", i, id);
-    const QStringList dims = Lines(size);
+    const QList<QStringView> dims = TextLines::Split(size);
     QString words[4];
-    for (int k = 0; k < 4; ++k)
-      words[k] = k < dims.size() ? Swmm::MetresFromMm(dims[k]) : QStringLiteral("0"); // a missing one is 0 mm
+    for (int k = 0; k < 4; ++k) {
+      // a missing size is 0 mm, and 0 mm is "0" m
+      const bool zero = k >= dims.size() || dims[k] == QLatin1String("0");
+      words[k] = zero ? QStringLiteral("0") : Swmm::MetresFromMm(dims[k].toString());
+    }
     // A force main carries one diameter and its roughness coefficient.
     if (shape == QLatin1String("FORCE_MAIN")) {
       words[0] = Swmm::MetresFromMm(size);
@@ -379,7 +403,7 @@ void TExport::Conduits() {
     for (QChar c : comment)
       if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
         throw ERvError(QStringLiteral("Недопустимый символ в комментарии: слой %1, объект %2").arg(t.Layer->Caption).arg(id));
-    Put(out, row, 9, QLatin1Char(';') + comment);
+    Put(out, row, 9, comment.isEmpty() ? QStringLiteral(";") : QLatin1Char(';') + comment);
   }
 }
 
