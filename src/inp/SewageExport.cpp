@@ -62,6 +62,20 @@ QStringList Lines(const QString &Text) {
   return out;
 }
 
+// The entry of table T in a list of entries by table, made when missing.
+// Rows are written one table at a time, so the entry used last is kept at
+// the end and found first.
+template <class V> V &EntryOf(std::vector<std::pair<const TMemTable *, V>> &List, const TMemTable *T) {
+  if (List.empty() || List.back().first != T) {
+    auto it = std::find_if(List.begin(), List.end(), [&](const auto &E) { return E.first == T; });
+    if (it == List.end())
+      List.push_back({T, V()});
+    else
+      std::iter_swap(it, List.end() - 1);
+  }
+  return List.back().second;
+}
+
 class TExport {
 public:
   TExport(TAlphaRender &Render, TMultyTable &Set, bool UseNames) : R(Render), Set(Set), UseNames(UseNames) {}
@@ -108,14 +122,7 @@ private:
   QString Shared(const TMemTable *T, int Col, QStringView V) {
     if (V.isEmpty() || Col <= 0)
       return V.toString();
-    if (FLastTexts.empty() || FLastTexts.back().first != T) {
-      auto it = std::find_if(FLastTexts.begin(), FLastTexts.end(), [&](const auto &E) { return E.first == T; });
-      if (it == FLastTexts.end())
-        FLastTexts.push_back({T, {}});
-      else
-        std::iter_swap(it, FLastTexts.end() - 1);
-    }
-    std::vector<QString> &texts = FLastTexts.back().second;
+    std::vector<QString> &texts = EntryOf(FLastTexts, T);
     if (texts.size() <= size_t(Col))
       texts.resize(size_t(Col) + 1);
     QString &last = texts[size_t(Col)];
@@ -141,7 +148,7 @@ private:
   }
   // Word columns by section table, looked up once: a name lookup for every
   // word would cost more than the rest of the row.
-  std::vector<std::pair<TMemTable *, std::vector<int>>> FWordCols;
+  std::vector<std::pair<const TMemTable *, std::vector<int>>> FWordCols;
   int WordCol(TMemTable *T, int N);
   void Put(TMemTable *T, qint64 Row, int N, const QString &V) {
     if (!V.isEmpty())
@@ -166,15 +173,7 @@ private:
 };
 
 int TExport::WordCol(TMemTable *T, int N) {
-  // Rows are written one table at a time: the last table's entry first.
-  if (FWordCols.empty() || FWordCols.back().first != T) {
-    auto it = std::find_if(FWordCols.begin(), FWordCols.end(), [&](const auto &E) { return E.first == T; });
-    if (it == FWordCols.end())
-      FWordCols.push_back({T, {}});
-    else
-      std::iter_swap(it, FWordCols.end() - 1);
-  }
-  std::vector<int> &cols = FWordCols.back().second;
+  std::vector<int> &cols = EntryOf(FWordCols, T);
   if (int(cols.size()) <= N)
     cols.resize(size_t(N) + 1, 0);
   if (cols[size_t(N)] == 0)
