@@ -80,6 +80,19 @@ qsizetype FirstBreak(QStringView Text) {
   return -1;
 }
 
+// The text a cell keeps of Val: a text of one line and a final break is that
+// line. Several tells whether more lines remain.
+QStringView CellText(QStringView Val, bool &Several) {
+  Several = false;
+  if (const qsizetype at = FirstBreak(Val); at >= 0) {
+    const bool crlf = Val[at] == QLatin1Char('\r') && at + 1 < Val.size() && Val[at + 1] == QLatin1Char('\n');
+    if (at + (crlf ? 2 : 1) >= Val.size())
+      return Val.left(at);
+    Several = true;
+  }
+  return Val;
+}
+
 // Column numbers beyond the table fail in the operation with its own text.
 constexpr int MaxColumn = std::numeric_limits<int>::max();
 void NoSuchColumn(qint64) { throw ERvError(QStringLiteral("Номер столбца не найден")); }
@@ -548,16 +561,11 @@ bool TMemTable::PutCell(int Col, qint64 ID, QStringView Val, const QString *Whol
       // the caller's own when it is the whole of it.
       const auto text = [&] { return Whole && val.size() == Whole->size() ? *Whole : val.toString(); };
       if (c.Values) {
-        // A text of one line and a final break is that line; more lines make
-        // the column one of several lines.
-        if (const qsizetype at = FirstBreak(val); at >= 0) {
-          const bool crlf = val[at] == QLatin1Char('\r') && at + 1 < val.size() && val[at + 1] == QLatin1Char('\n');
-          const qsizetype next = at + (crlf ? 2 : 1);
-          if (next >= val.size())
-            val = val.left(at);
-          else
-            c.Attr.MultyRow = true;
-        }
+        // More lines make the column one of several lines.
+        bool several = false;
+        val = CellText(val, several);
+        if (several)
+          c.Attr.MultyRow = true;
         // Numbers are read once where the check and the range read them alike.
         QVarLengthArray<double, 4> read;
         if ((c.Attr.Real || c.Attr.Whole) && !c.Attr.ObjRef && !c.Attr.PKTable &&
@@ -581,6 +589,37 @@ bool TMemTable::PutCell(int Col, qint64 ID, QStringView Val, const QString *Whol
       if (c.Attr.PutCallback) c.Attr.PutCallback(this, LineName(c.Line), ID, text());
       if (OnChange) OnChange(this, QString::number(ID));
       return true;);
+}
+
+bool TMemTable::PutNew(int Col, qint64 ID, QStringView Text) {
+  const int pos = Col >= 1 && Col <= ColCount() ? IndexOf(ID) : -1;
+  return pos >= 0 && PutNewAt(Col, ID, pos, Text);
+}
+
+bool TMemTable::PutNewAt(int Col, qint64 ID, int Pos, QStringView Text) {
+  TColumn &c = *FColumns[size_t(Col - 1)];
+  const TColAttr &a = c.Attr;
+  if (!c.Values || c.Values->Count() > Pos || a.PutCallback || a.PKTable || a.ObjRef || Col == FGrCol || OnChange ||
+      (CanUndo() && !IsFresh(Pos)))
+    return false;
+  bool several = false;
+  const QStringView val = CellText(Text, several);
+  // A number column takes the numbers Put reads alike for its check and
+  // range; any other value of one goes through Put for its outcome.
+  QVarLengthArray<double, 4> read;
+  if (a.Real || a.Whole ? !ReadPlainNumbers(val, a.Real, read) : a.Numeric)
+    return false;
+  if (several)
+    c.Attr.MultyRow = true;
+  if (!read.isEmpty())
+    WidenRange(c, read, Pos, 0);
+  if (CanUndo() && History->Recording())
+    Journal(PutCommand(ID, Col, val.toString()) + QLatin1Char('\t') + IntToHex(0, 8));
+  c.Attr.EmptyCnt += Pos - c.Values->Count() + int(val.isEmpty());
+  if (c.Values->Count() < Pos)
+    c.Values->Resize(Pos);
+  c.Values->Append(val);
+  return true;
 }
 
 void TMemTable::CheckPutLines(int Col, TColumn &C, QStringView Val) {

@@ -177,6 +177,12 @@ public:
   // cell and the column are as plain as FillColumn writes at once; false,
   // with nothing written, otherwise. For writers that add rows one by one.
   bool PutLast(int Col, qint64 ID, QStringView Text);
+  // Put of Text as the whole of a cell not written yet, of a row the running
+  // undo step made (any row of a table without undo), when that Put would
+  // record no undo entry, call no putter, link, grouping or change event and,
+  // for a number column, when each line is a number as Put reads it. False,
+  // with nothing written, otherwise: Put then gives the outcome. For imports.
+  bool PutNew(int Col, qint64 ID, QStringView Text);
   int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;
   bool Find(int Col, const QString &Value, qint64 &ID) override;
   // L (may be null) is emptied and receives the ids in position order.
@@ -308,6 +314,8 @@ private:
   void WidenRange(TColumn &C, const QVarLengthArray<double, 4> &Read, int Pos, int Sub);
   int RecalcRange(int Col, const QString &T);
   void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, QStringView Val, int Sub);
+  // PutNew of the row at position Pos, whose id is ID.
+  bool PutNewAt(int Col, qint64 ID, int Pos, QStringView Text);
 
   int GroupIndexOf(const QString &Key) const;
   // The first group of that value, appended when there is none; a new

@@ -15,16 +15,8 @@ bool TMemTable::StoredView(int Col, int Pos, QStringView &Text) const {
 
 bool TMemTable::PutLast(int Col, qint64 ID, QStringView Text) {
   const int pos = Count() - 1;
-  if (Col < 1 || Col > ColCount() || pos < 0 || GetKey(pos) != ID)
+  if (Col < 1 || Col > ColCount() || pos < 0 || GetKey(pos) != ID || CanUndo() || TextLines::HasBreak(Text))
     return false;
-  TColumn &c = *FColumns[size_t(Col - 1)];
-  const TColAttr &a = c.Attr;
-  if (!c.Values || c.Values->Count() > pos || CanUndo() || a.PutCallback || a.PKTable || a.Numeric || a.Whole ||
-      a.Real || a.ObjRef || Col == FGrCol || OnChange || TextLines::HasBreak(Text))
-    return false;
-  c.Attr.EmptyCnt += pos - c.Values->Count() + int(Text.isEmpty());
-  if (c.Values->Count() < pos)
-    c.Values->Resize(pos);
-  c.Values->Append(Text);
-  return true;
+  const TColAttr &a = FColumns[size_t(Col - 1)]->Attr;
+  return !a.Numeric && !a.Whole && !a.Real && PutNewAt(Col, ID, pos, Text);
 }

@@ -89,7 +89,7 @@ TRows TSection::RowsBy(int N, const QString &Key) {
     FBy[N].reserve(count);
     for (int i = 0; i < count; ++i) {
       const qsizetype before = FBy[N].size();
-      TGroup &g = FBy[N][WordView(Row(i), N).toString().toUpper()];
+      TGroup &g = FBy[N][UpperKey(WordView(Row(i), N).toString())];
       if (FBy[N].size() != before)
         g.From = groups++;
       groupOf[size_t(i)] = g.From;
@@ -189,6 +189,9 @@ void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Ad
 void TImportState::Put(const TTarget &T, int Col, qint64 ID, QStringView Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
+  // A new cell the table takes at once passed the same reading of its number.
+  if (T.Sem->PutNew(Col, ID, Value))
+    return;
   const TTarget::TKind kind = T.KindOf(Col);
   const bool real = kind == TTarget::Real, whole = kind == TTarget::Whole;
   // A line of Value (the whole of it when it has no break) suits the column.
@@ -228,6 +231,12 @@ void TImportState::AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLaye
     ref = TRef{ObjID, Layer};
 }
 
+void TImportState::PutName(const TTarget &T, qint64 ID, const QString &Id) {
+  const int col = T["Name"];
+  if (!T.Sem->PutNew(col, ID, Id))
+    T.Sem->Put(col, ID, Id, 0);
+}
+
 qint64 TImportState::NamedRow(TNameMap &Map, const TTarget &T, const QString &Id, bool *Added) {
   const auto it = Map.constFind(Key(Id));
   if (Added)
@@ -237,7 +246,7 @@ qint64 TImportState::NamedRow(TNameMap &Map, const TTarget &T, const QString &Id
   const qint64 obj = T.Sem->NextID();
   T.Sem->Add(obj);
   AddRef(Map, Id, obj, T.Layer);
-  T.Sem->Put(T["Name"], obj, Id, 0);
+  PutName(T, obj, Id);
   return obj;
 }
 
@@ -269,7 +278,7 @@ qint64 TImportState::AddNode(const TTarget &T, const QString &Id) {
   const TFPoint point{x, y};
   const qint64 obj = T.Layer->NewShape(1, &point, 1);
   AddRef(Nodes, Id, obj, T.Layer);
-  T.Sem->Put(T["Name"], obj, Id, 0);
+  PutName(T, obj, Id);
   return obj;
 }
 
@@ -289,7 +298,7 @@ qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString 
   AddRef(Links, Id, obj, T.Layer);
   T.Layer->SetMaster(obj, true, start.Layer, start.ID);
   T.Layer->SetMaster(obj, false, end.Layer, end.ID);
-  T.Sem->Put(T["Name"], obj, Id, 0);
+  PutName(T, obj, Id);
   return obj;
 }
 

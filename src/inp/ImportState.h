@@ -202,6 +202,8 @@ public:
   static void AddRef(TNameMap &Map, const QString &Id, qint64 ObjID, VGLayer *Layer);
   // The row of T that Map knows by Id; else a new row named Id, entered in Map.
   // Added tells which of the two it was.
+  // Writes Id into the "Name" cell of the new row ID.
+  static void PutName(const TTarget &T, qint64 ID, const QString &Id);
   static qint64 NamedRow(TNameMap &Map, const TTarget &T, const QString &Id, bool *Added = nullptr);
 
 protected:

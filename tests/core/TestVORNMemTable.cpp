@@ -513,4 +513,43 @@ TEST_F(TableTest, PutLastWritesAsPutDoesOrRefuses) {
   EXPECT_TRUE(last.Get(2, 10, -1).isEmpty());
 }
 
+// A new cell written at once holds what Put leaves, range and lines of the
+// column included; a value Put reads differently is refused untouched.
+TEST_F(TableTest, PutNewWritesAsPutDoesOrRefuses) {
+  struct TCase {
+    const char *Column;
+    QStringView Text;
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {"T", u"a b", true},          {"T", u"a\r\nb", true},     {"F\r\nType=F", u"-1.5", true},
+      {"F\r\nType=F", u"300\r\n0", true}, {"F\r\nType=F", u"2.5\r\n", true}, {"N\r\nType=N", u"-12", true},
+      {"F\r\nType=F", u"x", false},  {"F\r\nType=F", u" 2", false},  {"N\r\nType=N", u"1.5", false},
+      {"N\r\nType=N", u"1234567890", false},
+  };
+  for (const TCase &c : cases) {
+    TMemTable fast, put;
+    for (TMemTable *t : {&fast, &put}) {
+      t->AddCol(QString::fromLatin1(c.Column));
+      t->Add(1);
+      t->Add(2);
+    }
+    EXPECT_EQ(fast.PutNew(1, 2, c.Text), c.Taken) << c.Column << ' ' << c.Text.toString().toStdString();
+    if (!c.Taken) {
+      EXPECT_EQ(fast.RowCnt(1), 0);
+      continue;
+    }
+    put.Put(1, 2, c.Text.toString(), 0);
+    EXPECT_EQ(fast.Get(1, 2, -1), put.Get(1, 2, -1));
+    EXPECT_EQ(fast.RowCnt(1), put.RowCnt(1));
+    EXPECT_EQ(fast.GetMultyRow(1), put.GetMultyRow(1));
+    if (fast.IsNum(1)) {
+      EXPECT_DOUBLE_EQ(fast.MinValue(1), put.MinValue(1));
+      EXPECT_DOUBLE_EQ(fast.MaxValue(1), put.MaxValue(1));
+    }
+    EXPECT_FALSE(fast.PutNew(1, 2, c.Text)); // the cell holds text now
+    EXPECT_FALSE(fast.PutNew(1, 3, c.Text)); // no such row
+  }
+}
+
 } // namespace

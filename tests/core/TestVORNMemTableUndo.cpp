@@ -322,4 +322,33 @@ TEST_F(TableTest, AddedRowsOfTheIdSetAreUndoneAndRedoneThroughTheTable) {
   EXPECT_EQ(t.Count(), 0);
 }
 
+// A new cell of a row made in a bulk step is journalled as Put journals it and
+// leaves undo and redo of the row as Put leaves them; a cell of an older row
+// is left to Put, which records its undo entry.
+TEST_F(JournalledTable, PutNewJournalsAndUndoesAsPut) {
+  TStandInLayer plain{QStringLiteral("Другой")};
+  const auto run = [](TMemTable &T, const std::function<bool(TMemTable &)> &Write) {
+    AddColumns(T, {"A", "B\r\nType=F"});
+    T.Add(1);
+    {
+      const TFreshRowsScope fresh;
+      EXPECT_FALSE(T.PutNew(2, 1, u"4"));
+      T.Add(2);
+      EXPECT_TRUE(Write(T));
+    }
+    QStringList seen{T.Get(2, 2, -1)};
+    History->Undo();
+    seen << QString::number(T.IndexOf(2)) << QString::number(T.RowCnt(2));
+    History->Redo();
+    seen << QString::number(T.IndexOf(2)) << T.Get(2, 2, -1) << QString::number(T.RowCnt(2));
+    return seen;
+  };
+  History->Clear();
+  const QStringList fast = run(Layer.Sem, [](TMemTable &T) { return T.PutNew(2, 2, u"1.5"); });
+  EXPECT_EQ(TableCommands().mid(0, 3), QStringList({QStringLiteral("Add\t0000000000000001"), QStringLiteral("Add\t0000000000000002"),
+                                          QStringLiteral("Put\t0000000000000002\t00000002\t1.5\t00000000")}));
+  History->Clear();
+  EXPECT_EQ(fast, run(plain.Sem, [](TMemTable &T) { return T.Put(2, 2, QStringLiteral("1.5"), 0); }));
+}
+
 } // namespace
