@@ -29,6 +29,14 @@ inline void NewSewageModel(TAlphaRender &M) {
   ASSERT_EQ(MapTest::Load(M, lines), QString());
 }
 
+// The saved text of a model as one string, without the moment of its last
+// edit, which undo does not take back.
+inline QString Saved(TAlphaRender &M) {
+  QStringList lines = MapTest::NormalizeKeys(MapTest::Save(M));
+  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Edit=")); });
+  return lines.join('\n');
+}
+
 // The sewage model as sewer engine text (the ExportSewageModel flags).
 QStringList ExportSewageText(TAlphaRender &M, int Flags);
 

@@ -192,10 +192,16 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
   QStringList text;
   for (const char *l : kNetwork)
     text << QString::fromLatin1(l);
+  const QString original = Saved(n);
   Import(n, text, w);
+  const QString imported = Saved(n);
   History->Undo();
   for (const char *l : {"Junction", "Outfall", "Tank", "Pipe", "Pump"})
     EXPECT_EQ(SemOf(n, "Model", l)->Count(), 0) << l;
   EXPECT_EQ(SemOf(n, "Table", "QHCurve")->Count(), 0);
   EXPECT_EQ(SemOf(n, "Table", "DPattern")->Count(), 0);
+  EXPECT_EQ(Saved(n), original);
+  // Redo gives back every cell the import wrote, those of the rows it made included.
+  History->Redo();
+  EXPECT_EQ(Saved(n), imported);
 }

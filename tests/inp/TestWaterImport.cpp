@@ -28,14 +28,6 @@ const QStringList kSmall = {
     "[Times]", "Duration 24", "Hydraulic Timestep 1:30", "Start ClockTime 6 PM", "[Options]", "Units LPS",
     "Unbalanced Continue 10", "Quality Chemical mg/L"};
 
-// The saved text of a model as one string, without the moment of its last
-// edit, which undo does not take back.
-QString Saved(TAlphaRender &M) {
-  QStringList lines = MapTest::NormalizeKeys(MapTest::Save(M));
-  lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Edit=")); });
-  return lines.join('\n');
-}
-
 } // namespace
 
 TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
