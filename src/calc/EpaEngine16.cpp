@@ -25,10 +25,6 @@ thread_local TEpaEngine16 *CallingBinding = nullptr;
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-
-template <class T> T At(const std::vector<T> &A, int I, T Outside) {
-  return I >= 0 && I < int(A.size()) ? A[std::size_t(I)] : Outside;
-}
 } // namespace
 
 void WaterEngineMessage(const char *Text) {
@@ -323,10 +319,10 @@ double TEpaEngine16::TotalEnergy(const TIntList *PumpList) {
 
 // ---- indexed reads ----
 
-double TEpaEngine16::GetP(int I) const { return At(Press, I, kNaN); }
-quint8 TEpaEngine16::GetSt(int I) const { return At<quint8>(Stat, I, 0); }
-double TEpaEngine16::GetS(int I) const { return At(Sett, I, kNaN); }
-double TEpaEngine16::GetNQ(int I) const { return At(NodeQual, I, kNaN); }
+double TEpaEngine16::GetP(int I) const { return Get(Press, I); }
+quint8 TEpaEngine16::GetSt(int I) const { return I >= 0 && I < int(Stat.size()) ? Stat[std::size_t(I)] : 0; }
+double TEpaEngine16::GetS(int I) const { return Get(Sett, I); }
+double TEpaEngine16::GetNQ(int I) const { return Get(NodeQual, I); }
 
 void TEpaEngine16::SetNQ(int I, double Value) {
   if (I >= 0 && I < int(NodeQual.size()))

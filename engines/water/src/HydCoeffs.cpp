@@ -472,6 +472,8 @@ void TEngine::PBVCoeff(int k) {
 void TEngine::TCVCoeff(int k) {
   TLink &link = Net.Links[k];
   const double km = link.Km;
+  // One division by the fourth power here, where a pipe's minor loss divides
+  // by the square twice: each as the reference engine rounds it.
   if (LinkSetting[k] != wconst::Missing)
     link.Km = wconst::MinorLossFactor * LinkSetting[k] / wconst::Pow4(link.Diam);
   ValveCoeff(k);

@@ -262,7 +262,6 @@ struct TPressHold {
 class TIdIndex {
 public:
   void Reserve(std::size_t count);
-  std::size_t Size() const { return FCount; }
   // The number stored for id, or -1.
   template <class KeyOf>
   int Find(std::string_view id, KeyOf keyOf) const {

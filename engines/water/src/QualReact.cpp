@@ -84,8 +84,7 @@ bool TQualSolver::FlowDirAndRates() {
   std::size_t ntodo = 0;
   bool changed = false;
   for (std::size_t k = 0; k < nlinks; k++) {
-    // As LinkFlowNow, in line.
-    const double q = status[k] <= CLOSED ? 0.0 : double(float(flow[k]));
+    const double q = FlowNow(status[k], flow[k]);
     if constexpr (Dirs) changed |= TakeUpDir(k, q);
     const TLink &l = links[k];
     if (l.Kw == 0.0) {
@@ -97,8 +96,10 @@ bool TQualSolver::FlowDirAndRates() {
     // Reynolds number are the cost here).
     const double aq = std::fabs(q);
     TRateKey &key = keys[k];
-    if (aq == key.Q && l.Kw == key.Kw && l.Diam == key.D) continue;
+    // The length counts in laminar flow, and may be set during a run.
+    if (aq == key.Q && l.Kw == key.Kw && l.Diam == key.D && l.Len == key.Len) continue;
     if (l.Kw != key.Kw || l.Diam != key.D) WallTermsOf(key, l, w.UcfElev);
+    key.Len = l.Len;
     key.Q = aq;
     if (w.Sc == 0.0) rc[k] = w.WallOrder == 0.0 ? wconst::Big : l.Kw * (4.0 / l.Diam) / w.UcfElev;
     else todo[ntodo++] = int(k);

@@ -133,8 +133,7 @@ void TQualSolver::TakeUpFlows() {
   unsigned char *flowState = FFlowState.data(), *takesIn = FTakesIn.data();
   unsigned char changed = 0;
   for (std::size_t k = 0; k < nlinks; k++) {
-    // As LinkFlowNow, in line.
-    const double q = status[k] <= CLOSED ? 0.0 : std::fabs(double(float(flow[k])));
+    const double q = std::fabs(FlowNow(status[k], flow[k]));
     absFlow[k] = q;
     const unsigned char state = q > 0.0 ? 1 : q == 0.0 ? 0 : 2;
     changed |= state ^ flowState[k];

@@ -134,12 +134,6 @@ void TQualSolver::Close() {
   FSegs.clear();
 }
 
-double TQualSolver::LinkFlowNow(int k) const {
-  // The quality runs on hydraulics of 32 bits, as a stored record holds
-  // them and as the reference engine reads them back from its own file:
-  // the merging of segments and the standing-water limit then decide alike.
-  return E.LinkStatus[std::size_t(k)] <= CLOSED ? 0.0 : double(float(E.LinkFlow[std::size_t(k)]));
-}
 
 int TQualSolver::TakeUpHydraulics() {
   const bool changed = FReact && FType != TQualType::Age ? FlowDirAndRates<true>() : FlowDirChanged();
@@ -206,8 +200,7 @@ bool TQualSolver::FlowDirChanged() {
   const double *flow = E.LinkFlow.data();
   const TStatus *status = E.LinkStatus.data();
   bool changed = false;
-  // As LinkFlowNow, in line.
-  for (std::size_t k = 0; k < nlinks; k++) changed |= TakeUpDir(k, status[k] <= CLOSED ? 0.0 : double(float(flow[k])));
+  for (std::size_t k = 0; k < nlinks; k++) changed |= TakeUpDir(k, FlowNow(status[k], flow[k]));
   return changed;
 }
 

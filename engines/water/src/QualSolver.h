@@ -74,7 +74,10 @@ private:
   int SelectNonStackNode(int numSorted, const std::vector<int> &indegree) const;
   double SourceQual(const TSource &src) const;
   double FindSourceQual(int n, double volout, long tstep);
-  double LinkFlowNow(int k) const;
+  // The quality runs on hydraulics of 32 bits, as a stored record holds
+  // them and as the reference engine reads them back from its own file:
+  // the merging of segments and the standing-water limit then decide alike.
+  static double FlowNow(TStatus Status, double Flow) { return Status <= CLOSED ? 0.0 : double(float(Flow)); }
   int TakeUpHydraulics();
 
   // QualRoute.cpp
@@ -142,7 +145,7 @@ private:
   // diameter its FRc was computed for, with the terms of the formula that
   // depend on the pipe alone.
   struct TRateKey {
-    double Q, Kw, D;
+    double Q, Kw, D, Len;
     double A, KwIn, Kw4;  // section, wall rate in the units inside, 4 / D times it
   };
   static void WallTermsOf(TRateKey &key, const TLink &l, double ucfElev);
