@@ -79,9 +79,6 @@ inline bool SameText(const QString &A, const QString &B) { return A.compare(B, Q
 // The undo entry and the core of the journal line of a write.
 inline QString PutCommand(qint64 ID, int Col, const QString &Text) {
   // Built in place in one allocation: every recorded cell write makes one.
-  if (Col < 0) // never for a stored column; the general form for the odd case
-    return QStringLiteral("Put\t") + IntToHex16(ID) + QLatin1Char('\t') + IntToHex(Col, 8) + QLatin1Char('\t') +
-           TextLines::EscapeCell(Text);
   const QString cell = TextLines::EscapeCell(Text);
   QString s(4 + 16 + 1 + 8 + 1 + cell.size(), Qt::Uninitialized);
   char16_t *p = reinterpret_cast<char16_t *>(s.data());

@@ -18,5 +18,5 @@ bool TMemTable::PutLast(int Col, qint64 ID, QStringView Text) {
   if (Col < 1 || Col > ColCount() || pos < 0 || GetKey(pos) != ID || CanUndo() || TextLines::HasBreak(Text))
     return false;
   const TColAttr &a = FColumns[size_t(Col - 1)]->Attr;
-  return !a.Numeric && !a.Whole && !a.Real && PutNewAt(Col, ID, pos, Text);
+  return !a.Numeric && PutNewAt(Col, ID, pos, Text);
 }

@@ -146,12 +146,6 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     return v;
   };
   auto put = [&](QStringView V) { line.insert(line.end(), V.utf16(), V.utf16() + V.size()); };
-  // Most words need no trimming: a word that begins and ends with a visible
-  // ASCII character is taken as it is.
-  auto trimmed = [](QStringView V) {
-    const auto plain = [](QChar C) { return C.unicode() > u' ' && C.unicode() < 0x7F; };
-    return V.isEmpty() || (plain(V.front()) && plain(V.back())) ? V : V.trimmed();
-  };
   for (const TEntry &e : FList) {
     if (!e.Table)
       continue;
@@ -163,16 +157,10 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     for (int r = 0; r < t.Count(); ++r) {
       line.clear();
       for (int c : words) {
-        const QStringView v = trimmed(cell(t, c, r));
+        const QStringView v = cell(t, c, r).trimmed();
         if (!line.empty())
           line.push_back(u' ');
-        bool blank = false;
-        for (QChar ch : v)
-          if (ch == QLatin1Char(' ')) {
-            blank = true;
-            break;
-          }
-        const bool quoted = blank && v.front() != QLatin1Char('"');
+        const bool quoted = v.contains(QLatin1Char(' ')) && v.front() != QLatin1Char('"');
         if (quoted)
           line.push_back(u'"');
         put(v);

@@ -403,9 +403,13 @@ void TSewageImport::Run() {
   const TFreshRowsScope fresh;
   FCoords = TSection(Set, "COORDINATES");
   FVertices = TSection(Set, "VERTICES");
-  Nodes.reserve(TSection(Set, "JUNCTIONS").Count() + TSection(Set, "OUTFALLS").Count() +
-                TSection(Set, "STORAGE").Count());
-  Links.reserve(TSection(Set, "CONDUITS").Count() + TSection(Set, "PUMPS").Count());
+  // Sizes only: each section is read by its own step below.
+  const auto count = [&](const char *Name) {
+    const TMemTable *table = Set.GetTable(QString::fromLatin1(Name));
+    return table ? table->Count() : 0;
+  };
+  Nodes.reserve(count("JUNCTIONS") + count("OUTFALLS") + count("STORAGE"));
+  Links.reserve(count("CONDUITS") + count("PUMPS"));
   ReadCurves();
   ReadPatterns();
   {

@@ -44,8 +44,8 @@ QString NumberOr(const QString &Cell, const QString &Default) {
   return TryStrToFloat(text, v) ? text.trimmed() : Default;
 }
 
-QString MetresFromMm(const QString &Cell) {
-  const QString text = Cell.trimmed();
+QString MetresFromMm(QStringView Cell) {
+  const QStringView text = Cell.trimmed();
   if (text.compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0)
     return QStringLiteral("NAN");
   const double v = ReadOrZero(text) / 1000;

@@ -30,7 +30,7 @@ inline constexpr TOption kStepOptions[] = {
 QString NumberOr(const QString &Cell, const QString &Default);
 // Millimetres to metres with three decimals; "0" for zero, "NAN" for a
 // value that is not a number. Unreadable text counts as 0.
-QString MetresFromMm(const QString &Cell);
+QString MetresFromMm(QStringView Cell);
 // Metres to whole millimetres, a half going to the even neighbour;
 // unreadable text counts as 0.
 QString MmFromMetres(QStringView Word);

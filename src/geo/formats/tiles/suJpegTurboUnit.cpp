@@ -96,6 +96,10 @@ QImage LargeImage(int, int) { return {}; }
 // machine is busy. Only advice, and only for the whole pages inside the picture.
 void Populate(unsigned char *Bits, std::size_t Bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Pictures below the size of their own mapping come from the heap, where a
+  // few faults cost less than the call.
+  if (Bytes < 2 * HugePage)
+    return;
   constexpr std::uintptr_t page = 4096;
   const auto first = reinterpret_cast<std::uintptr_t>(Bits);
   const std::uintptr_t from = (first + page - 1) & ~(page - 1);
