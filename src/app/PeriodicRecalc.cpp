@@ -11,17 +11,9 @@
 #include "map/AlphaRenderer.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <cstdio>
 #include <utility>
-
-namespace {
-
-// The part of a water results header that a recalculation rewrites.
-constexpr qint64 kPatchedHeader = 28;
-
-} // namespace
 
 TPeriodicRecalc::TPeriodicRecalc(TMainContext &Ctx, TResultsFiles &Results, TCalcControl &Calc)
     : FCtx(Ctx), FRes(Results), FCalc(Calc) {
@@ -92,7 +84,7 @@ void TPeriodicRecalc::RecalcTimerTimer() {
   if (headerFile.open(QIODevice::ReadOnly))
     header = headerFile.readAll();
   std::unique_ptr<QFile> writer;
-  if (header.size() >= kPatchedHeader)
+  if (header.size() >= TResultsFiles::WaterLeadSize)
     writer = OpenResultsWriter(TempFile(".NextResWater"));
   if (!writer || writer->write(header) != header.size()) {
     // Nothing of ours is left under the name, unless another copy holds it.
@@ -130,13 +122,7 @@ void TPeriodicRecalc::RecalcTimerTimer() {
   FCtx.NextStartDay = start.StartDay;
   FCtx.NextStartSec = start.StartSec;
 
-  char lead[kPatchedHeader];
-  qToLittleEndian<qint64>(qint64(FRes.ProgramVersion), lead);
-  qToLittleEndian<double>(now, lead + 8);
-  qToLittleEndian<qint32>(FCtx.ReportStep, lead + 16);
-  qToLittleEndian<qint32>(FCtx.NextStartDay, lead + 20);
-  qToLittleEndian<qint32>(FCtx.NextStartSec, lead + 24);
-  if (!writer->seek(0) || writer->write(lead, kPatchedHeader) != kPatchedHeader || !writer->seek(writer->size()))
+  if (!FRes.RewriteWaterLead(*writer, now, FCtx.NextStartDay, FCtx.NextStartSec))
     return fail(QStringLiteral("Файл расчета занят"));
 
   const QString caption = FCalc.View.Caption ? FCalc.View.Caption() : QString();

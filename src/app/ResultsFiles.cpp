@@ -118,6 +118,22 @@ void TResultsFiles::StartHeader(QIODevice &Stream, const QStringList &Layers) {
   Put<qint32>(Stream, FCtx.ReportStep);
 }
 
+bool TResultsFiles::RewriteWaterLead(QIODevice &Stream, double Moment, qint32 StartDay, qint32 StartSec) const {
+  if (!Stream.seek(0))
+    return false;
+  try {
+    // As StartHeader and WriteWaterResultsHeader begin.
+    Put<qint64>(Stream, qint64(ProgramVersion));
+    Put<double>(Stream, Moment);
+    Put<qint32>(Stream, FCtx.ReportStep);
+    Put<qint32>(Stream, StartDay);
+    Put<qint32>(Stream, StartSec);
+  } catch (const ERvError &) {
+    return false;
+  }
+  return Stream.seek(Stream.size());
+}
+
 void TResultsFiles::CountEngineRows(const TEngineNames &E) {
   TMainContext &c = FCtx;
   c.RunJunc = Rows(Render, "Junction");

@@ -70,6 +70,12 @@ public:
   void WriteHeatResultsHeader(QIODevice &Stream, TEpaEngine16 &Engine);
   void WriteHeatResultsHeader(QIODevice &Stream, const TEngineNames &Engine);
   void WriteSewageResultsHeader(QIODevice &Stream, const TSewageCounts &Engine);
+  // The lead of a water results header: version, moment, report step, start
+  // day and start second, 28 bytes. RewriteWaterLead writes it again at
+  // position 0 with the moment and start given and leaves the stream at its
+  // end; False when the stream refuses.
+  static constexpr qint64 WaterLeadSize = 28;
+  bool RewriteWaterLead(QIODevice &Stream, double Moment, qint32 StartDay, qint32 StartSec) const;
 
   // Read and check a header; True when the file is usable. A missing or empty
   // stream, another version or a header shorter than its maps claim gives

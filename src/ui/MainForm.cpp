@@ -144,7 +144,6 @@ void TMainForm::FormCreate() {
           [](int I) { ProgramSettings->SetInt(QStringLiteral("pcTree"), I); });
   InitProjectFiles();
   InitNamedLists();
-  BuildRecalc();
   Actions->SetHandler(QStringLiteral("UndoAction"), [this] { UndoRedo(true); });
   Actions->SetHandler(QStringLiteral("RedoAction"), [this] { UndoRedo(false); });
   Actions->SetHandler(QStringLiteral("ClearUndoAction"), [] {

@@ -234,7 +234,7 @@ public:
   bool CalcRunning() const;
   // Ends an edit open in the property tree, keeping its value.
   void ForceEditClose();
-  // ---- the periodic recalculation (MainFormRecalc.cpp) ----
+  // the periodic recalculation of water runs (made in BuildCalc)
   std::unique_ptr<TPeriodicRecalc> Recalc;
 
 protected:
@@ -254,8 +254,6 @@ private:
 
   // the run command's handler and what the runs report into
   void BuildCalc();
-  // the recalculation timer, after the project files
-  void BuildRecalc();
 
   // start-up steps
   void FormCreate();

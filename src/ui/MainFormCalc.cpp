@@ -5,6 +5,7 @@
 #include "ui/MainForm.h"
 
 #include "app/CalcControl.h"
+#include "app/PeriodicRecalc.h"
 #include "app/ResultsFiles.h"
 #include "core/OXU_Settings.h"
 #include "core/StringList.h"
@@ -57,6 +58,8 @@ void TMainForm::BuildCalc() {
       FTime->Reset();
   };
   v.TimeBarChange = [this] { frmTreePropEdittbTimeBarChange(nullptr); };
+  // Water runs repeated from a new start; opening a project stops them.
+  Recalc = std::make_unique<TPeriodicRecalc>(Context, *Results, *Calc);
 }
 
 bool TMainForm::CalcRunning() const { return Calc && Calc->Running(); }

@@ -4,6 +4,7 @@
 #include "ui/MainForm.h"
 
 #include "app/IdleClock.h"
+#include "app/PeriodicRecalc.h"
 #include "core/OXU_Settings.h"
 #include "core/VORNUndo.h"
 #include "map/AlphaRenderer.h"
@@ -42,7 +43,9 @@ void TMainForm::InitProjectFiles() {
   h.SetCaption = [this](const QString &C) { setWindowTitle(C); };
   h.AddRecentFile = [this](const QString &F) { AddRecentFile(F); };
   // No redraw may run on a half-built model.
+  // Nothing is recalculated for a project no longer open.
   h.LoadStarting = [this] {
+    Recalc->Disarm();
     Map->GISTimer->stop();
     Calendar->hide();
     CloseAllTabs();
