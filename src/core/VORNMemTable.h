@@ -159,6 +159,9 @@ public:
   // only Get gives the value (a calculated column, one with a callback or an
   // empty-cell text, or no such column or row).
   bool StoredView(int Col, int Pos, QStringView &Text) const;
+  // The cell of object ID at row position Pos: its stored text in place where
+  // StoredView gives it, else Get's text, kept in Held.
+  QStringView CellView(int Col, int Pos, qint64 ID, QString &Held);
   // Sub: the line (1-based) to write, 0 (or less) the whole cell; above
   // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
   // the number, before anything changes.

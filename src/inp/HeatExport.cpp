@@ -142,11 +142,7 @@ QString THeatState::Val(VGLayer *L, const char *Column, qint64 ID) {
   // Read in place where the table keeps the text: most cells need no copy
   // before their first line is checked and trimmed.
   QString held;
-  QStringView text;
-  if (!s->StoredView(c, s->IndexOf(ID), text)) {
-    held = s->Get(c, ID, -1);
-    text = held;
-  }
+  QStringView text = s->CellView(c, s->IndexOf(ID), ID, held);
   if (TextLines::HasBreak(text))
     text = TextLines::BeforeCR(text);
   if (!Inp::Clean(text))

@@ -106,12 +106,8 @@ private:
   // the table keeps the text.
   QString Cell(const TTarget &T, const char *Col, int Pos, qint64 ID) {
     const int c = T[Col];
-    QStringView v;
     QString held;
-    if (!T.Sem->StoredView(c, Pos, v)) {
-      held = T.Sem->Get(c, ID, -1);
-      v = held;
-    }
+    const QStringView v = T.Sem->CellView(c, Pos, ID, held);
     if (!Inp::Clean(v))
       Checked(v.toString(), T.Layer, ID, QString::fromLatin1(Col));
     return held.isNull() ? Shared(T.Sem, c, v) : held;

@@ -220,11 +220,7 @@ void TAlphaRender::WriteLayerObjects(TStringList &Text, VGLayer *Layer, const QS
     line.resize(0);
     line += QString::number(id);
     for (const TCol &c : stored) {
-      QStringView value;
-      if (!sem->StoredView(c.Col, p, value)) {
-        held = sem->Get(c.Col, id, -1);
-        value = held;
-      }
+      QStringView value = sem->CellView(c.Col, p, id, held);
       if (c.File) {
         changed = RelativePath(RelPath, value.toString());
         value = changed;
