@@ -7,6 +7,8 @@
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 
+#include <algorithm>
+
 namespace {
 
 QString NameOf(const QString &Name) {
@@ -139,6 +141,13 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
   QString held; // a cell that only Get gives
   auto cell = [&](TMemTable &T, int Col, int Row) { return T.CellView(Col, Row, T.GetKey(Row), held); };
   auto put = [&](QStringView V) { line.insert(line.end(), V.utf16(), V.utf16() + V.size()); };
+  // Most words need no trimming: a word that begins and ends with a visible
+  // ASCII character is taken as it is (the general trim and search are calls
+  // into the library, for hundreds of thousands of words).
+  auto trimmed = [](QStringView V) {
+    const auto plain = [](QChar C) { return C.unicode() > u' ' && C.unicode() < 0x7F; };
+    return V.isEmpty() || (plain(V.front()) && plain(V.back())) ? V : V.trimmed();
+  };
   for (const TEntry &e : FList) {
     if (!e.Table)
       continue;
@@ -150,10 +159,11 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
     for (int r = 0; r < t.Count(); ++r) {
       line.clear();
       for (int c : words) {
-        const QStringView v = cell(t, c, r).trimmed();
+        const QStringView v = trimmed(cell(t, c, r));
         if (!line.empty())
           line.push_back(u' ');
-        const bool quoted = v.contains(QLatin1Char(' ')) && v.front() != QLatin1Char('"');
+        const bool blank = std::find(v.begin(), v.end(), QLatin1Char(' ')) != v.end();
+        const bool quoted = blank && v.front() != QLatin1Char('"');
         if (quoted)
           line.push_back(u'"');
         put(v);
