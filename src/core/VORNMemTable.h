@@ -161,7 +161,13 @@ public:
   bool StoredView(int Col, int Pos, QStringView &Text) const;
   // The cell of object ID at row position Pos: its stored text in place where
   // StoredView gives it, else Get's text, kept in Held.
-  QStringView CellView(int Col, int Pos, qint64 ID, QString &Held);
+  QStringView CellView(int Col, int Pos, qint64 ID, QString &Held) {
+    QStringView text;
+    if (StoredView(Col, Pos, text))
+      return text;
+    Held = Get(Col, ID, -1);
+    return Held;
+  }
   // Sub: the line (1-based) to write, 0 (or less) the whole cell; above
   // MaxSubLines fails with "Номер строки ячейки вне допустимых пределов: " and
   // the number, before anything changes.

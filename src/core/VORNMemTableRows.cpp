@@ -13,14 +13,6 @@ bool TMemTable::StoredView(int Col, int Pos, QStringView &Text) const {
   return true;
 }
 
-QStringView TMemTable::CellView(int Col, int Pos, qint64 ID, QString &Held) {
-  QStringView text;
-  if (StoredView(Col, Pos, text))
-    return text;
-  Held = Get(Col, ID, -1);
-  return Held;
-}
-
 bool TMemTable::PutLast(int Col, qint64 ID, QStringView Text) {
   const int pos = Count() - 1;
   if (Col < 1 || Col > ColCount() || pos < 0 || GetKey(pos) != ID || CanUndo() || TextLines::HasBreak(Text))

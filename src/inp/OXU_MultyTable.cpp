@@ -139,7 +139,14 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
   // thousands of rows pass here, so the words are scanned by hand.
   std::vector<char16_t> line;
   QString held; // a cell that only Get gives
-  auto cell = [&](TMemTable &T, int Col, int Row) { return T.CellView(Col, Row, T.GetKey(Row), held); };
+  auto cell = [&](TMemTable &T, int Col, int Row) {
+    QStringView v;
+    if (!T.StoredView(Col, Row, v)) { // the id is looked up only for Get
+      held = T.Get(Col, T.GetKey(Row), -1);
+      v = held;
+    }
+    return v;
+  };
   auto put = [&](QStringView V) { line.insert(line.end(), V.utf16(), V.utf16() + V.size()); };
   // Most words need no trimming: a word that begins and ends with a visible
   // ASCII character is taken as it is (the general trim and search are calls

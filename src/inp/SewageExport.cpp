@@ -304,8 +304,12 @@ void TExport::CrossSections() {
     const QString size = Cell(t, "Size", i, id);
     const QList<QStringView> dims = TextLines::Split(size);
     QString words[4];
-    for (int k = 0; k < 4; ++k) // a missing size is 0 mm
-      words[k] = k < dims.size() ? Swmm::MetresFromMm(dims[k]) : QStringLiteral("0");
+    for (int k = 0; k < 4; ++k) {
+      // a missing size is 0 mm, and 0 mm is "0" m; most of the four are, so
+      // they skip the reading
+      const bool zero = k >= dims.size() || dims[k] == QLatin1String("0");
+      words[k] = zero ? QStringLiteral("0") : Swmm::MetresFromMm(dims[k]);
+    }
     // A force main carries one diameter and its roughness coefficient.
     if (shape == QLatin1String("FORCE_MAIN")) {
       words[0] = Swmm::MetresFromMm(size);
