@@ -26,6 +26,7 @@
 #include "ui/SettingsForm.h"
 #include "ui/StartForm.h"
 #include "ui/StatusPanels.h"
+#include "ui/OXU_PropEdit.h"
 #include "ui/frames/FrameTreePropEdit.h"
 
 #include <QAction>
@@ -65,6 +66,7 @@ TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
   setWindowTitle(QStringLiteral("Ривело"));
   resize(1024, 768);
   InstallLayerSetup();
+  InstallParamDialog(this);
   BuildLayout();
   BuildTimeParts();
   FormCreate();

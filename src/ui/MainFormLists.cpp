@@ -5,7 +5,7 @@
 
 #include "app/ObjectCallbacks.h"
 #include "app/ProjectFiles.h"
-#include "app/SelectUtils.h"
+#include "tools/SelectUtils.h"
 #include "map/AlphaRenderer.h"
 #include "ui/frames/ListFrame.h"
 

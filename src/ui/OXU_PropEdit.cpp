@@ -5,6 +5,7 @@
 #include "core/OXU_VTree.h"
 #include "core/VORNMemTable.h"
 #include "ui/GradSetup.h"
+#include "tools/ParamDialog.h"
 #include "ui/OXU_VTreeView.h"
 
 #include <QColorDialog>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -256,4 +258,40 @@ void TfmPropertyEditor::PropList(TSemantic *Semantic, qint64 ObjID, const TCallb
   Inspector->setGeometry(0, 0, width(), height());
   setModal(false);
   show();
+}
+
+namespace {
+
+// The open dialog as the list callbacks of the tools see it.
+class TEditorValues : public TParamValues {
+public:
+  explicit TEditorValues(const TfmPropertyEditor &Editor) : FEditor(Editor) {}
+  QString GetValue(const QString &Name) const override { return FEditor.GetValue(Name); }
+  QString KeyName(int Row) const override { return FEditor.KeyName(Row); }
+
+private:
+  const TfmPropertyEditor &FEditor;
+};
+
+} // namespace
+
+void InstallParamDialog(QWidget *Parent) {
+  QPointer<QWidget> owner(Parent);
+  ParamDialog() = [owner](const TParamRequest &Request, TStringList &Result) {
+    TfmPropertyEditor editor(owner);
+    if (!Request.Caption.isEmpty())
+      editor.setWindowTitle(Request.Caption);
+    TfmPropertyEditor::TCallback callback;
+    if (Request.Callback)
+      callback = [&Request](int Row, TfmPropertyEditor *Inspector) {
+        return Request.Callback(Row, TEditorValues(*Inspector));
+      };
+    editor.Init(Request.Struct, callback);
+    for (int i = 0; i < Request.Presets.Count(); ++i)
+      editor.SetValue(Request.Presets.Names(i), Request.Presets.ValueFromIndex(i));
+    if (editor.exec() != QDialog::Accepted)
+      return false;
+    editor.GetValues(Result);
+    return true;
+  };
 }

@@ -82,3 +82,7 @@ private:
   TCallback Callback;
   int EditRow = -1; // table position whose editor is shown
 };
+
+// Makes TfmPropertyEditor the parameter dialog of the network tools and
+// their commands (tools/ParamDialog.h), parented to Parent.
+void InstallParamDialog(QWidget *Parent);

@@ -3,10 +3,12 @@
 #include "core/Gradient.h"
 #include "core/OXU_VTree.h"
 #include "core/VORNMemTable.h"
+#include "tools/ParamDialog.h"
 #include "ui/OXU_VTreeView.h"
 
 #include "FailureText.h"
 #include "UiTestKit.h"
+#include "frames/FramesTestKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -156,4 +158,43 @@ TEST(PropertyDialog, CallbackListAndPropList) {
   L.Inspector->SetActiveCell(1, 1);
   EXPECT_EQ(L.Inspector->EditControl, nullptr);
   SaveGrab(L, QStringLiteral("prop_list"));
+}
+
+// The tools' parameter dialog is this editor: presets shown, the list callback
+// sees the open dialog's values, OK hands back every row and Cancel nothing.
+TEST(PropertyDialog, ServesAsTheToolsParameterDialog) {
+  QWidget Owner;
+  InstallParamDialog(&Owner);
+  TParamRequest R;
+  R.Caption = QStringLiteral("Параметры");
+  R.Struct = Struct(QStringLiteral("Name\tCaption\tType\rLayer\tСлой\tL\rRad\tРадиус\tF"));
+  R.Presets.Add(QStringLiteral("Rad=2.5"));
+  R.Presets.Add(QStringLiteral("Layer=b"));
+  QString SeenLayer;
+  R.Callback = [&](int Row, const TParamValues &Values) {
+    SeenLayer = Values.GetValue(QStringLiteral("Layer"));
+    return QStringLiteral("a=Первый\nb=Второй");
+  };
+  for (bool Accept : {true, false}) {
+    OnModal<TfmPropertyEditor>([&](TfmPropertyEditor &D) {
+      EXPECT_EQ(D.windowTitle(), QStringLiteral("Параметры"));
+      EXPECT_EQ(D.GetValue(QStringLiteral("Rad")), QStringLiteral("2.5"));
+      D.Inspector->PaintBoxPaint(); // the list row asks its choices to show its caption
+      if (Accept)
+        D.OKButton->click();
+      else
+        D.CancelButton->click();
+    });
+    TStringList Result;
+    Result.Add(QStringLiteral("untouched"));
+    EXPECT_EQ(AskParams(R, Result), Accept);
+    if (Accept)
+      EXPECT_EQ(Result.Text(), QStringLiteral("Layer=b\r\nRad=2.5\r\n"));
+    else
+      EXPECT_EQ(Result.Text(), QStringLiteral("untouched\r\n"));
+  }
+  EXPECT_EQ(SeenLayer, QStringLiteral("b"));
+  ParamDialog() = nullptr;
+  TStringList None;
+  EXPECT_FALSE(AskParams(R, None));
 }

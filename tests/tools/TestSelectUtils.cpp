@@ -3,7 +3,7 @@
 
 #include "../map/MapTestKit.h"
 
-#include "app/SelectUtils.h"
+#include "tools/SelectUtils.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"

@@ -1,4 +1,4 @@
-#include "app/SelectUtils.h"
+#include "tools/SelectUtils.h"
 
 #include "core/ProjectSeparators.h"
 #include "core/UndoTransaction.h"
