@@ -1,7 +1,6 @@
 #include "app/ProfileSeries.h"
 
 #include "app/ActionList.h"
-#include "app/ModelGraph.h"
 #include "core/Numbers.h"
 #include "core/OXU_Graph.h"
 #include "core/VORNTag.h"
@@ -9,6 +8,7 @@
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
+#include "tools/GraphUtils.h"
 
 #include <cmath>
 
@@ -122,8 +122,11 @@ QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &Li
   }
   if (points.size() != 2) return QStringLiteral("Для построения профиля требуются ДВЕ выбранные точки");
 
-  TOXU_Graph graph;
-  FillModelGraph(Render, graph);
+  // Every link both ways whatever its state, weighted by its line's length.
+  const std::unique_ptr<TOXU_Graph> g =
+      BuildNetworkGraph(Render, GraphFlags::LineWeights | GraphFlags::PipesBothWays | GraphFlags::IgnoreStates |
+                                    GraphFlags::LinksBothWays);
+  TOXU_Graph &graph = *g;
   const auto handle = [](VGLayer *L) { return qint64(L->Handle()); };
   const auto [first, firstID] = points[0];
   const auto [second, secondID] = points[1];

@@ -58,8 +58,8 @@ TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList)
 
 // The path of a sewage model's profile: the two selected points among the
 // junctions, storage tanks and outfalls (the first found in that order of
-// layers is the start), joined by the shortest way over every link of the
-// model in either direction, weighted by "Length". Nodes and Links receive
-// the chain from the second point back to the first (item object the
-// layer). Answers the Russian message of a failure, else "".
+// layers is the start), joined by the shortest way over every pipe, valve and
+// pump of the model in either direction, weighted by the length of its
+// line. Nodes and Links receive the chain from the second point back to the
+// first (item object the layer). Answers the Russian message of a failure, else "".
 QString ChooseProfilePath(TAlphaRender &Render, TIntList &NodeList, TIntList &LinkList);

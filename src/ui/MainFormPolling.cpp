@@ -5,7 +5,6 @@
 // devices on the model's network and list them in a table tab.
 #include "ui/MainForm.h"
 
-#include "app/ModelGraph.h"
 #include "calc/CalcPressDevPosUnit.h"
 #include "calc/OXU_DataManager.h"
 #include "core/Numbers.h"
@@ -13,6 +12,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
+#include "tools/GraphUtils.h"
 #include "ui/MainActions.h"
 
 #include <QElapsedTimer>
@@ -43,18 +43,21 @@ void TMainForm::PlacePressDevices(bool Fast) {
     return;
   }
   THideProgress hide;
-  QElapsedTimer clock;
-  clock.start();
-  Progress().Show(QString(), QStringLiteral("Подготовка"));
-  TOXU_Graph graph;
+  Progress().Show(QString(), QStringLiteral("Подготовка"), true);
   if (Fast)
     Progress().Show(QStringLiteral("построение графа"), QStringLiteral(":"));
-  FillModelGraph(*Render(), graph);
+  // Length weights, every link both ways, states ignored.
+  const std::unique_ptr<TOXU_Graph> graph =
+      BuildNetworkGraph(*Render(), GraphFlags::LineWeights | GraphFlags::PipesBothWays | GraphFlags::IgnoreStates);
   if (Fast)
     Progress().Show(QStringLiteral("ожидайте..."), QStringLiteral("Расчет"));
-  const QStringList lines = Fast ? CalcPressDevFast(graph, count) : CalcPressDevPositions(graph, count);
+  // The caption tells how long the placement itself took.
+  QElapsedTimer clock;
+  clock.start();
+  const QStringList lines = Fast ? CalcPressDevFast(*graph, count) : CalcPressDevPositions(*graph, count);
+  const double seconds = clock.elapsed() / 1000.0;
   TStringList table;
   for (const QString &l : lines)
     table.Add(l);
-  ShowTableTab(table, QStringLiteral("Расстановка датчиков ") + QString::number(clock.elapsed() / 1000.0, 'f', 2));
+  ShowTableTab(table, QStringLiteral("Расстановка датчиков ") + QString::number(seconds, 'f', 2));
 }

@@ -146,3 +146,12 @@ bool TResultTabs::eventFilter(QObject *Watched, QEvent *Event) {
     CenterChange();
   return QObject::eventFilter(Watched, Event);
 }
+
+TReportTabs TResultTabs::ReportHooks() {
+  TReportTabs t;
+  t.LogTab = [this](const TStringList &L, const QString &Caption, bool Keep) { ShowLogTab(L, Caption, Keep); };
+  t.TableTab = [this](const TStringList &T, const QString &Caption) { ShowTableTab(T, Caption); };
+  t.ChartTab = [this](const TStringList &T, const QString &Caption, const TStringList *P) { ShowChartTab(T, Caption, P); };
+  t.PieTab = [this](const TStringList &T, const QString &Caption) { ShowPieTab(T, Caption); };
+  return t;
+}

@@ -4,6 +4,7 @@
 // the caption of an open tab replaces that tab in place. The small "X" button
 // sits on the active result tab and closes it.
 
+#include "app/ReportTabs.h"
 #include "core/StringList.h"
 #include "ui/LogFrame.h"
 #include "ui/TabFrame.h"
@@ -36,6 +37,9 @@ public:
   // of TfrmChart::InitChart are raised before any tab changes.
   TfrmChart *ShowChartTab(const TStringList &Table, const QString &Caption, const TStringList *Params);
   TfrmChart *ShowPieTab(const TStringList &List, const QString &Caption);
+  // The four kinds of tab as the hooks of the reports below the widgets;
+  // valid while this object lives.
+  TReportTabs ReportHooks();
   // Closes every page but the map.
   void CloseAllTabs();
   // "X": closes the active page unless it is the map.

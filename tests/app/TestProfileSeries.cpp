@@ -70,7 +70,8 @@ TEST(ProfileSeries, WaterFollowsTheDepthsGiven) {
 namespace {
 
 // A sewage model: J1 -P1(40)- J2 -P2(30, drawn from O1)- O1, a bypass
-// J1 -P3(100)- O1, and a tank T1 joined to nothing.
+// J1 -P3- O1 bent to 106 m of line (its Length cell, 1, does not count), and
+// a tank T1 joined to nothing.
 class ProfilePath : public MapTest::TModelFixture {
 protected:
   void SetUp() override {
@@ -87,11 +88,13 @@ protected:
     T1 = MapTest::AddPoint(Tank, 0, 50);
     P1 = Link(Junc, J1, Junc, J2, "40");
     P2 = Link(Out, O1, Junc, J2, "30");
-    Link(Junc, J1, Out, O1, "100");
+    Link(Junc, J1, Out, O1, "1", {{35, 40}});
   }
-  qint64 Link(VGLayer *A, qint64 AID, VGLayer *B, qint64 BID, const char *Length) {
+  qint64 Link(VGLayer *A, qint64 AID, VGLayer *B, qint64 BID, const char *Length, std::vector<TFPoint> Bends = {}) {
     const auto at = [](VGLayer *L, qint64 N) { return L->GetGeom(N, false)->GetPoint(0); };
-    const qint64 id = MapTest::AddLine(Pipe, {at(A, AID), at(B, BID)});
+    Bends.insert(Bends.begin(), at(A, AID));
+    Bends.push_back(at(B, BID));
+    const qint64 id = MapTest::AddLine(Pipe, Bends);
     Pipe->SetMaster(id, true, A, AID);
     Pipe->SetMaster(id, false, B, BID);
     Pipe->Sem()->Put(1, id, QString::fromLatin1(Length), 0);

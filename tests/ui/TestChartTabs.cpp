@@ -63,3 +63,27 @@ TEST(ChartTabs, AChartThatFailsLeavesTheTabs) {
   ASSERT_EQ(t.Center->count(), 2);
   EXPECT_EQ(t.Center->widget(1), pie);
 }
+
+TEST(ChartTabs, ReportHooksOpenEveryKindOfTabAndPassFailuresOn) {
+  TTabs t;
+  const TReportTabs hooks = t.Tabs.ReportHooks();
+  TStringList log;
+  log.AddObject(QStringLiteral("Труба=7"), nullptr);
+  hooks.ShowLogTab(log, QStringLiteral("Журнал"));
+  hooks.ShowTableTab(Lines({QStringLiteral("A\tB"), QStringLiteral("x\t1")}), QStringLiteral("Таблица"));
+  const TStringList params = Lines({QStringLiteral("Type B=TBarSeries")});
+  hooks.ShowChartTab(Lines({QStringLiteral("A\tB"), QStringLiteral("1\t2")}), QStringLiteral("График"), &params);
+  hooks.ShowPieTab(Lines({QStringLiteral("A\tB"), QStringLiteral("x\t1")}), QStringLiteral("Доли"));
+  ASSERT_EQ(t.Center->count(), 5);
+  EXPECT_EQ(t.Caption(1), QStringLiteral("Журнал"));
+  ASSERT_NE(t.Center->widget(1)->findChild<TfrmLog *>(), nullptr);
+  EXPECT_EQ(t.Center->widget(1)->findChild<TfrmLog *>()->AsText(), QStringLiteral("Труба=7\r\n"));
+  ASSERT_NE(t.Center->widget(2)->findChild<TfrmTab *>(), nullptr);
+  ASSERT_NE(t.Center->widget(3)->findChild<TfrmChart *>(), nullptr);
+  EXPECT_EQ(t.Caption(4), QStringLiteral("Доли"));
+  EXPECT_THROW(hooks.ShowPieTab(Lines({QStringLiteral("A\tB\tC")}), QStringLiteral("Доли")), ERvError);
+  // A hook nobody filled shows nothing.
+  TReportTabs none;
+  none.ShowTableTab(log, QStringLiteral("Ничего"));
+  EXPECT_EQ(t.Center->count(), 5);
+}
