@@ -116,6 +116,17 @@ VGLayerBase *TLayerTree::SelectedLayer(const TRow &Row) const {
 
 VGLayer *TLayerTree::SelectedVector(const TRow &Row) const { return dynamic_cast<VGLayer *>(SelectedLayer(Row)); }
 
+std::vector<VGLayer *> TLayerTree::GroupVectors(const TRow &Row) const {
+  std::vector<VGLayer *> layers;
+  if (!Row.Valid() || Level(Row) != 0)
+    return layers;
+  if (const TSubTree *group = Row.Node->GeTSubTree(Row.Pos))
+    for (int i = 0; i < group->Count(); ++i)
+      if (auto *l = ObjectByHandleAs<VGLayer>(quint64(group->GetData(i))))
+        layers.push_back(l);
+  return layers;
+}
+
 bool TLayerTree::ObjectID(const TRow &Row, VGLayer *&Layer, qint64 &ID) const {
   Layer = dynamic_cast<VGLayer *>(LayerOf(Row));
   if (!Layer)

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class TAlphaRender;
 class VGLayer;
@@ -48,6 +49,9 @@ public:
   // The layer of a layer row, the layer above a level-2 row; null otherwise.
   VGLayerBase *SelectedLayer(const TRow &Row) const;
   VGLayer *SelectedVector(const TRow &Row) const;
+  // The vector layers listed under a group row (level 0), in tree order;
+  // none for any other row.
+  std::vector<VGLayer *> GroupVectors(const TRow &Row) const;
   // The layer a row belongs to, at any level below the groups.
   VGLayerBase *LayerOf(const TRow &Row) const;
 

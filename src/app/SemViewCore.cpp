@@ -1,5 +1,6 @@
 #include "app/SemViewCore.h"
 
+#include "app/SelectionCommands.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
@@ -237,13 +238,7 @@ int TSemViewCore::GetSelMode() {
 }
 
 void TSemViewCore::SetSel(qint64 ID, bool Value, int Mode) {
-  TMemTable *t = Table();
-  const bool on = Mode == 0 ? Value : Mode == 1 ? (Value || t->IsMask(ID, TTag::kMaskSelected))
-                                                : (Value && t->IsMask(ID, TTag::kMaskSelected));
-  if (on)
-    t->SetMask(ID, TTag::kMaskSelected);
-  else
-    t->RemMask(ID, TTag::kMaskSelected);
+  CombineMask(*Table(), ID, Value, Mode == 1 ? TSelMode::Or : Mode == 2 ? TSelMode::And : TSelMode::Eq);
 }
 
 QString TSemViewCore::ErrorText(const QString &Prefix, const QString &Message) {

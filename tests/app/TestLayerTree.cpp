@@ -191,3 +191,12 @@ TEST_F(LayerTreeTest, ExpansionFollowsPositionsAfterDeletion) {
   T.SyncToRender(&M);
   EXPECT_FALSE(T.Root().GetVisible(Group("Background")));
 }
+
+TEST_F(LayerTreeTest, AGroupRowListsItsVectorLayers) {
+  VGLayer *junc = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"));
+  T.SyncToRender(&M);
+  const std::vector<VGLayer *> model = T.GroupVectors({&T.Root(), Group("Model")});
+  EXPECT_EQ(model, (std::vector<VGLayer *>{pipes, junc}));
+  EXPECT_TRUE(T.GroupVectors(LayerRow("Model", 0)).empty());
+  EXPECT_TRUE(T.GroupVectors({&T.Root(), Group("Background")}).empty());
+}
