@@ -1,0 +1,398 @@
+#include "app/LocalBreak.h"
+
+#include "app/MainContext.h"
+#include "app/ReportTabs.h"
+#include "core/Errors.h"
+#include "core/OXU_Graph.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/StringList.h"
+#include "core/UndoTransaction.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNTag.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+#include "map/MapContext.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+const QString kCantIsolate = QStringLiteral("Невозможно изолировать аварийную трубу от источника");
+
+qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
+
+// An empty closed or check-valve code stands for a state the model lacks: it
+// matches no cell, not even an empty one.
+bool Is(const QString &Cell, const QString &Code) { return !Code.isEmpty() && Cell == Code; }
+
+QString CellOf(VGLayer *L, const char *Col, qint64 ID) {
+  const int c = L->Sem()->ColID(QLatin1String(Col));
+  return c > 0 ? L->Sem()->Get(c, ID, -1) : QString();
+}
+
+} // namespace
+
+struct TLocalBreak::TLinkState {
+  enum TKind { Other, Pipe, Pump, Valve };
+  TKind Kind = Other;
+  TKey Start{0, 0}, End{0, 0}; // the nodes at the ends; (0, 0) for an untied end
+  bool Closed = false;         // pipe: a shut end valve or the closed state; pump, valve: the closed state
+  bool CheckValve = false;     // pipe only
+};
+
+// One run of the command.
+struct TLocalBreak::TRun {
+  std::unique_ptr<TOXU_Graph> Graph;
+  std::unique_ptr<TIntList> Sources;
+  QSet<TKey> SourceSet;
+  TStringList Operations, CutOff;
+  int SValve = 0, FValve = 0; // pipe columns
+};
+
+TLocalBreak::TLocalBreak(TMapContext &Map, const TMainContext &Ctx, const TReportTabs &Tabs)
+    : FMap(Map), FCtx(Ctx), FTabs(Tabs) {}
+
+TLocalBreak::~TLocalBreak() = default;
+
+// ---------------------------------------------------------------------------
+// The passage rule
+
+TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID) const {
+  TLinkState s;
+  if (!L || L->GeomPointCnt(ID, true) < 0)
+    return s;
+  if (VGLayer *f = L->MasterFLayer(ID))
+    s.Start = {HandleOf(f), L->MasterFID(ID)};
+  if (VGLayer *e = L->MasterLLayer(ID))
+    s.End = {HandleOf(e), L->MasterLID(ID)};
+  const QString status = CellOf(L, "Status", ID);
+  if (L == FMap.PipeLayer) {
+    s.Kind = TLinkState::Pipe;
+    s.Closed = Is(CellOf(L, "SValve", ID), FCtx.Code_ClosedPipeValve) ||
+               Is(CellOf(L, "FValve", ID), FCtx.Code_ClosedPipeValve) || Is(status, FCtx.Code_LinkClosed);
+    s.CheckValve = Is(status, FCtx.Code_PipeCV);
+  } else if (L == FMap.PumpLayer || L == FMap.ValvLayer) {
+    s.Kind = L == FMap.PumpLayer ? TLinkState::Pump : TLinkState::Valve;
+    s.Closed = Is(status, FCtx.Code_LinkClosed);
+  }
+  return s;
+}
+
+bool TLocalBreak::PassRule(const TLinkState &A, const TLinkState &B, bool PumpsOn) const {
+  const TKey none{0, 0};
+  bool delivers = false, takes = false;
+  if (A.End != none && A.End == B.Start)
+    delivers = takes = true;
+  else if (A.End != none && A.End == B.End)
+    delivers = true;
+  else if (A.Start != none && A.Start == B.Start)
+    takes = true;
+  else if (A.Start == none || A.Start != B.End)
+    return false;
+  if (A.Kind == TLinkState::Pipe) {
+    if (A.Closed || (A.CheckValve && !delivers))
+      return false;
+  } else if (!delivers)
+    return false;
+  if (B.Kind == TLinkState::Pipe) {
+    if (B.Closed || (B.CheckValve && !takes))
+      return false;
+  } else if (!takes)
+    return false;
+  for (const TLinkState *s : {&A, &B}) {
+    if (s->Kind == TLinkState::Pump && s->Closed && !PumpsOn)
+      return false;
+    if (s->Kind == TLinkState::Valve && s->Closed)
+      return false;
+  }
+  return true;
+}
+
+bool TLocalBreak::CanPassBetween(VGLayer *LA, qint64 A, VGLayer *LB, qint64 B, bool PumpsOn) {
+  return PassRule(StateOf(LA, A), StateOf(LB, B), PumpsOn);
+}
+
+// ---------------------------------------------------------------------------
+// The link graph and the sources
+
+std::unique_ptr<TOXU_Graph> TLocalBreak::BuildLinkGraph(bool IgnoreStates, bool WithPumps, bool PumpsOn) {
+  auto g = std::make_unique<TOXU_Graph>();
+  // Every link's state, read once.
+  std::unordered_map<TKey, TLinkState, TKeyHash> states;
+  for (VGLayer *l : {FMap.PipeLayer, FMap.PumpLayer, FMap.ValvLayer})
+    if (l)
+      for (int r = 0; r < l->Sem()->Count(); ++r)
+        states.emplace(TKey{HandleOf(l), l->Sem()->GetKey(r)}, StateOf(l, l->Sem()->GetKey(r)));
+  const auto stateOf = [&](const TKey &K) {
+    const auto it = states.find(K);
+    return it == states.end() ? TLinkState() : it->second;
+  };
+  const auto passes = [&](const TKey &From, const TKey &To) {
+    return IgnoreStates || PassRule(stateOf(From), stateOf(To), PumpsOn);
+  };
+  const auto relate = [&](const TKey &From, const TKey &To) {
+    if (std::isnan(g->FindRel(From.first, From.second, To.first, To.second)) && passes(From, To))
+      g->AddRel(From.first, From.second, To.first, To.second, 1.0, 0, 0);
+  };
+  // The links tied to node N, none for an untied end.
+  TIntList tied;
+  const auto tiedAt = [&](const TKey &N) {
+    tied.Clear();
+    if (auto *node = ObjectByHandleAs<VGLayer>(quint64(N.first)))
+      node->GetSlaveList(N.second, &tied, nullptr);
+    return tied.Count();
+  };
+  const qint64 pumps = HandleOf(FMap.PumpLayer), valves = HandleOf(FMap.ValvLayer);
+  if (VGLayer *pipes = FMap.PipeLayer)
+    for (int r = 0; r < pipes->Sem()->Count(); ++r) {
+      const TKey p{HandleOf(pipes), pipes->Sem()->GetKey(r)};
+      const TLinkState &ps = states[p];
+      for (const TKey &node : {ps.Start, ps.End}) {
+        const int n = tiedAt(node);
+        for (int i = 0; i < n; ++i) {
+          const TKey s{HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))), tied.GetKey(i)};
+          if (s == p || s.first == valves || (s.first == pumps && !WithPumps))
+            continue;
+          relate(p, s);
+          relate(s, p);
+        }
+      }
+    }
+  // Pumps and valves: what enters at the start, what leaves at the end.
+  for (VGLayer *l : {FMap.PumpLayer, FMap.ValvLayer}) {
+    if (!l)
+      continue;
+    for (int r = 0; r < l->Sem()->Count(); ++r) {
+      const TKey u{HandleOf(l), l->Sem()->GetKey(r)};
+      const TLinkState &us = states[u];
+      for (const bool atStart : {true, false}) {
+        const int n = tiedAt(atStart ? us.Start : us.End);
+        for (int i = 0; i < n; ++i) {
+          const TKey s{HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))), tied.GetKey(i)};
+          if (s == u)
+            continue;
+          if (atStart)
+            relate(s, u);
+          else
+            relate(u, s);
+        }
+      }
+    }
+  }
+  return g;
+}
+
+std::unique_ptr<TIntList> TLocalBreak::GetSourceLinks() const {
+  auto sources = std::make_unique<TIntList>();
+  VGLayer *resr = FMap.ResrLayer;
+  if (!resr)
+    return sources;
+  TIntList tied;
+  for (int r = 0; r < resr->Sem()->Count(); ++r) {
+    tied.Clear();
+    resr->GetSlaveList(resr->Sem()->GetKey(r), &tied, nullptr);
+    for (int i = 0; i < tied.Count(); ++i)
+      sources->Add(tied.GetKey(i), HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))));
+  }
+  return sources;
+}
+
+// ---------------------------------------------------------------------------
+// Closing a boundary
+
+int TLocalBreak::CloseBoundary(TRun &R, const TKey &X, const TKey &N) {
+  VGLayer *pipes = FMap.PipeLayer;
+  const qint64 pipeH = HandleOf(pipes);
+  int result = 0;
+  if (X.first == pipeH && N.first == pipeH) {
+    TMemTable &t = *pipes->Sem();
+    const TLinkState xs = StateOf(pipes, X.second), ns = StateOf(pipes, N.second);
+    const auto nodeOfN = [&](const TKey &K) { return K != TKey{0, 0} && (K == ns.Start || K == ns.End); };
+    // A valve of X at the shared node: closed now, or shut already (then
+    // only the relations go: nothing to write or report).
+    const auto closeX = [&](int Col, const char *Where) {
+      const QString v = t.Get(Col, X.second, -1);
+      if (v == FCtx.Code_OpenPipeValve) {
+        t.Put(Col, X.second, FCtx.Code_ClosedPipeValve, 0);
+        R.Operations.AddObject(QString::fromUtf8(Where) + QString::number(X.second), pipes);
+        result = 1;
+      } else if (Is(v, FCtx.Code_ClosedPipeValve))
+        result = 1;
+    };
+    if (nodeOfN(xs.Start))
+      closeX(R.SValve, " перекрыть в начале=");
+    else if (nodeOfN(xs.End))
+      closeX(R.FValve, " перекрыть в конце=");
+    if (result == 0) {
+      if (t.Get(R.SValve, N.second, -1) == FCtx.Code_OpenPipeValve) {
+        t.Put(R.SValve, N.second, FCtx.Code_ClosedPipeValve, 0);
+        R.Operations.AddObject(QStringLiteral(" перекрыть в начале=") + QString::number(N.second), pipes);
+        result = 2;
+      } else if (t.Get(R.FValve, N.second, -1) == FCtx.Code_OpenPipeValve) {
+        t.Put(R.FValve, N.second, FCtx.Code_ClosedPipeValve, 0);
+        R.Operations.AddObject(QStringLiteral(" перекрыть в конце=") + QString::number(N.second), pipes);
+        result = 2;
+      }
+    }
+  } else if (FMap.PumpLayer && N.first == HandleOf(FMap.PumpLayer)) {
+    R.Operations.AddObject(QStringLiteral(" выключить насос=") + QString::number(N.second), FMap.PumpLayer);
+    result = 2;
+  }
+  if (result == 1) {
+    R.Graph->Remove(X.first, X.second, N.first, N.second);
+    R.Graph->Remove(N.first, N.second, X.first, X.second);
+  } else if (result == 2)
+    R.Graph->RemoveAll(N.first, N.second);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The command
+
+QString TLocalBreak::MissingParts() const {
+  QStringList missing;
+  VGLayer *wr = FMap.Render.GetLayer(QStringLiteral("Settings") + QChar(0x08) + QStringLiteral("WrValve"));
+  if (!wr)
+    missing << QStringLiteral("слой состояний задвижек (Settings:WrValve) с состоянием \"Close\"");
+  else if (FCtx.Code_ClosedPipeValve.isEmpty())
+    missing << QStringLiteral("состояние задвижки \"Close\" в слое ") + wr->Caption;
+  for (const char *col : {"SValve", "FValve"})
+    if (FMap.PipeLayer->Sem()->ColID(QLatin1String(col)) <= 0)
+      missing << QStringLiteral("столбец ") + QLatin1String(col) + QStringLiteral(" в слое ") + FMap.PipeLayer->Caption;
+  return missing.isEmpty() ? QString()
+                           : QStringLiteral("Для локализации аварии в модели не хватает: ") +
+                                 missing.join(QStringLiteral("; "));
+}
+
+void TLocalBreak::LocalBreakActionExecute() {
+  VGLayer *pipes = FMap.PipeLayer;
+  if (!pipes || FMap.Render.CurrentLayer != pipes || pipes->Sem()->IndexOf(pipes->CurrentID) < 0) {
+    Prompt().Message(TPromptKind::Error, QStringLiteral("Для локализации аварии требуется указать трубу"));
+    return;
+  }
+  const QString missing = MissingParts();
+  if (!missing.isEmpty()) {
+    Prompt().Message(TPromptKind::Error, missing);
+    return;
+  }
+  // Every way out hides the progress and closes the step; a run that closed
+  // nothing leaves no step behind.
+  TOpenTransaction step;
+  step.Open(QStringLiteral("Локализация аварии"));
+  struct TEnd {
+    TOpenTransaction &Step;
+    ~TEnd() {
+      Progress().Hide();
+      Step.CloseOrDrop();
+    }
+  } end{step};
+  Progress().Show(QStringLiteral("ожидайте"), QStringLiteral("Анализ сети"));
+  TRun r;
+  r.SValve = pipes->Sem()->ColID(QStringLiteral("SValve"));
+  r.FValve = pipes->Sem()->ColID(QStringLiteral("FValve"));
+  Run(r, pipes->CurrentID);
+}
+
+void TLocalBreak::Run(TRun &R, qint64 Failed) {
+  R.Graph = BuildLinkGraph(false, true, true);
+  TOXU_Graph &g = *R.Graph;
+  const TKey failed{HandleOf(FMap.PipeLayer), Failed};
+  const auto dist = [&g](const TKey &K) {
+    const int p = g.GetPos(K.first, K.second);
+    return p < 0 || size_t(p) >= g.Res.size() ? NaN : g.Res[size_t(p)];
+  };
+  // A source with no passage to any neighbour is no node: it feeds nothing.
+  const auto reaches = [&](const TKey &Source) {
+    if (g.GetPos(Source.first, Source.second) < 0 || g.GetPos(failed.first, failed.second) < 0)
+      return false;
+    g.Fill(Source.first, Source.second, true);
+    return !std::isnan(dist(failed));
+  };
+  R.Sources = GetSourceLinks();
+  TIntList &sources = *R.Sources;
+  for (int i = sources.Count() - 1; i >= 0; --i)
+    if (!reaches({sources.GetTag(i), sources.GetKey(i)}))
+      sources.Del(i);
+  if (sources.Count() == 0)
+    return;
+  for (int i = 0; i < sources.Count(); ++i)
+    R.SourceSet.insert({sources.GetTag(i), sources.GetKey(i)});
+
+  // Reach before, from the nearest source, in node order.
+  const auto fillAll = [&] {
+    g.Res.assign(size_t(g.Count()), NaN);
+    for (int i = 0; i < sources.Count(); ++i)
+      if (g.GetPos(sources.GetTag(i), sources.GetKey(i)) >= 0)
+        g.Fill(sources.GetTag(i), sources.GetKey(i), false);
+  };
+  fillAll();
+  std::vector<TKey> reachedBefore;
+  for (int p = 0; p < g.Count(); ++p)
+    if (!std::isnan(g.Res[size_t(p)])) {
+      quint64 layer = 0;
+      qint64 id = 0;
+      g.Decode(p, layer, id);
+      reachedBefore.push_back({qint64(layer), id});
+    }
+
+  TIntList around;
+  for (int s = 0; s < sources.Count(); ++s) {
+    const TKey source{sources.GetTag(s), sources.GetKey(s)};
+    while (reaches(source)) {
+      std::vector<TKey> frontier{failed}, next;
+      bool closed = false;
+      while (!frontier.empty()) {
+        next.clear();
+        std::unordered_set<TKey, TKeyHash> queued;
+        for (const TKey &x : frontier) {
+          if (g.GetPos(x.first, x.second) < 0)
+            continue; // taken out by a closure of this pass
+          g.FindAll(x.first, x.second, around);
+          for (int i = 0; i < around.Count(); ++i) {
+            const TKey n{around.GetTag(i), around.GetKey(i)};
+            if (R.SourceSet.contains(n)) {
+              Prompt().Message(TPromptKind::Error, kCantIsolate);
+              return;
+            }
+            if (!(dist(n) < dist(x)))
+              continue;
+            if (CloseBoundary(R, x, n) != 0)
+              closed = true;
+            else if (queued.insert(n).second)
+              next.push_back(n);
+          }
+        }
+        frontier.swap(next);
+      }
+      // A pass that closed nothing would be repeated for ever.
+      if (!closed) {
+        Prompt().Message(TPromptKind::Error, kCantIsolate);
+        return;
+      }
+    }
+  }
+
+  // Reach after: whatever the sources no longer feed is cut off.
+  fillAll();
+  for (const TKey &k : reachedBefore) {
+    if (!std::isnan(dist(k)))
+      continue;
+    auto *l = ObjectByHandleAs<VGLayer>(quint64(k.first));
+    if (!l || l->Sem()->IndexOf(k.second) < 0)
+      continue;
+    l->Sem()->SetMask(k.second, TTag::kMaskSelected);
+    l->NeedToRepaint = true;
+    R.CutOff.AddObject(QStringLiteral("Труба осталась без воды=") + QString::number(k.second), l);
+  }
+  FTabs.ShowLogTab(R.Operations, QStringLiteral("Требуемые оперции"));
+  FTabs.ShowLogTab(R.CutOff, QStringLiteral("Отключенные трубы"));
+}
