@@ -17,6 +17,7 @@
 #include "app/ProjectFiles.h"
 #include "app/ProgramSecrets.h"
 #include "app/RecentLists.h"
+#include "app/ReportTabs.h"
 #include "app/StartupShutdown.h"
 #include "app/TimePosition.h"
 #include "ui/MapOwner.h"
@@ -37,6 +38,11 @@ class QToolButton;
 class TAlphaRender;
 class TCalcControl;
 class TCalcGetters;
+class TGraphCommands;
+class TLocalBreak;
+class TSelectionCommands;
+class TSupplyZones;
+class TZoneReports;
 class TPeriodicRecalc;
 class TDataCalendar;
 class TResultsFiles;
@@ -150,6 +156,20 @@ public:
   void ShowDataWarnings();
   // Asks how many devices and lists their places ("Расстановка датчиков").
   void PlacePressDevices(bool Fast);
+
+  // ---- network tools: localisation, zones, selection, graph commands (MainFormZones.cpp) ----
+  // Makes the command objects over the map and the result tabs and binds
+  // their commands, the selection mode buttons and the layer tree's deletion.
+  void AttachZoneCommands();
+  // Runs a command, showing its failure in an error box.
+  void RunCommand(const QString &Action, const std::function<void()> &Body);
+  // The result tabs as the reports below the widgets see them.
+  TReportTabs ReportTabs;
+  std::unique_ptr<TSelectionCommands> Selection;
+  std::unique_ptr<TLocalBreak> LocalBreak;
+  std::unique_ptr<TSupplyZones> Zones;
+  std::unique_ptr<TZoneReports> ZoneReports;
+  std::unique_ptr<TGraphCommands> GraphCommands;
 
 public slots:
   // The project commands, bound by name: new models of the three kinds,

@@ -57,6 +57,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("ExportMIFLayerAction"), [this] { ExportMIFLayerActionExecute(); });
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
+  AttachZoneCommands();
 }
 
 void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }
