@@ -17,6 +17,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -33,11 +34,6 @@ qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
 // An empty closed or check-valve code stands for a state the model lacks: it
 // matches no cell, not even an empty one.
 bool Is(const QString &Cell, const QString &Code) { return !Code.isEmpty() && Cell == Code; }
-
-QString CellOf(VGLayer *L, const char *Col, qint64 ID) {
-  const int c = L->Sem()->ColID(QLatin1String(Col));
-  return c > 0 ? L->Sem()->Get(c, ID, -1) : QString();
-}
 
 } // namespace
 
@@ -66,7 +62,19 @@ TLocalBreak::~TLocalBreak() = default;
 // ---------------------------------------------------------------------------
 // The passage rule
 
-TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID) const {
+TLocalBreak::TStateColumns TLocalBreak::ColumnsOf(VGLayer *L) {
+  TStateColumns c;
+  if (L) {
+    c.Status = L->Sem()->ColID(QStringLiteral("Status"));
+    c.SValve = L->Sem()->ColID(QStringLiteral("SValve"));
+    c.FValve = L->Sem()->ColID(QStringLiteral("FValve"));
+  }
+  return c;
+}
+
+TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID) const { return StateOf(L, ID, ColumnsOf(L)); }
+
+TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID, const TStateColumns &Cols) const {
   TLinkState s;
   if (!L || L->GeomPointCnt(ID, true) < 0)
     return s;
@@ -74,15 +82,20 @@ TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID) const {
     s.Start = {HandleOf(f), L->MasterFID(ID)};
   if (VGLayer *e = L->MasterLLayer(ID))
     s.End = {HandleOf(e), L->MasterLID(ID)};
-  const QString status = CellOf(L, "Status", ID);
+  TMemTable &t = *L->Sem();
+  const int pos = t.IndexOf(ID);
+  QString held;
+  const auto is = [&](int Col, const QString &Code) {
+    return Col > 0 && !Code.isEmpty() && t.CellView(Col, pos, ID, held) == Code;
+  };
   if (L == FMap.PipeLayer) {
     s.Kind = TLinkState::Pipe;
-    s.Closed = Is(CellOf(L, "SValve", ID), FCtx.Code_ClosedPipeValve) ||
-               Is(CellOf(L, "FValve", ID), FCtx.Code_ClosedPipeValve) || Is(status, FCtx.Code_LinkClosed);
-    s.CheckValve = Is(status, FCtx.Code_PipeCV);
+    s.Closed = is(Cols.SValve, FCtx.Code_ClosedPipeValve) || is(Cols.FValve, FCtx.Code_ClosedPipeValve) ||
+               is(Cols.Status, FCtx.Code_LinkClosed);
+    s.CheckValve = is(Cols.Status, FCtx.Code_PipeCV);
   } else if (L == FMap.PumpLayer || L == FMap.ValvLayer) {
     s.Kind = L == FMap.PumpLayer ? TLinkState::Pump : TLinkState::Valve;
-    s.Closed = Is(status, FCtx.Code_LinkClosed);
+    s.Closed = is(Cols.Status, FCtx.Code_LinkClosed);
   }
   return s;
 }
@@ -126,64 +139,112 @@ bool TLocalBreak::CanPassBetween(VGLayer *LA, qint64 A, VGLayer *LB, qint64 B, b
 
 std::unique_ptr<TOXU_Graph> TLocalBreak::BuildLinkGraph(bool IgnoreStates, bool WithPumps, bool PumpsOn) {
   auto g = std::make_unique<TOXU_Graph>();
-  // Every link's state, read once.
-  std::unordered_map<TKey, TLinkState, TKeyHash> states;
-  for (VGLayer *l : {FMap.PipeLayer, FMap.PumpLayer, FMap.ValvLayer})
-    if (l)
-      for (int r = 0; r < l->Sem()->Count(); ++r)
-        states.emplace(TKey{HandleOf(l), l->Sem()->GetKey(r)}, StateOf(l, l->Sem()->GetKey(r)));
-  const auto stateOf = [&](const TKey &K) {
-    const auto it = states.find(K);
-    return it == states.end() ? TLinkState() : it->second;
+  // Every link's state, read once; links are numbered densely in the order
+  // first met, so that pairs and neighbour lists need no further lookups.
+  std::vector<TKey> keys;
+  std::vector<TLinkState> states;
+  std::unordered_map<TKey, int, TKeyHash> number;
+  std::unordered_map<const VGLayer *, TStateColumns> columns;
+  const auto indexOf = [&](VGLayer *L, qint64 ID) {
+    const TKey k{HandleOf(L), ID};
+    const auto [it, added] = number.try_emplace(k, int(keys.size()));
+    if (added) {
+      auto c = columns.find(L);
+      if (c == columns.end())
+        c = columns.emplace(L, ColumnsOf(L)).first;
+      keys.push_back(k);
+      states.push_back(StateOf(L, ID, c->second));
+    }
+    return it->second;
   };
-  const auto passes = [&](const TKey &From, const TKey &To) {
-    return IgnoreStates || PassRule(stateOf(From), stateOf(To), PumpsOn);
-  };
-  const auto relate = [&](const TKey &From, const TKey &To) {
-    if (std::isnan(g->FindRel(From.first, From.second, To.first, To.second)) && passes(From, To))
-      g->AddRel(From.first, From.second, To.first, To.second, 1.0, 0, 0);
-  };
-  // The links tied to node N, none for an untied end.
+  // The links tied to a node, in the node's own order, asked once per node.
+  std::unordered_map<TKey, std::vector<int>, TKeyHash> tiedAt;
   TIntList tied;
-  const auto tiedAt = [&](const TKey &N) {
-    tied.Clear();
-    if (auto *node = ObjectByHandleAs<VGLayer>(quint64(N.first)))
-      node->GetSlaveList(N.second, &tied, nullptr);
-    return tied.Count();
+  const auto linksAt = [&](const TKey &N) -> const std::vector<int> & {
+    auto [it, added] = tiedAt.try_emplace(N);
+    if (added)
+      if (auto *node = ObjectByHandleAs<VGLayer>(quint64(N.first))) {
+        tied.Clear();
+        node->GetSlaveList(N.second, &tied, nullptr);
+        for (int i = 0; i < tied.Count(); ++i)
+          if (auto *l = dynamic_cast<VGLayer *>(tied.GetObj(i)))
+            it->second.push_back(indexOf(l, tied.GetKey(i)));
+      }
+    return it->second;
+  };
+  // A link becomes a node of the graph with its first relation.
+  std::vector<int> nodeOf;
+  const auto node = [&](int Link) {
+    if (nodeOf.size() <= size_t(Link))
+      nodeOf.resize(size_t(Link) + 1, -1);
+    int &n = nodeOf[size_t(Link)];
+    if (n < 0)
+      n = g->NodeOf(keys[size_t(Link)].first, keys[size_t(Link)].second);
+    return n;
+  };
+  const auto relate = [&](int From, int To) {
+    if (!IgnoreStates && !PassRule(states[size_t(From)], states[size_t(To)], PumpsOn))
+      return;
+    const int f = node(From);
+    g->AddRelAt(f, node(To), 1.0, 0, 0);
   };
   const qint64 pumps = HandleOf(FMap.PumpLayer), valves = HandleOf(FMap.ValvLayer);
-  if (VGLayer *pipes = FMap.PipeLayer)
+  const TKey none{0, 0};
+  // Each pair of pipes is related when the first of them is visited, at
+  // every node they share: a later pipe skips the pipes visited before it,
+  // and each neighbour is tried once per pipe, whichever end it shares.
+  std::vector<char> visited;
+  std::vector<int> tried;
+  if (VGLayer *pipes = FMap.PipeLayer) {
+    number.reserve(size_t(pipes->Sem()->Count()) * 2);
+    tiedAt.reserve(size_t(pipes->Sem()->Count()) * 2);
+    g->Reserve(pipes->Sem()->Count());
     for (int r = 0; r < pipes->Sem()->Count(); ++r) {
-      const TKey p{HandleOf(pipes), pipes->Sem()->GetKey(r)};
-      const TLinkState &ps = states[p];
-      for (const TKey &node : {ps.Start, ps.End}) {
-        const int n = tiedAt(node);
-        for (int i = 0; i < n; ++i) {
-          const TKey s{HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))), tied.GetKey(i)};
-          if (s == p || s.first == valves || (s.first == pumps && !WithPumps))
+      const int p = indexOf(pipes, pipes->Sem()->GetKey(r));
+      tried.clear();
+      for (const bool atStart : {true, false}) {
+        const TKey node = atStart ? states[size_t(p)].Start : states[size_t(p)].End;
+        if (node == none)
+          continue;
+        for (const int s : linksAt(node)) {
+          if (s == p || keys[size_t(s)].first == valves || (keys[size_t(s)].first == pumps && !WithPumps))
             continue;
+          if ((size_t(s) < visited.size() && visited[size_t(s)]) ||
+              std::find(tried.begin(), tried.end(), s) != tried.end())
+            continue;
+          tried.push_back(s);
           relate(p, s);
           relate(s, p);
         }
       }
+      if (visited.size() <= size_t(p))
+        visited.resize(size_t(p) + 1, 0);
+      visited[size_t(p)] = 1;
     }
+  }
+  // Pumps and valves are few: whether a relation exists is asked of the graph.
+  const auto relateOnce = [&](int From, int To) {
+    const TKey &f = keys[size_t(From)], &t = keys[size_t(To)];
+    if (std::isnan(g->FindRel(f.first, f.second, t.first, t.second)))
+      relate(From, To);
+  };
   // Pumps and valves: what enters at the start, what leaves at the end.
   for (VGLayer *l : {FMap.PumpLayer, FMap.ValvLayer}) {
     if (!l)
       continue;
     for (int r = 0; r < l->Sem()->Count(); ++r) {
-      const TKey u{HandleOf(l), l->Sem()->GetKey(r)};
-      const TLinkState &us = states[u];
+      const int u = indexOf(l, l->Sem()->GetKey(r));
       for (const bool atStart : {true, false}) {
-        const int n = tiedAt(atStart ? us.Start : us.End);
-        for (int i = 0; i < n; ++i) {
-          const TKey s{HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))), tied.GetKey(i)};
+        const TKey node = atStart ? states[size_t(u)].Start : states[size_t(u)].End;
+        if (node == none)
+          continue;
+        for (const int s : linksAt(node)) {
           if (s == u)
             continue;
           if (atStart)
-            relate(s, u);
+            relateOnce(s, u);
           else
-            relate(u, s);
+            relateOnce(u, s);
         }
       }
     }
@@ -319,25 +380,30 @@ void TLocalBreak::Run(TRun &R, qint64 Failed) {
   };
   R.Sources = GetSourceLinks();
   TIntList &sources = *R.Sources;
+  // What the kept sources reach before any closure: the union of their
+  // fills, gathered while the sources are sorted out.
+  std::vector<double> before(size_t(g.Count()), NaN);
   for (int i = sources.Count() - 1; i >= 0; --i)
     if (!reaches({sources.GetTag(i), sources.GetKey(i)}))
       sources.Del(i);
+    else
+      for (size_t p = 0; p < before.size(); ++p)
+        if (!std::isnan(g.Res[p]))
+          before[p] = 0;
   if (sources.Count() == 0)
     return;
   for (int i = 0; i < sources.Count(); ++i)
     R.SourceSet.insert({sources.GetTag(i), sources.GetKey(i)});
 
-  // Reach before, from the nearest source, in node order.
   const auto fillAll = [&] {
     g.Res.assign(size_t(g.Count()), NaN);
     for (int i = 0; i < sources.Count(); ++i)
       if (g.GetPos(sources.GetTag(i), sources.GetKey(i)) >= 0)
         g.Fill(sources.GetTag(i), sources.GetKey(i), false);
   };
-  fillAll();
   std::vector<TKey> reachedBefore;
   for (int p = 0; p < g.Count(); ++p)
-    if (!std::isnan(g.Res[size_t(p)])) {
+    if (!std::isnan(before[size_t(p)])) {
       quint64 layer = 0;
       qint64 id = 0;
       g.Decode(p, layer, id);

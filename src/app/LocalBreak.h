@@ -65,7 +65,13 @@ private:
   // relations with N cut), 2 N taken out (a valve of N closed or N a pump to
   // stop).
   int CloseBoundary(TRun &R, const TKey &X, const TKey &N);
+  // The state columns of a link layer (0 for a missing one).
+  struct TStateColumns {
+    int Status = 0, SValve = 0, FValve = 0;
+  };
+  static TStateColumns ColumnsOf(VGLayer *L);
   TLinkState StateOf(VGLayer *L, qint64 ID) const;
+  TLinkState StateOf(VGLayer *L, qint64 ID, const TStateColumns &Cols) const;
   bool PassRule(const TLinkState &A, const TLinkState &B, bool PumpsOn) const;
   // What the model lacks for the command, as a text for the user; empty when
   // it has all.

@@ -43,8 +43,10 @@ int TOXU_Graph::NodeOrFail(qint64 Layer, qint64 ID) const {
 int TOXU_Graph::AddNode(qint64 Layer, qint64 ID) {
   const int pos = ObjList.Add(ID, Layer);
   FIndex.emplace(std::pair{Layer, ID}, pos);
-  Rel.emplace_back();
-  Rev.emplace_back();
+  // Network nodes join a few links each: room for them at once saves the
+  // regrowth of every list.
+  Rel.emplace_back().reserve(4);
+  Rev.emplace_back().reserve(4);
   return pos;
 }
 
@@ -71,6 +73,25 @@ int TOXU_Graph::AddRel(qint64 StartLayer, qint64 StartID, qint64 FinalLayer, qin
   Rel[size_t(start)].push_back({final, Cost, ExtData, ExtID});
   Rev[size_t(final)].push_back(start);
   return 0;
+}
+
+int TOXU_Graph::NodeOf(qint64 Layer, qint64 ID) {
+  const int pos = GetPos(Layer, ID);
+  return pos >= 0 ? pos : AddNode(Layer, ID);
+}
+
+void TOXU_Graph::AddRelAt(int Start, int Final, double Cost, qint64 ExtData, qint64 ExtID) {
+  RV_ASSERT(Start >= 0 && Start < Count() && Final >= 0 && Final < Count(), QStringLiteral("Элемент не найден."));
+  Rel[size_t(Start)].push_back({Final, Cost, ExtData, ExtID});
+  Rev[size_t(Final)].push_back(Start);
+}
+
+void TOXU_Graph::Reserve(int Nodes) {
+  if (Nodes <= 0)
+    return;
+  Rel.reserve(size_t(Nodes));
+  Rev.reserve(size_t(Nodes));
+  FIndex.reserve(size_t(Nodes));
 }
 
 double TOXU_Graph::GetRes(qint64 Layer, qint64 ID) const {

@@ -43,6 +43,13 @@ public:
   // Adds the missing nodes and one relation; answers 0.
   int AddRel(qint64 StartLayer, qint64 StartID, qint64 FinalLayer, qint64 FinalID, double Cost, qint64 ExtData,
              qint64 ExtID);
+  // For builders that keep node indices: the node's index, added at the end
+  // when missing; one relation between two node indices.
+  int NodeOf(qint64 Layer, qint64 ID);
+  void AddRelAt(int Start, int Final, double Cost, qint64 ExtData, qint64 ExtID);
+  // Room for Nodes nodes, so that a builder that knows their number does not
+  // regrow the lists.
+  void Reserve(int Nodes);
   // Node index, -1 when unknown.
   int GetPos(qint64 Layer, qint64 ID) const;
   int ObjListIndex(qint64 Layer, qint64 ID) const { return GetPos(Layer, ID); }

@@ -124,8 +124,9 @@ TEST_P(LocalBreakCases, ClosesTheNearestValvesAndListsTheDryLinks) {
       VGLayer *l = c.PumpAsN && x == QLatin1String("N") ? C.PumpLayer : C.PipeLayer;
       EXPECT_TRUE(l->Sem()->IsMask(id[x], TTag::kMaskSelected)) << x.toStdString();
     }
-  if (c.PumpAsN)
+  if (c.PumpAsN) {
     EXPECT_EQ(Cell(C.PumpLayer, id["N"], "Status"), QString());
+  }
   // One undo step takes every closure back.
   if (History->CanUndo()) {
     EXPECT_EQ(History->UndoComment(), QStringLiteral("Локализация аварии"));
