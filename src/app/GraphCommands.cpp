@@ -25,8 +25,6 @@ namespace {
 
 constexpr quint8 kPlacementFlags = GraphFlags::LineWeights | GraphFlags::PipesBothWays | GraphFlags::IgnoreStates;
 
-qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
-
 int Col(const VGLayer *L, const char *Name) { return L ? L->Sem()->ColID(QLatin1String(Name)) : 0; }
 
 // A count typed by the user; false when the box was cancelled.
@@ -87,7 +85,7 @@ void TGraphCommands::GraphDistanceActionExecute() {
   Progress().Show(QStringLiteral("ожидайте..."), QStringLiteral("Построение графа"));
   const std::unique_ptr<TOXU_Graph> g = BuildNetworkGraph(FMap.Render, kPlacementFlags);
   Progress().Show(QStringLiteral("ожидайте..."), QStringLiteral("Расчет"));
-  const qint64 jh = HandleOf(junc);
+  const qint64 jh = GraphLayer(junc);
   g->Fill(jh, junc->CurrentID, true);
   TMemTable &t = *junc->Sem();
   int col = t.AddCol(QStringLiteral("GraphDist=Расстояние графа\r\nType=F"));
@@ -121,11 +119,11 @@ void TGraphCommands::SelectFinalDirActionExecute() {
   const qint64 f = fl ? l->MasterFID(id) : 0, e = ll ? l->MasterLID(id) : 0;
   const std::unique_ptr<TOXU_Graph> g =
       BuildNetworkGraph(FMap.Render, GraphFlags::PipesBothWays | GraphFlags::LinksBothWays);
-  g->Remove(HandleOf(fl), f, HandleOf(ll), e);
-  g->Remove(HandleOf(ll), e, HandleOf(fl), f);
-  if (g->GetPos(HandleOf(ll), e) < 0)
+  g->Remove(GraphLayer(fl), f, GraphLayer(ll), e);
+  g->Remove(GraphLayer(ll), e, GraphLayer(fl), f);
+  if (g->GetPos(GraphLayer(ll), e) < 0)
     return; // the link leads nowhere the network goes on
-  g->Fill(HandleOf(ll), e, true);
+  g->Fill(GraphLayer(ll), e, true);
   for (int p = 0; p < g->Count(); ++p) {
     if (std::isnan(g->Res[size_t(p)]))
       continue;

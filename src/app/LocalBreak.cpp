@@ -14,6 +14,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "tools/GraphUtils.h"
 
 #include <QSet>
 
@@ -28,8 +29,6 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const QString kCantIsolate = QStringLiteral("Невозможно изолировать аварийную трубу от источника");
-
-qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
 
 // An empty closed or check-valve code stands for a state the model lacks: it
 // matches no cell, not even an empty one.
@@ -79,9 +78,9 @@ TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID, const TState
   if (!L || L->GeomPointCnt(ID, true) < 0)
     return s;
   if (VGLayer *f = L->MasterFLayer(ID))
-    s.Start = {HandleOf(f), L->MasterFID(ID)};
+    s.Start = {GraphLayer(f), L->MasterFID(ID)};
   if (VGLayer *e = L->MasterLLayer(ID))
-    s.End = {HandleOf(e), L->MasterLID(ID)};
+    s.End = {GraphLayer(e), L->MasterLID(ID)};
   TMemTable &t = *L->Sem();
   const int pos = t.IndexOf(ID);
   QString held;
@@ -146,7 +145,7 @@ std::unique_ptr<TOXU_Graph> TLocalBreak::BuildLinkGraph(bool IgnoreStates, bool 
   std::unordered_map<TKey, int, TKeyHash> number;
   std::unordered_map<const VGLayer *, TStateColumns> columns;
   const auto indexOf = [&](VGLayer *L, qint64 ID) {
-    const TKey k{HandleOf(L), ID};
+    const TKey k{GraphLayer(L), ID};
     const auto [it, added] = number.try_emplace(k, int(keys.size()));
     if (added) {
       auto c = columns.find(L);
@@ -188,7 +187,7 @@ std::unique_ptr<TOXU_Graph> TLocalBreak::BuildLinkGraph(bool IgnoreStates, bool 
     const int f = node(From);
     g->AddRelAt(f, node(To), 1.0, 0, 0);
   };
-  const qint64 pumps = HandleOf(FMap.PumpLayer), valves = HandleOf(FMap.ValvLayer);
+  const qint64 pumps = GraphLayer(FMap.PumpLayer), valves = GraphLayer(FMap.ValvLayer);
   const TKey none{0, 0};
   // Each pair of pipes is related when the first of them is visited, at
   // every node they share: a later pipe skips the pipes visited before it,
@@ -262,7 +261,7 @@ std::unique_ptr<TIntList> TLocalBreak::GetSourceLinks() const {
     tied.Clear();
     resr->GetSlaveList(resr->Sem()->GetKey(r), &tied, nullptr);
     for (int i = 0; i < tied.Count(); ++i)
-      sources->Add(tied.GetKey(i), HandleOf(dynamic_cast<VGLayer *>(tied.GetObj(i))));
+      sources->Add(tied.GetKey(i), GraphLayer(dynamic_cast<VGLayer *>(tied.GetObj(i))));
   }
   return sources;
 }
@@ -272,7 +271,7 @@ std::unique_ptr<TIntList> TLocalBreak::GetSourceLinks() const {
 
 int TLocalBreak::CloseBoundary(TRun &R, const TKey &X, const TKey &N) {
   VGLayer *pipes = FMap.PipeLayer;
-  const qint64 pipeH = HandleOf(pipes);
+  const qint64 pipeH = GraphLayer(pipes);
   int result = 0;
   if (X.first == pipeH && N.first == pipeH) {
     TMemTable &t = *pipes->Sem();
@@ -304,7 +303,7 @@ int TLocalBreak::CloseBoundary(TRun &R, const TKey &X, const TKey &N) {
         result = 2;
       }
     }
-  } else if (FMap.PumpLayer && N.first == HandleOf(FMap.PumpLayer)) {
+  } else if (FMap.PumpLayer && N.first == GraphLayer(FMap.PumpLayer)) {
     R.Operations.AddObject(QStringLiteral(" выключить насос=") + QString::number(N.second), FMap.PumpLayer);
     result = 2;
   }
@@ -366,7 +365,7 @@ void TLocalBreak::LocalBreakActionExecute() {
 void TLocalBreak::Run(TRun &R, qint64 Failed) {
   R.Graph = BuildLinkGraph(false, true, true);
   TOXU_Graph &g = *R.Graph;
-  const TKey failed{HandleOf(FMap.PipeLayer), Failed};
+  const TKey failed{GraphLayer(FMap.PipeLayer), Failed};
   const auto dist = [&g](const TKey &K) {
     const int p = g.GetPos(K.first, K.second);
     return p < 0 || size_t(p) >= g.Res.size() ? NaN : g.Res[size_t(p)];

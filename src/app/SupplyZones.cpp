@@ -31,19 +31,16 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
-
 int Col(const VGLayer *L, const char *Name) { return L ? L->Sem()->ColID(QLatin1String(Name)) : 0; }
-
-// A device whose Field holds lines and whose first line names "ResFlow".
-bool MeasuresFlow(const QString &Field, bool OnlyLine) {
-  const QStringList lines = Field.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
-  return !lines.isEmpty() && (!OnlyLine || lines.size() == 1) && NamePart(lines[0]) == QLatin1String("ResFlow");
-}
 
 QString Fixed2(double V) { return FloatToFixed(V, 2); }
 
 } // namespace
+
+bool TSupplyZones::MeasuresFlow(const QString &Field, bool OnlyLine) {
+  const QStringList lines = Field.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+  return !lines.isEmpty() && (!OnlyLine || lines.size() == 1) && NamePart(lines[0]) == QLatin1String("ResFlow");
+}
 
 TSupplyZones::TSupplyZones(TMapContext &Map, const TMainContext &Ctx, const TReportTabs &Tabs)
     : FMap(Map), FCtx(Ctx), FTabs(Tabs) {}
@@ -54,11 +51,11 @@ TSupplyZones::TPipeEnds TSupplyZones::PipeEnds(qint64 Pipe) const {
   if (!p || p->GeomPointCnt(Pipe, true) < 0)
     return e;
   if (VGLayer *f = p->MasterFLayer(Pipe)) {
-    e.FL = HandleOf(f);
+    e.FL = GraphLayer(f);
     e.FID = p->MasterFID(Pipe);
   }
   if (VGLayer *l = p->MasterLLayer(Pipe)) {
-    e.LL = HandleOf(l);
+    e.LL = GraphLayer(l);
     e.LID = p->MasterLID(Pipe);
   }
   return e;
@@ -274,7 +271,7 @@ void TSupplyZones::FindZonesActionExecute() {
       throw ERvError(QStringLiteral("Не удалось зонировать сеть"));
     TMemTable &zt = *zones->Sem();
     const int name = Col(zones, "Name"), number = Col(zones, "Number");
-    const qint64 junctions = HandleOf(junc);
+    const qint64 junctions = GraphLayer(junc);
     for (int k = 0; k < count; ++k) {
       // The seed: the first feeding meter's downstream end, else the first
       // draining meter's upstream end.

@@ -66,6 +66,9 @@ public:
   void RecalcZoneInflowActionExecute();
   void CheckMinInflowActionExecute();
 
+  // Whether a device's Field names the flow: its first line "ResFlow" (with
+  // OnlyLine, its single line).
+  static bool MeasuresFlow(const QString &Field, bool OnlyLine);
   // The pipe's start and end nodes as the graph names them.
   struct TPipeEnds {
     qint64 FL = 0, FID = 0, LL = 0, LID = 0;

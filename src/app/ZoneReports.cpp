@@ -17,6 +17,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "tools/GraphUtils.h"
 
 #include <QRegularExpression>
 
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
 
 int Col(const VGLayer *L, const char *Name) { return L ? L->Sem()->ColID(QLatin1String(Name)) : 0; }
 
@@ -94,9 +93,9 @@ std::unique_ptr<TOXU_Graph> TZoneReports::BuildFlowGraph(const TIntList &Skip) c
         continue;
       VGLayer *fl = l->MasterFLayer(id), *ll = l->MasterLLayer(id);
       const qint64 f = fl ? l->MasterFID(id) : 0, e = ll ? l->MasterLID(id) : 0;
-      g->AddRel(HandleOf(fl), f, HandleOf(ll), e, 1.0, HandleOf(l), id);
+      g->AddRel(GraphLayer(fl), f, GraphLayer(ll), e, 1.0, GraphLayer(l), id);
       if (pipes && s == open)
-        g->AddRel(HandleOf(ll), e, HandleOf(fl), f, 1.0, HandleOf(l), id);
+        g->AddRel(GraphLayer(ll), e, GraphLayer(fl), f, 1.0, GraphLayer(l), id);
     }
   }
   return g;
@@ -163,10 +162,9 @@ void TZoneReports::ZonesLast24ActionExecute() {
   TIntList skip;
   for (int r = 0; r < dev->Sem()->Count(); ++r) {
     const qint64 id = dev->Sem()->GetKey(r);
-    const QStringList lines = LinesOf(dev->Sem()->Get(field, id, -1));
     VGLayer *l = nullptr;
     qint64 pipe = 0;
-    if (NamePart(lines[0]) != QLatin1String("ResFlow") || !FMap.Render.DecodeObj(dev->Sem()->Get(ref, id, -1), l, pipe) ||
+    if (!TSupplyZones::MeasuresFlow(dev->Sem()->Get(field, id, -1), false) || !FMap.Render.DecodeObj(dev->Sem()->Get(ref, id, -1), l, pipe) ||
         l != FMap.PipeLayer || l->Sem()->IndexOf(pipe) < 0)
       continue;
     meters.push_back({pipe, data ? data->DevID(id) : -1, -1, -1});

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <vector>
 
+qint64 GraphLayer(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
+
 namespace {
 
 QString ModelLayerName(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
-
-qint64 HandleOf(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
 
 // The nodes a link's ends are tied to; false for a row without a geometry,
 // which joins nothing.
@@ -27,9 +27,9 @@ struct TLinkEnds {
 bool ReadEnds(const VGLayer &L, qint64 ID, TLinkEnds &E) {
   if (L.GeomPointCnt(ID, true) < 0)
     return false;
-  E.FL = HandleOf(L.MasterFLayer(ID));
+  E.FL = GraphLayer(L.MasterFLayer(ID));
   E.FID = E.FL ? L.MasterFID(ID) : 0;
-  E.LL = HandleOf(L.MasterLLayer(ID));
+  E.LL = GraphLayer(L.MasterLLayer(ID));
   E.LID = E.LL ? L.MasterLID(ID) : 0;
   return true;
 }
@@ -46,7 +46,7 @@ void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, quint8 &Flags) {
     Flags |= IgnoreStates;
   const int sValve = IsPipe ? t.ColID(QStringLiteral("SValve")) : 0;
   const int fValve = IsPipe ? t.ColID(QStringLiteral("FValve")) : 0;
-  const qint64 layer = HandleOf(&L);
+  const qint64 layer = GraphLayer(&L);
   const bool ignore = Flags & IgnoreStates;
   QString held;
   for (int r = 0; r < t.Count(); ++r) {

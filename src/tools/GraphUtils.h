@@ -20,6 +20,10 @@
 class TAlphaRender;
 class TOXU_Graph;
 class TStringList;
+class VGLayer;
+
+// The handle by which a graph names a layer (0 for none: an untied end).
+qint64 GraphLayer(const VGLayer *L);
 
 // The flag bits of BuildNetworkGraph.
 namespace GraphFlags {

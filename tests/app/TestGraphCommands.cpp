@@ -3,6 +3,7 @@
 // dropped and the flow-meter division.
 
 #include "../map/MapEditKit.h"
+#include "FailureText.h"
 #include "ReportTabsKit.h"
 
 #include "app/GraphCommands.h"
@@ -40,14 +41,6 @@ protected:
   }
   QString Dist(qint64 J) { return Cell(C.JuncLayer, J, "GraphDist"); }
   bool Sel(qint64 J) { return C.JuncLayer->Sem()->IsMask(J, TTag::kMaskSelected); }
-  template <class F> QString Failure(F &&Body) {
-    try {
-      Body();
-    } catch (const std::exception &e) {
-      return FailureText(e);
-    }
-    return QString();
-  }
 
   TRecordedTabs Tabs;
   TSelectionCommands S{C, Tabs.Tabs};
@@ -57,7 +50,7 @@ protected:
 
 TEST_F(GraphCommands, DistanceAlongTheNetworkIgnoresStatesAndIslands) {
   M.CurrentLayer = C.PipeLayer;
-  EXPECT_EQ(Failure([&] { Cmd.GraphDistanceActionExecute(); }), QStringLiteral("Выребрите слой улов"));
+  EXPECT_EQ(FailureOf([&] { Cmd.GraphDistanceActionExecute(); }), QStringLiteral("Выребрите слой улов"));
   EXPECT_FALSE(History->CanUndo());
 
   M.CurrentLayer = C.JuncLayer;
@@ -140,7 +133,7 @@ TEST_F(GraphCommands, FlowMeterDivisionAndPlacementTabs) {
   EXPECT_TRUE(Tabs.Shown.empty());
   Answers.TextCancel = false;
   Answers.TextReply = QStringLiteral("два");
-  EXPECT_FALSE(Failure([&] { Cmd.FlowDevActionExecute(); }).isEmpty());
+  EXPECT_FALSE(FailureOf([&] { Cmd.FlowDevActionExecute(); }).isEmpty());
   // A tree has no ring to cut: an empty division.
   Answers.TextReply = QStringLiteral("3");
   Cmd.FlowDevActionExecute();
@@ -157,7 +150,7 @@ TEST_F(GraphCommands, FlowMeterDivisionAndPlacementTabs) {
   TAlphaRender none;
   TMapContext bare(none);
   TGraphCommands nothing(bare, Tabs.Tabs, S);
-  EXPECT_EQ(Failure([&] { nothing.FlowDevActionExecute(); }), QStringLiteral("Ошибка запуска расчета"));
+  EXPECT_EQ(FailureOf([&] { nothing.FlowDevActionExecute(); }), QStringLiteral("Ошибка запуска расчета"));
 }
 
 } // namespace

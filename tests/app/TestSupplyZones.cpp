@@ -3,6 +3,7 @@
 
 #include "../calc/DeviceTestKit.h"
 #include "../map/MapEditKit.h"
+#include "FailureText.h"
 #include "ReportTabsKit.h"
 
 #include "app/MainContext.h"
@@ -235,27 +236,19 @@ TEST_F(StoredZones, MissingPartsAndTheNightNotYetMeasured) {
   Answers.Reply = TAnswer::No;
   Z.FindZonesActionExecute();
   C.DemZone->Sem()->DelCol(C.DemZone->Sem()->ColID(QStringLiteral("NormVolume")));
-  const auto failure = [](const std::function<void()> &F) {
-    try {
-      F();
-    } catch (const std::exception &e) {
-      return FailureText(e);
-    }
-    return QString();
-  };
-  EXPECT_EQ(failure([&] { Z.RecalcZoneInflowActionExecute(); }),
+  EXPECT_EQ(FailureOf([&] { Z.RecalcZoneInflowActionExecute(); }),
             QStringLiteral("Не найден столбец нормального ночного втекания зон водоснабжения"));
   C.DemZone->Sem()->AddCol(QStringLiteral("NormVolume"));
-  EXPECT_EQ(failure([&] { Z.CheckMinInflowActionExecute(); }), QStringLiteral("Зона Зона №1 не заполнена норма ночного втекания"));
+  EXPECT_EQ(FailureOf([&] { Z.CheckMinInflowActionExecute(); }), QStringLiteral("Зона Зона №1 не заполнена норма ночного втекания"));
   // The latest value of all, 12:00 of the day, is after 05:00; one at 04:00 is not.
   C.DemZone->Sem()->Put(C.DemZone->Sem()->ColID(QStringLiteral("NormVolume")), 1, QStringLiteral("1"), 0);
   C.DemZone->Sem()->Put(C.DemZone->Sem()->ColID(QStringLiteral("NormVolume")), 2, QStringLiteral("1"), 0);
-  EXPECT_EQ(failure([&] { Z.CheckMinInflowActionExecute(); }), QString());
+  EXPECT_EQ(FailureOf([&] { Z.CheckMinInflowActionExecute(); }), QString());
   Measured.clear();
   Devices.ClearData(true);
   Measure(M1, {{Day + 4.0 / 24, 1}});
   StartData();
-  EXPECT_EQ(failure([&] { Z.CheckMinInflowActionExecute(); }),
+  EXPECT_EQ(FailureOf([&] { Z.CheckMinInflowActionExecute(); }),
             QStringLiteral("Построение на выбранные сутки невозможно ввиду отсутствия данных."));
 }
 
