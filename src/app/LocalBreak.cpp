@@ -78,9 +78,9 @@ TLocalBreak::TLinkState TLocalBreak::StateOf(VGLayer *L, qint64 ID, const TState
   if (!L || L->GeomPointCnt(ID, true) < 0)
     return s;
   if (VGLayer *f = L->MasterFLayer(ID))
-    s.Start = {GraphLayer(f), L->MasterFID(ID)};
+    s.Start = {FNodeLayers(f), L->MasterFID(ID)};
   if (VGLayer *e = L->MasterLLayer(ID))
-    s.End = {GraphLayer(e), L->MasterLID(ID)};
+    s.End = {FNodeLayers(e), L->MasterLID(ID)};
   TMemTable &t = *L->Sem();
   const int pos = t.IndexOf(ID);
   QString held;
@@ -144,8 +144,9 @@ std::unique_ptr<TOXU_Graph> TLocalBreak::BuildLinkGraph(bool IgnoreStates, bool 
   std::vector<TLinkState> states;
   std::unordered_map<TKey, int, TKeyHash> number;
   std::unordered_map<const VGLayer *, TStateColumns> columns;
+  TGraphLayers linkLayers;
   const auto indexOf = [&](VGLayer *L, qint64 ID) {
-    const TKey k{GraphLayer(L), ID};
+    const TKey k{linkLayers(L), ID};
     const auto [it, added] = number.try_emplace(k, int(keys.size()));
     if (added) {
       auto c = columns.find(L);

@@ -19,6 +19,8 @@
 // by (layer, id), since taking a link out renumbers the graph's nodes.
 // User-interface thread only.
 
+#include "tools/GraphUtils.h"
+
 #include <QString>
 
 #include <memory>
@@ -81,4 +83,5 @@ private:
   TMapContext &FMap;
   const TMainContext &FCtx;
   const TReportTabs &FTabs;
+  mutable TGraphLayers FNodeLayers;
 };

@@ -24,12 +24,12 @@ struct TLinkEnds {
   qint64 FL = 0, FID = 0, LL = 0, LID = 0;
 };
 
-bool ReadEnds(const VGLayer &L, qint64 ID, TLinkEnds &E) {
+bool ReadEnds(const VGLayer &L, qint64 ID, TLinkEnds &E, TGraphLayers &Layers) {
   if (L.GeomPointCnt(ID, true) < 0)
     return false;
-  E.FL = GraphLayer(L.MasterFLayer(ID));
+  E.FL = Layers(L.MasterFLayer(ID));
   E.FID = E.FL ? L.MasterFID(ID) : 0;
-  E.LL = GraphLayer(L.MasterLLayer(ID));
+  E.LL = Layers(L.MasterLLayer(ID));
   E.LID = E.LL ? L.MasterLID(ID) : 0;
   return true;
 }
@@ -48,11 +48,12 @@ void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, quint8 &Flags) {
   const int fValve = IsPipe ? t.ColID(QStringLiteral("FValve")) : 0;
   const qint64 layer = GraphLayer(&L);
   const bool ignore = Flags & IgnoreStates;
+  TGraphLayers layers;
   QString held;
   for (int r = 0; r < t.Count(); ++r) {
     const qint64 id = t.GetKey(r);
     TLinkEnds e;
-    if (!ReadEnds(L, id, e))
+    if (!ReadEnds(L, id, e, layers))
       continue;
     bool oneWay = false;
     if (!ignore) {
@@ -116,8 +117,9 @@ std::unique_ptr<TStringList> FindControlLinks(TAlphaRender &Render, int Count) {
   const int rows = t.Count();
   std::vector<TLinkEnds> ends(static_cast<size_t>(rows));
   std::vector<bool> cut(size_t(rows), false);
+  TGraphLayers layers;
   for (int j = 0; j < rows; ++j)
-    cut[size_t(j)] = !ReadEnds(*pipes, t.GetKey(j), ends[size_t(j)]); // no geometry: nothing to cut
+    cut[size_t(j)] = !ReadEnds(*pipes, t.GetKey(j), ends[size_t(j)], layers); // no geometry: nothing to cut
   std::vector<double> kept(size_t(rows), 0.0);
 
   for (int i = 1; i <= Count; ++i) {

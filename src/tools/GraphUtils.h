@@ -25,6 +25,23 @@ class VGLayer;
 // The handle by which a graph names a layer (0 for none: an untied end).
 qint64 GraphLayer(const VGLayer *L);
 
+// The same for builders that ask for every link end: the last layer's handle
+// is kept, since asking the object registry takes its lock.
+class TGraphLayers {
+public:
+  qint64 operator()(const VGLayer *L) {
+    if (L != FLast) {
+      FLast = L;
+      FHandle = GraphLayer(L);
+    }
+    return FHandle;
+  }
+
+private:
+  const VGLayer *FLast = nullptr;
+  qint64 FHandle = 0;
+};
+
 // The flag bits of BuildNetworkGraph.
 namespace GraphFlags {
 constexpr quint8 LineWeights = 1;  // weight = the link's line length (map units), else 1
