@@ -331,6 +331,10 @@ protected:
   // Schema completion of a loaded model by its kind (ModelType), run by the
   // reader's finishing steps. The steps of each kind are written with the
   // step kinds below; the routines after them are shared by the kinds.
+  // CompleteSchema runs the kind's completion; a link it gave a column to a
+  // table the model lacks is taken back (a new column stays without it and
+  // Warnings() says so), so that the load can resolve every link.
+  void CompleteSchema(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
   void CompleteWaterModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
   void CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);
   void CompleteSewageModel(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion);

@@ -143,12 +143,7 @@ void TAlphaRender::FinishTabBaseImport(const QString &RelPath, TIntList &AddrMap
     double Moment;
     ~TKeepMoment() { M->LastEditMoment = Moment; }
   } keep{this, editMoment};
-  if (ModelType == QLatin1String("Heat"))
-    CompleteHeatModel(RelPath, AddrMap, FileVersion);
-  else if (ModelType == QLatin1String("Water"))
-    CompleteWaterModel(RelPath, AddrMap, FileVersion);
-  else if (ModelType == QLatin1String("Sewage"))
-    CompleteSewageModel(RelPath, AddrMap, FileVersion);
+  CompleteSchema(RelPath, AddrMap, FileVersion);
   FModified = false; // NeedAutoSave keeps its value
   if (FRole == TRole::Edited)
     History->Clear();

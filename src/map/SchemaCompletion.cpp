@@ -14,6 +14,67 @@
 
 using namespace MapModel;
 
+namespace {
+
+// The links of the model layers' columns: layer name, TAB, column name ->
+// the full name of the linked table and its shown column (empty for a column
+// without a link).
+using TLinks = QHash<QString, std::pair<QString, QString>>;
+
+TLinks ModelLinks(TAlphaRender &Model) {
+  TLinks links;
+  const QString model = QStringLiteral("Model") + GroupSep;
+  for (int i = 0; i < Model.LayerCount(); ++i) {
+    auto *v = dynamic_cast<VGLayer *>(Model.Record(i).Layer);
+    if (!v || !v->Name.startsWith(model))
+      continue;
+    TMemTable *sem = v->Sem();
+    for (int c = 1; c <= sem->ColCnt(false); ++c)
+      links.insert(v->Name + QLatin1Char('\t') + sem->ColName(c), {sem->PKTableName(c), sem->PKTableField(c)});
+  }
+  return links;
+}
+
+QString Shown(QString Name) { return Name.replace(GroupSep, QLatin1Char('#')); }
+
+} // namespace
+
+void TAlphaRender::CompleteSchema(const QString &RelPath, TIntList &AddrMap, qint64 FileVersion) {
+  const TLinks before = ModelLinks(*this);
+  if (ModelType == QLatin1String("Heat"))
+    CompleteHeatModel(RelPath, AddrMap, FileVersion);
+  else if (ModelType == QLatin1String("Water"))
+    CompleteWaterModel(RelPath, AddrMap, FileVersion);
+  else if (ModelType == QLatin1String("Sewage"))
+    CompleteSewageModel(RelPath, AddrMap, FileVersion);
+  else
+    return;
+  // The kinds' steps link new columns to tables that older files may lack
+  // (devices, patterns, enumerations). Such a link would refuse the whole
+  // file, so a new column keeps its values without it and an old column
+  // keeps the link it came with; the next load finds the column and leaves it.
+  const TLinks after = ModelLinks(*this);
+  for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    const QString &master = it.value().first;
+    if (master.isEmpty() || GetLayer(master))
+      continue;
+    const QString layerName = it.key().section(QLatin1Char('\t'), 0, 0);
+    const QString colName = it.key().section(QLatin1Char('\t'), 1);
+    TMemTable *sem = LayerSem(layerName);
+    const int col = sem ? sem->ColID(colName) : 0;
+    if (col <= 0)
+      continue;
+    const auto was = before.constFind(it.key());
+    if (was != before.cend()) {
+      sem->SetPK(col, was.value().first, was.value().second);
+      continue;
+    }
+    sem->SetPK(col, QString(), QString());
+    FWarnings.Add(QStringLiteral("Столбец добавлен без связи: нет таблицы ") + Shown(master),
+                  Shown(layerName) + QStringLiteral(": ") + colName);
+  }
+}
+
 
 // ---------------------------------------------------------------------------
 // Step kinds

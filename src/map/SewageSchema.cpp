@@ -92,13 +92,20 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
   // 11. Pump curves get an editor of their own; the general one is made anew.
   const QString qhEditor = Full("Edit", "QHCurve");
   if (!GetLayer(qhEditor)) {
+    // Without an old editor to take over, the pump curves get one of their
+    // own all the same: else the next load would take the general editor
+    // made here for the old one and split it again, at every load.
     if (VGLayer *old = GetLayer(Full("Edit", "Curve")))
       old->Name = qhEditor;
+    else
+      CreateMissingLayer(qhEditor + S("=Редактор кривых насосов\tField\tGroup=Группа\tHint=Подсказка") + nl +
+                             S("10\tName\t0\tПроизвольное название") + nl + S("20\tType\t0\tТип кривой") + nl +
+                             S("30\tX\t1\tСписок значений") + nl + S("40\tY\t1\tСписок соответствий"),
+                         RelPath, AddrMap);
     CreateMissingLayer(Full("Edit", "Curve") + S("=Редактор кривой\tField\tGroup=Группа\tHint=Подсказка") + nl +
                            S("10\tName\t0\tПроизвольное название") + nl + S("20\tX\t1\tСписок значений") + nl +
                            S("30\tY\t1\tСписок соответствий"),
                        RelPath, AddrMap);
-    // Only an editor that exists is named, so that the curve table never points at nothing.
     if (VGLayer *curves = GetLayer(Full("Table", "QHCurve")); curves && GetLayer(qhEditor))
       curves->Editor = qhEditor;
   }
@@ -106,13 +113,12 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
   const QString patternEditor = Full("Edit", "Pattern");
   if (VGLayer *patterns = GetLayer(Full("Table", "DPattern")))
     patterns->Editor = patternEditor;
-  if (VGLayer *editor = GetLayer(patternEditor))
-    EnsureEditorRow(editor, S("Type"), {});
-  else
-    CreateMissingLayer(patternEditor + S("=Редактор неравномерности\tField\tR/O=Неизм\tGroup=Группа\tSaved=Сохр\t"
-                                         "Hint=Подсказка\r\n10\tName\t0\t0\tP#\tПроизвольное название неравномерности"
-                                         "\r\n20\tData\t0\t1\t1\tСписок множителей"),
-                       RelPath, AddrMap);
+  // The type row goes into a new editor too, so that the next load adds nothing.
+  CreateMissingLayer(patternEditor + S("=Редактор неравномерности\tField\tR/O=Неизм\tGroup=Группа\tSaved=Сохр\t"
+                                       "Hint=Подсказка\r\n10\tName\t0\t0\tP#\tПроизвольное название неравномерности"
+                                       "\r\n20\tData\t0\t1\t1\tСписок множителей"),
+                     RelPath, AddrMap);
+  EnsureEditorRow(GetLayer(patternEditor), S("Type"), {});
   // 14-16. Storage shapes and curves.
   fieldsOnly(editTank, {"Curve", "Size", "Exp", "Const", "Evapor"});
   CreateMissingLayer(Full("Table", "TankCurve") + S("=Кривая накопителя") + i + QStringLiteral("Edit=") +

@@ -135,27 +135,38 @@ TEST_F(SchemaCompletion, SharedStepsOfWaterAndHeatModels) {
   }
 }
 
-TEST_F(SchemaCompletion, WaterAndHeatModelsNeedTheirCalibrationLayer) {
-  // The calibration board that the completion adds refers to the calibration
-  // layer, which every water and heat model brings with its file: without it
-  // the board's master table is missing and the load fails once the layers
-  // are read and completed.
+TEST_F(SchemaCompletion, LinksToTablesTheModelLacksAreNotAdded) {
+  // The calibration board refers to calibration points and the water
+  // junctions' demand adaptation to devices; a file without those tables
+  // still loads: the new columns come without their links and the warnings
+  // say so. An old column keeps the link it came with.
+  const QString status = QStringLiteral("ResStat=Состояние") + Item + QStringLiteral("Type=N") + Item +
+                         QStringLiteral("PKTable=") + Full("Settings", "Bool") + Item + QStringLiteral("PKField=Capt");
   for (const char *type : {"Water", "Heat"}) {
     TAlphaRender m;
     QStringList lines = Header(type, "300170003000E");
-    lines << QString() << Head(Full("Model", "Device"), QStringLiteral("Устройства")) + QStringLiteral("\tName=Имя")
-          << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя")
-          << QStringLiteral("1\tJ1");
-    EXPECT_EQ(FailureOf([&] { Load(m, lines); }),
-              QStringLiteral("Не найдена мастер-таблица Model#Calibr для подчиненной Model#CalGrid"))
-        << type;
-    EXPECT_NE(m.GetLayer(Full("Model", "Junction")), nullptr) << type;
-    EXPECT_NE(m.GetLayer(Full("Model", "CalGrid")), nullptr) << type;
+    lines << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя")
+          << QStringLiteral("1\tJ1\t") + QString::fromLatin1(TGeometry(TFPoint{1, 2}).ExportToStr())
+          << QString() << Head(Full("Model", "Pump"), QStringLiteral("Насосы")) + QStringLiteral("\tName=Имя\t") + status
+          << QString() << Head(Full("Settings", "Bool"), QStringLiteral("Да/Нет")) + QStringLiteral("\tName\tCapt")
+          << QStringLiteral("0\tNO\tНет");
+    ASSERT_EQ(Load(m, lines), QString()) << type;
+    TMemTable *board = m.GetLayer(Full("Model", "CalGrid"))->Sem();
+    EXPECT_EQ(board->PKTableName(board->ColID(QStringLiteral("Cal"))), QString()) << type;
+    TMemTable *pumps = m.GetLayer(Full("Model", "Pump"))->Sem();
+    EXPECT_EQ(pumps->PKTableName(pumps->ColID(QStringLiteral("ResStat"))), Full("Settings", "Bool")) << type;
+    const QStringList warnings = OwnWarnings(m);
+    const QString expected = QStringLiteral("Столбец добавлен без связи: нет таблицы Model#Calibr: Model#CalGrid: Cal");
+    EXPECT_TRUE(warnings.contains(expected)) << type << " " << warnings.join('\n').toStdString();
+    if (QLatin1String(type) == QLatin1String("Water")) {
+      TMemTable *nodes = m.GetLayer(Full("Model", "Junction"))->Sem();
+      EXPECT_EQ(nodes->PKTableName(nodes->ColID(QStringLiteral("AutoDemand"))), QString());
+    }
+    // Saved and read again, the columns are there and nothing more is said.
+    TAlphaRender again;
+    ASSERT_EQ(Load(again, Save(m)), QString()) << type;
+    EXPECT_EQ(OwnWarnings(again).filter(QStringLiteral("без связи")), QStringList()) << type;
   }
-  TAlphaRender sewage;
-  QStringList lines = Header("Sewage", "300170003000E");
-  lines << QString() << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName=Имя");
-  EXPECT_EQ(Load(sewage, lines), QString());
 }
 
 TEST_F(SchemaCompletion, AnEmptySelectionListGetsItsFirstRow) {
@@ -197,4 +208,64 @@ TEST_F(SchemaCompletion, EditorRowsOnlyWhereTheEditorHasAFieldColumn) {
   EXPECT_EQ(editor->Sem()->Count(), 1);
   EXPECT_EQ(editor->Sem()->Get(2, editor->Sem()->GetKey(0), -1), QStringLiteral("Скорость"));
   EXPECT_EQ(bare->Sem()->Count(), 0);
+}
+
+// The stored values of the model and table layers of a project text: layer
+// name, TAB, row id, TAB, column name -> the cell as written. Object
+// references are left out: they carry the layer keys of one run.
+std::map<QString, QString> StoredValues(const QStringList &Lines) {
+  std::map<QString, QString> values;
+  QStringList columns; // the stored columns of the block being read, "" for references
+  QString layer;
+  for (const QString &line : Lines) {
+    if (line.isEmpty()) {
+      layer.clear();
+      continue;
+    }
+    const QStringList cells = line.split(QLatin1Char('\t'));
+    if (layer.isEmpty() && cells[0].contains(QStringLiteral("Addr="))) {
+      layer = cells[0].section(Item, 0, 0).section(QLatin1Char('='), 0, 0);
+      if (!layer.startsWith(Full("Model", "")) && !layer.startsWith(Full("Table", ""))) {
+        layer = QStringLiteral("-");
+        continue;
+      }
+      columns.clear();
+      for (int c = 1; c < cells.size(); ++c) {
+        const QStringList items = cells[c].split(Item);
+        if (items.filter(QRegularExpression(QStringLiteral("^Method="))).isEmpty())
+          columns << (items.contains(QStringLiteral("Type=OBJ")) ? QString() : items[0].section(QLatin1Char('='), 0, 0));
+      }
+      continue;
+    }
+    if (layer == QLatin1String("-") || layer.isEmpty())
+      continue;
+    for (int c = 0; c < columns.size() && c + 1 < cells.size(); ++c)
+      if (!columns[c].isEmpty() && !cells[c + 1].isEmpty())
+        values[layer + QLatin1Char('\t') + cells[0] + QLatin1Char('\t') + columns[c]] = cells[c + 1];
+  }
+  return values;
+}
+
+// Older projects of each kind, made from this program's own files with the
+// parts older versions lacked taken out: load, save, load and save again.
+// The second save equals the first but for the layer keys (each run hands
+// them out anew): whatever the completion adds or renames, it does once.
+TEST_F(SchemaCompletion, OldProjectsOpenAndStayPut) {
+  for (const char *name : {"old_water_no_device.darOdizo", "map_water_project.darOdizo", "heat/HeatRun.zidIrez",
+                           "old_sewage_curve_editor.vavIruzoz", "map_sewage_windows.darOdizo"}) {
+    SCOPED_TRACE(name);
+    const QStringList original = FileLines(TestDataDir() + QLatin1Char('/') + QLatin1String(name));
+    TAlphaRender first;
+    ASSERT_EQ(Load(first, original), QString());
+    const QStringList second = Save(first);
+    TAlphaRender again;
+    ASSERT_EQ(Load(again, second), QString());
+    const QStringList third = Save(again);
+    EXPECT_EQ(NormalizeKeys(third), NormalizeKeys(second));
+    const std::map<QString, QString> kept = StoredValues(second);
+    for (const auto &[where, value] : StoredValues(original)) {
+      const auto it = kept.find(where);
+      EXPECT_TRUE(it != kept.end() && it->second == value) << QString(where).replace(Sep, '#').toStdString();
+    }
+  }
 }

@@ -72,25 +72,33 @@ TEST_F(SewageSchema, OldCurveEditorBecomesThePumpCurveEditor) {
   EXPECT_EQ(m.GetLayer(Full("Table", "QHCurve"))->Editor, Full("Edit", "QHCurve"));
   EXPECT_EQ(m.GetLayer(Full("Table", "TankCurve"))->Editor, Full("Edit", "Curve"));
   EXPECT_EQ(m.GetLayer(Full("Table", "DPattern"))->Editor, Full("Edit", "Pattern"));
-  // The pattern editor made from its block gets its type row at the next load.
-  EXPECT_EQ(EditorFields(m, "Pattern"), (QStringList{QStringLiteral("Name"), QStringLiteral("Data")}));
+  // The pattern editor made from its block gets its type row at once, so the next load adds nothing.
+  const QStringList pattern{QStringLiteral("Name"), QStringLiteral("Data"), QStringLiteral("Type")};
+  EXPECT_EQ(EditorFields(m, "Pattern"), pattern);
   TAlphaRender again;
   ASSERT_EQ(Load(again, Save(m)), QString());
-  EXPECT_EQ(EditorFields(again, "Pattern"),
-            (QStringList{QStringLiteral("Name"), QStringLiteral("Data"), QStringLiteral("Type")}));
+  EXPECT_EQ(EditorFields(again, "Pattern"), pattern);
   // The split is made once: a second load keeps both editors as they are.
   EXPECT_EQ(EditorFields(again, "QHCurve"), (QStringList{QStringLiteral("Name"), QStringLiteral("Type")}));
   EXPECT_EQ(EditorFields(again, "Calibr").size(), 10);
   EXPECT_EQ(EditorFields(again, "Label"), (QStringList{QStringLiteral("Name"), QStringLiteral("Ref"), QStringLiteral("Field")}));
 }
 
-TEST_F(SewageSchema, WithoutAnOldCurveEditorTheCurveTableKeepsItsEditor) {
+TEST_F(SewageSchema, WithoutAnOldCurveEditorThePumpCurvesGetOneOnce) {
   QStringList lines = SewageHeader();
   lines << QString()
         << Head(Full("Table", "QHCurve"), QStringLiteral("Кривые"), {QStringLiteral("Edit=") + Full("Edit", "Mine")}) +
                QStringLiteral("\tName\tX\tY");
   TAlphaRender m;
   ASSERT_EQ(Load(m, lines), QString());
-  EXPECT_EQ(m.GetLayer(Full("Table", "QHCurve"))->Editor, Full("Edit", "Mine"));
-  EXPECT_EQ(EditorFields(m, "Curve"), (QStringList{QStringLiteral("Name"), QStringLiteral("X"), QStringLiteral("Y")}));
+  const QStringList pump{QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("X"), QStringLiteral("Y")};
+  const QStringList general{QStringLiteral("Name"), QStringLiteral("X"), QStringLiteral("Y")};
+  EXPECT_EQ(m.GetLayer(Full("Table", "QHCurve"))->Editor, Full("Edit", "QHCurve"));
+  EXPECT_EQ(EditorFields(m, "QHCurve"), pump);
+  EXPECT_EQ(EditorFields(m, "Curve"), general);
+  // The next load finds both editors and splits nothing again.
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, Save(m)), QString());
+  EXPECT_EQ(EditorFields(again, "QHCurve"), pump);
+  EXPECT_EQ(EditorFields(again, "Curve"), general);
 }
