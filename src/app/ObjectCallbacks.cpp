@@ -5,6 +5,7 @@
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/Object.h"
 #include "core/OXU_Settings.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
@@ -268,12 +269,33 @@ void TObjectCallbacks::Relink(VGLayer *Layer, const QString &Text, bool Start) {
 
 // ---------------------------------------------------------------- showing
 
+namespace {
+
+bool Alive(const VGLayer *Layer, qint64 ID) { return Layer && Layer->Sem()->IndexOf(ID) >= 0; }
+
+} // namespace
+
 void TObjectCallbacks::ShowObjectProperties(VGLayer *Layer, qint64 ID) {
   if (!Layer) {
+    // An object erased stays remembered, so that undoing the erase shows it again.
+    if (Alive(ObjectByHandleAs<VGLayer>(FShown.Layer), FShown.ID))
+      FShown = {};
+    else
+      FShown.Gone = true;
     if (PropTree.Clear)
       PropTree.Clear();
     return;
   }
+  FShown = {Layer->Handle(), ID, false};
+  ShowInTree(Layer, ID);
+  if (Layer == FMap.SelLayer)
+    return;
+  if (LayerTree.SelectLayer)
+    LayerTree.SelectLayer(Layer, ID);
+  ShowHighlight(Layer, ID);
+}
+
+void TObjectCallbacks::ShowInTree(VGLayer *Layer, qint64 ID) {
   if (PropTree.BeforeInit)
     PropTree.BeforeInit();
   Layer->CurrentID = ID;
@@ -290,11 +312,42 @@ void TObjectCallbacks::ShowObjectProperties(VGLayer *Layer, qint64 ID) {
     if (PropTree.InitStruct)
       PropTree.InitStruct(Layer, editor->Sem());
   }
-  if (Layer == FMap.SelLayer)
+}
+
+bool TObjectCallbacks::Highlighted(VGLayer *&Layer, qint64 &ID) const {
+  VGLayer *cur = FMap.CurObj;
+  TMemTable *t = cur ? cur->Sem() : nullptr;
+  const int col = t && t->Count() > 0 ? t->ColID(QStringLiteral("Ref")) : 0;
+  return col > 0 && Render().DecodeObj(t->Get(col, t->GetKey(0), -1), Layer, ID);
+}
+
+void TObjectCallbacks::RefreshShownObject() {
+  VGLayer *treeLayer = PropTree.ShownLayer ? PropTree.ShownLayer() : nullptr;
+  const qint64 treeID = PropTree.ShownID ? PropTree.ShownID() : -1;
+  VGLayer *litLayer = nullptr;
+  qint64 litID = 0;
+  const bool lit = Highlighted(litLayer, litID);
+  auto *remembered = ObjectByHandleAs<VGLayer>(FShown.Layer);
+  if (!treeLayer && !lit && FShown.Gone && Alive(remembered, FShown.ID)) {
+    ShowObjectProperties(remembered, FShown.ID);
     return;
-  if (LayerTree.SelectLayer)
-    LayerTree.SelectLayer(Layer, ID);
-  ShowHighlight(Layer, ID);
+  }
+  if (treeLayer) {
+    if (Alive(treeLayer, treeID))
+      ShowInTree(treeLayer, treeID);
+    else if (PropTree.Clear)
+      PropTree.Clear();
+  }
+  if (VGLayer *cur = FMap.CurObj) {
+    if (lit && Alive(litLayer, litID)) {
+      ShowHighlight(litLayer, litID);
+    } else if (cur->Sem()->Count() > 0) {
+      cur->Clear(0);
+      cur->NeedToRepaint = true;
+    }
+  }
+  if (FShown.Layer != 0 && !Alive(remembered, FShown.ID))
+    FShown.Gone = true;
 }
 
 void TObjectCallbacks::ShowHighlight(VGLayer *Layer, qint64 ID) {

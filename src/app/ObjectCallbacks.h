@@ -37,6 +37,7 @@ public:
     // layer's table), or all columns when Struct is null.
     std::function<void(VGLayer *Layer, TMemTable *Struct)> InitStruct;
     std::function<VGLayer *()> ShownLayer; // the layer whose object is shown, null for none
+    std::function<qint64()> ShownID;       // the id of the object shown
     std::function<int()> TimeBarPosition;  // the record the time slider chose
   };
   // The layer tree, as far as these callbacks use it.
@@ -71,6 +72,11 @@ public:
   // Shows the object in the property tree, the layer tree and the highlight;
   // without a layer the property tree is emptied.
   void ShowObjectProperties(VGLayer *Layer, qint64 ID);
+  // After the model changed under them (undo, redo, a replayed journal, a
+  // run's results): the property tree and the highlight show their object as
+  // it is now, or nothing where it is gone. An object erased and brought back
+  // (its erasing undone) shows again.
+  void RefreshShownObject();
   // Centres the map on the object (or on what its foreign key names); true
   // when the map moved.
   bool CenterOnObject(VGLayer *Layer, qint64 ID);
@@ -93,13 +99,23 @@ private:
   QString ConvertEdited(const QString &Type, const QString &Text) const;
   void StoreEdited(VGLayer *Layer, int Col, const QString &Value, const QString &FieldName);
   void Relink(VGLayer *Layer, const QString &Text, bool Start);
+  void ShowInTree(VGLayer *Layer, qint64 ID);
   void ShowHighlight(VGLayer *Layer, qint64 ID);
+  // The object the highlight copies; false when it shows none.
+  bool Highlighted(VGLayer *&Layer, qint64 &ID) const;
   void LogOnce(VGLayer *Layer, qint64 ID, int Col, const QString &Message);
 
   TMapContext &FMap;
   TMainContext &FCtx;
   // (table, object, column) whose bad foreign key was already logged
   QSet<QString> FReported;
+  // The object last shown, by its layer's handle, and whether it has been
+  // seen gone since (erased, or its making undone).
+  struct TShown {
+    quint64 Layer = 0;
+    qint64 ID = 0;
+    bool Gone = false;
+  } FShown;
 };
 
 // The display form of a "TIME" cell: whole seconds a line (bad text counts as

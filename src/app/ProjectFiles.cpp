@@ -277,39 +277,71 @@ QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
   if (Hooks.ModelLoaded)
     Hooks.ModelLoaded();
 
-  if (!FContext.LastFileName.isEmpty())
-    OfferJournal(fromCopy ? copy : FContext.LastFileName);
-  if (fromCopy) {
-    // The recovered work is in memory now, and not yet in any project file.
-    QFile::remove(copy);
+  // The recovered work is in memory now, and not yet in any project file.
+  if (fromCopy)
     FModel.SetModified(true);
+  if (FContext.LastFileName.isEmpty()) {
+    // An unnamed model has no journal to protect it; its copy was read once.
+    if (fromCopy)
+      QFile::remove(copy);
+    return QString();
   }
+  const bool replayed = OfferJournal(fromCopy ? copy : FContext.LastFileName);
+  ProtectOpenedModel(fromCopy || replayed, replayed);
   return QString();
 }
 
-void TProjectFiles::OfferJournal(const QString &ReadFrom) {
-  if (FContext.TempDirectory.isEmpty() || !Present(JournalFile()))
+void TProjectFiles::ProtectOpenedModel(bool Recovered, bool Replayed) {
+  if (FContext.TempDirectory.isEmpty())
     return;
+  // What a crash would find on disk, step by step. Before anything here: the
+  // file read (project or autosave copy) and the journal left behind, both
+  // untouched, together the model as it is now.
+  // 1. A replayed journal: the model is written into the autosave copy (a
+  //    whole new file replaces the copy in one step). From then on the copy
+  //    alone holds everything; the old journal names a file that is no more
+  //    and is never offered again.
+  // 2. The journal starts anew (the one left behind goes only now), naming
+  //    the copy after a recovery, else the project file as saved.
+  // The copy read is never deleted here: a save deletes it, or a newer copy
+  // replaces it, once the model is safe elsewhere.
+  const QString copy = AutosaveFile();
+  if (Replayed && !WriteAutosaveCopy()) {
+    // The file read and the journal stay as they were: together they still
+    // hold the work. The next copy starts the journal.
+    Log(QStringLiteral("Восстановленные изменения не записаны в автосохраненную копию; журнал команд начнется "
+                       "со следующей копии"));
+    return;
+  }
+  StartJournal(Recovered ? copy : FContext.LastFileName);
+}
+
+bool TProjectFiles::OfferJournal(const QString &ReadFrom) {
+  if (FContext.TempDirectory.isEmpty() || !Present(JournalFile()))
+    return false;
   QStringList lines;
   QString why;
   if (!ReadJournal(FContext.TempDirectory, FContext.LastFileName, lines, &why)) {
     Log(why);
-    return;
+    return false;
   }
   if (!JournalHasCommands(lines))
-    return;
+    return false;
   why = JournalRefusal(lines, ReadFrom);
   if (!why.isEmpty()) {
     Log(QStringLiteral("Журнал несохраненных изменений не предложен: ") + why);
-    return;
+    return false;
   }
   if (Ask(QStringLiteral("Найдены несохраненные изменения. Применить?")) != TAnswer::Yes)
-    return;
+    return false;
   QString stop;
   const bool whole = FModel.ApplyScript(lines, ReadFrom, &stop);
   FModel.SetModified(true);
+  if (Hooks.ModelChanged)
+    Hooks.ModelChanged();
   if (!whole)
     Message(TPromptKind::Error, QStringLiteral("Журнал несохраненных изменений применен не полностью. ") + stop);
+  return true;
 }
 
 TDeviceButtons DeviceButtonsOf(TAlphaRender &Model, TProjectFiles::TKind Kind) {
@@ -394,17 +426,30 @@ bool TProjectFiles::StartCommandFile(const QString &FileName, const QString &Sta
   if (!History->SetCmndFile(FileName))
     return false;
   History->AddCmndHeaderLine(JournalIdentityLine(StartsFrom));
+  std::vector<VGLayer *> listed;
   for (const auto &name : JournalLayers)
-    if (VGLayer *l = FModel.GetLayer(Full(name[0], name[1])))
+    if (VGLayer *l = FModel.GetLayer(Full(name[0], name[1]))) {
       History->AddCmndObj(l);
+      listed.push_back(l);
+    }
+  // The other network layers and tables of a kind (outfalls, exchangers,
+  // their curves) are as much the user's work as the layers listed.
+  const QString model = QStringLiteral("Model") + Sep, table = QStringLiteral("Table") + Sep;
+  for (int i = 0; i < FModel.LayerCount(); ++i) {
+    auto *l = dynamic_cast<VGLayer *>(FModel.Record(i).Layer);
+    if (l && (l->Name.startsWith(model) || l->Name.startsWith(table)) &&
+        std::find(listed.begin(), listed.end(), l) == listed.end())
+      History->AddCmndObj(l);
+  }
   History->EndOfHeader();
   return true;
 }
 
-void TProjectFiles::RenewJournal(const QString &StartsFrom) {
-  const QString journal = History->CmndFileName();
-  if (!journal.isEmpty() && !StartCommandFile(journal, StartsFrom))
-    Log(QStringLiteral("Не удалось создать журнал команд ") + journal);
+void TProjectFiles::StartJournal(const QString &StartsFrom) {
+  if (FContext.LastFileName.isEmpty() || FContext.TempDirectory.isEmpty())
+    return;
+  if (!StartCommandFile(JournalFile(), StartsFrom))
+    Log(QStringLiteral("Не удалось создать журнал команд ") + JournalFile());
 }
 
 // ---------------------------------------------------------------- saving
@@ -459,8 +504,7 @@ bool TProjectFiles::SaveProjectAs(const QString &FileName) {
     Hooks.ResetTimeBar();
   if (!FContext.TempDirectory.isEmpty()) {
     QFile::remove(AutosaveFile());
-    if (!StartCommandFile(JournalFile(), name))
-      Log(QStringLiteral("Не удалось создать журнал команд ") + JournalFile());
+    StartJournal(name);
     if (renamed)
       QFile::remove(ProjectTempFile(FContext.TempDirectory, name, ResultsExtension()));
   }
@@ -542,9 +586,10 @@ bool TProjectFiles::QuickSave() {
   ShowWarnings(FModel.Warnings().Lines());
   FModel.SetModified(false);
   if (!FContext.TempDirectory.isEmpty()) {
-    // A crash from now on must not offer a copy older than the saved file.
+    // A crash from now on must not offer a copy older than the saved file;
+    // until the new journal starts, the old one names a copy that is gone.
     QFile::remove(AutosaveFile());
-    RenewJournal(file);
+    StartJournal(file);
   }
   return true;
 }
@@ -563,6 +608,14 @@ void TProjectFiles::AutoSaveTimer() {
   TBusyScope busy(FBusy);
   FSavedAnyPeriod = true;
   FSavedPeriod = idle.Period;
+  // The copy replaces the one before whole; until the journal starts again
+  // from it, the old journal names a copy that is no more, and the new copy
+  // holds all it held.
+  if (WriteAutosaveCopy())
+    StartJournal(AutosaveFile());
+}
+
+bool TProjectFiles::WriteAutosaveCopy() {
   const QString copy = AutosaveFile();
   TProgressScope hide;
   try {
@@ -574,8 +627,8 @@ void TProjectFiles::AutoSaveTimer() {
   } catch (const std::exception &e) {
     // A timer shows no box: the next idle period tries again.
     Log(QString::fromUtf8(e.what()));
-    return;
+    return false;
   }
   FModel.NeedAutoSave = false;
-  RenewJournal(copy);
+  return true;
 }

@@ -8,12 +8,16 @@
 // private temporary folder.
 //
 // Recovery files are read back into the model, so they are read only from the
-// private folder, as regular files, never through a link. A journal is
-// offered only when it holds a command and names the file just read as the
-// one its commands start from: the project after Save As or quick save, the
-// autosave copy after an autosave. The copy is deleted only once the model
-// read from it is set up (a copy that fails to parse stays), and that model
-// counts as modified, so closing still asks to save it.
+// private folder, as regular files, never through a link. A named project
+// always has a journal: from an open, a Save As, a quick save or an autosave
+// on. Its identity names the file its commands start from: the project as
+// saved, or the autosave copy after an autosave or a recovery. A journal is
+// offered only when it holds a command and names the file just read. What
+// was recovered at an open stays on disk until something newer holds it: the
+// copy read is left in place (a save deletes it, a newer copy replaces it),
+// and a replayed journal's work goes into a new copy before the journal
+// starts again, so a second crash right after a recovery loses nothing. A
+// recovered model counts as modified, so closing still asks to save it.
 //
 // Every file is written whole (a failed write keeps the old file), and a
 // failed open leaves the model empty and unnamed, so no quick save can write
@@ -78,6 +82,8 @@ public:
     std::function<void()> ModelLoaded;
     // A failed open has left the model empty: what described it goes.
     std::function<void()> ModelCleared;
+    // A replayed journal changed the model under what shows it.
+    std::function<void()> ModelChanged;
     // Opening ends, whatever happened: the redraw timer runs again.
     std::function<void()> LoadEnded;
     // The set-up's widgets: the named-record frames get ViewLayer, ThemeLayer
@@ -165,9 +171,18 @@ private:
   // The project text of the model; its warnings are shown once.
   void ExportText(TStringList &Text, const QString &ProjectFile);
   void ShowWarnings(const QStringList &Warnings);
-  // A journal that is open starts again from StartsFrom, header only.
-  void RenewJournal(const QString &StartsFrom);
-  void OfferJournal(const QString &ReadFrom);
+  // The journal of a named project starts (again) from StartsFrom, header
+  // only; a failure is logged and leaves the project without journal.
+  void StartJournal(const QString &StartsFrom);
+  // Offers the journal left for the file read (ReadFrom) and replays it;
+  // true when it was replayed.
+  bool OfferJournal(const QString &ReadFrom);
+  // After an open: the journal starts, and a replayed journal's work is
+  // written into the autosave copy first. Recovered: the copy was read or a
+  // journal replayed.
+  void ProtectOpenedModel(bool Recovered, bool Replayed);
+  // Writes the model whole into the autosave copy; false (logged) on failure.
+  bool WriteAutosaveCopy();
   // The file before the save as ".bak" (the older one to the trash); a
   // failure is logged and the save goes on.
   void MakeBackup();

@@ -343,6 +343,8 @@ void TMainForm::UndoRedo(bool Undo) {
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
+  // Also after a step that failed half-way: what was done stays done.
+  ObjectCallbacks->RefreshShownObject();
   SyncCalcButtons();
   SyncLayerList();
   Actions->UpdateAll();

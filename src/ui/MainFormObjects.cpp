@@ -48,6 +48,7 @@ void TMainForm::InstallObjectCallbacks() {
     tree->InitStruct(Struct, Layer, Render(), nullptr);
   };
   o.PropTree.ShownLayer = [tree] { return tree->UserObj(); };
+  o.PropTree.ShownID = [tree] { return tree->ID(); };
   o.PropTree.TimeBarPosition = [this] { return TimeBar->Position(); };
   tree->OnGetText = [this](const QString &F, VGLayer *L) { return ObjectCallbacks->GetPropertyText(F, L); };
   tree->OnSetText = [this](const QString &F, const QString &V, VGLayer *L) { ObjectCallbacks->SetPropertyText(F, V, L); };

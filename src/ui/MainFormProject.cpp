@@ -72,6 +72,7 @@ void TMainForm::InitProjectFiles() {
     Actions->UpdateAll();
   };
   h.ModelCleared = [this] { SetupLoadedCalc(QString()); };
+  h.ModelChanged = [this] { ObjectCallbacks->RefreshShownObject(); };
   h.SyncLayerTree = [this] { SyncLayerList(); };
   h.ResetTimeBar = [this] { TimeBar->SetRange(false, 0); };
   h.ShowDeviceButtons = [this](const TDeviceButtons &B) {

@@ -349,8 +349,17 @@ TEST_F(ProjectFiles, SaveAsUnderANewNameDropsTheOldCopyAndJournalAndStaleResults
   for (const auto &n : order)
     if (VGLayer *l = L(n[0], n[1]))
       present << l->Name;
-  EXPECT_EQ(names, present);
+  EXPECT_EQ(names.mid(0, present.size()), present);
   EXPECT_GE(present.size(), 15);
+  // After them every other network layer and table, so no edit of the user's goes unrecorded.
+  QStringList others;
+  for (int i = 0; i < M.LayerCount(); ++i) {
+    const QString n = M.Record(i).Layer->Name;
+    if ((n.startsWith(Layer("Model", "")) || n.startsWith(Layer("Table", ""))) && !present.contains(n))
+      others << n;
+  }
+  EXPECT_FALSE(others.isEmpty());
+  EXPECT_EQ(names.mid(present.size()), others);
 }
 
 TEST_F(ProjectFiles, SaveAsUnderTheSameNameKeepsTheResultsButClosesTheirReader) {
@@ -529,13 +538,43 @@ TEST_F(ProjectFiles, ACopyAndItsJournalBringBackTheWorkOfAKilledSession) {
   EXPECT_EQ(Ctx.LastFileName, File("net.darOdizo"));
   EXPECT_EQ(Caption, File("net.darOdizo") + " - Ривело");
   EXPECT_TRUE(M.Modified());
-  EXPECT_FALSE(QFileInfo::exists(copy));
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+  // The replayed work went into the copy before a new journal started from it.
+  EXPECT_TRUE(FileBytes(copy).contains("67.8"));
+
+  // Killed again right after the recovery, with one edit more: the copy and
+  // the new journal bring back all three.
+  SetCell("Elevation", A, "5.5");
+  Killed();
+  Questions.clear();
+  Answers = {TAnswer::Yes, TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions.size(), 2);
+  EXPECT_EQ(Cell("Elevation", A), "5.5");
+  EXPECT_EQ(Cell("Elevation", B), "67.8");
 
   ASSERT_TRUE(P.QuickSave());
-  EXPECT_TRUE(FileBytes(File("net.darOdizo")).contains("123.45"));
+  EXPECT_TRUE(FileBytes(File("net.darOdizo")).contains("5.5"));
   EXPECT_TRUE(FileBytes(File("net.darOdizo")).contains("67.8"));
   EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(ProjectFiles, AProjectOpenedHasAJournalFromTheFileAsSaved) {
+  SavedProject("net.darOdizo");
+  History->SetCmndFile(QString());
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  SetCell("Elevation", A, "9.5");
+  Killed();
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+  EXPECT_EQ(Cell("Elevation", A), "9.5");
+  // Recovered from the file and its journal alone: the copy holds the work
+  // now, and the journal goes on from it.
+  QStringList journal;
+  ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("net.darOdizo"), journal));
+  EXPECT_EQ(JournalRefusal(journal, Copy()), "");
+  EXPECT_TRUE(FileBytes(Copy()).contains("9.5"));
 }
 
 TEST_F(ProjectFiles, NoToTheCopyTrashesItAndTheJournalThatStartsFromItIsNotOffered) {
