@@ -5,6 +5,7 @@
 #include "ui/frames/ChartFrame.h"
 
 #include "core/OXU_Settings.h"
+#include "core/UndoTransaction.h"
 #include "core/TempFolder.h"
 #include "core/VMisc.h"
 #include "map/AlphaRenderer.h"
@@ -291,3 +292,98 @@ TEST_F(MainFormTest, NewModelsAreUnnamedAndShowTheDeviceToolsOfTheirKind) {
 }
 
 } // namespace
+
+namespace {
+
+// What shows the current object: the highlight holds exactly the object's
+// geometry and the property tree shows it with the table's values; or, when
+// the object is gone, neither shows anything.
+void ExpectShownAsItIs(TMainForm &Form, VGLayer *L, qint64 ID, const char *Step) {
+  SCOPED_TRACE(Step);
+  VGLayer *cur = Form.Map->Map->CurObj;
+  TfrmTreePropEdit *tree = Form.frmTreePropEdit;
+  TMemTable *t = L->Sem();
+  if (t->IndexOf(ID) < 0) {
+    EXPECT_EQ(cur->Sem()->Count(), 0);
+    EXPECT_EQ(tree->UserObj(), nullptr);
+    return;
+  }
+  ASSERT_EQ(cur->Sem()->Count(), 1);
+  const qint64 copy = cur->Sem()->GetKey(0);
+  EXPECT_EQ(cur->GetGeom(copy, false)->ExportToStr(), L->GetGeom(ID, false)->ExportToStr());
+  EXPECT_EQ(cur->Sem()->Get(cur->Sem()->ColID("Ref"), copy, -1), TAlphaRender::EncodeObj(L, ID));
+  ASSERT_EQ(tree->UserObj(), L);
+  ASSERT_EQ(tree->ID(), ID);
+  EXPECT_TRUE(tree->TopPanel->text().contains(QStringLiteral(", ID: ") + QString::number(ID) + ", "));
+  int compared = 0;
+  for (int row = 0; row < 200; ++row) {
+    QString field;
+    try {
+      field = tree->FieldOf(row, 1);
+    } catch (...) {
+      break;
+    }
+    const int col = t->ColID(field);
+    // Lookups and moments show another text than the cell; plain values show the cell.
+    if (col <= 0 || !t->PKTableName(col).isEmpty() || t->GetType(col) == "OBJ" || t->GetType(col) == "TIME")
+      continue;
+    EXPECT_EQ(tree->RowText(row, 1), t->Get(col, ID, -1)) << field.toStdString();
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
+} // namespace
+
+TEST_F(MainFormTest, UndoAndRedoShowTheCurrentObjectAsItIsNowOrNothing) {
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), QString());
+  TMapContext &map = *Form->Map->Map;
+  // A step is taken as the menu takes it: enabled by the window's update first.
+  auto take = [this](const char *Action) {
+    Form->Actions->UpdateAll();
+    QAction *a = Form->Actions->Action(QLatin1String(Action));
+    ASSERT_TRUE(a->isEnabled()) << Action;
+    a->trigger();
+  };
+  for (VGLayer *l : {map.JuncLayer, map.PipeLayer}) {
+    SCOPED_TRACE(l->Caption.toStdString());
+    // A new object of its own, which no label refers to, so that it may be erased.
+    const TFPoint at = l->FirstPoint(l->Sem()->GetKey(0));
+    TGeometry g(l == map.JuncLayer ? 1 : 3, nullptr, 0);
+    g.SetPointCnt(0);
+    g.SetPartCnt(0);
+    const TFPoint points[] = {{at.X + 7, at.Y + 3}, {at.X + 40, at.Y + 25}};
+    g.AddPart(points, l == map.JuncLayer ? 1 : 2);
+    const qint64 id = l->NewGeom(g);
+    l->Sem()->Put(l->Sem()->ColID("Name"), id, QStringLiteral("Новый"), 0);
+    History->Clear();
+    Form->ShowObjectProperties(l, id);
+    ExpectShownAsItIs(*Form, l, id, "shown");
+    {
+      // Moved 500 m, as a drag on the map does, which shows the object at its new place.
+      TUndoTransaction step(QStringLiteral("перемещение"));
+      const std::unique_ptr<TGeometry> g = l->GetGeom(id, false);
+      for (int k = 0; k < g->PointCnt(); ++k)
+        g->SetPoint(k, TFPoint{g->GetPoint(k).X + 500, g->GetPoint(k).Y});
+      l->SetGeom(id, *g);
+    }
+    Form->ShowObjectProperties(l, id);
+    const QString moved = l->GetGeom(id, false)->ExportToStr();
+    take("UndoAction");
+    ASSERT_NE(l->GetGeom(id, false)->ExportToStr(), moved);
+    ExpectShownAsItIs(*Form, l, id, "move undone");
+    take("RedoAction");
+    ASSERT_EQ(l->GetGeom(id, false)->ExportToStr(), moved);
+    ExpectShownAsItIs(*Form, l, id, "move redone");
+    ASSERT_EQ(Form->Map->EraseLayerObject(l, id), QString());
+    ExpectShownAsItIs(*Form, l, id, "erased");
+    take("UndoAction");
+    ASSERT_GE(l->Sem()->IndexOf(id), 0);
+    ExpectShownAsItIs(*Form, l, id, "erase undone");
+    take("RedoAction");
+    ASSERT_LT(l->Sem()->IndexOf(id), 0);
+    ExpectShownAsItIs(*Form, l, id, "erase redone");
+    take("UndoAction");
+    ExpectShownAsItIs(*Form, l, id, "erase undone again");
+  }
+}
