@@ -2,9 +2,19 @@
 // the autosave copy and the journal, and together they bring both edits back.
 // Each session is this test program run again under a virtual X server, its
 // temporary folder, settings and trash in the test's own folder.
+//
+// Then sessions killed at random moments: editing after "Открыть", editing
+// after "Сохр как", and killed again right after a recovery. Whatever a
+// session reported done before the kill is back when the project is opened
+// again and the offers are taken.
 
 #include "MainFormTestKit.h"
 
+#include "app/MainContext.h"
+#include "app/ProjectFiles.h"
+#include "core/VORNUndo.h"
+
+#include "core/OXU_AnsiList.h"
 #include "core/OXU_Settings.h"
 #include "core/TempFolder.h"
 #include "core/VORNMemTable.h"
@@ -25,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <random>
+#include <signal.h>
 
 namespace {
 
@@ -214,5 +227,283 @@ TEST_F(RecoveryRun, NoToTheCopyReadsTheFileAndTrashesTheCopy) {
   const QStringList trashed = QDir(Home.filePath("data/Trash/files")).entryList({"*.autosave"}, QDir::Files);
   EXPECT_EQ(trashed.size(), 1);
 }
+
+// ---------------------------------------------------------------- killed at random
+
+const char *const RoadVar = "RIVELO_KILL_ROAD";
+const char *const SeedVar = "RIVELO_KILL_SEED";
+
+// The value a session writes into a junction's elevation at its edit K: the
+// first session's from 1000 on, the session after a recovery's from 5000 on,
+// so that every value names its edit.
+QString EditValue(int Base, int K) { return QString::number(Base + K) + QStringLiteral(".5"); }
+
+// One session, run only as the child of the test below. It reports "@@ready"
+// before it opens anything, "@@recovered" once a recovery is done, and
+// "@@done K" after each edit K is in the model; between edits it lets the
+// autosave write its copy or saves the project now and then, as a user's
+// pauses and Ctrl+S would. It never ends by itself: it is killed.
+TEST(KilledSession, Run) {
+  const QString road = qEnvironmentVariable(RoadVar);
+  if (road.isEmpty())
+    GTEST_SKIP() << "a session of RandomKills";
+  const QString project = qEnvironmentVariable(ProjectVar);
+  std::mt19937 random(qEnvironmentVariable(SeedVar).toUInt());
+  TSession s;
+  TIdleState idle;
+  s.Form->Project().IdleClock = [&idle] { return idle; };
+  std::printf("@@ready\n");
+  std::fflush(stdout);
+  int base = 1000;
+  if (road == QLatin1String("saveas")) {
+    ASSERT_EQ(s.Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", true), "");
+    ASSERT_TRUE(s.Form->Project().SaveProjectAs(project));
+  } else {
+    s.Prompts.Reply = TAnswer::Yes;
+    ASSERT_EQ(s.Form->LoadModelFile(project, true), "");
+    if (road == QLatin1String("recover")) {
+      base = 5000;
+      std::printf("@@recovered\n");
+      std::fflush(stdout);
+    }
+  }
+  const int n = s.T().Count();
+  ASSERT_GE(n, 2);
+  for (int k = 1; k < 100000; ++k) {
+    ASSERT_NO_FATAL_FAILURE(s.SetElevation(k % n, EditValue(base, k)));
+    std::printf("@@done %d\n", k);
+    std::fflush(stdout);
+    const unsigned r = random() % 100;
+    if (r < 8) {
+      ++idle.Period;
+      idle.Seconds = 6;
+      s.Form->AutoSaveTimer();
+      idle.Seconds = 0;
+    } else if (r < 11) {
+      s.Form->FastSaveActionExecute();
+    }
+    QCoreApplication::processEvents();
+  }
+  FAIL() << "never killed";
+}
+
+// A session running as a child process, killed by its id a few
+// milliseconds after it reported "@@ready" and a number of edits done (none
+// for -1 and 0), so that the kills fall into opening and recovering as well
+// as into editing, autosaving and saving, however busy the machine.
+struct TChild {
+  std::unique_ptr<QProcess> Process;
+  QByteArray Out;
+  int KillAfterEdits = -1;
+  int KillDelay = 0; // milliseconds
+  qint64 KillAt = -1;
+  bool Killed = false;
+  // The number of the last edit reported done, 0 for none.
+  int LastDone() const {
+    const qsizetype at = Out.lastIndexOf("@@done ");
+    return at < 0 ? 0 : Out.mid(at + 7, Out.indexOf('\n', at) - at - 7).toInt();
+  }
+  bool Recovered() const { return Out.contains("@@recovered\n"); }
+};
+
+class RandomKills : public testing::Test {
+protected:
+  // Tries of one road and the roads' shared source of moments, seeded so that
+  // a failure comes back the same; sessions run a few at a time.
+  static constexpr int Tries = 20;
+  static constexpr int AtOnce = 4;
+  static constexpr unsigned Seed = 20240611;
+
+  void SetUp() override {
+    if (!qEnvironmentVariable(StepVar).isEmpty() || !qEnvironmentVariable(RoadVar).isEmpty())
+      GTEST_SKIP();
+  }
+
+  struct TTry {
+    std::unique_ptr<QTemporaryDir> Home = std::make_unique<QTemporaryDir>();
+    QString Project() const { return Home->filePath("net.darOdizo"); }
+    QString Temp() const { return Home->filePath("tmp/Rivelo/"); }
+    int First = 0, Second = 0; // the edits reported by the first and the second session
+    bool Recovered = false;
+  };
+
+  std::unique_ptr<QProcess> Start(const TTry &T, const char *Road, unsigned ChildSeed) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", T.Home->filePath("config"));
+    env.insert("XDG_CACHE_HOME", T.Home->filePath("cache"));
+    env.insert("XDG_DATA_HOME", T.Home->filePath("data"));
+    env.insert("TEMP", T.Home->filePath("tmp"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert(RoadVar, QLatin1String(Road));
+    env.insert(ProjectVar, T.Project());
+    env.insert(SeedVar, QString::number(ChildSeed));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledSession.Run"});
+    return p;
+  }
+
+  // Runs the sessions of a road, AtOnce at a time, starting the next as soon
+  // as one ends: first a session of First in each try, then, when Then is
+  // given, a session of Then in the same try once its first is killed. Each
+  // is killed by its id (SIGKILL) at a random moment: up to 300 ms after
+  // "@@ready", or up to 15 ms after a random number of edits, up to
+  // MaxEdits, were reported. Notes the edits each reported.
+  void Sessions(std::vector<TTry> &Tries_, const char *First, const char *Then, int MaxEdits) {
+    struct TJob {
+      size_t Try;
+      const char *Road;
+    };
+    std::vector<TJob> queue;
+    for (size_t i = 0; i < Tries_.size(); ++i)
+      queue.push_back({i, First});
+    std::vector<std::pair<TJob, TChild>> running;
+    QElapsedTimer clock;
+    clock.start();
+    while ((!queue.empty() || !running.empty()) && clock.elapsed() < 120000) {
+      while (!queue.empty() && running.size() < size_t(AtOnce)) {
+        TChild c;
+        c.KillAfterEdits = int(FRandom() % unsigned(MaxEdits + 2)) - 1;
+        c.KillDelay = int(FRandom() % (c.KillAfterEdits < 0 ? 301u : 16u));
+        c.Process = Start(Tries_[queue.front().Try], queue.front().Road, FRandom());
+        running.emplace_back(queue.front(), std::move(c));
+        queue.erase(queue.begin());
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+      for (auto it = running.begin(); it != running.end();) {
+        TChild &c = it->second;
+        c.Process->waitForReadyRead(1);
+        c.Out += c.Process->readAllStandardOutput();
+        if (c.KillAt < 0 && c.Out.contains("@@ready\n") && c.LastDone() >= c.KillAfterEdits)
+          c.KillAt = clock.elapsed() + c.KillDelay;
+        if (c.Process->state() != QProcess::NotRunning) {
+          if (!c.Killed && c.KillAt >= 0 && clock.elapsed() >= c.KillAt) {
+            ::kill(pid_t(c.Process->processId()), SIGKILL);
+            c.Killed = true;
+          }
+          ++it;
+          continue;
+        }
+        c.Out += c.Process->readAllStandardOutput();
+        const TJob job = it->first;
+        EXPECT_TRUE(c.Killed && c.Process->exitStatus() == QProcess::CrashExit)
+            << job.Road << " session of try " << job.Try << " ended by itself:\n"
+            << c.Out.toStdString();
+        TTry &t = Tries_[job.Try];
+        if (job.Road == First) {
+          t.First = c.LastDone();
+          if (Then)
+            queue.push_back({job.Try, Then});
+        } else {
+          t.Second = c.LastDone();
+          t.Recovered = c.Recovered();
+        }
+        it = running.erase(it);
+      }
+    }
+    EXPECT_TRUE(queue.empty() && running.empty()) << "sessions left after two minutes";
+  }
+
+  // Opens the try's project as the window does, Yes to every offer, and
+  // checks every junction: its value is the last one a session reported for
+  // it, or the one of an edit under way at the kill, or (never edited) the
+  // value it had.
+  void ExpectNothingLost(const TTry &T, const std::map<int, QString> &Before, int Try) {
+    SCOPED_TRACE("try " + std::to_string(Try) + ", edits " + std::to_string(T.First) + " + " +
+                 std::to_string(T.Second));
+    if (!QFileInfo::exists(T.Project())) {
+      // Killed before "Сохр как" wrote the project: nothing was reported yet.
+      EXPECT_EQ(T.First, 0);
+      return;
+    }
+    TMainContext ctx;
+    ctx.TempDirectory = T.Temp();
+    TAlphaRender model;
+    TProjectFiles files(ctx, model, *ProgramSettings);
+    QStringList messages;
+    files.Hooks.AskYesNo = [](const QString &) { return TAnswer::Yes; };
+    files.Hooks.Message = [&messages](TPromptKind, const QString &M) { messages << M; };
+    ASSERT_EQ(files.LoadModelFile(T.Project(), true), "");
+    History->SetCmndFile(QString());
+    History->Clear();
+    for (const QString &m : messages)
+      EXPECT_FALSE(m.contains("Журнал")) << m.toStdString();
+    TMemTable &t = *model.GetLayer(Junctions())->Sem();
+    const int n = t.Count(), col = t.ColID("Elev");
+    // The last edit a session reported for a junction, 0 for none.
+    const auto last = [n](int Reported, int Pos) {
+      for (int k = Reported; k >= 1; --k)
+        if (k % n == Pos)
+          return k;
+      return 0;
+    };
+    for (int pos = 0; pos < n; ++pos) {
+      QStringList allowed;
+      if (const int k = last(T.Second, pos); k > 0) {
+        allowed << EditValue(5000, k);
+      } else {
+        const int j = last(T.First, pos);
+        allowed << (j > 0 ? EditValue(1000, j) : Before.at(pos));
+        // The first session's edit under way at its kill may have landed.
+        if ((T.First + 1) % n == pos)
+          allowed << EditValue(1000, T.First + 1);
+      }
+      if (T.Recovered && (T.Second + 1) % n == pos)
+        allowed << EditValue(5000, T.Second + 1);
+      const QString v = t.Get(col, t.GetKey(pos), -1);
+      EXPECT_TRUE(allowed.contains(v)) << "junction " << pos << ": " << v.toStdString() << " not in "
+                                       << allowed.join(", ").toStdString();
+    }
+  }
+
+  std::map<int, QString> OriginalElevations() {
+    TAlphaRender model;
+    TAnsiList text;
+    text.LoadFromFile(TestDataDir() + "/map_water_project.darOdizo");
+    EXPECT_EQ(model.ImportTabBase(text, TestDataDir() + "/"), "");
+    History->Clear();
+    std::map<int, QString> v;
+    TMemTable &t = *model.GetLayer(Junctions())->Sem();
+    for (int pos = 0; pos < t.Count(); ++pos)
+      v[pos] = t.Get(t.ColID("Elev"), t.GetKey(pos), -1);
+    return v;
+  }
+
+  // The project as "Открыть" finds it: a copy of a saved project.
+  static void CopyProject(const TTry &T) {
+    ASSERT_TRUE(QFile::copy(TestDataDir() + "/map_water_project.darOdizo", T.Project()));
+  }
+
+  void Road(const char *Name) {
+    const std::map<int, QString> before = OriginalElevations();
+    std::vector<TTry> tries(Tries);
+    for (TTry &t : tries) {
+      ASSERT_TRUE(t.Home->isValid());
+      if (QLatin1String(Name) != QLatin1String("saveas"))
+        ASSERT_NO_FATAL_FAILURE(CopyProject(t));
+    }
+    // The second session is killed again while recovering or right after it.
+    if (QLatin1String(Name) == QLatin1String("recover"))
+      Sessions(tries, "open", "recover", 10);
+    else
+      Sessions(tries, Name, nullptr, 20);
+    int edits = 0;
+    for (size_t i = 0; i < tries.size(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(ExpectNothingLost(tries[i], before, int(i)));
+      edits += tries[i].First + tries[i].Second;
+    }
+    // The kills came while the sessions were editing, not only before.
+    EXPECT_GT(edits, Tries) << Name;
+  }
+
+  std::mt19937 FRandom{Seed};
+};
+
+TEST_F(RandomKills, EditingAfterOpenLosesNothingReported) { Road("open"); }
+
+TEST_F(RandomKills, EditingAfterSaveAsLosesNothingReported) { Road("saveas"); }
+
+TEST_F(RandomKills, ASecondKillRightAfterARecoveryLosesNothingReported) { Road("recover"); }
 
 } // namespace
