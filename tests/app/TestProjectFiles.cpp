@@ -559,24 +559,6 @@ TEST_F(ProjectFiles, ACopyAndItsJournalBringBackTheWorkOfAKilledSession) {
   EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
-TEST_F(ProjectFiles, AProjectOpenedHasAJournalFromTheFileAsSaved) {
-  SavedProject("net.darOdizo");
-  History->SetCmndFile(QString());
-  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
-  SetCell("Elevation", A, "9.5");
-  Killed();
-  Answers = {TAnswer::Yes};
-  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
-  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
-  EXPECT_EQ(Cell("Elevation", A), "9.5");
-  // Recovered from the file and its journal alone: the copy holds the work
-  // now, and the journal goes on from it.
-  QStringList journal;
-  ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("net.darOdizo"), journal));
-  EXPECT_EQ(JournalRefusal(journal, Copy()), "");
-  EXPECT_TRUE(FileBytes(Copy()).contains("9.5"));
-}
-
 TEST_F(ProjectFiles, NoToTheCopyTrashesItAndTheJournalThatStartsFromItIsNotOffered) {
   ProgramSettings->SetInt("AutoSaveMinutes", 1);
   SavedProject("net.darOdizo");
@@ -598,14 +580,28 @@ TEST_F(ProjectFiles, NoToTheCopyTrashesItAndTheJournalThatStartsFromItIsNotOffer
 }
 
 TEST_F(ProjectFiles, AJournalAloneRecoversTheEditsBeforeTheFirstAutosave) {
-  SavedProject("net.darOdizo");
-  SetCell("Elevation", A, "9.5");
-  Killed();
-  Answers = {TAnswer::Yes};
-  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
-  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
-  EXPECT_EQ(Cell("Elevation", A), "9.5");
-  EXPECT_TRUE(M.Modified());
+  // Edited right after "Сохр как", and after "Открыть" of the saved project.
+  for (const QString name : {"saved.darOdizo", "opened.darOdizo"}) {
+    SCOPED_TRACE(name.toStdString());
+    SavedProject(name);
+    if (name.startsWith("opened")) {
+      History->SetCmndFile(QString());
+      ASSERT_EQ(P.LoadModelFile(File(name), true), "");
+    }
+    SetCell("Elevation", A, "9.5");
+    Killed();
+    Questions.clear();
+    Answers = {TAnswer::Yes};
+    ASSERT_EQ(P.LoadModelFile(File(name), true), "");
+    EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+    EXPECT_EQ(Cell("Elevation", A), "9.5");
+    EXPECT_TRUE(M.Modified());
+    // The copy holds the replayed work now, and the journal goes on from it.
+    QStringList journal;
+    ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File(name), journal));
+    EXPECT_EQ(JournalRefusal(journal, Copy()), "");
+    EXPECT_TRUE(FileBytes(Copy()).contains("9.5"));
+  }
 }
 
 TEST_F(ProjectFiles, AReplayThatStopsSaysWhereAndWhy) {
