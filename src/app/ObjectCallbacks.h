@@ -72,10 +72,13 @@ public:
   // Shows the object in the property tree, the layer tree and the highlight;
   // without a layer the property tree is emptied.
   void ShowObjectProperties(VGLayer *Layer, qint64 ID);
-  // After the model changed under them (undo, redo, a replayed journal, a
-  // run's results): the property tree and the highlight show their object as
-  // it is now, or nothing where it is gone. An object erased and brought back
-  // (its erasing undone) shows again.
+  // After the model changed under them (undo, redo, a replayed journal): the
+  // property tree and the highlight show their object as it is now, or
+  // nothing where it is gone; an object erased and brought back (its erasing
+  // undone) shows again. The tree is laid out anew: an edit still open in it
+  // must have been ended before the change. (A run's results need no more
+  // than the repaint the time slider's change gives: the tree reads its
+  // values, and the highlight its calculated look, as it draws.)
   void RefreshShownObject();
   // Centres the map on the object (or on what its foreign key names); true
   // when the map moved.

@@ -50,22 +50,14 @@ void TMainForm::BuildCalc() {
   };
   v.LogMessage = [this](const QString &S) { LogMessage(S, nullptr); };
   // Opening a project and the new models wait for the run's end.
-  v.Running = [this](bool Running) {
-    if (!Running)
-      ObjectCallbacks->RefreshShownObject();
-    Actions->UpdateAll();
-  };
+  v.Running = [this](bool) { Actions->UpdateAll(); };
   v.TimeBarRange = [this](int Max, bool Enabled) { TimeBar->SetRange(Enabled, Max); };
   v.TimeBarTag = [this] { return FTime->SliderTag(); };
   v.SetTimeBarTag = [this](int Tag) {
     if (Tag < 0)
       FTime->Reset();
   };
-  // New records: the shown object is read again with its results.
-  v.TimeBarChange = [this] {
-    frmTreePropEdittbTimeBarChange(nullptr);
-    ObjectCallbacks->RefreshShownObject();
-  };
+  v.TimeBarChange = [this] { frmTreePropEdittbTimeBarChange(nullptr); };
   // Water runs repeated from a new start; opening a project stops them.
   Recalc = std::make_unique<TPeriodicRecalc>(Context, *Results, *Calc);
 }
