@@ -59,18 +59,23 @@ int TEngine::Start() {
   FOldTime = FNewTime = 0;
   FVariableStep = 0;
   FStepCount = FTrialCount = FReportCount = 0;
+  FFailed = false;
   FTotals = TFlowTotals();
   FStepRates = TFlowTotals();
   FTotals.InitStorage = StoredVolume();
   FStarted = true;
   FEnded = false;
+  if (const int code = CheckState()) {
+    FFailed = FEnded = true;
+    return code;
+  }
   return 0;
 }
 
 int TEngine::Step(double &elapsedDays) {
   elapsedDays = 0;
   if (!FLoaded) return ErrNoModel;
-  if (!FStarted || FEnded) return ErrNotStarted;
+  if (!FStarted || FEnded) return FFailed ? ErrNonFinite : ErrNotStarted;
   if (FNewTime < FDuration - TimeTol) {
     double dt = Net.Options.Routing == TRouting::DynWave ? DynWaveStep(Net.Options.RouteStep) : Net.Options.RouteStep;
     if (!(dt > 0)) {
@@ -79,6 +84,11 @@ int TEngine::Step(double &elapsedDays) {
     }
     if (FNewTime + dt > FDuration) dt = std::max(FDuration - FNewTime, 0.001);
     RouteStep(dt);
+    if (const int code = CheckState()) {
+      // The run cannot go on from such a state, and its totals mean nothing.
+      FFailed = FEnded = true;
+      return code;
+    }
     // Report times before the report start pass unreported.
     const double step = Net.Options.ReportStep;
     while (FReportTime < FReportStart - TimeTol && FNewTime >= FReportTime - TimeTol) FReportTime += step;
@@ -153,6 +163,36 @@ void TEngine::UpdateTotals(double dt) {
   FTotals.SeepLoss += FStepRates.SeepLoss * dt;
 }
 
+int TEngine::CheckState() {
+  // Values this large turn into infinities in the 32-bit results.
+  constexpr double Largest = 1e30;
+  double sum = 0;
+  for (const TNode &n : Net.Nodes)
+    sum += std::fabs(n.NewDepth) + std::fabs(n.NewVolume) + std::fabs(n.Inflow) + std::fabs(n.Overflow);
+  for (const TLink &k : Net.Links) sum += std::fabs(k.NewFlow) + std::fabs(k.NewDepth) + std::fabs(k.NewVolume);
+  if (sum < Largest) return 0;
+  auto bad = [](double x) { return !(std::fabs(x) < Largest); };
+  std::string what;
+  for (const TNode &n : Net.Nodes) {
+    if (!what.empty()) break;
+    if (bad(n.NewDepth)) what = "глубина";
+    else if (bad(n.NewVolume)) what = "объём";
+    else if (bad(n.Inflow)) what = "приток";
+    else if (bad(n.Overflow)) what = "излив";
+    if (!what.empty()) what += " в узле «" + n.Name + "»";
+  }
+  for (const TLink &k : Net.Links) {
+    if (!what.empty()) break;
+    if (bad(k.NewFlow)) what = "расход";
+    else if (bad(k.NewDepth)) what = "глубина";
+    else if (bad(k.NewVolume)) what = "объём";
+    if (!what.empty()) what += " в связи «" + k.Name + "»";
+  }
+  if (what.empty()) return 0;
+  Write(MsgRunError(ErrNonFinite, what, FNewTime));
+  return ErrNonFinite;
+}
+
 int TEngine::End() {
   if (!FStarted || FEnded) return FLoaded ? 0 : ErrNoModel;
   FEnded = true;
@@ -172,7 +212,7 @@ int TEngine::End() {
 // --- reports ------------------------------------------------------------------
 
 bool TEngine::ReportDue() const {
-  return FStarted && FStepCount > 0 && FNewTime >= FReportTime - TimeTol;
+  return FStarted && !FFailed && FStepCount > 0 && FNewTime >= FReportTime - TimeTol;
 }
 
 int TEngine::ReportStep() const {

@@ -58,6 +58,7 @@ public:
 private:
   TSink FSink;
   bool FLoaded = false, FStarted = false, FEnded = false;
+  bool FFailed = false;       // a step produced a value that is no number
   double FDuration = 0;       // s from the start to the end
   double FReportStart = 0;    // s from the start
   double FReportTime = 0;     // s from the start: the next report
@@ -126,6 +127,9 @@ private:
   void RouteStep(double dt);
   void RemoveOutflows(double dt);
   void UpdateTotals(double dt);
+  // 0 while every node and link value is a finite number of sensible size;
+  // otherwise the code, after a message naming the first such element.
+  int CheckState();
 };
 
 }  // namespace sewage

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numeric>
 #include <unordered_map>
 
 namespace sewage {
@@ -16,6 +18,48 @@ namespace sewage {
 namespace {
 
 constexpr int MaxErrors = 50;  // errors reported before the reader gives up
+
+// Bounds of what an element can have, in m, m², m³/s and m/s. They lie far
+// beyond any real sewer, yet keep every product the routing forms finite.
+constexpr double MaxElevation = 1e5;   // inverts, stages
+constexpr double MaxDepth = 1e4;       // node depths, offsets, pump switch depths
+constexpr double MaxArea = 1e10;       // ponded and storage areas
+constexpr double MinLength = 1e-3, MaxLength = 1e6;  // conduit lengths
+constexpr double MinSize = 1e-4, MaxSize = 1e4;      // cross-section heights and widths
+constexpr double MinManning = 1e-5, MaxManning = 10;
+constexpr double MaxFlow = 1e6;        // flows and flow limits
+constexpr double MaxCoefficient = 1e4; // loss coefficients, side slopes, force main roughness
+constexpr double MaxSeepage = 1;       // seepage rate
+constexpr double MaxExponent = 10;     // storage shape exponent
+constexpr double MaxPowerExponent = 100;
+constexpr double MaxCurveValue = 1e10; // curve points, in the input's units
+constexpr double MaxFactor = 1e6;      // pattern factors
+
+// Puts items in the order of their rank, keeping the order of appearance
+// within a rank, and moves the name index along.
+template <class T, class Rank>
+void OrderBy(std::vector<T> &items, std::unordered_map<std::string, int> &names, Rank rank) {
+  const auto before = [&](const T &a, const T &b) { return rank(a) < rank(b); };
+  if (std::is_sorted(items.begin(), items.end(), before)) return;
+  std::vector<int> order(items.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return before(items[std::size_t(a)], items[std::size_t(b)]); });
+  std::vector<int> newIndex(items.size());
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i = 0; i < order.size(); i++) {
+    newIndex[std::size_t(order[i])] = int(i);
+    sorted.push_back(std::move(items[std::size_t(order[i])]));
+  }
+  items = std::move(sorted);
+  for (auto &entry : names) entry.second = newIndex[std::size_t(entry.second)];
+}
+
+std::string LimitText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
 
 enum class TSection {
   Options, Junctions, Outfalls, Storage, Conduits, Pumps, Losses, XSections, Dwf, Curves, Patterns,
@@ -74,6 +118,7 @@ private:
   const std::function<void(const std::string &)> &Sink;
   std::unordered_map<std::string, int> FNodes, FLinks, FCurves, FPatterns;
   std::string FSectionName;
+  const char *FElement = "";  // what the rows of the current section describe
   int FLine = 0;
   int FFirstError = 0;
   int FErrorCount = 0;
@@ -81,7 +126,12 @@ private:
   // Storage curve names of tabular rows, checked once all curves are read.
   std::vector<std::pair<int, std::string>> FPending;
 
-  bool Error(int code, const std::string &word);
+  bool Error(int code, const std::string &word, const std::string &detail = {});
+  // v (inside units) within [lo, hi], or above lo when open; otherwise an
+  // error naming the element of the row, the quantity and the bounds, in the
+  // input's units (scale: inside units per input unit).
+  bool Within(const TWords &w, std::size_t i, double v, double lo, double hi, double scale, const char *what,
+              bool open = false);
   void Warning(const std::string &text) { Sink(MsgInputWarning(text, FLine, FSectionName)); }
   bool Number(const TWords &w, std::size_t i, double &v, double fallback = 0.0);
   bool NodeRef(const std::string &name, int &node);
@@ -98,6 +148,7 @@ private:
   void Pump(const TWords &w);
   void Loss(const TWords &w);
   void XSection(const TWords &w);
+  bool XSectionInRange(const TWords &w, TShape shape, const double d[4]);
   void Dwf(const TWords &w);
   void CurveRow(const TWords &w);
   void PatternRow(const TWords &w);
@@ -111,11 +162,20 @@ private:
   std::vector<TTimeOption> FTimes;
 };
 
-bool TReader::Error(int code, const std::string &word) {
+bool TReader::Error(int code, const std::string &word, const std::string &detail) {
   if (!FFirstError) FFirstError = code;
-  if (++FErrorCount <= MaxErrors) Sink(MsgInputError(code, word, FLine, FSectionName));
+  if (++FErrorCount <= MaxErrors) Sink(MsgInputError(code, word, FLine, FSectionName, detail));
   else if (FErrorCount == MaxErrors + 1) Sink(MsgTooManyErrors());
   return false;
+}
+
+bool TReader::Within(const TWords &w, std::size_t i, double v, double lo, double hi, double scale, const char *what,
+                     bool open) {
+  if ((open ? v > lo : v >= lo) && v <= hi) return true;
+  const std::string bounds = (open ? "больше " : "от ") + LimitText(lo / scale) + (open ? " и не больше " : " до ") +
+                             LimitText(hi / scale);
+  const std::string element = w.empty() ? std::string() : std::string(FElement) + " «" + w[0] + "», ";
+  return Error(ErrRange, i < w.size() ? w[i] : LimitText(v / scale), element + what + ": допустимо " + bounds);
 }
 
 bool TReader::Enough(const TWords &w, std::size_t n) {
@@ -188,6 +248,16 @@ void TReader::NamePass(TSection s, const TWords &w) {
 }
 
 void TReader::ReadRow(TSection s, const TWords &w) {
+  switch (s) {
+  case TSection::Junctions: case TSection::Dwf: FElement = "узел"; break;
+  case TSection::Outfalls: FElement = "выпуск"; break;
+  case TSection::Storage: FElement = "накопитель"; break;
+  case TSection::Conduits: case TSection::Losses: case TSection::XSections: FElement = "трубопровод"; break;
+  case TSection::Pumps: FElement = "насос"; break;
+  case TSection::Curves: FElement = "кривая"; break;
+  case TSection::Patterns: FElement = "шаблон"; break;
+  default: FElement = "элемент"; break;
+  }
   switch (s) {
   case TSection::Options: Option(w); break;
   case TSection::Junctions: Junction(w); break;
@@ -289,6 +359,12 @@ void TReader::Junction(const TWords &w) {
   for (std::size_t i = 1; i <= 5; i++)
     if (!Number(w, i, v[i - 1])) return;
   const double l = FUnits.Length;
+  if (!Within(w, 1, v[0] * l, -MaxElevation, MaxElevation, l, "отметка дна") ||
+      !Within(w, 2, std::max(0.0, v[1]) * l, 0, MaxDepth, l, "глубина") ||
+      !Within(w, 3, std::max(0.0, v[2]) * l, 0, MaxDepth, l, "начальная глубина") ||
+      !Within(w, 4, std::max(0.0, v[3]) * l, 0, MaxDepth, l, "глубина подпора") ||
+      !Within(w, 5, std::max(0.0, v[4]) * l * l, 0, MaxArea, l * l, "площадь затопления"))
+    return;
   n.Invert = v[0] * l;
   n.FullDepth = std::max(0.0, v[1]) * l;
   n.InitDepth = std::max(0.0, v[2]) * l;
@@ -301,6 +377,7 @@ void TReader::Outfall(const TWords &w) {
   TNode &n = Net.Nodes[FNodes.at(w[0])];
   double invert = 0;
   if (!Number(w, 1, invert)) return;
+  if (!Within(w, 1, invert * FUnits.Length, -MaxElevation, MaxElevation, FUnits.Length, "отметка дна")) return;
   n.Invert = invert * FUnits.Length;
   std::size_t gate = 3;
   if (SameWord(w[2], "FREE")) n.OutfallKind = TOutfallKind::Free;
@@ -310,6 +387,7 @@ void TReader::Outfall(const TWords &w) {
     double stage = invert;
     if (w.size() >= 5) {
       if (!Number(w, 3, stage)) return;
+      if (!Within(w, 3, stage * FUnits.Length, -MaxElevation, MaxElevation, FUnits.Length, "уровень")) return;
       gate = 4;
     } else {
       Warning("для выпуска FIXED не задан уровень, взята отметка дна");
@@ -329,6 +407,10 @@ void TReader::Storage(const TWords &w) {
   for (std::size_t i = 1; i <= 3; i++)
     if (!Number(w, i, v[i - 1])) return;
   const double l = FUnits.Length;
+  if (!Within(w, 1, v[0] * l, -MaxElevation, MaxElevation, l, "отметка дна") ||
+      !Within(w, 2, std::max(0.0, v[1]) * l, 0, MaxDepth, l, "глубина") ||
+      !Within(w, 3, std::max(0.0, v[2]) * l, 0, MaxDepth, l, "начальная глубина"))
+    return;
   n.Invert = v[0] * l;
   n.FullDepth = std::max(0.0, v[1]) * l;
   n.InitDepth = std::max(0.0, v[2]) * l;
@@ -339,6 +421,10 @@ void TReader::Storage(const TWords &w) {
     for (std::size_t i = 5; i <= 7; i++)
       if (!Number(w, i, c[i - 5])) return;
     if (!Number(w, 8, ponded)) return;
+    if (!Within(w, 5, c[0], 0, MaxArea, 1, "коэффициент площади") ||
+        !Within(w, 6, c[1], 0, MaxExponent, 1, "показатель степени") ||
+        !Within(w, 7, c[2] * l * l, 0, MaxArea, l * l, "постоянная площадь"))
+      return;
     n.Storage.Curve = -1;
     // area = Const + Coeff·d^Expon in the input's units, kept in m².
     n.Storage.Coeff = c[0] * l * l / std::pow(l, c[1]);
@@ -352,6 +438,9 @@ void TReader::Storage(const TWords &w) {
     Error(ErrKeyword, w[4]);
     return;
   }
+  if (!Within(w, w[4] == "FUNCTIONAL" || SameWord(w[4], "FUNCTIONAL") ? 8 : 6, std::max(0.0, ponded) * l * l, 0,
+              MaxArea, l * l, "площадь затопления"))
+    return;
   n.PondedArea = std::max(0.0, ponded) * l * l;
 }
 
@@ -366,9 +455,14 @@ void TReader::Conduit(const TWords &w) {
   double v[6];
   for (std::size_t i = 3; i <= 8; i++)
     if (!Number(w, i, v[i - 3])) return;
-  const double l = FUnits.Length;
-  if (!(v[0] > 0)) Error(ErrNumber, w[3]);
-  if (!(v[1] > 0)) Error(ErrNumber, w[4]);
+  const double l = FUnits.Length, f = FUnits.Flow;
+  if (!Within(w, 3, v[0] * l, MinLength, MaxLength, l, "длина") ||
+      !Within(w, 4, v[1], MinManning, MaxManning, 1, "коэффициент шероховатости") ||
+      !Within(w, 5, v[2] * l, -MaxDepth, MaxDepth, l, "смещение начала") ||
+      !Within(w, 6, v[3] * l, -MaxDepth, MaxDepth, l, "смещение конца") ||
+      !Within(w, 7, v[4] * f, -MaxFlow, MaxFlow, f, "начальный расход") ||
+      !Within(w, 8, std::max(0.0, v[5]) * f, 0, MaxFlow, f, "предельный расход"))
+    return;
   k.Length = v[0] * l;
   k.Roughness = v[1];
   k.Offset1 = v[2] * l;
@@ -403,6 +497,9 @@ void TReader::Pump(const TWords &w) {
   }
   double on = 0, off = 0;
   if (!Number(w, 5, on) || !Number(w, 6, off)) return;
+  if (!Within(w, 5, std::max(0.0, on) * FUnits.Length, 0, MaxDepth, FUnits.Length, "глубина включения") ||
+      !Within(w, 6, std::max(0.0, off) * FUnits.Length, 0, MaxDepth, FUnits.Length, "глубина отключения"))
+    return;
   k.StartDepth = std::max(0.0, on) * FUnits.Length;
   k.StopDepth = std::max(0.0, off) * FUnits.Length;
 }
@@ -418,12 +515,15 @@ void TReader::Loss(const TWords &w) {
   double v[3];
   for (std::size_t i = 1; i <= 3; i++)
     if (!Number(w, i, v[i - 1])) return;
+  for (std::size_t i = 1; i <= 3; i++)
+    if (!Within(w, i, std::max(0.0, v[i - 1]), 0, MaxCoefficient, 1, "коэффициент местных потерь")) return;
   k.LossInlet = std::max(0.0, v[0]);
   k.LossOutlet = std::max(0.0, v[1]);
   k.LossAvg = std::max(0.0, v[2]);
   if (w.size() > 4 && !Flag(w[4], k.FlapGate)) return;
   double seep = 0;
   if (!Number(w, 5, seep)) return;
+  if (!Within(w, 5, std::max(0.0, seep) * FUnits.Seep, 0, MaxSeepage, FUnits.Seep, "скорость фильтрации")) return;
   k.SeepRate = std::max(0.0, seep) * FUnits.Seep;
 }
 
@@ -453,6 +553,7 @@ void TReader::XSection(const TWords &w) {
                         !(shape == TShape::Trapezoidal && i >= 2) && !(shape == TShape::Arch && i == 2);
     if (length) d[i] *= FUnits.Length;
   }
+  if (!XSectionInRange(w, shape, d)) return;
   double barrels = 1;
   if (!Number(w, 6, barrels, 1.0)) return;
   if (!(barrels >= 1 && barrels < 1000)) {
@@ -462,6 +563,32 @@ void TReader::XSection(const TWords &w) {
   k.Barrels = int(barrels);
   const std::string problem = k.XSect.Setup(shape, d);
   if (!problem.empty()) Error(ErrXSect, w[0] + ": " + problem);
+}
+
+bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) {
+  const double l = FUnits.Length;
+  const bool archCode = shape == TShape::Arch && d[2] > 0;
+  if (!archCode && !Within(w, 2, d[0], MinSize, MaxSize, l, "высота сечения")) return false;
+  switch (shape) {
+  case TShape::ForceMain:
+    return Within(w, 3, d[1], 0, MaxCoefficient, 1, "шероховатость напорного сечения", true);
+  case TShape::FilledCircular:
+    return Within(w, 3, d[1], 0, MaxSize, l, "высота заполнения");
+  case TShape::Trapezoidal:
+    return Within(w, 3, d[1], 0, MaxSize, l, "ширина по дну") &&
+           Within(w, 4, d[2], 0, MaxCoefficient, 1, "заложение откоса") &&
+           Within(w, 5, d[3], 0, MaxCoefficient, 1, "заложение откоса");
+  case TShape::Power:
+    return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения") &&
+           Within(w, 4, d[2], 0, MaxPowerExponent, 1, "показатель степени", true);
+  case TShape::RectClosed: case TShape::RectOpen: case TShape::Triangular: case TShape::Parabolic:
+  case TShape::HorizEllipse: case TShape::VertEllipse:
+    return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
+  case TShape::Arch:
+    return archCode || Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
+  default:
+    return true;
+  }
 }
 
 void TReader::Dwf(const TWords &w) {
@@ -474,6 +601,8 @@ void TReader::Dwf(const TWords &w) {
   }
   double avg = 0;
   if (!Number(w, 2, avg)) return;
+  // A negative dry-weather flow would draw water out of the sewer.
+  if (!Within(w, 2, avg * FUnits.Flow, 0, MaxFlow, FUnits.Flow, "средний расход")) return;
   TNode &n = Net.Nodes[node];
   n.HasDwf = true;
   n.Dwf.Average = avg * FUnits.Flow;
@@ -510,6 +639,9 @@ void TReader::CurveRow(const TWords &w) {
   }
   double x = 0, y = 0;
   if (!Number(w, first, x) || !Number(w, first + 1, y)) return;
+  if (!Within(w, first, x, -MaxCurveValue, MaxCurveValue, 1, "значение x") ||
+      !Within(w, first + 1, y, -MaxCurveValue, MaxCurveValue, 1, "значение y"))
+    return;
   if (!c.X.empty() && !(x > c.X.back())) {
     Error(ErrCurveOrder, w[0]);
     return;
@@ -537,7 +669,7 @@ void TReader::PatternRow(const TWords &w) {
   }
   for (std::size_t i = first; i < w.size(); i++) {
     double f = 0;
-    if (!Number(w, i, f)) return;
+    if (!Number(w, i, f) || !Within(w, i, f, 0, MaxFactor, 1, "множитель")) return;
     p.Factors.push_back(f);
   }
 }
@@ -598,6 +730,11 @@ int TReader::Read(std::string_view text) {
     lines.push_back(line);
     sectionOf.push_back(int(sectionNames.size()) - 1);
   }
+  // Elements are numbered as the counts list them (junctions, outfalls,
+  // storage nodes; conduits, pumps), whatever order the sections come in:
+  // the caller places results by those counts.
+  OrderBy(Net.Nodes, FNodes, [](const TNode &n) { return int(n.Kind); });
+  OrderBy(Net.Links, FLinks, [](const TLink &k) { return int(k.Kind); });
   // Options first: the units scale every other row.
   for (std::size_t i = 0; i < rows.size(); i++) {
     if (rows[i].first != TSection::Options) continue;
@@ -615,6 +752,7 @@ int TReader::Read(std::string_view text) {
     if (rows[i].first != TSection::Patterns) continue;
     FLine = lines[i];
     FSectionName = sectionNames[sectionOf[i]];
+    FElement = "шаблон";
     PatternRow(rows[i].second);
   }
   for (std::size_t i = 0; i < rows.size() && FErrorCount <= MaxErrors; i++) {
@@ -634,6 +772,13 @@ int TReader::Read(std::string_view text) {
   const double start = o.StartDate * 86400.0 + o.StartTime;
   const double finish = o.EndDate * 86400.0 + o.EndTime;
   if (!FFirstError && (!(finish > start) || !(o.ReportStep > 0) || !(o.RouteStep > 0))) Error(ErrTimes, {});
+  if (FFirstError) return FFirstError;
+  // A report step beyond the run reports once, at its end. One shorter than
+  // the routing step would need several reports within one step.
+  o.ReportStep = std::min(o.ReportStep, std::floor(finish - start));
+  if (o.ReportStep < o.RouteStep)
+    Error(ErrReportStep, {},
+          "шаг отчёта " + LimitText(o.ReportStep) + " с, шаг расчёта " + LimitText(o.RouteStep) + " с");
   return FFirstError;
 }
 

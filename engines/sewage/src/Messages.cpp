@@ -24,19 +24,24 @@ std::string ErrorText(int code) {
   case ErrNoSection: return "строка вне раздела";
   case ErrEmpty: return "в модели нет узлов или связей";
   case ErrTimes: return "неверный период расчёта или шаг";
+  case ErrRange: return "значение вне допустимого диапазона";
+  case ErrReportStep: return "шаг отчёта меньше шага расчёта";
   case ErrNoModel: return "модель не загружена";
   case ErrNotStarted: return "расчёт не начат";
   case ErrStep: return "шаг расчёта стал нулевым";
+  case ErrNonFinite: return "расчёт дал недопустимое значение (не число или бесконечность)";
   default: return "неизвестная ошибка";
   }
 }
 
-std::string MsgInputError(int code, const std::string &word, int line, const std::string &section) {
+std::string MsgInputError(int code, const std::string &word, int line, const std::string &section,
+                          const std::string &detail) {
   std::string text = "Ошибка " + std::to_string(code) + ": " + ErrorText(code);
   if (!word.empty()) text += " «" + word + "»";
   if (line > 0) text += " (строка " + std::to_string(line);
   if (line > 0 && !section.empty()) text += ", раздел [" + section + "]";
   if (line > 0) text += ")";
+  if (!detail.empty()) text += ": " + detail;
   return text;
 }
 
@@ -47,6 +52,13 @@ std::string MsgInputWarning(const std::string &text, int line, const std::string
 std::string MsgTooManyErrors() { return "Слишком много ошибок во входных данных; остальные не показаны"; }
 
 std::string MsgError(int code) { return "Ошибка " + std::to_string(code) + ": " + ErrorText(code); }
+
+std::string MsgRunError(int code, const std::string &what, double seconds) {
+  const long s = seconds >= 0 && seconds < 1e12 ? long(seconds) : 0;
+  char clock[48];
+  std::snprintf(clock, sizeof clock, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return MsgError(code) + ": " + what + " (время " + clock + ")";
+}
 
 std::string MsgContinuity(double percent) {
   char buf[64];

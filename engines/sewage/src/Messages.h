@@ -26,17 +26,24 @@ enum TErrorCode : int {
   ErrNoSection = 214,       // a row before any section head
   ErrEmpty = 215,           // no nodes or no links
   ErrTimes = 216,           // end before start, or a non-positive step
+  ErrRange = 217,           // a number outside what the element can have
+  ErrReportStep = 218,      // a report step shorter than the routing step
   ErrNoModel = 301,         // no model is open
   ErrNotStarted = 302,      // the simulation was not started
   ErrStep = 303,            // the routing step fell to zero
+  ErrNonFinite = 304,       // the routing produced a value that is no number
 };
 
 std::string ErrorText(int code);
 // "Ошибка 203: неизвестный узел «X» (строка 57, раздел [CONDUITS])"
-std::string MsgInputError(int code, const std::string &word, int line, const std::string &section);
+// A detail, when given, follows after a colon.
+std::string MsgInputError(int code, const std::string &word, int line, const std::string &section,
+                          const std::string &detail = {});
 std::string MsgInputWarning(const std::string &text, int line, const std::string &section);
 std::string MsgTooManyErrors();
 std::string MsgError(int code);
+// "Ошибка 304: ...: глубина в узле «J5» (время 2:15:30)"
+std::string MsgRunError(int code, const std::string &what, double seconds);
 // The flow routing continuity error at the end of a run, in percent.
 std::string MsgContinuity(double percent);
 

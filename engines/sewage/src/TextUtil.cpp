@@ -140,9 +140,10 @@ bool ReadClockStep(std::string_view word, double &seconds) {
     seconds = std::round(parts[0] * 3600.0);
     return true;
   }
+  // h:mm, h:mm:ss, d:h:mm:ss.
   static constexpr double Scale[] = {86400.0, 3600.0, 60.0, 1.0};
   seconds = 0;
-  const std::size_t first = 4 - parts.size();
+  const std::size_t first = parts.size() == 4 ? 0 : 1;
   for (std::size_t i = 0; i < parts.size(); i++) seconds += std::floor(parts[i]) * Scale[first + i];
   return true;
 }

@@ -24,8 +24,7 @@ bool ReadNumber(std::string_view word, double &value);
 bool ReadDate(std::string_view word, double &days);
 // Seconds of a time of day h:mm[:ss] with an optional AM/PM, or decimal hours.
 bool ReadTimeOfDay(std::string_view word, double &seconds);
-// Seconds of a clock step: one to four numbers separated by ':' (a single
-// number counts hours, four parts begin with days).
+// Seconds of a clock step: decimal hours, h:mm, h:mm:ss or d:h:mm:ss.
 bool ReadClockStep(std::string_view word, double &seconds);
 
 // The library's texts are UTF-8 inside and Windows-1251 for the caller.

@@ -24,7 +24,10 @@ constexpr int TableSize = 51;       // points of a shape table, invert to crown
 double Lookup(const std::vector<double> &t, double x) {
   const int n = int(t.size());
   const double delta = 1.0 / (n - 1);
-  const int i = int(std::max(x, 0.0) / delta);
+  // Also no number and beyond the table end stay inside the table.
+  if (!(x > 0)) x = 0;
+  if (x >= 1.0) return t[std::size_t(n - 1)];
+  const int i = int(x / delta);
   if (i >= n - 1) return t[std::size_t(n - 1)];
   const double x0 = i * delta, x1 = (i + 1) * delta;
   double y = t[std::size_t(i)] + (x - x0) * (t[std::size_t(i + 1)] - t[std::size_t(i)]) / delta;
@@ -41,6 +44,7 @@ double Lookup(const std::vector<double> &t, double x) {
 double InverseLookup(const std::vector<double> &t, double y) {
   const int n = int(t.size());
   const double dx = 1.0 / (n - 1);
+  if (std::isnan(y)) return 0;
   int top = n - 1;
   while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
   if (y >= t[std::size_t(top)]) return top * dx;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -90,6 +91,7 @@ struct TBadCase {
   int Code;
   const char *Word;  // the offending word, as the message quotes it
   int Line;          // 0: a whole-model problem without a line
+  const char *Detail = ""; // more the message must say: the element and what is wrong
 };
 
 std::vector<TBadCase> BadCases() {
@@ -106,6 +108,18 @@ std::vector<TBadCase> BadCases() {
     {"RowBeforeAnySection", "1 10 2 0 0 0\r\n" + Model(), 214, "1", 1},
     {"UnwrittenSection", Model({}, "[RAINGAGES]\r\nRG1 INTENSITY 1:00 1.0 TIMESERIES TS1\r\n"), 201, "[RAINGAGES]", 57},
     {"EmptyBuffer", std::string(), 215, "", 0},
+    // Numbers no element can have are refused with the element named, before
+    // they reach the routing.
+    {"ManningFarBeyondAnyPipe", Replace(Model(), "2 2 3 40 0.013", "2 2 3 40 1e200"), 217, "1e200", 32,
+     "трубопровод «2», коэффициент шероховатости"},
+    {"DiameterFarBeyondAnyPipe", Replace(Model(), "2 CIRCULAR 0.300", "2 CIRCULAR 1e100"), 217, "1e100", 40,
+     "трубопровод «2», высота сечения"},
+    {"NegativeDryWeatherFlow", Replace(Model(), "1 FLOW 0.002 7", "1 FLOW -0.002 7"), 217, "-0.002", 43,
+     "узел «1», средний расход"},
+    {"NegativePatternFactor", Replace(Model(), "7 HOURLY 0.5", "7 HOURLY -0.5"), 217, "-0.5", 48, "шаблон «7»"},
+    {"ReportStepShorterThanRoutingStep",
+     Replace(Replace(Model(), "ROUTING_STEP 0:00:05", "ROUTING_STEP 300"), "REPORT_STEP 0:15:00", "REPORT_STEP 0:01"),
+     218, "", 0, "шаг отчёта 60 с, шаг расчёта 300 с"},
   };
 }
 
@@ -154,9 +168,163 @@ TEST(SewageInput, BadInputGivesCodeAndLine) {
     if (c.Line) {
       EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("строка %1[,)]").arg(c.Line)))) << all.toStdString();
     }
+    EXPECT_TRUE(all.contains(QString::fromUtf8(c.Detail))) << all.toStdString();
     // A refused model leaves nothing to run.
     EXPECT_NE(lib.swmm_start(1), 0);
   }
+}
+
+// Steps are read as the reference engine reads them: decimal hours, h:mm,
+// h:mm:ss, or with days in front; a report step beyond the run reports once,
+// at its end.
+TEST(SewageInput, ClockStepsReadAsHoursAndMinutes) {
+  struct TCase {
+    const char *Report, *Routing;
+    int ReportStep, Reports, Steps;
+  } cases[] = {
+    {"1:00", "0:01", 3600, 6, 360},
+    {"0:15", "0:00:30", 900, 24, 720},
+    {"0.5", "20", 1800, 12, 1080},
+    {"1:00:00:00", "0:05", 21600, 1, 72},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.Report) + " / " + c.Routing);
+    std::string text = Replace(Model(), "REPORT_STEP 0:15:00", std::string("REPORT_STEP ") + c.Report);
+    text = Replace(text, "ROUTING_STEP 0:00:05", std::string("ROUTING_STEP ") + c.Routing);
+    text = Replace(text, "VARIABLE_STEP 0.75", "VARIABLE_STEP 0");
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(lib.swmm_start(1), 0);
+    EXPECT_EQ(lib.ENGetReportStep(), c.ReportStep);
+    int steps = 0, reports = 0, q = 0;
+    double elapsed = 0;
+    std::vector<float> nodes(18), links(10);
+    do {
+      ASSERT_EQ(lib.swmm_step(&elapsed), 0);
+      steps++;
+      if (lib.ENReportReq(&q)) {
+        reports++;
+        lib.ENNextReport();
+      }
+    } while (elapsed > 0);
+    lib.swmm_end();
+    EXPECT_EQ(steps, c.Steps);
+    EXPECT_EQ(reports, c.Reports);
+  }
+}
+
+// Nodes are numbered junctions, outfalls, storage nodes and links conduits,
+// pumps, as the counts give them, whatever order the sections come in: the
+// same model with its sections shuffled reports the same values in the
+// same places.
+TEST(SewageInput, ElementsFollowTheCountsWhateverTheSectionOrder) {
+  std::string text = Model("3 4 1 30 0.013 0 0 0 0 ;\r\n");
+  text = Replace(text, "[Storage]\r\n", "[Storage]\r\n4 10.8 2 0.5 FUNCTIONAL 5 0 0 0 0\r\n");
+  text = Replace(text, "[Pumps]\r\n", "[Pumps]\r\n9 1 2 * ON 0 0\r\n");
+  text = Replace(text, "[XSections]\r\n", "[XSections]\r\n3 CIRCULAR 0.300 0 0 0 1\r\n");
+  // The sections one by one, then put together in another order.
+  std::map<std::string, std::string> sections;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = text.find("\r\n[", at + 1);
+    const std::string part = text.substr(at, next == std::string::npos ? std::string::npos : next + 2 - at);
+    sections[part.substr(0, part.find(']') + 1)] = part;
+    at = next == std::string::npos ? text.size() : next + 2;
+  }
+  std::string shuffled;
+  for (const char *name : {"[Options]", "[Storage]", "[Pumps]", "[Outfalls]", "[XSections]", "[Conduits]",
+                           "[Junctions]", "[Losses]", "[DWF]", "[Curves]", "[Patterns]", "[Coordinates]",
+                           "[Vertices]"}) {
+    ASSERT_EQ(sections.count(name), 1u) << name;
+    shuffled += sections[name];
+  }
+  std::vector<TSewageReport> ordered, reordered;
+  for (const std::string *t : {&text, &shuffled}) {
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(*t), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(RunModel(lib, t == &text ? ordered : reordered), 0) << lib.AllMessages().toStdString();
+    int j = 0, o = 0, st = 0, d = 0, c = 0, p = 0, ori = 0, w = 0, u = 0;
+    lib.ENnodes(&j, &o, &st, &d);
+    lib.ENlinks(&c, &p, &ori, &w, &u);
+    EXPECT_EQ(std::vector<int>({j, o, st, c, p}), std::vector<int>({2, 1, 1, 3, 1}));
+  }
+  ASSERT_EQ(ordered.size(), reordered.size());
+  for (std::size_t i = 0; i < ordered.size(); i++) {
+    EXPECT_EQ(ordered[i].Nodes, reordered[i].Nodes) << "report " << i;
+    EXPECT_EQ(ordered[i].Links, reordered[i].Links) << "report " << i;
+  }
+  // The last node is the storage node: its volume is its 5 m² times its depth.
+  const float *storage = &ordered.front().Nodes[3 * 6];
+  EXPECT_GT(storage[0], 0.001f);
+  EXPECT_NEAR(storage[2], 5.0f * storage[0], 1e-4f);
+}
+
+// Numbers at the bounds of what the reader accepts run under every routing
+// without harm: to the end with finite results, or stopped with an error.
+TEST(SewageInput, ValuesAtTheirBoundsRunWithoutHarm) {
+  const std::pair<const char *, const char *> rows[] = {
+    {"1 1 2 50 0.013 0 0 0 0", "1 1 2 0.001 0.00001 10000 -10000 -1000000 1000000"},
+    {"1 1 2 50 0.013", "1 1 2 1000000 10"},
+    {"1 CIRCULAR 0.300", "1 CIRCULAR 0.0001"},
+    {"1 CIRCULAR 0.300 0 0 0 1", "1 RECT_OPEN 10000 10000 0 0 1"},
+    {"1 CIRCULAR 0.300 0 0 0 1", "1 TRAPEZOIDAL 1 0 10000 10000 1"},
+    {"1 CIRCULAR 0.300 0 0 0 1", "1 POWER 1 0.0001 100 0 1"},
+    {"1 CIRCULAR 0.300 0 0 0 1", "1 FORCE_MAIN 0.3 0.0001 0 0 1"},
+    {"1 FLOW 0.002 7", "1 FLOW 1000000 7"},
+    {"1 10.5 2 0 0 0", "1 -100000 10000 10000 10000 10000000000"},
+    {"7 HOURLY 0.5", "7 HOURLY 1000000"},
+    {"[Losses]\r\n", "[Losses]\r\n1 10000 10000 10000 YES 1000\r\n"},
+    {"3 10 FREE NO", "3 10 FIXED 100000 NO"},
+  };
+  for (const char *routing : {"DYNWAVE", "KINWAVE", "STEADY"}) {
+    for (const auto &[from, to] : rows) {
+      SCOPED_TRACE(std::string(routing) + ": " + to);
+      std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", std::string("FLOW_ROUTING ") + routing);
+      text = Replace(Replace(text, "ALLOW_PONDING NO", "ALLOW_PONDING YES"), from, to);
+      TSewageLib lib;
+      ASSERT_TRUE(lib.Loaded());
+      ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+      std::vector<TSewageReport> reports;
+      const int code = RunModel(lib, reports);
+      if (code) {
+        EXPECT_EQ(code, 304);
+        EXPECT_TRUE(lib.AllMessages().contains(QStringLiteral("Ошибка 304"))) << lib.AllMessages().toStdString();
+        continue;
+      }
+      EXPECT_EQ(reports.size(), 24u);
+      for (const TSewageReport &r : reports) {
+        for (float v : r.Nodes) ASSERT_TRUE(std::isfinite(v));
+        for (float v : r.Links) ASSERT_TRUE(std::isfinite(v));
+      }
+    }
+  }
+}
+
+// Each number of a storage node lies within its bounds, yet together they
+// give it more water than a result can hold: the run stops with an error
+// naming the node instead of going on with values that are no numbers.
+TEST(SewageInput, AStateBeyondAnyNumberStopsTheRun) {
+  std::string text = Model("3 4 2 30 0.013 0 0 0 0 ;\r\n");
+  text = Replace(text, "[Storage]\r\n", "[Storage]\r\n4 10 10000 10000 FUNCTIONAL 1e10 10 0 0 0\r\n");
+  text = Replace(text, "[XSections]\r\n", "[XSections]\r\n3 CIRCULAR 0.300 0 0 0 1\r\n");
+  TSewageLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+  EXPECT_EQ(lib.swmm_start(1), 304);
+  const QString all = lib.AllMessages();
+  EXPECT_TRUE(all.contains(QStringLiteral("Ошибка 304"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("в узле «4»"))) << all.toStdString();
+  int q = 0;
+  double elapsed = 1;
+  EXPECT_EQ(lib.swmm_step(&elapsed), 304);
+  EXPECT_EQ(elapsed, 0.0);
+  EXPECT_EQ(lib.ENReportReq(&q), 0);
+  // No balance is reported for a run that failed.
+  const std::size_t count = lib.Messages.size();
+  lib.swmm_end();
+  EXPECT_EQ(lib.Messages.size(), count);
 }
 
 TEST(SewageInput, RandomBuffersAreRefusedWithoutHarm) {

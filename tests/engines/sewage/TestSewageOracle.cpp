@@ -28,7 +28,9 @@ struct TRef {
   std::vector<std::vector<std::vector<double>>> Values; // [time][element][variable]
 };
 
-TRef ReadRef(const QString &path, int vars) {
+// Reads a reference file and puts its elements in the order of ids (the
+// engine's); the reference engine lists them in the order of the input.
+TRef ReadRef(const QString &path, int vars, const QStringList &ids) {
   TRef ref;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return ref;
@@ -39,11 +41,12 @@ TRef ReadRef(const QString &path, int vars) {
     const double t = cells[0].toDouble();
     if (ref.Times.empty() || ref.Times.back() != t) {
       ref.Times.push_back(t);
-      ref.Values.emplace_back();
+      ref.Values.emplace_back(std::size_t(ids.size()));
     }
-    std::vector<double> row;
+    const qsizetype at = ids.indexOf(QString::fromLatin1(cells[1]));
+    if (at < 0) continue;
+    std::vector<double> &row = ref.Values.back()[std::size_t(at)];
     for (int v = 0; v < vars; v++) row.push_back(cells[v + 2].toDouble());
-    ref.Values.back().push_back(row);
   }
   return ref;
 }
@@ -58,6 +61,7 @@ enum class TRule {
 struct TCase {
   const char *Name;
   TRule Rule;
+  const char *Folder = "generated";
 };
 
 // Words of every row of one section of the input text.
@@ -83,10 +87,22 @@ struct TPumpPath {
   std::vector<bool> Nodes, Links;
 };
 
-TPumpPath PumpPath(const std::string &text) {
-  QStringList nodeNames;
+// Ids in the engine's order: junctions, outfalls, storage nodes; conduits, pumps.
+QStringList NodeIds(const std::string &text) {
+  QStringList ids;
   for (const char *s : {"Junctions", "Outfalls", "Storage"})
-    for (const QStringList &r : SectionRows(text, s)) nodeNames << r[0];
+    for (const QStringList &r : SectionRows(text, s)) ids << r[0];
+  return ids;
+}
+QStringList LinkIds(const std::string &text) {
+  QStringList ids;
+  for (const char *s : {"Conduits", "Pumps"})
+    for (const QStringList &r : SectionRows(text, s)) ids << r[0];
+  return ids;
+}
+
+TPumpPath PumpPath(const std::string &text) {
+  const QStringList nodeNames = NodeIds(text);
   const std::vector<QStringList> conduits = SectionRows(text, "Conduits");
   const std::vector<QStringList> pumps = SectionRows(text, "Pumps");
   TPumpPath p;
@@ -146,10 +162,10 @@ class TSewageOracle : public ::testing::TestWithParam<TCase> {};
 TEST_P(TSewageOracle, MatchesReferenceEngine) {
   const TCase &c = GetParam();
   const QString dir = OracleDataDir() + "/swmm";
-  const QByteArray inp = FileBytes(dir + "/generated/" + c.Name + ".inp");
+  const QByteArray inp = FileBytes(dir + "/" + c.Folder + "/" + c.Name + ".inp");
   const std::string text(inp.constData(), std::size_t(inp.size()));
-  const TRef nodeRef = ReadRef(dir + "/ref/" + c.Name + ".nodes.csv", NodeVars);
-  const TRef linkRef = ReadRef(dir + "/ref/" + c.Name + ".links.csv", LinkVars);
+  const TRef nodeRef = ReadRef(dir + "/ref/" + c.Name + ".nodes.csv", NodeVars, NodeIds(text));
+  const TRef linkRef = ReadRef(dir + "/ref/" + c.Name + ".links.csv", LinkVars, LinkIds(text));
   ASSERT_FALSE(nodeRef.Times.empty());
 
   TSewageLib lib;
@@ -165,6 +181,9 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   const int nodes = lib.NodeCount(), links = lib.LinkCount();
   ASSERT_EQ(int(nodeRef.Values.front().size()), nodes);
   ASSERT_EQ(int(linkRef.Values.front().size()), links);
+  for (const auto *ref : {&nodeRef, &linkRef})
+    for (const auto &t : ref->Values)
+      for (const auto &e : t) ASSERT_FALSE(e.empty()) << "an element the reference does not list";
 
   // Largest |x| per element and variable, and the largest total inflow.
   auto peaks = [](const TRef &ref, int vars) {
@@ -191,7 +210,7 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   {
     int j = 0, o = 0, s = 0, d = 0;
     lib.ENnodes(&j, &o, &s, &d);
-    outfall = j;  // the generated files have one outfall, right after the junctions
+    outfall = j;  // every file here has one outfall, numbered right after the junctions
   }
   for (std::size_t t = 0; t < nodeRef.Times.size(); t++) {
     const TSewageReport *r = run.At(nodeRef.Times[t]);
@@ -330,6 +349,9 @@ const TCase Cases[] = {
   {"sewer2000_dyn", TRule::Exact},
   {"sewer60_dyn_flood", TRule::Band},
   {"sewer300_dyn_pump", TRule::Band},
+  // Networks of our own: steps written as h:mm, and sections in another order.
+  {"sewer_clock_steps", TRule::Exact, "own"},
+  {"sewer_section_order", TRule::Exact, "own"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
