@@ -71,6 +71,7 @@ struct THeatNode {
   float FIndoor = 0, FCurIndoor = 0, FNomAVG = 0;
   int FHalfHeat = 0; // seconds
   bool Regulator = false;
+  bool ShortfallLogged = false; // the log already names this consumer as short of flow
   float Sett = 0; // consumer opening 0..1, shunt mixing flow m3/h
   float DirTemp = 0;
   int MEng = -1;

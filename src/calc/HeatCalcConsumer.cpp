@@ -12,7 +12,10 @@ constexpr int RadiatorIterations = 4;
 } // namespace
 
 float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq, float G, float Tout,
-                   float Tsup, float &Tin, float &P, float &Pdem, float Qhw, float Tcold, bool Regulator) {
+                   float Tsup, float &Tin, float &P, float &Pdem, float Qhw, float Tcold, bool Regulator,
+                   float *Shortfall) {
+  if (Shortfall)
+    *Shortfall = 0;
   Pdem = HeatReq * (Indoor - Tout) / (Indoor - NominalTemp);
   P = 0;
   float R = Tsup;
@@ -28,18 +31,26 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
     R = std::max(Tsup - P / G, Tin);
     M = (Tsup + R) / 2;
   }
+  // Water returning at the indoor temperature has given all it can: the
+  // building takes no more than the flow brings down to that temperature.
+  const float Available = (Tsup - Tin) * G;
+  if (P > Available) {
+    if (Shortfall)
+      *Shortfall = P - Available;
+    P = Available;
+  }
   if (Regulator && P == Pdem)
     Tin = Indoor;
   else
     Tin = Tout + (M - Tout) * (Indoor - NominalTemp) / (NomAVG - NominalTemp);
   if (Qhw > 0 && R > Tcold) {
-    const float Available = (R - Tcold) * G;
-    if (Available > Qhw) {
+    const float Left = (R - Tcold) * G;
+    if (Left > Qhw) {
       R -= Qhw / G;
       P += Qhw;
     } else {
       R = Tcold;
-      P += Available;
+      P += Left;
     }
   }
   return R;

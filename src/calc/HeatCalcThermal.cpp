@@ -238,9 +238,18 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
   if (Out.Link == 0) {
     vol = float(std::fabs(Engine->GetF(C.MEng)) / 3600 * Dt);
     if (From > 0) {
-      float indoor = C.FCurIndoor, p = 0, pdem = 0;
-      t = ConsumerHeat(NominalTemp, C.FNomAVG, C.FIndoor, C.FHeatReq, vol / float(Dt), Tout, tin, indoor, p, pdem,
-                       C.HotWaterGVS * C.PatMult, StartTemp, C.Regulator);
+      float indoor = C.FCurIndoor, p = 0, pdem = 0, shortfall = 0;
+      const float g = vol / float(Dt);
+      t = ConsumerHeat(NominalTemp, C.FNomAVG, C.FIndoor, C.FHeatReq, g, Tout, tin, indoor, p, pdem,
+                       C.HotWaterGVS * C.PatMult, StartTemp, C.Regulator, &shortfall);
+      if (shortfall > 0 && !C.ShortfallLogged) {
+        // Once a run: a starved consumer stays starved for hours.
+        C.ShortfallLogged = true;
+        const float heating = (tin - C.FCurIndoor) * g;
+        Log(QStringLiteral("расхода потребителю не хватает: отопление получает %1 % нужного тепла=")
+                .arg(QString::number(100.0 * heating / (heating + shortfall), 'f', 0)) +
+            QString::number(C.ID));
+      }
       C.FCurIndoor = IndoorInertia(C.FCurIndoor, indoor, float(Dt), float(C.FHalfHeat));
       C.FPower = p;
     } else {
@@ -352,8 +361,10 @@ void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float T
   }
   float o2 = t2, o1 = t1;
   const float can = (t1 - t2) * float(fp);
-  // Without primary flow nothing is exchanged.
-  if (t1 > t2 && can > 0) {
+  // Heat flows from the hotter primary water into the colder secondary
+  // water, and only while the secondary side is below its set temperature;
+  // without primary flow nothing is exchanged.
+  if (t1 > t2 && ts > t2 && can > 0) {
     const float o = std::min(t1, ts);
     const float need = (o - t2) * fs;
     float w;

@@ -58,6 +58,30 @@ TEST(HeatConsumer, ConsumerHeatCases) {
   }
 }
 
+// Whatever the flow, the building takes no more heat than the water gives
+// between supply and return. Where the water comes back at the room's
+// temperature, the radiators at the mean of 70 and 20 would take 25/60 of
+// the load: what the flow cannot give of that is the shortfall.
+TEST(HeatConsumer, NeverMoreHeatThanTheWaterGives) {
+  for (const auto &[G, Starved] : {std::pair{1e-6f, true}, {1e-3f, true}, {4e-3f, true}, {1e-2f, false},
+                                   {1.0f, false}, {1e6f, false}}) {
+    for (const float Qhw : {0.0f, 0.05f}) {
+      SCOPED_TRACE(testing::Message() << "G " << G << ", hot water " << Qhw);
+      float Tin = 20, P = 0, Pdem = 0, Short = -1;
+      const float R = ConsumerHeat(-30, 80, 20, 1, G, -30, 70, Tin, P, Pdem, Qhw, 5, false, &Short);
+      if (G < 1e3f) {
+        EXPECT_NEAR(P, (70 - R) * G, 1e-6f + 1e-5f * P);
+      }
+      if (Starved) {
+        EXPECT_NEAR(Short, 25.0f / 60 - 50 * G, 1e-5f);
+        EXPECT_NEAR(R, Qhw > 0 ? std::max(20 - Qhw / G, 5.0f) : 20.0f, 1e-4f);
+      } else {
+        EXPECT_EQ(Short, 0);
+      }
+    }
+  }
+}
+
 TEST(HeatConsumer, IndoorFollowsOutdoorPerNominalLine) {
   // Unregulated: the indoor temperature lies on the line from Tout at the
   // mean radiator temperature Tout to Indoor at NomAVG, scaled to NominalTemp.

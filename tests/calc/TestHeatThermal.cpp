@@ -151,7 +151,9 @@ TEST_F(THeatThermal, SupplyLoopIsReleasedOnce) {
   // Junction 2 waits for pipe 13, whose water comes round the ring from 2.
   Flows({{"F10", 10}, {"F11", 20}, {"F12", 20}, {"F13", 10}, {"M2", 10}, {"R10", 10}});
   Step(0);
-  EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("Точка расчитана через петлю=") + THeatCalc::ObjectKey(M.Junc, 2)});
+  // (The consumer's load is far beyond its 10 m3/h, which the log says too.)
+  EXPECT_EQ(Log.Lines().filter(QStringLiteral("петлю")),
+            QStringList{QStringLiteral("Точка расчитана через петлю=") + THeatCalc::ObjectKey(M.Junc, 2)});
   for (int n : {J2, J3, J4})
     EXPECT_TRUE(Complete(n)) << n;
   EXPECT_EQ(Run->AltNode[J2].FReq, 2);
@@ -235,6 +237,26 @@ TEST_F(THeatThermal, HeatExchanger) {
   Step(7200);
   EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("противопоток на первичке=40")});
   EXPECT_EQ(Run->AltNode[J3].FPower, 0);
+}
+
+TEST_F(THeatThermal, HeatExchangerSetBelowTheSecondaryPassesNoHeat) {
+  // The secondary water comes at 5 degrees (the pipes' start), warmer than
+  // the 3 degrees the exchanger is set to: heat would have to flow from the
+  // secondary water into the hotter primary water.
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "3"}, {"RevPress", "0"}}, 200, 300);
+  Prepare();
+  Flows({{"F10", 36}, {"F11", 36}});
+  Step(0);
+  Flows({{"F10", 36}, {"F11", 36}, {"F40", 36}, {"R40", -18}});
+  Step(3600);
+  const THeatNode &p = Run->AltNode[J3], &s = Run->AltNode[J4];
+  ASSERT_GT(p.FTemp, 5);
+  EXPECT_FLOAT_EQ(p.RTemp, p.FTemp);
+  EXPECT_FLOAT_EQ(s.FTemp, 5);
+  EXPECT_EQ(p.FPower, 0);
+  EXPECT_EQ(s.FPower, 0);
+  EXPECT_TRUE(Complete(J3));
+  EXPECT_TRUE(Complete(J4));
 }
 
 TEST_F(THeatThermal, ShuntMixesOncePerStep) {
