@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace sewage {
 
@@ -24,15 +26,45 @@ double Sign(double x) { return x < 0 ? -1.0 : 1.0; }
 
 bool IsConduit(const TLink &k) { return k.Kind == TLinkKind::Conduit; }
 
-// Top width used for a node's surface area: a closed conduit near its crown
-// counts with the width at the cut-off depth, so the area never vanishes.
-double SurfaceWidth(const TXSect &x, double y) {
-  if (!x.Open() && y / x.YFull >= CrownCutoff) y = CrownCutoff * x.YFull;
-  return x.WofY(y);
+// Top width used for a node's surface area, of a depth whose geometry is g:
+// a closed conduit near its crown counts with the width at the cut-off
+// depth, so the area never vanishes.
+double SurfaceWidth(const TXSect &x, double y, const TXSect::TGeom &g) {
+  return !x.Open() && y / x.YFull >= CrownCutoff ? x.WCutoff : g.W;
 }
 
-double AreaAt(const TXSect &x, double y) { return y >= x.YFull ? x.AFull : x.AofY(y); }
-double RadiusAt(const TXSect &x, double y) { return y >= x.YFull ? x.RFull : x.RofY(y); }
+// Froude number of a velocity v at depth y of geometry g; 0 where the flow
+// is too shallow, or a closed conduit too near its crown, to have one.
+double Froude(const TXSect &x, double v, double y, const TXSect::TGeom &g) {
+  if (y <= TinyDepth) return 0;
+  if (!x.Open() && x.YFull - y <= TinyDepth) return 0;
+  if (g.W <= 0) return 0;
+  return std::fabs(v) / std::sqrt(Gravity * g.A / g.W);
+}
+
+// Cube root of a positive number: an estimate from the bits of its
+// exponent, made exact to the last bits or so by three Halley steps; every
+// trial of every conduit takes one or two.
+double CubeRoot(double x) {
+  if (!(x > 1e-290 && x < 1e290)) return std::cbrt(x);
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 0x2A9F7893782DA1CEull;  // the exponent divided by three
+  double y;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int i = 0; i < 3; i++) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+  }
+  return y;
+}
+
+// r^(4/3) and r^(2/3) by one cube root.
+double Pow43(double r) { return r * CubeRoot(r); }
+double Pow23(double r) {
+  const double c = CubeRoot(r);
+  return c * c;
+}
 
 }  // namespace
 
@@ -145,13 +177,15 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
   const double aOld = std::max(k.A2, TinyArea);
   const double length = k.Length;
 
-  FindSurfArea(k, qLast, length, h1, h2, y1, y2);
-  const double a1 = AreaAt(x, y1);
-  const double r1 = RadiusAt(x, y1);
-  const double a2 = AreaAt(x, y2);
+  const double fasnh = ClassifyFlow(k, qLast, h1, h2, y1, y2);
   const double yMid = 0.5 * (y1 + y2);
-  double aMid = AreaAt(x, yMid);
-  const double rMid = RadiusAt(x, yMid);
+  const TXSect::TGeom g1 = x.GeomAt(y1), g2 = x.GeomAt(y2), gm = x.GeomAt(yMid);
+  SetSurfArea(k, fasnh, length, SurfaceWidth(x, y1, g1), SurfaceWidth(x, yMid, gm), SurfaceWidth(x, y2, g2));
+  const double a1 = g1.A;
+  const double r1 = g1.R;
+  const double a2 = g2.A;
+  double aMid = gm.A;
+  const double rMid = gm.R;
   const bool full = y1 >= x.YFull && y2 >= x.YFull;
 
   const bool dry = k.FlowClass == TFlowClass::Dry || k.FlowClass == TFlowClass::UpDry ||
@@ -169,7 +203,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
 
   double v = qLast / aMid;
   if (std::fabs(v) > MaxVelocity) v = MaxVelocity * Sign(qLast);
-  k.Froude = LinkFroude(k, v, yMid);
+  k.Froude = Froude(x, v, yMid, gm);
   if (k.FlowClass == TFlowClass::Subcritical && k.Froude > 1.0) k.FlowClass = TFlowClass::Supercritical;
 
   double sigma = k.Froude <= 0.5 ? 1.0 : k.Froude >= 1.0 ? 0.0 : 2.0 * (1.0 - k.Froude);
@@ -192,7 +226,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
       dq1 = dt * Gravity / std::pow(0.849 * x.ForceMainRough, 1.852) * std::pow(av, 0.852) / std::pow(rMid, 1.1667);
     }
   } else {
-    dq1 = dt * k.RoughFactor / std::pow(rWtd, 4.0 / 3.0) * std::fabs(v);
+    dq1 = dt * k.RoughFactor / Pow43(rWtd) * std::fabs(v);
   }
   const double dq2 = dt * Gravity * aWtd * (h2 - h1) / length;
   double dq3 = 0, dq4 = 0;
@@ -217,7 +251,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
   k.NormalFlow = false;
   if (q > 0 && y1 < x.YFull &&
       (k.FlowClass == TFlowClass::Subcritical || k.FlowClass == TFlowClass::Supercritical))
-    q = CheckNormalFlow(k, q, y1, y2, a1, r1);
+    q = CheckNormalFlow(k, q, y1, y2, g1);
 
   if (FIteration > 0) {
     q = (1.0 - Relaxation) * qLast + Relaxation * q;
@@ -239,12 +273,12 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
 
 // Normal flow caps the dynamic flow when the water surface falls less than
 // the conduit (or the upstream end flows supercritical).
-double TEngine::CheckNormalFlow(TLink &k, double q, double y1, double y2, double a1, double r1) {
+double TEngine::CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1) {
   const bool outfall = Net.Nodes[k.Node1].Kind == TNodeKind::Outfall || Net.Nodes[k.Node2].Kind == TNodeKind::Outfall;
   bool check = y1 < y2;
-  if (!check && !outfall && y1 > TinyDepth && y2 > TinyDepth) check = LinkFroude(k, q / a1, y1) >= 1.0;
+  if (!check && !outfall && y1 > TinyDepth && y2 > TinyDepth) check = Froude(k.XSect, q / g1.A, y1, g1) >= 1.0;
   if (!check) return q;
-  const double qNorm = k.Beta * a1 * std::pow(r1, 2.0 / 3.0);
+  const double qNorm = k.Beta * g1.A * Pow23(g1.R);
   if (qNorm < q) {
     k.NormalFlow = true;
     return qNorm;
@@ -295,56 +329,66 @@ TFlowClass TEngine::FlowClassOf(TLink &k, double q, double h1, double h2, double
   return TFlowClass::Subcritical;
 }
 
-// Gives each end node its share of the conduit's water surface, by the
-// flow class; a critical or dry end gives none.
-void TEngine::FindSurfArea(TLink &k, double q, double length, double &h1, double &h2, double &y1, double &y2) {
+// The flow class of a conduit; a critical or dry end takes the depth of that
+// class (y and h changed). Answers the share of the downstream surface that
+// a drop at the outlet leaves to the downstream node.
+double TEngine::ClassifyFlow(TLink &k, double q, double &h1, double &h2, double &y1, double &y2) {
   const TXSect &x = k.XSect;
-  double d1 = y1, d2 = y2;
-  double yN = 0.5 * (d1 + d2), yC = yN, fasnh = 1.0;
-  if (d1 >= x.YFull && d2 >= x.YFull) k.FlowClass = TFlowClass::Subcritical;
+  double yN = 0.5 * (y1 + y2), yC = yN, fasnh = 1.0;
+  if (y1 >= x.YFull && y2 >= x.YFull) k.FlowClass = TFlowClass::Subcritical;
   else k.FlowClass = FlowClassOf(k, q, h1, h2, y1, y2, yC, yN, fasnh);
-  double s1 = 0, s2 = 0;
-  auto mid = [&] { return std::max(0.5 * (d1 + d2), TinyDepth); };
   switch (k.FlowClass) {
-  case TFlowClass::Subcritical:
-  case TFlowClass::Supercritical: {
-    const double wm = SurfaceWidth(x, mid());
-    s1 = (SurfaceWidth(x, d1) + wm) * length / 4.0;
-    s2 = (wm + SurfaceWidth(x, d2)) * length / 4.0 * fasnh;
-    break;
-  }
   case TFlowClass::UpCritical:
-    d1 = std::max(std::min(yC, yN), TinyDepth);
-    h1 = Net.Nodes[k.Node1].Invert + k.Offset1 + d1;
-    s2 = (SurfaceWidth(x, mid()) + SurfaceWidth(x, d2)) * length * 0.5;
+    y1 = std::max(std::min(yC, yN), TinyDepth);
+    h1 = Net.Nodes[k.Node1].Invert + k.Offset1 + y1;
     break;
   case TFlowClass::DnCritical:
-    d2 = std::max(std::min(yC, yN), TinyDepth);
-    h2 = Net.Nodes[k.Node2].Invert + k.Offset2 + d2;
-    s1 = (SurfaceWidth(x, d1) + SurfaceWidth(x, mid())) * length * 0.5;
+    y2 = std::max(std::min(yC, yN), TinyDepth);
+    h2 = Net.Nodes[k.Node2].Invert + k.Offset2 + y2;
     break;
-  case TFlowClass::UpDry: {
-    d1 = TinyDepth;
-    const double wm = SurfaceWidth(x, mid());
-    s2 = (wm + SurfaceWidth(x, d2)) * length / 4.0;
-    if (k.Offset1 <= 0) s1 = (SurfaceWidth(x, d1) + wm) * length / 4.0;
+  case TFlowClass::UpDry:
+    y1 = TinyDepth;
     break;
-  }
-  case TFlowClass::DnDry: {
-    d2 = TinyDepth;
-    const double wm = SurfaceWidth(x, mid());
-    s1 = (wm + SurfaceWidth(x, d1)) * length / 4.0;
-    if (k.Offset2 <= 0) s2 = (SurfaceWidth(x, d2) + wm) * length / 4.0;
+  case TFlowClass::DnDry:
+    y2 = TinyDepth;
+    break;
+  default:
     break;
   }
+  return fasnh;
+}
+
+// Gives each end node its share of the conduit's water surface, by the
+// flow class; a critical or dry end gives none. w1, wm, w2: surface widths
+// at the inlet, the middle and the outlet.
+void TEngine::SetSurfArea(TLink &k, double fasnh, double length, double w1, double wm, double w2) {
+  double s1 = 0, s2 = 0;
+  switch (k.FlowClass) {
+  case TFlowClass::Subcritical:
+  case TFlowClass::Supercritical:
+    s1 = (w1 + wm) * length / 4.0;
+    s2 = (wm + w2) * length / 4.0 * fasnh;
+    break;
+  case TFlowClass::UpCritical:
+    s2 = (wm + w2) * length * 0.5;
+    break;
+  case TFlowClass::DnCritical:
+    s1 = (w1 + wm) * length * 0.5;
+    break;
+  case TFlowClass::UpDry:
+    s2 = (wm + w2) * length / 4.0;
+    if (k.Offset1 <= 0) s1 = (w1 + wm) * length / 4.0;
+    break;
+  case TFlowClass::DnDry:
+    s1 = (wm + w1) * length / 4.0;
+    if (k.Offset2 <= 0) s2 = (w2 + wm) * length / 4.0;
+    break;
   case TFlowClass::Dry:
     s1 = s2 = TinyDepth * length / 2.0;
     break;
   }
   k.SurfArea1 = s1;
   k.SurfArea2 = s2;
-  y1 = d1;
-  y2 = d2;
 }
 
 void TEngine::NonConduitFlow(TLink &k, double dt) {

@@ -106,10 +106,11 @@ private:
   void FindLinkFlows(double dt);
   void ConduitFlow(TLink &k, double dt);
   void NonConduitFlow(TLink &k, double dt);
-  void FindSurfArea(TLink &k, double q, double length, double &h1, double &h2, double &y1, double &y2);
+  double ClassifyFlow(TLink &k, double q, double &h1, double &h2, double &y1, double &y2);
+  void SetSurfArea(TLink &k, double fasnh, double length, double w1, double wm, double w2);
   TFlowClass FlowClassOf(TLink &k, double q, double h1, double h2, double y1, double y2, double &yC,
                          double &yN, double &fasnh);
-  double CheckNormalFlow(TLink &k, double q, double y1, double y2, double a1, double r1);
+  double CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1);
   void UpdateNodeFlows(TLink &k);
   bool FindNodeDepths(double dt);
   void SetNodeDepth(TNode &n, double dt);

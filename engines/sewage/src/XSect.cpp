@@ -15,6 +15,23 @@
 
 namespace sewage {
 
+struct TSectionTables {
+  std::vector<double> A, W, R;   // at equal relative depth steps
+  std::vector<double> AWR;       // the same three side by side, for one look-up of all
+  std::vector<double> Y, S;      // at equal relative area steps (empty: none)
+  double AFull = 0, RFull = 0;   // of the section the tables were integrated for
+  double Height = 1;             // its height
+  double YsMax = 1, SMaxRatio = 1; // relative depth of the largest section factor, and its share of the full one
+  // Relative critical depth at equal steps of sqrt(z / CritTop), z being
+  // the relative critical factor a^1.5 / w^0.5, up to CritTopY.
+  std::vector<double> Crit;
+  double CritTop = 0, CritTopY = 1;
+  // Circles: the relative area at equal steps of sqrt(psi / ShallowPsi),
+  // and the relative depth at equal steps of sqrt(alpha / ShallowArea).
+  std::vector<double> ShallowS, ShallowA;
+  double ShallowSTop = 1, ShallowATop = 1; // sqrt(psi) and sqrt(alpha) at the tables' ends
+};
+
 namespace {
 
 constexpr int TableSize = 51;       // points of a shape table, invert to crown
@@ -106,6 +123,45 @@ double Bisect(double lo, double hi, F &&f) {
   return flo == fhi ? 0.5 * (lo + hi) : (lo * fhi - hi * flo) / (fhi - flo);
 }
 
+// A table of equal steps over [0, 1] read by plain linear interpolation.
+double Linear(const std::vector<double> &t, double x) {
+  if (!(x > 0)) return t.front();
+  const double pos = x * double(t.size() - 1);
+  if (!(pos < double(t.size() - 1))) return t.back();
+  const std::size_t i = std::size_t(pos);
+  const double f = pos - double(i);
+  return t[i] + f * (t[i + 1] - t[i]);
+}
+
+// Fills t (equal steps of u / uTop over [0, 1]) with the x where u(x) is
+// reached, u rising from 0 at x = 0 to uTop at x = xTop, sampled at n + 1
+// points; answers uTop.
+template <class U>
+double InvertInto(std::vector<double> &t, std::size_t size, double xTop, int n, U &&u) {
+  std::vector<double> xs(std::size_t(n) + 1), us(std::size_t(n) + 1);
+  double top = 0;
+  for (int i = 0; i <= n; i++) {
+    xs[std::size_t(i)] = xTop * i / n;
+    top = std::max(top, u(xs[std::size_t(i)]));  // a rounding dip never turns it back
+    us[std::size_t(i)] = top;
+  }
+  for (double &v : us) v /= top;
+  t.assign(size, 0.0);
+  std::size_t j = 1;
+  for (std::size_t k = 1; k < size; k++) {
+    const double target = double(k) / double(size - 1);
+    while (j < us.size() - 1 && us[j] < target) j++;
+    const double du = us[j] - us[j - 1];
+    t[k] = du > 0 ? xs[j - 1] + (target - us[j - 1]) / du * (xs[j] - xs[j - 1]) : xs[j];
+  }
+  t.back() = xTop;
+  return top;
+}
+
+constexpr int InverseSize = 513;       // points of the inverse tables
+constexpr double ShallowPsi = 0.015;   // a circle's section factor below which its own table serves
+constexpr double ShallowArea = 0.04;   // a circle's area below which its own table serves
+
 }  // namespace
 
 bool ShapeOf(const std::string &word, TShape &shape) {
@@ -127,14 +183,12 @@ bool TXSect::Tabulated() const {
   }
 }
 
-bool TXSect::Open() const {
-  return Shape == TShape::RectOpen || Shape == TShape::Trapezoidal || Shape == TShape::Triangular ||
-         Shape == TShape::Parabolic || Shape == TShape::Power;
-}
-
 std::string TXSect::Setup(TShape shape, const double dims[4]) {
   Shape = shape;
+  FOpen = Shape == TShape::RectOpen || Shape == TShape::Trapezoidal || Shape == TShape::Triangular ||
+          Shape == TShape::Parabolic || Shape == TShape::Power;
   std::copy(dims, dims + 4, FDims);
+  FTab.reset();
   const double h = dims[0];
   if (!(h > 0)) return "нулевая высота сечения";
   YFull = h;
@@ -177,8 +231,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     YwMax = 0.64 * h;
     AFull = 0.5105 * h * h;
     RFull = 0.1931 * h;
-    UseFixedTables(1.065);
-    return {};
+    break;
   case TShape::Arch: {
     if (dims[2] > 0) {
       const double code = std::floor(dims[2]);
@@ -193,8 +246,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     FDims[0] = YFull;
     FDims[1] = WMax;
     YwMax = 0.28 * YFull;
-    UseFixedTables(1.0);
-    return {};
+    break;
   }
   case TShape::Horseshoe:
     WMax = h;
@@ -208,12 +260,22 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     break;
   }
   if (Tabulated()) {
-    BuildTables();
-  } else {
-    AFull = AofY(YFull);
-    RFull = AFull / PofY(YFull);
+    FTab = TablesOf();
+    if (Shape != TShape::Egg && Shape != TShape::Arch) {
+      const double scale = YFull / FTab->Height;
+      AFull = FTab->AFull * scale * scale;
+      RFull = FTab->RFull * scale;
+    }
     SFull = AFull * std::pow(RFull, 2.0 / 3.0);
+    SMax = FTab->SMaxRatio * SFull;
+    FYsMax = FTab->YsMax * YFull;
+    FZScale = AFull * std::sqrt(AFull / WMax);
+    WCutoff = WofY(CrownCutoff * YFull);
+    return {};
   }
+  AFull = AofY(YFull);
+  RFull = AFull / PofY(YFull);
+  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
   // The largest section factor: at full depth for open shapes, below the
   // crown for closed ones (a closed top adds perimeter faster than area).
   FYsMax = YFull;
@@ -228,6 +290,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
       }
     }
   }
+  WCutoff = WofY(CrownCutoff * YFull);
   return {};
 }
 
@@ -255,9 +318,61 @@ double TXSect::HalfWidth(double y) const {
   }
 }
 
-void TXSect::BuildTables() {
+std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
+  // Circles, horseshoes, eggs and arches keep their proportions at every
+  // size: their tables are made once, for a section of unit height.
+  auto unit = [](TShape shape) {
+    TXSect x;
+    x.Shape = shape;
+    x.FDims[0] = x.FDims[1] = x.YFull = x.WMax = 1.0;
+    std::shared_ptr<TSectionTables> t;
+    if (shape == TShape::Egg || shape == TShape::Arch) {
+      const TShapeTables &f = *FixedTables(shape);
+      t = std::make_shared<TSectionTables>();
+      auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
+      take(t->A, f.A), take(t->R, f.R), take(t->W, f.W), take(t->Y, f.Y), take(t->S, f.S);
+      // The largest flow lies at the share AMax of the full area.
+      x.FTab = t;
+      x.AFull = x.RFull = 1;
+      t->YsMax = x.YofA(f.AMax);
+      t->SMaxRatio = shape == TShape::Egg ? 1.065 : 1.0;
+      FinishTables(*t, false, false);
+      return std::shared_ptr<const TSectionTables>(t);
+    }
+    t = x.BuildTables();
+    FinishTables(*t, false, true);
+    return std::shared_ptr<const TSectionTables>(t);
+  };
+  switch (Shape) {
+  case TShape::Circular:
+  case TShape::ForceMain: {
+    static const std::shared_ptr<const TSectionTables> circle = unit(TShape::Circular);
+    return circle;
+  }
+  case TShape::Horseshoe: {
+    static const std::shared_ptr<const TSectionTables> horseshoe = unit(TShape::Horseshoe);
+    return horseshoe;
+  }
+  case TShape::Egg: {
+    static const std::shared_ptr<const TSectionTables> egg = unit(TShape::Egg);
+    return egg;
+  }
+  case TShape::Arch: {
+    static const std::shared_ptr<const TSectionTables> arch = unit(TShape::Arch);
+    return arch;
+  }
+  default: {
+    std::shared_ptr<TSectionTables> t = BuildTables();
+    FinishTables(*t, Open(), true);
+    return t;
+  }
+  }
+}
+
+std::shared_ptr<TSectionTables> TXSect::BuildTables() const {
   // Exact area, perimeter and width on a fine depth grid: in closed form for
   // circles, by one sweep up the wall profile for the other shapes.
+  auto t = std::make_shared<TSectionTables>();
   const int fine = 5000;
   const double h = FDims[0];
   std::vector<double> fa(fine + 1), fp(fine + 1), fw(fine + 1);
@@ -282,40 +397,100 @@ void TXSect::BuildTables() {
     fp[i] = p + (i == fine ? 2.0 * x : 0.0);
     fw[i] = 2.0 * x;
   }
-  AFull = fa[fine];
-  RFull = AFull / fp[fine];
-  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
-  FTabA.clear(), FTabW.clear(), FTabR.clear(), FTabY.clear(), FTabS.clear();
+  const double aFull = fa[fine], rFull = aFull / fp[fine], sFull = aFull * std::pow(rFull, 2.0 / 3.0);
+  t->AFull = aFull;
+  t->RFull = rFull;
+  t->Height = YFull;
   const int per = fine / (TableSize - 1);
   for (int i = 0; i < TableSize; i++) {
     const int j = i * per;
-    FTabA.push_back(fa[j] / AFull);
-    FTabW.push_back(fw[j] / WMax);
-    FTabR.push_back(fp[j] > 0 ? fa[j] / fp[j] / RFull : 0.0);
+    t->A.push_back(fa[j] / aFull);
+    t->W.push_back(fw[j] / WMax);
+    t->R.push_back(fp[j] > 0 ? fa[j] / fp[j] / rFull : 0.0);
   }
   // Depth and section factor at equal area steps.
   std::vector<double> fs(fine + 1);
   for (int i = 0; i <= fine; i++) {
-    fa[i] /= AFull;
-    fs[i] = fp[i] > 0 ? fa[i] * AFull * std::pow(fa[i] * AFull / fp[i], 2.0 / 3.0) / SFull : 0.0;
+    fa[i] /= aFull;
+    fs[i] = fp[i] > 0 ? fa[i] * aFull * std::pow(fa[i] * aFull / fp[i], 2.0 / 3.0) / sFull : 0.0;
   }
   for (int i = 0; i < TableSize; i++) {
     const double alpha = double(i) / (TableSize - 1);
     const std::size_t j = std::min<std::size_t>(
       std::size_t(std::lower_bound(fa.begin(), fa.end(), alpha) - fa.begin()), fine);
     const double f = j == 0 || fa[j] == fa[j - 1] ? 0.0 : (alpha - fa[j - 1]) / (fa[j] - fa[j - 1]);
-    FTabY.push_back(j == 0 ? 0.0 : (double(j - 1) + f) / fine);
-    FTabS.push_back(j == 0 ? 0.0 : fs[j - 1] + f * (fs[j] - fs[j - 1]));
+    t->Y.push_back(j == 0 ? 0.0 : (double(j - 1) + f) / fine);
+    t->S.push_back(j == 0 ? 0.0 : fs[j - 1] + f * (fs[j] - fs[j - 1]));
   }
+  if (circle) {
+    // A shallow flow in a circle bends too much for the tables above: its
+    // section factor and its area are inverted on the exact circle.
+    auto psiOf = [&](double y) {
+      const double ca = CircleArea(h, y), cp = CirclePerimeter(h, y);
+      return cp > 0 ? ca * std::pow(ca / cp, 2.0 / 3.0) / sFull : 0.0;
+    };
+    const double yShallowS = Bisect(0.0, 0.25 * YFull, [&](double y) { return psiOf(y) - ShallowPsi; });
+    t->ShallowSTop =
+      InvertInto(t->ShallowS, InverseSize, yShallowS, 20000, [&](double y) { return std::sqrt(psiOf(y)); });
+    for (double &v : t->ShallowS) v = CircleArea(h, v) / aFull;
+    const double yShallowA = Bisect(0.0, 0.25 * YFull, [&](double y) { return CircleArea(h, y) / aFull - ShallowArea; });
+    t->ShallowATop = InvertInto(t->ShallowA, InverseSize, yShallowA, 20000,
+                                [&](double y) { return std::sqrt(CircleArea(h, y) / aFull); });
+    for (double &v : t->ShallowA) v /= YFull;
+  }
+  return t;
 }
 
-void TXSect::UseFixedTables(double sMaxRatio) {
-  const TShapeTables &t = *FixedTables(Shape);
-  auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
-  take(FTabA, t.A), take(FTabR, t.R), take(FTabW, t.W), take(FTabY, t.Y), take(FTabS, t.S);
-  SFull = AFull * std::pow(RFull, 2.0 / 3.0);
-  SMax = sMaxRatio * SFull;
-  FYsMax = YofA(t.AMax * AFull);
+void TXSect::FinishTables(TSectionTables &t, bool open, bool findSMax) {
+  t.AWR.clear();
+  for (std::size_t i = 0; i < t.A.size(); i++) t.AWR.insert(t.AWR.end(), {t.A[i], t.W[i], t.R[i]});
+  // Largest section factor of the relative tables: a * r^(2/3).
+  if (findSMax && !open) {
+    double best = 1.0, at = 1.0;
+    for (int i = 1; i < 200; i++) {
+      const double y = i / 200.0;
+      const double s = Lookup(t.A, y) * std::pow(Lookup(t.R, y), 2.0 / 3.0);
+      if (s > best) best = s, at = y;
+    }
+    t.SMaxRatio = best;
+    t.YsMax = at;
+  }
+  // Critical depth: the relative factor a^1.5 / w^0.5 rises from the invert
+  // to the crown; a closed section is taken up to just below its crown.
+  t.CritTopY = open ? 1.0 : 0.999;
+  auto z = [&](double y) {
+    const double a = Lookup(t.A, y), w = Lookup(t.W, y);
+    return w > 0 && a > 0 ? a * std::sqrt(a / w) : 0.0;
+  };
+  const double top = InvertInto(t.Crit, InverseSize, t.CritTopY, 20000, [&](double y) { return std::sqrt(z(y)); });
+  t.CritTop = top * top;
+}
+
+TXSect::TGeom TXSect::GeomAt(double y) const {
+  if (!FTab) {
+    if (y >= YFull) return {AFull, WofY(YFull), RFull};
+    return {AofY(y), WofY(y), RofY(y)};
+  }
+  const TSectionTables &t = *FTab;
+  if (y <= 0) return {0.0, WMax * Lookup(t.W, 0.0), 0.0};
+  if (y >= YFull) return {AFull, WMax * t.W.back(), RFull};
+  // The three tables share their steps: one position serves all of them,
+  // read as Lookup reads each.
+  const double u = y / YFull * double(t.A.size() - 1);
+  const std::size_t i = std::size_t(u);
+  if (i >= t.A.size() - 1) return {AFull, WMax * t.W.back(), RFull};
+  const double f = u - double(i);
+  const double *v = t.AWR.data() + 3 * i;
+  double g[3];
+  for (int j = 0; j < 3; j++) {
+    double r = v[j] + f * (v[j + 3] - v[j]);
+    if (i < 2) {
+      const double r2 = r + f * (f - 1.0) * (v[j] / 2.0 - v[j + 3] + v[j + 6] / 2.0);
+      if (r2 > 0) r = r2;
+    }
+    g[j] = std::max(r, 0.0);
+  }
+  return {AFull * g[0], WMax * g[1], RFull * g[2]};
 }
 
 double TXSect::ProfilePerimeter(double y) const {
@@ -334,7 +509,7 @@ double TXSect::AofY(double y) const {
   if (y <= 0) return 0;
   y = std::min(y, YFull);
   const double h = FDims[0];
-  if (Tabulated()) return AFull * Lookup(FTabA, y / YFull);
+  if (FTab) return AFull * Lookup(FTab->A, y / YFull);
   switch (Shape) {
   case TShape::FilledCircular:
     return CircleArea(h, y + FDims[1]) - FFillA;
@@ -380,7 +555,7 @@ double TXSect::WofY(double y) const {
   if (y <= 0) y = 0;
   y = std::min(y, YFull);
   const double h = FDims[0];
-  if (Tabulated()) return WMax * Lookup(FTabW, y / YFull);
+  if (FTab) return WMax * Lookup(FTab->W, y / YFull);
   switch (Shape) {
   case TShape::FilledCircular:
     return CircleWidth(h, y + FDims[1]);
@@ -399,7 +574,7 @@ double TXSect::WofY(double y) const {
 double TXSect::RofY(double y) const {
   if (y <= 0) return 0;
   if (y >= YFull) return RFull;
-  if (Tabulated()) return RFull * Lookup(FTabR, y / YFull);
+  if (FTab) return RFull * Lookup(FTab->R, y / YFull);
   const double p = PofY(y);
   return p > 0 ? AofY(y) / p : 0.0;
 }
@@ -407,36 +582,31 @@ double TXSect::RofY(double y) const {
 double TXSect::YofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return YFull;
-  const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
-  // A shallow circle bends too much for the table: solved exactly there.
-  if (circle && a / AFull < 0.04)
-    return Bisect(0.0, 0.25 * YFull, [&](double y) { return CircleArea(FDims[0], y) - a; });
-  if (Tabulated())
-    return YFull * (FTabY.empty() ? InverseLookup(FTabA, a / AFull) : Lookup(FTabY, a / AFull));
+  if (FTab) {
+    const TSectionTables &t = *FTab;
+    const double alpha = a / AFull;
+    // A shallow circle from its own table.
+    if (!t.ShallowA.empty() && alpha < ShallowArea) return YFull * Linear(t.ShallowA, std::sqrt(alpha) / t.ShallowATop);
+    return YFull * (t.Y.empty() ? InverseLookup(t.A, alpha) : Lookup(t.Y, alpha));
+  }
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
 
 double TXSect::AofS(double s) const {
   if (s <= 0) return 0;
-  if (Tabulated() && FTabS.empty()) {
+  if (FTab && FTab->S.empty()) {
     // Section factor from the area and radius tables: the largest flow
     // lies at AofSMax, and below it the factor rises with the area.
     const double aMax = AofSMax();
     return Bisect(0.0, aMax, [&](double a) { return SofA(a) - std::min(s, SMax); });
   }
-  if (Tabulated()) {
+  if (FTab) {
+    const TSectionTables &t = *FTab;
     const double psi = s / SFull;
-    const bool circle = Shape == TShape::Circular || Shape == TShape::ForceMain;
+    const bool circle = !t.ShallowS.empty();
     if (circle && psi >= 1.0) return AFull;
-    if (circle && psi <= 0.015) {
-      const double d = FDims[0];
-      const double y = Bisect(0.0, 0.25 * YFull, [&](double y) {
-        const double ca = CircleArea(d, y), cp = CirclePerimeter(d, y);
-        return (cp > 0 ? ca * std::pow(ca / cp, 2.0 / 3.0) : 0.0) - s;
-      });
-      return CircleArea(d, y);
-    }
-    return AFull * InverseLookup(FTabS, psi);
+    if (circle && psi <= ShallowPsi) return AFull * Linear(t.ShallowS, std::sqrt(psi) / t.ShallowSTop);
+    return AFull * InverseLookup(t.S, psi);
   }
   if (s >= SFull) return AFull;
   const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
@@ -446,11 +616,11 @@ double TXSect::AofS(double s) const {
 double TXSect::SofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return SFull;
-  if (Tabulated() && FTabS.empty()) {
+  if (FTab && FTab->S.empty()) {
     const double r = RofY(YofA(a));
     return r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
   }
-  if (Tabulated()) return SFull * Lookup(FTabS, a / AFull);
+  if (FTab) return SFull * Lookup(FTab->S, a / AFull);
   return SofY(YofA(a));
 }
 
@@ -463,6 +633,19 @@ double TXSect::DSdA(double a) const {
 double TXSect::Ycrit(double q) const {
   const double q2g = q * q / Gravity;
   if (q2g <= 0) return 0;
+  if (FTab) {
+    // A^1.5 / W^0.5 = |q| / sqrt(g), from the section's own table.
+    const TSectionTables &t = *FTab;
+    const double z = std::sqrt(q2g) / FZScale;
+    if (!(z < t.CritTop)) return YFull;
+    return YFull * Linear(t.Crit, std::sqrt(z / t.CritTop));
+  }
+  if (Shape == TShape::RectClosed || Shape == TShape::RectOpen) {
+    // A³/W = W²·y³ for a rectangle.
+    const double y = std::cbrt(q2g / (FDims[1] * FDims[1]));
+    const double top = Open() ? YFull : 0.999 * YFull;
+    return y > top ? YFull : y;
+  }
   // A³/W = q²/g, compared in logarithms, where the relation is nearly
   // straight and the root search needs few steps.
   const double target = std::log(q2g);

@@ -4,6 +4,7 @@
 // areas m², section factors m^(8/3).
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ enum class TShape {
 
 // Looks a shape keyword up (case ignored); false when the engine lacks it.
 bool ShapeOf(const std::string &word, TShape &shape);
+
+// Relative geometry of a tabulated shape (XSect.cpp); one copy serves every
+// section of the same shape and proportions.
+struct TSectionTables;
 
 class TXSect {
 public:
@@ -34,8 +39,15 @@ public:
   double SFull = 0;   // section factor when full
   double SMax = 0;    // largest section factor
   double ForceMainRough = 0; // C-factor or roughness height of a FORCE_MAIN
+  double WCutoff = 0; // top width where a closed top stops narrowing for surface areas (CrownCutoff)
 
-  bool Open() const;
+  bool Open() const { return FOpen; }
+  // Area, top width and hydraulic radius at one depth, found together; the
+  // area and radius of a depth at or above the crown are the full ones.
+  struct TGeom {
+    double A = 0, W = 0, R = 0;
+  };
+  TGeom GeomAt(double y) const;
   double AofY(double y) const;
   double WofY(double y) const;
   double RofY(double y) const;
@@ -56,20 +68,27 @@ private:
   bool Tabulated() const;
   double ProfilePerimeter(double y) const;
   double HalfWidth(double y) const;   // curved shapes, y from the invert
-  void BuildTables();
-  // Takes the fixed tables of the egg or the arch.
-  void UseFixedTables(double sMaxRatio);
+  // The relative tables of a curved shape, integrated from its wall profile
+  // at this section's dimensions.
+  std::shared_ptr<TSectionTables> BuildTables() const;
+  // The tables of this section: shared ones for shapes whose proportions
+  // never change, built anew for the others.
+  std::shared_ptr<const TSectionTables> TablesOf() const;
+  // The critical depth table and the largest section factor of tables whose
+  // geometry is in place.
+  static void FinishTables(TSectionTables &t, bool open, bool findSMax);
 
+  bool FOpen = false;
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
-  // Curved shapes are looked up in tables of 51 points, as the reference
-  // engine does: area, width and radius at equal depth steps, depth and
-  // section factor at equal area steps, each relative to its full value.
-  // The egg and the arch take the reference's fixed tables instead (the
-  // arch has none for depth and section factor: they follow from the area
-  // and radius tables).
-  std::vector<double> FTabA, FTabW, FTabR, FTabY, FTabS;
+  double FZScale = 0;                 // AFull^1.5 / WMax^0.5, of the critical depth relation
+  // Curved shapes are looked up in tables of relative values: area, width
+  // and radius at equal depth steps, depth and section factor at equal area
+  // steps. The egg and the arch take fixed tables instead (the arch has none
+  // for depth and section factor: they follow from the area and radius
+  // tables).
+  std::shared_ptr<const TSectionTables> FTab;
 };
 
 }  // namespace sewage
