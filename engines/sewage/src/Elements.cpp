@@ -250,15 +250,6 @@ double TEngine::LinkYcrit(const TLink &k, double q) const {
   return k.Kind == TLinkKind::Conduit ? k.XSect.Ycrit(std::fabs(q)) : 0.0;
 }
 
-double TEngine::LinkFroude(const TLink &k, double v, double y) const {
-  if (k.Kind != TLinkKind::Conduit || y <= TinyDepth) return 0;
-  const TXSect &x = k.XSect;
-  if (!x.Open() && x.YFull - y <= TinyDepth) return 0;
-  const double w = x.WofY(y);
-  if (w <= 0) return 0;
-  return std::fabs(v) / std::sqrt(Gravity * x.AofY(y) / w);
-}
-
 bool TEngine::FlapGateCloses(const TLink &k, double q) const {
   if (k.FlapGate && q * k.Direction < 0) return true;
   const int n = q < 0 ? k.Node2 : q > 0 ? k.Node1 : -1;

@@ -52,6 +52,8 @@ public:
   long RoutingSteps() const { return FStepCount; }
   double TrialsPerStep() const { return FStepCount ? double(FTrialCount) / FStepCount : 0.0; }
   double ContinuityError() const { return FContinuity; }
+  // Water that left through the outfalls so far, m³.
+  double OutflowVolume() const { return FTotals.Outflow; }
 
   TNetwork Net;
 
@@ -82,7 +84,6 @@ private:
   void InitState();
   double LinkYnorm(const TLink &k, double q) const;
   double LinkYcrit(const TLink &k, double q) const;
-  double LinkFroude(const TLink &k, double v, double y) const;
   bool FlapGateCloses(const TLink &k, double q) const;
   void SetOutfallDepth(const TLink &k);
   void SetOutletDepth(TNode &n, double yNorm, double yCrit, double z);

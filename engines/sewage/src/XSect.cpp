@@ -159,6 +159,7 @@ double InvertInto(std::vector<double> &t, std::size_t size, double xTop, int n, 
 }
 
 constexpr int InverseSize = 513;       // points of the inverse tables
+constexpr int InverseSamples = 4096;   // points an inverse table is made from
 constexpr double ShallowPsi = 0.015;   // a circle's section factor below which its own table serves
 constexpr double ShallowArea = 0.04;   // a circle's area below which its own table serves
 
@@ -431,10 +432,10 @@ std::shared_ptr<TSectionTables> TXSect::BuildTables() const {
     };
     const double yShallowS = Bisect(0.0, 0.25 * YFull, [&](double y) { return psiOf(y) - ShallowPsi; });
     t->ShallowSTop =
-      InvertInto(t->ShallowS, InverseSize, yShallowS, 20000, [&](double y) { return std::sqrt(psiOf(y)); });
+      InvertInto(t->ShallowS, InverseSize, yShallowS, InverseSamples, [&](double y) { return std::sqrt(psiOf(y)); });
     for (double &v : t->ShallowS) v = CircleArea(h, v) / aFull;
     const double yShallowA = Bisect(0.0, 0.25 * YFull, [&](double y) { return CircleArea(h, y) / aFull - ShallowArea; });
-    t->ShallowATop = InvertInto(t->ShallowA, InverseSize, yShallowA, 20000,
+    t->ShallowATop = InvertInto(t->ShallowA, InverseSize, yShallowA, InverseSamples,
                                 [&](double y) { return std::sqrt(CircleArea(h, y) / aFull); });
     for (double &v : t->ShallowA) v /= YFull;
   }
@@ -462,7 +463,7 @@ void TXSect::FinishTables(TSectionTables &t, bool open, bool findSMax) {
     const double a = Lookup(t.A, y), w = Lookup(t.W, y);
     return w > 0 && a > 0 ? a * std::sqrt(a / w) : 0.0;
   };
-  const double top = InvertInto(t.Crit, InverseSize, t.CritTopY, 20000, [&](double y) { return std::sqrt(z(y)); });
+  const double top = InvertInto(t.Crit, InverseSize, t.CritTopY, InverseSamples, [&](double y) { return std::sqrt(z(y)); });
   t.CritTop = top * top;
 }
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -151,6 +153,52 @@ TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
     EXPECT_NEAR(link[0], c.Flow, 1e-4);
     EXPECT_NEAR(link[1], c.Depth, 0.001);
     EXPECT_NEAR(link[4], 0.5, 0.001);  // capacity: the share of the full area
+  }
+}
+
+// A free outfall below a conduit of mild slope takes the critical depth of
+// the conduit's flow: there A³/W = q²/g, with the area and top width of the
+// shape at that depth.
+TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
+  constexpr double G = 32.2 * 0.3048;  // m/s², the routing's gravity
+  auto circle = [](double d, double y, double &a, double &w) {
+    const double t = 2 * std::acos(1 - 2 * y / d);
+    a = d * d / 8 * (t - std::sin(t));
+    w = 2 * std::sqrt(y * (d - y));
+  };
+  struct TCase {
+    const char *Row;
+    std::function<void(double y, double &a, double &w)> Geometry;
+  } cases[] = {
+    {"1 CIRCULAR 1.0 0 0 0 1", [&](double y, double &a, double &w) { circle(1.0, y, a, w); }},
+    {"1 HORIZ_ELLIPSE 0.8 1.2 0 0 1",
+     [&](double y, double &a, double &w) {
+       circle(0.8, y, a, w);  // a circle stretched sideways by 1.2 / 0.8
+       a *= 1.5, w *= 1.5;
+     }},
+    {"1 RECT_CLOSED 0.8 0.6 0 0 1", [](double y, double &a, double &w) { a = 0.6 * y, w = 0.6; }},
+    {"1 TRAPEZOIDAL 1 0.5 1 2 1", [](double y, double &a, double &w) { a = (0.5 + 1.5 * y) * y, w = 0.5 + 3 * y; }},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Row);
+    // One conduit, 100 m on a fall of 5 cm, from a junction fed 50 l/s.
+    std::string text = Replace(Model(), "1 10.5 2 0 0 0", "1 10.05 3 0 0 0");
+    text = Replace(text, "1 1 2 50 0.013 0 0 0 0 ;", "1 1 3 100 0.013 0 0 0 0 ;");
+    text = Replace(text, "2 2 3 40 0.013 0 0 0 0 \";old sewer\"\r\n", "");
+    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1\r\n", "");
+    text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", c.Row);
+    text = Replace(text, "1 FLOW 0.002 7", "1 FLOW 0.05");
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    std::vector<TSewageReport> reports;
+    ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+    const float *outfall = &reports.back().Nodes[2 * 6];
+    const double y = outfall[0], q = outfall[4];
+    EXPECT_NEAR(q, 0.05, 1e-4);
+    double a = 0, w = 0;
+    c.Geometry(y, a, w);
+    EXPECT_NEAR(std::sqrt(G * a * a * a / w), q, 0.01 * q) << "depth " << y;
   }
 }
 
