@@ -237,24 +237,21 @@ TEST_F(THeatThermal, HeatExchanger) {
   Step(7200);
   EXPECT_EQ(Log.Lines(), QStringList{QStringLiteral("противопоток на первичке=40")});
   EXPECT_EQ(Run->AltNode[J3].FPower, 0);
-}
 
-TEST_F(THeatThermal, HeatExchangerSetBelowTheSecondaryPassesNoHeat) {
-  // The secondary water comes at 5 degrees (the pipes' start), warmer than
-  // the 3 degrees the exchanger is set to: heat would have to flow from the
-  // secondary water into the hotter primary water.
-  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "3"}, {"RevPress", "0"}}, 200, 300);
+  // Set to 3 degrees, below the secondary water's 5: heat would have to flow
+  // from the secondary water into the hotter primary water, so none passes.
+  THeatModel::SetAll(M.HChg, 40, {{"OutputTemp", "3"}});
   Prepare();
   Flows({{"F10", 36}, {"F11", 36}});
   Step(0);
   Flows({{"F10", 36}, {"F11", 36}, {"F40", 36}, {"R40", -18}});
   Step(3600);
-  const THeatNode &p = Run->AltNode[J3], &s = Run->AltNode[J4];
-  ASSERT_GT(p.FTemp, 5);
-  EXPECT_FLOAT_EQ(p.RTemp, p.FTemp);
-  EXPECT_FLOAT_EQ(s.FTemp, 5);
-  EXPECT_EQ(p.FPower, 0);
-  EXPECT_EQ(s.FPower, 0);
+  const THeatNode &p3 = Run->AltNode[J3], &s3 = Run->AltNode[J4];
+  ASSERT_GT(p3.FTemp, 5);
+  EXPECT_FLOAT_EQ(p3.RTemp, p3.FTemp);
+  EXPECT_FLOAT_EQ(s3.FTemp, 5);
+  EXPECT_EQ(p3.FPower, 0);
+  EXPECT_EQ(s3.FPower, 0);
   EXPECT_TRUE(Complete(J3));
   EXPECT_TRUE(Complete(J4));
 }
