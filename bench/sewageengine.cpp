@@ -89,9 +89,11 @@ std::string GeneratedNetwork(int junctions, unsigned seed) {
     j.Acc += j.Flow;
     if (j.Down >= 0) n[std::size_t(j.Down)].Acc += j.Acc;
   }
-  // Diameters for 1.9 x 1.3 x the mean flow at 70 % of the full capacity,
-  // never smaller than upstream; slopes of 1/D to 2.5/D.
-  static constexpr int Sizes[] = {200, 250, 300, 400, 500, 600, 800, 1000, 1200, 1500, 1800, 2100, 2400};
+  // Diameters (up to the 4.8 m of a large trunk sewer) for 1.9 x 1.3 x the
+  // mean flow at 70 % of the full capacity, never smaller than upstream;
+  // slopes of 1/D to 2.5/D.
+  static constexpr int Sizes[] = {200,  250,  300,  400,  500,  600,  800,  1000, 1200,
+                                  1500, 1800, 2100, 2400, 3000, 3600, 4200, 4800};
   std::vector<double> slope(n.size());
   for (int k = junctions - 1; k >= 0; k--) {
     TNode &j = n[std::size_t(k)];
