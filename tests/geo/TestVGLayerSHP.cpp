@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 QString ShpSample(const QString &Name) { return OracleDataDir() + QStringLiteral("/gis/shp/") + Name; }
@@ -145,12 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Gdal, ShpSamples,
                                            "shp/latin1.shp", "shp/poly.shp", "generated/wells_gk7_cp1251.shp"));
 
 TEST(ShpLayer, RefusedSamples) {
-  for (const char *name : {"multipatch.shp", "testpointzm.shp"}) {
-    VGLayerSHP layer;
-    EXPECT_EQ(layer.Open(ShpSample(QLatin1String(name))), QStringLiteral("Unsupported shape type")) << name;
-    EXPECT_EQ(layer.Sem()->Count(), 0);
-  }
   VGLayerSHP layer;
+  EXPECT_EQ(layer.Open(ShpSample(QStringLiteral("multipatch.shp"))), QStringLiteral("Unsupported shape type"));
+  EXPECT_EQ(layer.Sem()->Count(), 0);
   try {
     layer.Open(ShpSample(QStringLiteral("buggypoint.shp")));
     ADD_FAILURE() << "a missing attribute file opened";
@@ -161,9 +160,17 @@ TEST(ShpLayer, RefusedSamples) {
 
 // ---- hand-made files ----
 
-TEST(ShpLayer, MultipointFileIsUnsupported) {
+// A multipoint keeps every point, each a part of its own; a multipatch file
+// is refused whole, since no record of it could be carried.
+TEST(ShpLayer, MultipointsAreReadMultipatchesRefused) {
+  QByteArray mp = Le32(8) + Le64f(1) + Le64f(2) + Le64f(5) + Le64f(6) + Le32(2) + Le64f(1) + Le64f(2) + Le64f(5) + Le64f(6);
   VGLayerSHP layer;
-  EXPECT_EQ(OpenBytes(layer, ShpFile(8, {}), DbfFile({}, {})), QStringLiteral("Unsupported shape type"));
+  ASSERT_EQ(OpenBytes(layer, ShpFile(8, {mp}), DbfFile({{"N", 'C', 2, 0}}, {{"a"}})), QString());
+  EXPECT_EQ(layer.DefaultShapeType, 1);
+  const auto g = layer.GetGeom(layer.Sem()->GetKey(0), false);
+  EXPECT_EQ(g->ShapeType, 1);
+  EXPECT_EQ(CompareRings(PartsOf(*g), {{{1, 2}}, {{5, 6}}}), QString());
+  EXPECT_EQ(OpenBytes(layer, ShpFile(31, {}), DbfFile({}, {})), QStringLiteral("Unsupported shape type"));
   EXPECT_EQ(layer.Sem()->Count(), 0);
 }
 
@@ -212,7 +219,9 @@ TEST(ShpLayer, NumberFieldsAreConverted) {
       {'N', 0, {"12.5", "13.5", "-2.5"}, {"12", "14", "-2"}, "F"}, // halves to the even neighbour
       {'N', 0, {"7", "NAN", "8.4"}, {"7", "NAN", "8.4"}, "C"},   // from NAN on the texts stay as written
       {'N', 0, {"", "3"}, {"", "3"}, "F"},
-      {'F', 3, {"1.5"}, {"1.50000000"}, "F"},
+      {'N', 2, {"**********", "3"}, {"", "3.00"}, "F"}, // an empty number as other tools write it
+      {'F', 3, {"1.5", "*********"}, {"1.50000000", ""}, "F"},
+      {'N', 0, {"7", "abc", "8"}, {"7", "abc", "8"}, "C"}, // a text is no 0
   };
   for (const auto &c : cases) {
     std::vector<QByteArray> shapes;
@@ -226,19 +235,21 @@ TEST(ShpLayer, NumberFieldsAreConverted) {
     EXPECT_EQ(Column(layer, 1), c.Stored) << c.Type << c.Decimal << c.Raw[0].constData();
     EXPECT_EQ(layer.Sem()->GetType(1), QLatin1String(c.ColumnType)) << c.Raw[0].constData();
   }
+  // A text in a float field: the value stays as written and the list says where.
   VGLayerSHP layer;
-  try {
-    OpenBytes(layer, ShpFile(1, {PointContent(0, 0)}), DbfFile({{"DIAM", 'F', 10, 3}}, {{"abc"}}));
-    ADD_FAILURE() << "a text in a float field";
-  } catch (const ERvError &e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("DIAM")) && e.Message().contains(QStringLiteral("запись 1")))
-        << e.Message().toStdString();
-  }
+  ASSERT_EQ(OpenBytes(layer, ShpFile(1, {PointContent(0, 0), PointContent(1, 1)}),
+                      DbfFile({{"DIAM", 'F', 10, 3}}, {{"abc"}, {"2"}})),
+            QString());
+  EXPECT_EQ(Column(layer, 1), (QStringList{"abc", "2"}));
+  EXPECT_TRUE(layer.LastErr.Text().contains(QStringLiteral("запись 1, поле DIAM"))) << layer.LastErr.Text().toStdString();
 }
 
-// Counts from the file are checked against its bytes before anything is made.
-TEST(ShpLayer, DamagedCountsFailAtOnceNamingTheRecord) {
+// Counts from the file are checked against its bytes before anything is made;
+// a record that does not hold together keeps its object and values with an
+// empty shape, and the records after it are read.
+TEST(ShpLayer, DamagedRecordsKeepTheirObjectsAndTheRestIsRead) {
   const std::vector<TFPoint> line = {{0, 0}, {1, 1}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   auto withCounts = [&](qint32 Parts, qint32 Points, qint32 Start) {
     QByteArray c = PolyContent(3, {line});
     qToLittleEndian<qint32>(Parts, c.data() + 36);
@@ -246,27 +257,45 @@ TEST(ShpLayer, DamagedCountsFailAtOnceNamingTheRecord) {
     qToLittleEndian<qint32>(Start, c.data() + 44);
     return c;
   };
-  QByteArray longRecord = ShpFile(3, {PolyContent(3, {line})});
-  qToBigEndian<qint32>(0x7FFFFFFF, longRecord.data() + 104);
-  const QByteArray cases[] = {
-      ShpFile(3, {withCounts(1, 0x7FFFFFFF, 0)}), // the 200-byte file with 2^31-1 points
-      ShpFile(3, {withCounts(0x7FFFFFFF, 2, 0)}),
-      ShpFile(3, {withCounts(-1, 2, 0)}),
-      ShpFile(3, {withCounts(1, 2, 5)}),
-      ShpFile(3, {withCounts(1, 2, 1)}),
-      longRecord,
-      ShpFile(3, {PolyContent(3, {line})}).left(150),
+  const QByteArray damaged[] = {
+      withCounts(1, 0x7FFFFFFF, 0), // 2^31-1 points in a 200-byte file
+      withCounts(0x7FFFFFFF, 2, 0),
+      withCounts(-1, 2, 0),
+      withCounts(0, 2, 0), // points without a part
+      withCounts(1, 2, 5),
+      withCounts(1, 2, 1),
+      PolyContent(3, {{{0, 0}, {nan, 1}}}),
+      PointContent(nan, 2),
+      Le32(31) + QByteArray(40, '\0'),
+      QByteArray(2, '\0'),
   };
-  for (const QByteArray &shp : cases) {
+  for (const QByteArray &bad : damaged) {
     VGLayerSHP layer;
-    try {
-      OpenBytes(layer, shp, DbfFile({}, {}));
-      ADD_FAILURE() << "opened " << shp.toHex().constData();
-    } catch (const ERvError &e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("t.shp")) && e.Message().contains(QStringLiteral("запись 1")))
-          << e.Message().toStdString();
-    }
-    EXPECT_LE(shp.size(), 200);
+    const QByteArray whole = PolyContent(3, {line});
+    ASSERT_EQ(OpenBytes(layer, ShpFile(3, {whole, bad, whole}), DbfFile({{"NAME", 'C', 3, 0}}, {{"a"}, {"b"}, {"c"}})),
+              QString())
+        << bad.toHex().constData();
+    EXPECT_EQ(Column(layer, 1), (QStringList{"a", "b", "c"}));
+    const auto g = layer.GetGeom(layer.Sem()->GetKey(1), false);
+    EXPECT_EQ(g->PointCnt(), 0) << bad.toHex().constData();
+    EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(2), false)->PointCnt(), 2);
+    ASSERT_EQ(layer.LastErr.Count(), 1) << layer.LastErr.Text().toStdString();
+    EXPECT_TRUE(layer.LastErr[0].startsWith(QStringLiteral("Файл t.shp, запись 2: "))) << layer.LastErr[0].toStdString();
+  }
+}
+
+// A file cut inside a record, or a record length beyond the file, keeps the
+// records before it and says where the reading ended.
+TEST(ShpLayer, CutFileKeepsTheWholeRecords) {
+  const QByteArray rec = PolyContent(3, {{{0, 0}, {1, 1}}});
+  QByteArray longRecord = ShpFile(3, {rec, rec, rec});
+  qToBigEndian<qint32>(0x7FFFFFFF, longRecord.data() + 100 + 2 * (8 + rec.size()) + 4);
+  const QByteArray dbf = DbfFile({{"NAME", 'C', 3, 0}}, {{"a"}, {"b"}, {"c"}});
+  for (const QByteArray &shp : {ShpFile(3, {rec, rec, rec}).chopped(10), longRecord}) {
+    VGLayerSHP layer;
+    ASSERT_EQ(OpenBytes(layer, shp, dbf), QString());
+    EXPECT_EQ(Column(layer, 1), (QStringList{"a", "b"}));
+    EXPECT_TRUE(layer.LastErr.Text().contains(QStringLiteral("Файл t.shp, запись 3: "))) << layer.LastErr.Text().toStdString();
   }
 }
 

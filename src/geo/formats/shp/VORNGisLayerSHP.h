@@ -3,14 +3,21 @@
 // ".dbf" attribute file); once read it is an ordinary vector layer. The unit
 // also holds the shapefile writer of the layer export, for any vector layer.
 //
-// Only shape types Point (1), PolyLine (3) and Polygon (5) in two dimensions
-// are read. Nothing a file announces is trusted: record lengths, part and
-// point counts and part starts are checked against the bytes left before any
-// allocation, and the dBASE counts against the attribute file's size.
+// Points, polylines, polygons and multipoints are read in two dimensions:
+// files of the Z and M kinds give their plain shapes, and the heights and
+// measures dropped are noted once in LastErr. Nothing a file announces is
+// trusted: record lengths, part and point counts and part starts are checked
+// against the bytes left before any allocation, and the dBASE counts against
+// the attribute file's size. A record that cannot be read (a NaN coordinate,
+// counts that do not fit, an unknown record type) keeps its object with an
+// empty shape and its attributes, and LastErr names the file and the record;
+// a file cut inside a record keeps the records before the cut.
 //
 // Attribute record k belongs to shape record k: a null shape makes no object
 // and its attribute record is passed over, so the objects after it keep their
-// own values.
+// own values. Texts are read in the code page that a ".cpg" file beside the
+// shapes names, else the dBASE language-driver byte, else Windows-1251; a
+// number field of blanks or asterisks is an empty value.
 
 #include "geo/VornGisLayer.h"
 
@@ -21,21 +28,28 @@ public:
   VGLayerSHP() : VGLayer(QString(), -1) {}
   explicit VGLayerSHP(const QString &LayerName) : VGLayer(LayerName, -1) {}
 
-  // Reads FName and the ".dbf" file beside it. Answers "" or "Unsupported
-  // shape type"; a missing file or a damaged record raises ERvError naming
-  // the file (and the record).
+  // Reads FName and the ".dbf" (and ".cpg") files beside it. Answers "" or
+  // "Unsupported shape type"; a missing file or a damaged header raises
+  // ERvError naming the file. Problems read past are in LastErr.
   QString Open(const QString &FName) override;
-  // The reader from two streams; FileName names the shape file in messages.
-  QString OpenStream(QIODevice &Stream, QIODevice &Semantic, const QString &FileName = QString());
+  // The reader from two streams; FileName names the shape file in messages,
+  // Cpg is the text of the code-page file (empty when there is none).
+  QString OpenStream(QIODevice &Stream, QIODevice &Semantic, const QString &FileName = QString(),
+                     const QByteArray &Cpg = QByteArray());
   // Writes FName and its ".dbf" (no index). Answers "".
   QString Save(const QString &FName);
   // Every object as shape records, then the attribute table as dBASE.
   QString SaveStream(QIODevice &Stream, QIODevice &Semantic);
 
 private:
+  // Lines of LastErr for records read past, before the rest are only counted.
+  static constexpr int kMaxProblemLines = 100;
   // Reads the shape records; answers for each record whether it made an object.
   std::vector<bool> ReadShapes(QIODevice &Stream, const QString &FileName);
-  void ReadAttributes(QIODevice &Semantic, const QString &FileName, const std::vector<bool> &Made);
+  void ReadAttributes(QIODevice &Semantic, const QString &FileName, const std::vector<bool> &Made,
+                      const QByteArray &Cpg);
+  void NoteProblem(const QString &Text);
+  int FProblems = 0;
 };
 
 // The shapefile writer of the export: the rows of Layer (only the selected
