@@ -273,6 +273,8 @@ public:
 
   // ---- dBASE III ----
   void SaveToDBF(QIODevice &Stream);
+  // The rows at the positions Rows only, in that order.
+  void SaveToDBF(QIODevice &Stream, const std::vector<int> &Rows);
 
   // ---- public state ----
   bool Translated = false;
@@ -334,7 +336,7 @@ private:
   void RegroupRow(qint64 ID, const QString &Val);
 
   QString NextCell(QString &Rest) const;
-  void SaveDbfHeaderAndRecords(QIODevice &Stream);
+  void SaveDbfHeaderAndRecords(QIODevice &Stream, const std::vector<int> *Rows);
 
   void Journal(const QString &Command);
   void PushUndo(const QString &Command);

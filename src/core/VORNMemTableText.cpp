@@ -282,12 +282,17 @@ void WriteHeader(QIODevice &Stream, const QDate &Date, quint32 Records, int Fiel
 
 void TMemTable::SaveToDBF(QIODevice &Stream) {
   RV_GUARD(
-      SaveDbfHeaderAndRecords(Stream););
+      SaveDbfHeaderAndRecords(Stream, nullptr););
 }
 
-void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream) {
+void TMemTable::SaveToDBF(QIODevice &Stream, const std::vector<int> &Rows) {
+  RV_GUARD(
+      SaveDbfHeaderAndRecords(Stream, &Rows););
+}
+
+void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream, const std::vector<int> *Rows) {
   const QDate today = QDate::currentDate();
-  const quint32 rows = quint32(Count());
+  const quint32 rows = quint32(Rows ? Rows->size() : size_t(Count()));
   std::vector<TDbfColumn> fields;
   for (int col = 1; col <= ColCount(); ++col) {
     const QString type = GetType(col);
@@ -317,8 +322,9 @@ void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream) {
   WriteAll(Stream, &Dbf::Terminator, 1);
 
   QByteArray record;
-  for (int pos = 0; pos < int(rows); ++pos) {
-    Progress().Percent(int(qint64(pos) * 100 / rows));
+  for (int k = 0; k < int(rows); ++k) {
+    const int pos = Rows ? (*Rows)[size_t(k)] : k;
+    Progress().Percent(int(qint64(k) * 100 / rows));
     record.fill(' ', recordLength);
     int at = 1;
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -277,7 +277,8 @@ public:
   // signs. Answers the layer, null when nothing could be opened; an empty name
   // returns null at once, any other fires RefreshLayerList at the end. The
   // error text of a file read only in part (or of a failure) goes to
-  // ReadError and to LogHandler.
+  // ReadError and to LogHandler; every line of the opened layer's LastErr
+  // (what its reader went on past) goes to LogHandler too, one call a line.
   VGLayerBase *OpenLayer(const QString &FName, QString *ReadError = nullptr);
   // Replays a command journal (MapJournal.h) of ProjectFile on the loaded
   // layers. Refused (false, nothing replayed) when its identity line is

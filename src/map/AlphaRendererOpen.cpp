@@ -157,6 +157,11 @@ VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
     if (LogHandler)
       LogHandler(FName + QStringLiteral(": ") + error);
   }
+  // What the reader went on past (records without a shape, dropped heights,
+  // where a cut file ended) is the user's to see too.
+  if (const auto *v = dynamic_cast<const VGLayer *>(result); v && LogHandler)
+    for (int i = 0; i < v->LastErr.Count(); ++i)
+      LogHandler(v->LastErr[i]);
   if (RefreshLayerList)
     RefreshLayerList(this);
   return result;

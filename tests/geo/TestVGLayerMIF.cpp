@@ -109,25 +109,46 @@ TEST(MifLayer, AllGeometriesWithTheDifferencesFromGdal) {
   ASSERT_EQ(layer.OpenMem(mif, TStringList(), path), QString());
   const std::vector<TOgrFeature> ogr = OgrInfo(path);
   ASSERT_EQ(ogr.size(), 16u);
-  // Our objects against GDAL's features: the round rectangle (8), both arcs
-  // (10, 11) and the multipoint (13) are passed over.
-  const int same[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {10, 14}};
-  ASSERT_EQ(layer.Sem()->Count(), 12);
-  for (const auto &[ours, theirs] : same)
-    EXPECT_EQ(CompareObject(layer, ours, ogr[size_t(theirs)], TOgrText::Utf8), QString()) << ours;
+  // Every statement is an object, in GDAL's order.
+  ASSERT_EQ(layer.Sem()->Count(), 16);
+  for (int same : {0, 1, 2, 3, 4, 5, 6, 13, 14})
+    EXPECT_EQ(CompareObject(layer, same, ogr[size_t(same)], TOgrText::Utf8), QString()) << same;
   // The rectangle: its four corners, not closed, starting at the first corner.
   EXPECT_EQ(Parts(layer, 7), (std::vector<std::vector<TFPoint>>{{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}}));
   EXPECT_EQ(CompareRings(Parts(layer, 7), {std::vector<TFPoint>(ogr[7].Rings[0].begin(), ogr[7].Rings[0].end() - 1)}),
             QStringLiteral("part 0 (4 points) not found")); // GDAL goes round the other way
+  // The round rectangle: a polygon filling the same box, its corners rounded.
+  const std::unique_ptr<TGeometry> round = layer.GetGeom(layer.Sem()->GetKey(8), false);
+  EXPECT_EQ(round->ShapeType, 5);
+  EXPECT_EQ(round->Extent, (TFExtent{-1, -1, 1, 1}));
+  EXPECT_EQ(ogr[8].GeomKind, QStringLiteral("POLYGON"));
+  const auto roundParts = Parts(layer, 8);
+  ASSERT_EQ(roundParts.size(), 1u);
+  for (const TFPoint &p : roundParts[0])
+    EXPECT_LE(std::hypot(std::max(std::abs(p.X) - 0.5, 0.0), std::max(std::abs(p.Y) - 0.5, 0.0)), 0.5 + 1e-12);
   // The ellipse keeps the corners of its box (GDAL draws the curve).
-  const std::unique_ptr<TGeometry> ellipse = layer.GetGeom(layer.Sem()->GetKey(8), false);
+  const std::unique_ptr<TGeometry> ellipse = layer.GetGeom(layer.Sem()->GetKey(9), false);
   EXPECT_EQ(ellipse->ShapeType, 6);
-  EXPECT_EQ(Parts(layer, 8), (std::vector<std::vector<TFPoint>>{{{-1, -1}, {1, 1}}}));
+  EXPECT_EQ(Parts(layer, 9), (std::vector<std::vector<TFPoint>>{{{-1, -1}, {1, 1}}}));
+  // Both arcs, the angles on their own line or on the box's: the whole
+  // circle, from and to GDAL's ends, every chord within 1 % of the radius.
+  for (int arc : {10, 11}) {
+    const auto parts = Parts(layer, arc);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_GE(parts[0].size(), 23u);
+    for (const TFPoint &p : parts[0])
+      EXPECT_NEAR(std::hypot(p.X, p.Y), 1, 1e-12);
+    const auto &theirs = ogr[size_t(arc)].Rings[0];
+    for (const auto &[a, b] : {std::pair{parts[0].front(), theirs.front()}, std::pair{parts[0].back(), theirs.back()}}) {
+      EXPECT_NEAR(a.X, b.X, 1e-12);
+      EXPECT_NEAR(a.Y, b.Y, 1e-12);
+    }
+  }
   // The text stands at the first corner of its box; GDAL gives another point.
-  EXPECT_EQ(Parts(layer, 9), (std::vector<std::vector<TFPoint>>{{{0, 1}}}));
+  EXPECT_EQ(Parts(layer, 12), (std::vector<std::vector<TFPoint>>{{{0, 1}}}));
   EXPECT_EQ(ogr[12].GeomKind, QStringLiteral("POINT"));
   // The collection is one object without geometry.
-  EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(11), false)->ShapeType, 0);
+  EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(15), false)->ShapeType, 0);
   EXPECT_EQ(ogr[15].GeomKind, QStringLiteral("GEOMETRYCOLLECTION"));
 }
 
@@ -147,6 +168,9 @@ TEST(MifLayer, ReadingCases) {
        "\"x;y\";5\n", "", {"A", "B"}, {{"x;y"}, {"5"}}, {{{{1, 2}}}}},
       {"TAB delimiter", Header("Columns 2\nA Char(5)\nB Char(5)", "\t") + "Point 1 2\n", "a\tb\n", "",
        {"A", "B"}, {{"a"}, {"b"}}, {{{{1, 2}}}}},
+      {"no Delimiter line: TAB, a leading empty field kept",
+       "Version 300\nColumns 2\nA Char(5)\nB Integer\nData\nPoint 1 2\nPoint 3 4\n", "\t7\n \"a b\"\t\n", "",
+       {"A", "B"}, {{"", "a b"}, {"7", ""}}, {{{{1, 2}}}, {{{3, 4}}}}},
       {"doubled quotes and missing fields", Header("Columns 2\nA Char(9)\nB Char(5)") + "NONE\nNONE\n",
        "\"say \"\"hi\"\" \"\"x\"\"\",\"b\",\"extra\"\n\"only\"\n", "", {"A", "B"},
        {{"say \"hi\" \"x\"", "only"}, {"b", ""}}, {{}, {}}},
@@ -159,10 +183,10 @@ TEST(MifLayer, ReadingCases) {
        Header("Columns 0") + "Region 1\n4\n0 0\n0 1\n1 1\n0 0\nPline\n2\n1 2\n3 4\nText \"multiple words\"\n7 8 9 10\n"
                              "  Font (\"Arial\",0,0,0)\nText\n\"on its own line\"\n5 6 7 8\n",
        "", "", {}, {}, {{{{0, 0}, {0, 1}, {1, 1}, {0, 0}}}, {{{1, 2}, {3, 4}}}, {{{7, 8}}}, {{{5, 6}}}}},
-      {"collection keeps the values aligned",
+      {"every statement an object: the values stay aligned",
        Header("Columns 1\nA Char(3)") + "Collection 2\n  Region 1\n  3\n  0 0\n  1 1\n  0 0\n  Pen (1,2,0)\n  Pline 2\n  0 0\n  1 1\n"
-                                        "Arc 0 0 1 1\n0 90\nMultipoint 2\n1 1\n2 2\nPoint 3 4\n",
-       "\"c\"\n\"p\"\n", "", {"A"}, {{"c", "p"}}, {{}, {{{3, 4}}}}},
+                                        "Arc 0 0 2 2\n0 90\nMultipoint 2\n1 1\n2 2\nPoint 3 4\n",
+       "\"c\"\n\"a\"\n\"m\"\n\"p\"\n", "", {"A"}, {{"c", "a", "m", "p"}}, {}},
       {"no Data line", "Version 300\nColumns 1\nA Char(3)\n", "\"v\"\n", "EOF before data", {"A"}, {{"v"}}, {}},
       {"fewer declarations than announced", "Version 300\nColumns 3\nA Char(3)\n", "", "EOF before data", {"A"}, {{}}, {}},
   };
@@ -322,9 +346,9 @@ TEST(MifWriter, SelectionAndUnsupportedShapes) {
   TStringList mif, mid;
   ASSERT_EQ(ExportLayerMIF(*l, mif, mid), QString());
   EXPECT_EQ(ListLines(mid), QStringList{"\"b\""});
-  auto ellipse = LineShape({{{0, 0}, {1, 1}}});
-  ellipse->ShapeType = 6;
-  l->NewGeom(*ellipse);
+  auto odd = LineShape({{{0, 0}, {1, 1}}});
+  odd->ShapeType = 4; // a shape type no writer knows
+  l->NewGeom(*odd);
   l->RemMask(l->Sem()->GetKey(1), 0x20);
   TStringList mif2, mid2;
   EXPECT_EQ(ExportLayerMIF(*l, mif2, mid2), QStringLiteral("Unsupported shape type"));

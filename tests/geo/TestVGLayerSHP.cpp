@@ -375,7 +375,8 @@ TEST(ShpWriterSave, SavedLayerReadsBackAsTheSample) {
   ASSERT_EQ(layer.Open(ShpSample(QStringLiteral("poly.shp"))), QString());
   const QString path = TestOutDir() + QStringLiteral("/poly.shp");
   ASSERT_EQ(layer.Save(path), QString());
-  EXPECT_FALSE(QFile::exists(TestOutDir() + QStringLiteral("/poly.shx"))); // no index
+  // With its index and code page beside it, GDAL reads it without a setting.
+  EXPECT_EQ(CompareWithOgr(layer, OgrInfo(path), TOgrText::Utf8), QString());
   VGLayerSHP again;
   ASSERT_EQ(again.Open(path), QString());
   EXPECT_EQ(CompareWithOgr(again, OgrInfo(ShpSample(QStringLiteral("poly.shp")), {"--config", "SHAPE_ENCODING", ""})),

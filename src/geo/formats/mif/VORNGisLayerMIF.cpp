@@ -10,6 +10,7 @@
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/LayerKinds.h"
+#include "geo/formats/CurvePoints.h"
 #include "geo/formats/FormatFiles.h"
 
 #include <QFile>
@@ -17,7 +18,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -32,6 +36,18 @@ QString FirstWord(const QString &Line) {
 QString AfterFirstWord(const QString &Line) {
   const qsizetype blank = Line.indexOf(QRegularExpression(QStringLiteral("\\s")));
   return blank < 0 ? QString() : Line.mid(blank).trimmed();
+}
+
+// S without the white space at both ends, except the delimiter D: a TAB
+// that separates a leading empty field is part of the data.
+QString TrimBlanksBut(const QString &S, const QString &D) {
+  qsizetype b = 0, e = S.size();
+  const auto trimmable = [&](QChar c) { return c.isSpace() && !D.contains(c); };
+  while (b < e && trimmable(S[b]))
+    ++b;
+  while (e > b && trimmable(S[e - 1]))
+    --e;
+  return S.mid(b, e - b);
 }
 
 // Reads the objects of the MIF lines from a position on, each failure naming
@@ -151,11 +167,63 @@ std::unique_ptr<TGeometry> ReadLinework(TMifCursor &C, const QString &Word, cons
     C.Sections(*g, C.CountOf(rest, Line));
     return g;
   }
-  if (Word == QLatin1String("MULTIPOINT")) { // read only to be passed over
-    C.Points(C.CountOf(rest, Line));
-    return EmptyShape(0);
+  if (Word == QLatin1String("MULTIPOINT")) { // a point object of several points, each a part
+    const std::vector<TFPoint> pts = C.Points(C.CountOf(rest, Line));
+    auto g = EmptyShape(1);
+    for (const TFPoint &p : pts)
+      g->AddPart(&p, 1);
+    return g;
   }
   return nullptr;
+}
+
+// The numbers that follow a box on its line, or else on the next line (the
+// angles of an arc, the rounding of a rectangle).
+double TrailingNumber(TMifCursor &C, QString &Rest, int Line) {
+  if (Rest.trimmed().isEmpty()) {
+    Line = C.Pos;
+    Rest = C.Next();
+  }
+  const QString text = Rest.trimmed();
+  const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("\\s")));
+  const QString word = blank < 0 ? text : text.left(blank);
+  Rest = blank < 0 ? QString() : text.mid(blank);
+  double v = 0;
+  if (!TryStrToFloat(word, v))
+    C.Fail(Line, QStringLiteral("число \"%1\" не число").arg(word));
+  return v;
+}
+
+// An arc of the ellipse in the box A-B, counter-clockwise from the angle S to
+// E (degrees), as a polyline.
+std::unique_ptr<TGeometry> ArcShape(const TFPoint &A, const TFPoint &B, double S, double E) {
+  double sweep = std::fmod(E - S, 360.0);
+  if (sweep <= 0)
+    sweep += 360;
+  const std::vector<TFPoint> pts = ArcVertices({(A.X + B.X) / 2, (A.Y + B.Y) / 2}, std::abs(B.X - A.X) / 2,
+                                               std::abs(B.Y - A.Y) / 2, S * std::numbers::pi / 180,
+                                               sweep * std::numbers::pi / 180);
+  auto g = EmptyShape(3);
+  g->AddPart(pts.data(), int(pts.size()));
+  return g;
+}
+
+// A rectangle whose corners are quarter ellipses of the radii R (the half of
+// the rounding, at most half the side), as a polygon.
+std::unique_ptr<TGeometry> RoundRectShape(const TFPoint &A, const TFPoint &B, double Rounding) {
+  const double x0 = std::min(A.X, B.X), x1 = std::max(A.X, B.X), y0 = std::min(A.Y, B.Y), y1 = std::max(A.Y, B.Y);
+  const double rx = std::clamp(std::abs(Rounding) / 2, 0.0, (x1 - x0) / 2);
+  const double ry = std::clamp(std::abs(Rounding) / 2, 0.0, (y1 - y0) / 2);
+  const double q = std::numbers::pi / 2;
+  const TFPoint centres[4] = {{x1 - rx, y0 + ry}, {x1 - rx, y1 - ry}, {x0 + rx, y1 - ry}, {x0 + rx, y0 + ry}};
+  std::vector<TFPoint> ring;
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<TFPoint> corner = ArcVertices(centres[k], rx, ry, -q + k * q, q);
+    ring.insert(ring.end(), corner.begin(), corner.end());
+  }
+  auto g = EmptyShape(5);
+  g->AddPart(ring.data(), int(ring.size()));
+  return g;
 }
 
 // Passes over the K parts of a collection and the style lines among them.
@@ -173,11 +241,20 @@ std::unique_ptr<TGeometry> ReadObject(TMifCursor &C) {
   const int line = C.Pos;
   const QString text = C.Next();
   const QString word = FirstWord(text);
-  if (word.isEmpty() || word == QLatin1String("MULTIPOINT"))
-    return nullptr; // a multipoint's point lines pass as other lines
+  if (word.isEmpty())
+    return nullptr;
   if (std::unique_ptr<TGeometry> g = ReadLinework(C, word, text, line))
     return g;
   QString rest = AfterFirstWord(text);
+  if (word == QLatin1String("ARC")) {
+    const TFPoint a = C.Pair(rest, line), b = C.Pair(rest, line);
+    const double s = TrailingNumber(C, rest, line);
+    return ArcShape(a, b, s, TrailingNumber(C, rest, line));
+  }
+  if (word == QLatin1String("ROUNDRECT")) {
+    const TFPoint a = C.Pair(rest, line), b = C.Pair(rest, line);
+    return RoundRectShape(a, b, TrailingNumber(C, rest, line));
+  }
   if (word == QLatin1String("ELLIPSE")) {
     const TFPoint pts[2] = {C.Pair(rest, line), C.Pair(rest, line)};
     auto g = EmptyShape(6);
@@ -277,7 +354,8 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
     return QStringLiteral("Layer must be empty");
   const QString file = FileName.isEmpty() ? QStringLiteral("MIF") : FileName;
   const QString midFile = FileName.isEmpty() ? QStringLiteral("MID") : SiblingFile(FileName, QStringLiteral(".mid"));
-  FDelimiter = QStringLiteral(",");
+  // TAB unless the header names another: the format's own default.
+  FDelimiter = QStringLiteral("\t");
   TMifCursor c(MIF, file);
 
   // Header, up to the column count.
@@ -362,7 +440,7 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
       if (Progress().Percent(50 + int(qint64(j) * 50 / MID.Count())))
         return QStringLiteral("Canceled by user");
       const int first = j;
-      QString line = MID[j++].trimmed();
+      QString line = TrimBlanksBut(MID[j++], FDelimiter);
       for (int col = 1; col <= sem.ColCnt(false); ++col) {
         QString value;
         const bool num = sem.IsNum(col);

@@ -1,5 +1,7 @@
 // The MIF/MID writers: every column a character column, every value quoted,
-// "," as delimiter, Windows-1251 text; points, polylines and polygons only.
+// "," as delimiter, Windows-1251 text; points (several as "Multipoint"),
+// polylines (a line of several parts as "Pline Multiple"), polygons and
+// ellipses.
 
 #include "geo/formats/mif/VORNGisLayerMIF.h"
 
@@ -46,6 +48,15 @@ QString MidField(QString Text) {
 
 QString PairText(const TFPoint &P, TNumberText Num) { return Num(P.X) + QLatin1Char(' ') + Num(P.Y); }
 
+// Each part as a line with its point count and a line per point.
+void AddSections(const TGeometry &G, TStringList &MIF, TNumberText Num) {
+  for (int p = 0; p < G.PartCnt(); ++p) {
+    MIF.Add(QString::number(G.GetPartSize(p)));
+    for (int i = 0; i < G.GetPartSize(p); ++i)
+      MIF.Add(PairText(G.GetPoint(G.GetPart(p) + i), Num));
+  }
+}
+
 // Appends the statement of G; false (nothing appended) for a shape type not written.
 bool AddShape(const TGeometry *G, TStringList &MIF, TNumberText Num, bool NoneAllowed) {
   const int type = G ? G->ShapeType : 0;
@@ -56,20 +67,35 @@ bool AddShape(const TGeometry *G, TStringList &MIF, TNumberText Num, bool NoneAl
     MIF.Add(QStringLiteral("None"));
     return true;
   case 1:
+    if (G->PointCnt() > 1) {
+      MIF.Add(QStringLiteral("Multipoint %1").arg(G->PointCnt()));
+      for (int i = 0; i < G->PointCnt(); ++i)
+        MIF.Add(PairText(G->GetPoint(i), Num));
+      return true;
+    }
     MIF.Add(QStringLiteral("Point ") + PairText(G->GetPoint(0), Num));
     return true;
   case 3:
+    // The parts of a line stay apart: joined, they would gain a segment the
+    // data does not have.
+    if (G->PartCnt() > 1) {
+      MIF.Add(QStringLiteral("Pline Multiple %1").arg(G->PartCnt()));
+      AddSections(*G, MIF, Num);
+      return true;
+    }
     MIF.Add(QStringLiteral("PLine %1").arg(G->PointCnt()));
     for (int i = 0; i < G->PointCnt(); ++i)
       MIF.Add(PairText(G->GetPoint(i), Num));
     return true;
   case 5:
     MIF.Add(QStringLiteral("REGION %1").arg(G->PartCnt()));
-    for (int p = 0; p < G->PartCnt(); ++p) {
-      MIF.Add(QString::number(G->GetPartSize(p)));
-      for (int i = 0; i < G->GetPartSize(p); ++i)
-        MIF.Add(PairText(G->GetPoint(G->GetPart(p) + i), Num));
-    }
+    AddSections(*G, MIF, Num);
+    return true;
+  case 6: // the corners of the ellipse's box, as the reader keeps them
+    if (G->PointCnt() < 2)
+      return false;
+    MIF.Add(QStringLiteral("Ellipse ") + PairText(G->GetPoint(0), Num) + QLatin1Char(' ') +
+            PairText(G->GetPoint(G->PointCnt() - 1), Num));
     return true;
   default:
     return false;

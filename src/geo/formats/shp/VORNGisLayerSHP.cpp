@@ -181,66 +181,6 @@ QByteArray ReadCpg(const QString &ShpName) {
   return f.read(256);
 }
 
-void WriteAll(QIODevice &S, const char *Data, qint64 Len) {
-  if (S.write(Data, Len) != Len)
-    throw ERvError(QStringLiteral("Ошибка записи: %1").arg(S.errorString()));
-}
-
-void WriteBigEndian(QIODevice &S, qint32 V) {
-  char b[4];
-  qToBigEndian<qint32>(V, b);
-  WriteAll(S, b, 4);
-}
-
-// The 100-byte header of the shape and index files, with the stream's size as
-// its file length.
-void WriteHeader(QIODevice &S, qint32 ShapeType, const TFExtent &E) {
-  char h[kHeaderBytes] = {};
-  qToBigEndian<qint32>(9994, h);
-  qToBigEndian<qint32>(qint32(S.size() / 2), h + 24);
-  qToLittleEndian<qint32>(1000, h + 28);
-  qToLittleEndian<qint32>(ShapeType, h + 32);
-  const double box[4] = {E.MinX, E.MinY, E.MaxX, E.MaxY};
-  for (int i = 0; i < 4; ++i)
-    qToLittleEndian<double>(box[i], h + 36 + 8 * i);
-  if (!S.seek(0))
-    throw ERvError(QStringLiteral("Ошибка записи: %1").arg(S.errorString()));
-  WriteAll(S, h, sizeof h);
-}
-
-void WriteRecord(QIODevice &Shp, QIODevice *Shx, const TGeometry &G, int Number) {
-  const qint32 words = qint32(G.ExportLen() / 2);
-  if (Shx) {
-    WriteBigEndian(*Shx, qint32(Shp.pos() / 2));
-    WriteBigEndian(*Shx, words);
-  }
-  WriteBigEndian(Shp, Number);
-  WriteBigEndian(Shp, words);
-  G.ExportToStream(Shp);
-}
-
-// Shape records of the rows of Layer that Take accepts.
-template <class TTake>
-void WriteShapes(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx, TTake Take, bool ShowProgress) {
-  const TFExtent extent = Layer.Extent();
-  WriteHeader(Shp, Layer.DefaultShapeType, extent);
-  if (Shx)
-    WriteHeader(*Shx, Layer.DefaultShapeType, extent);
-  TMemTable &sem = *Layer.Sem();
-  const int rows = sem.Count();
-  for (int i = 0; i < rows; ++i) {
-    if (!Take(i))
-      continue;
-    if (ShowProgress)
-      Progress().Percent(int(qint64(i) * 100 / rows));
-    const std::unique_ptr<TGeometry> g = Layer.GetGeom(sem.GetKey(i), false);
-    WriteRecord(Shp, Shx, *g, i + 1);
-  }
-  WriteHeader(Shp, Layer.DefaultShapeType, extent);
-  if (Shx)
-    WriteHeader(*Shx, Layer.DefaultShapeType, extent);
-}
-
 } // namespace
 
 QString VGLayerSHP::Open(const QString &FName) {
@@ -412,29 +352,6 @@ void VGLayerSHP::ReadAttributes(QIODevice &Semantic, const QString &FileName, co
   }
   if (dbf.Truncated())
     LastErr.Add(QStringLiteral("Unexpected end of file"));
-}
-
-QString VGLayerSHP::Save(const QString &FName) {
-  QFile shp(FName);
-  OpenOrFail(shp, QIODevice::ReadWrite | QIODevice::Truncate);
-  QFile dbf(SiblingFile(FName, QStringLiteral(".dbf")));
-  OpenOrFail(dbf, QIODevice::ReadWrite | QIODevice::Truncate);
-  return SaveStream(shp, dbf);
-}
-
-QString VGLayerSHP::SaveStream(QIODevice &Stream, QIODevice &Semantic) {
-  WriteShapes(*this, Stream, nullptr, [](int) { return true; }, false);
-  Sem()->SaveToDBF(Semantic);
-  return QString();
-}
-
-void SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx) {
-  TMemTable &sem = *Layer.Sem();
-  bool anySelected = false;
-  for (int i = 0; i < sem.Count() && !anySelected; ++i)
-    anySelected = sem.GetTag(i) & TTag::kMaskSelected;
-  WriteShapes(
-      Layer, Shp, Shx, [&](int Row) { return !anySelected || (sem.GetTag(Row) & TTag::kMaskSelected); }, true);
 }
 
 void RegisterShpLayerKind(TLayerKinds &Kinds) {

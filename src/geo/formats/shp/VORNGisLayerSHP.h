@@ -36,9 +36,10 @@ public:
   // Cpg is the text of the code-page file (empty when there is none).
   QString OpenStream(QIODevice &Stream, QIODevice &Semantic, const QString &FileName = QString(),
                      const QByteArray &Cpg = QByteArray());
-  // Writes FName and its ".dbf" (no index). Answers "".
+  // Writes every object as SaveLayerShapefiles does. Answers "".
   QString Save(const QString &FName);
-  // Every object as shape records, then the attribute table as dBASE.
+  // Every object as shape records of the layer's main kind (others as null
+  // shapes), then the whole attribute table as dBASE.
   QString SaveStream(QIODevice &Stream, QIODevice &Semantic);
 
 private:
@@ -52,7 +53,24 @@ private:
   int FProblems = 0;
 };
 
+// Both writers give a file one shape kind, the one its header names (points,
+// polylines, polygons or multipoints); polygon rings are closed, outer rings
+// clockwise and holes counter-clockwise; an ellipse is written as the polygon
+// that approximates it, a point object of several points as a multipoint.
+
 // The shapefile writer of the export: the rows of Layer (only the selected
 // ones when any is selected) as shape records into Shp and, when Shx is
 // given, index records into Shx. Record numbers are row positions plus one.
-void SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx);
+// The header names the layer's main kind (its own when any object has it,
+// else the commonest); objects of another kind are written as null shapes,
+// so that an attribute file of the same rows stays in step, and each kind
+// left out gets one line of the answer with its count and ids.
+QStringList SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx);
+
+// Writes the rows of Layer at the positions Rows as shapefiles: one set of
+// ".shp", ".shx", ".dbf" (those rows' values, Windows-1251) and ".cpg"
+// ("CP1251") per shape kind. The main kind takes FName; another kind takes
+// FName's base with "_point", "_line", "_polygon" or "_multipoint". Objects
+// without a shape go with the main kind. Existing files are replaced. Answers
+// the shape files written, the main one first.
+QStringList SaveLayerShapefiles(VGLayer &Layer, const QString &FName, const std::vector<int> &Rows);
