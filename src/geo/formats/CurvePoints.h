@@ -6,9 +6,10 @@
 
 #include <vector>
 
-// The largest step, in radians, for which a chord strays from its circle by
-// less than 1 % of the radius: 1 - cos(step / 2) < 0.01.
-inline constexpr double kMaxArcStep = 0.2837;
+// The largest step between arc vertices, 5 degrees in radians: a chord
+// strays from its circle by under 0.1 % of the radius (1 - cos(step / 2)),
+// so that even a wide arc keeps its shape at the map's scales.
+inline constexpr double kMaxArcStep = 5 * 3.14159265358979323846 / 180;
 
 // Points on the ellipse of centre C and radii Rx, Ry from the angle Start
 // (radians, counter-clockwise from the east) over Sweep radians (positive:
