@@ -44,14 +44,17 @@ TEST(ImportKML, PointPlacemarksWithTheirNames) {
                    Placemark("", PointAt("\n   37.4\t55.4 110\n  ")) + Placemark("Без высоты", PointAt("37,55"))));
   const std::unique_ptr<VGLayer> l = ImportKML(data, QStringLiteral("t.kml"));
   EXPECT_EQ(l->Projection, 256);
-  ASSERT_EQ(l->Sem()->Count(), 3);
+  ASSERT_EQ(l->Sem()->Count(), 4);
   EXPECT_EQ(l->Sem()->ColList(), QStringLiteral("Z=Высота\r\nname=Название\r\ndescription=Описание\r\nwhen=Время\r\n"));
   const struct {
     TFPoint P;
     const char *Z;
     const char *Name;
-  } expected[] = {{{37.61, 55.75}, "140", "Колодец"}, {{37.5, 55.5}, "120", "Второй"}, {{37.4, 55.4}, "110", ""}};
-  for (int r = 0; r < 3; ++r) {
+  } expected[] = {{{37.61, 55.75}, "140", "Колодец"},
+                  {{37.5, 55.5}, "120", "Второй"},
+                  {{37.4, 55.4}, "110", ""},
+                  {{37, 55}, "", "Без высоты"}}; // two numbers are a point too
+  for (int r = 0; r < 4; ++r) {
     EXPECT_EQ(l->GetGeom(l->Sem()->GetKey(r), false)->GetPoint(0), expected[r].P) << r;
     EXPECT_EQ(Cell(*l, r, "Z"), QLatin1String(expected[r].Z)) << r;
     EXPECT_EQ(Cell(*l, r, "name"), QString::fromUtf8(expected[r].Name)) << r;
@@ -83,13 +86,72 @@ TEST(ImportKML, TrackGivesPointsAndOnePolyline) {
   EXPECT_EQ(PartsOf(*track), (std::vector<std::vector<TFPoint>>{{{37.1, 55.1}, {37.2, 55.2}, {37.3, 55.3}}}));
 }
 
+// Placemarks at any depth, with or without the prefix, with every kind of
+// geometry; each kind of a placemark one object with the placemark's texts.
+TEST(ImportKML, PlacemarksAnywhereWithEveryGeometry) {
+  const QByteArray data =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\"><kml:Document><kml:Folder><kml:Folder>\n"
+      "<kml:Placemark><kml:name>Труба</kml:name><kml:description>ПЭ 110</kml:description>\n"
+      "<kml:ExtendedData><kml:Data name=\"diam\"><kml:value>110</kml:value></kml:Data></kml:ExtendedData>\n"
+      "<kml:LineString><kml:coordinates>37.1,55.1 37.2,55.2,5</kml:coordinates></kml:LineString></kml:Placemark>\n"
+      "</kml:Folder></kml:Folder>\n"
+      "<kml:Placemark><kml:name>Квартал</kml:name><kml:Polygon>"
+      "<kml:outerBoundaryIs><kml:LinearRing><kml:coordinates>0,0 4,0 4,4 0,4 0,0</kml:coordinates></kml:LinearRing></kml:outerBoundaryIs>"
+      "<kml:innerBoundaryIs><kml:LinearRing><kml:coordinates>1,1 2,1 2,2 1,1</kml:coordinates></kml:LinearRing></kml:innerBoundaryIs>"
+      "</kml:Polygon></kml:Placemark>\n"
+      "<kml:Placemark><kml:name>Узел</kml:name><kml:MultiGeometry><kml:Point><kml:coordinates>5,5</kml:coordinates></kml:Point>"
+      "<kml:Point><kml:coordinates>6,6,7</kml:coordinates></kml:Point>"
+      "<kml:LineString><kml:coordinates>5,5 6,6</kml:coordinates></kml:LineString></kml:MultiGeometry></kml:Placemark>\n"
+      "<kml:Placemark><kml:name>Без фигуры</kml:name></kml:Placemark>\n"
+      "</kml:Document></kml:kml>\n";
+  const std::unique_ptr<VGLayer> l = ImportKML(data, QStringLiteral("t.kml"));
+  ASSERT_EQ(l->Sem()->Count(), 5);
+  const struct {
+    int Type;
+    std::vector<std::vector<TFPoint>> Parts;
+    const char *Name;
+  } expected[] = {
+      {3, {{{37.1, 55.1}, {37.2, 55.2}}}, "Труба"},
+      {5, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, {{1, 1}, {2, 1}, {2, 2}, {1, 1}}}, "Квартал"},
+      {1, {{{5, 5}}, {{6, 6}}}, "Узел"},
+      {3, {{{5, 5}, {6, 6}}}, "Узел"},
+      {0, {}, "Без фигуры"},
+  };
+  for (int r = 0; r < 5; ++r) {
+    const std::unique_ptr<TGeometry> g = l->GetGeom(l->Sem()->GetKey(r), false);
+    EXPECT_EQ(g->ShapeType, expected[r].Type) << r;
+    EXPECT_EQ(PartsOf(*g), expected[r].Parts) << r;
+    EXPECT_EQ(Cell(*l, r, "name"), QString::fromUtf8(expected[r].Name)) << r;
+  }
+  EXPECT_EQ(Cell(*l, 0, "description"), QStringLiteral("ПЭ 110"));
+  EXPECT_EQ(Cell(*l, 0, "diam"), QStringLiteral("110"));
+  EXPECT_EQ(Cell(*l, 2, "Z"), QString());
+  EXPECT_EQ(l->LastErr.Count(), 0);
+}
+
+// Coordinates that do not read are named with their line; a document cut
+// short keeps the placemarks it finished.
+TEST(ImportKML, ReadsPastBadCoordinatesAndACut) {
+  const QByteArray data = Kml(InFolder(Placemark("a", PointAt("1,2")) + Placemark("b", PointAt("x,y")) + Placemark("c", PointAt("3,4"))));
+  const std::unique_ptr<VGLayer> l = ImportKML(data, QStringLiteral("t.kml"));
+  ASSERT_EQ(l->Sem()->Count(), 3);
+  EXPECT_EQ(l->GetGeom(l->Sem()->GetKey(1), false)->PointCnt(), 0);
+  ASSERT_EQ(l->LastErr.Count(), 1);
+  EXPECT_TRUE(l->LastErr[0].startsWith(QStringLiteral("Файл t.kml, строка 5: "))) << l->LastErr[0].toStdString();
+  const std::unique_ptr<VGLayer> cut = ImportKML(data.left(data.indexOf("<Placemark><name>c")) + "<Placemark><name>c</na",
+                                                 QStringLiteral("t.kml"));
+  EXPECT_EQ(cut->Sem()->Count(), 2);
+  ASSERT_EQ(cut->LastErr.Count(), 2);
+  EXPECT_TRUE(cut->LastErr[1].contains(QStringLiteral("t.kml"))) << cut->LastErr[1].toStdString();
+}
+
 TEST(ImportKML, RefusedDocuments) {
   const struct {
     QByteArray Data;
     const char *Expected;
   } cases[] = {
-      // A placemark outside the Folder and Document levels is not read.
-      {Kml("<Document>" + Placemark("x", PointAt("1,2,3")) + "</Document>"), "нет объектов"},
+      {Kml("<Document><name>no placemarks</name></Document>"), "нет объектов"},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE kml [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n<kml><Folder><Document>"
        "<Placemark><name>&e;</name><Point><coordinates>1,2,3</coordinates></Point></Placemark></Document></Folder></kml>",
        "строка 2"},

@@ -10,12 +10,20 @@
 class QIODevice;
 class VGLayer;
 
-// The point placemarks and the tracks of a KML document that stand in
-// kml/Folder/Document/Placemark: a point object per coordinate (Z as text,
-// the placemark's name on the first object after it) and one polyline per
-// track. The document is read as it stands: a document type declaration is
-// refused and nothing is fetched. A document that cannot be read, or that
-// gives no object, raises ERvError naming FileName. The caller owns the layer.
+// The placemarks of a KML document, wherever they stand (in Documents and
+// Folders at any depth, with or without the "kml:" prefix): a placemark's
+// points (two or three numbers; several as one object of several points),
+// its lines and its polygons (outer and inner rings) become one object of
+// each kind it holds, whatever MultiGeometry wraps them, carrying its name,
+// description and extended data (a column per data name) and the third
+// number of its first point in Z; a placemark without geometry becomes an
+// object without a shape. A track gives a point object per position (the
+// first carrying the texts) and one polyline. The document is read as it
+// stands: a document type declaration is refused and nothing is fetched.
+// Coordinates that do not read are named with their line in LastErr; a
+// document cut short keeps the placemarks it finished. A document that
+// cannot be read, or that gives no object, raises ERvError naming FileName.
+// The caller owns the layer.
 std::unique_ptr<VGLayer> ImportKML(const QByteArray &Data, const QString &FileName);
 
 // Bytes of an SRTM tile: 1201 x 1201 signed 16-bit big-endian heights.
