@@ -17,7 +17,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+// Lets the process's address space grow by Bytes beyond what it holds now.
+void LimitAddressSpaceGrowth(rlim_t Bytes) {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly))
+    std::_Exit(4);
+  const rlim_t now = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+  const rlimit limit{now + Bytes, now + Bytes};
+  if (setrlimit(RLIMIT_AS, &limit) != 0)
+    std::_Exit(5);
+}
 
 QString FreshFolder(const QString &Name) {
   const QString path = TestOutDir() + QLatin1Char('/') + Name + QLatin1Char('/');
@@ -69,7 +83,7 @@ TEST(VGTileLayer, FolderSpansTheGridOfItsSheets) {
   VGTileLayer layer;
   EXPECT_EQ(layer.Open(dir), QString());
   EXPECT_EQ(layer.Extent(), (TFExtent{10, 20, 12, 22}));
-  EXPECT_EQ(layer.CellCount(), 4);
+  EXPECT_EQ(layer.SheetCount(), 2);
   EXPECT_TRUE(layer.CellPath(11, 20).isEmpty());
   EXPECT_TRUE(layer.CellPath(10, 21).isEmpty());
   EXPECT_TRUE(layer.CellPath(10, 20).endsWith(QStringLiteral("X10Y20.jpg")));
@@ -77,7 +91,42 @@ TEST(VGTileLayer, FolderSpansTheGridOfItsSheets) {
 
   VGTileLayer empty;
   EXPECT_EQ(empty.Open(FreshFolder(QStringLiteral("nosheets"))), QStringLiteral("Пустой набор изображений"));
-  EXPECT_EQ(empty.CellCount(), 0);
+  EXPECT_EQ(empty.SheetCount(), 0);
+
+  // A sheet beyond the grid refuses the folder, naming the file.
+  WriteSheet(dir + QStringLiteral("X70000Y1.jpg"), Qt::green);
+  VGTileLayer absurd;
+  const QString refused = absurd.Open(dir);
+  EXPECT_TRUE(refused.contains(QStringLiteral("X70000Y1.jpg"))) << refused.toStdString();
+  EXPECT_EQ(absurd.SheetCount(), 0);
+}
+
+// Two sheets at the grid's opposite corners span 65536 x 65536 cells; the
+// folder keeps two sheets and draws them. Run in a child process whose
+// address space may grow by 50 MB only, so that a cell-per-square grid fails.
+TEST(VGTileLayer, HugeSparseGridCostsOnlyItsSheets) {
+  const QString dir = FreshFolder(QStringLiteral("huge"));
+  WriteSheet(dir + QStringLiteral("X0Y0.jpg"), Qt::red);
+  WriteSheet(dir + QStringLiteral("X65535Y65535.jpg"), Qt::blue);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LimitAddressSpaceGrowth(50 << 20);
+        VGTileLayer layer;
+        if (!layer.Open(dir).isEmpty() || layer.SheetCount() != 2 || layer.Extent() != TFExtent{0, 0, 65536, 65536})
+          std::_Exit(2);
+        layer.Visible = true;
+        QImage image(64, 64, QImage::Format_BGR888);
+        image.fill(Qt::white);
+        TLgCanvas canvas(image);
+        canvas.InvertY = true;
+        layer.Repaint(layer.Extent(), &canvas, nullptr);
+        // Rows grow southward: the last sheet is the south-east corner.
+        if (layer.Repaint(TFExtent{65535, 0, 65536, 1}, &canvas, nullptr) != 1 || image.pixelColor(32, 32).blue() < 200)
+          std::_Exit(3);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VGTileLayer, DecodedSheetMatchesTheReferenceReader) {

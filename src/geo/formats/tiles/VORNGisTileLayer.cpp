@@ -47,7 +47,9 @@ bool InGrid(qint64 C, qint64 R) { return C >= 0 && C <= kMaxCell && R >= 0 && R 
 
 } // namespace
 
-bool SheetCell(const QString &FileName, int &Column, int &Row) {
+bool SheetCell(const QString &FileName, int &Column, int &Row, bool *OutOfGrid) {
+  if (OutOfGrid)
+    *OutOfGrid = false;
   const QString name = FileName.toUpper();
   qint64 c = -1000, r = -1000;
   const qsizetype px = name.indexOf(QLatin1Char('X')), py = name.indexOf(QLatin1Char('Y')),
@@ -74,8 +76,11 @@ bool SheetCell(const QString &FileName, int &Column, int &Row) {
     r = (n / 8) * 2 + m / 2;
     c = (n % 8) * 2 + m % 2;
   }
-  if (!InGrid(c, r))
+  if (!InGrid(c, r)) {
+    if (OutOfGrid)
+      *OutOfGrid = true;
     return false;
+  }
   Column = int(c);
   Row = int(r);
   return true;
@@ -93,9 +98,8 @@ VGTileLayer::VGTileLayer() {
 }
 
 QString VGTileLayer::CellPath(int Column, int Row) const {
-  if (Column < FXMin || Column > FXMax || Row < FYMin || Row > FYMax)
-    return QString();
-  return FTiles[size_t(Row - FYMin) * size_t(FXMax - FXMin + 1) + size_t(Column - FXMin)].Path;
+  const auto it = FTiles.find({Row, Column});
+  return it == FTiles.end() ? QString() : it->second.Path;
 }
 
 QString VGTileLayer::Open(const QString &FName) {
@@ -112,8 +116,15 @@ QString VGTileLayer::Open(const QString &FName) {
                                           QDir::Name | QDir::IgnoreCase);
   for (const QString &name : names) {
     int c = 0, r = 0;
-    if (!SheetCell(name, c, r))
+    bool outOfGrid = false;
+    if (!SheetCell(name, c, r, &outOfGrid)) {
+      if (outOfGrid) {
+        FXMin = FYMin = 1;
+        FXMax = FYMax = 0;
+        return QStringLiteral("Номер листа вне сетки 0–65535: %1").arg(dir.filePath(name));
+      }
       continue;
+    }
     if (found.empty()) {
       FXMin = FXMax = c;
       FYMin = FYMax = r;
@@ -130,9 +141,9 @@ QString VGTileLayer::Open(const QString &FName) {
     return QStringLiteral("Пустой набор изображений");
   }
   FExtent = {double(FXMin), double(FYMin), double(FXMax) + 1, double(FYMax) + 1};
-  FTiles.assign(size_t(FXMax - FXMin + 1) * size_t(FYMax - FYMin + 1), TTile{});
-  for (const TFound &f : found)
-    FTiles[size_t(f.R - FYMin) * size_t(FXMax - FXMin + 1) + size_t(f.C - FXMin)].Path = f.Path;
+  FTiles.clear();
+  for (const TFound &f : found) // a later sheet of the same cell replaces an earlier one
+    FTiles[{f.R, f.C}] = TTile{f.Path, QImage()};
   Name = FName;
   Caption = FName;
   return QString();
@@ -153,48 +164,48 @@ int VGTileLayer::Repaint(const TFExtent &ViewPort, TLgCanvas *Canvas, TObject *)
     const TFExtent &E = FExtent;
     qint64 decodeMs = 0;
     bool decoded = false;
-    for (int r = FYMin; r <= FYMax; ++r)
-      for (int c = FXMin; c <= FXMax; ++c) {
-        if (TimeToStop(stamp)) {
-          NeedToRebuild = true;
-          return 0;
-        }
-        const TFExtent C{E.MinX + E.Width() / nx * (c - FXMin), E.MinY + E.Height() / ny * (FYMax - r),
-                         E.MinX + E.Width() / nx * (c - FXMin + 1), E.MinY + E.Height() / ny * (FYMax - r + 1)};
-        TTile &tile = FTiles[size_t(r - FYMin) * size_t(nx) + size_t(c - FXMin)];
-        const TFExtent I = ViewPort.Intersect(C);
-        if (I.IsEmpty() || tile.Path.isEmpty())
-          continue;
-        if (tile.Image.isNull()) {
-          const qint64 t0 = Clock();
-          try {
-            QFile f(tile.Path);
-            if (!f.open(QIODevice::ReadOnly))
-              throw std::runtime_error("unreadable sheet");
-            const QByteArray bytes = f.readAll();
-            tile.Image = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), false);
-          } catch (const std::exception &) {
-            // A sheet that does not load is dropped for the layer's life.
-            tile.Path.clear();
-          }
-          decodeMs += Clock() - t0;
-          decoded = true;
-          if (tile.Image.isNull())
-            continue;
-        }
-        QRect dest, source;
-        if (MapPart(ViewPort, C, Canvas->Width(), Canvas->Height(), InvertY, tile.Image.width(),
-                    tile.Image.height(), dest, source)) {
-          Canvas->SmoothStretch = true;
-          Canvas->CopyRect(dest, tile.Image, source);
-          result = 1;
-        }
-        if (decoded && decodeMs > DecodeBudgetMs) {
-          NeedToRepaint = true;
-          NeedToRebuild = true;
-          return 1;
-        }
+    // Only the cells that hold a sheet are visited: a sparse grid costs what its sheets cost.
+    for (auto &[cell, tile] : FTiles) {
+      const auto [r, c] = cell;
+      if (TimeToStop(stamp)) {
+        NeedToRebuild = true;
+        return 0;
       }
+      const TFExtent C{E.MinX + E.Width() / nx * (c - FXMin), E.MinY + E.Height() / ny * (FYMax - r),
+                       E.MinX + E.Width() / nx * (c - FXMin + 1), E.MinY + E.Height() / ny * (FYMax - r + 1)};
+      const TFExtent I = ViewPort.Intersect(C);
+      if (I.IsEmpty() || tile.Path.isEmpty())
+        continue;
+      if (tile.Image.isNull()) {
+        const qint64 t0 = Clock();
+        try {
+          QFile f(tile.Path);
+          if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("unreadable sheet");
+          const QByteArray bytes = f.readAll();
+          tile.Image = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), false);
+        } catch (const std::exception &) {
+          // A sheet that does not load is dropped for the layer's life.
+          tile.Path.clear();
+        }
+        decodeMs += Clock() - t0;
+        decoded = true;
+        if (tile.Image.isNull())
+          continue;
+      }
+      QRect dest, source;
+      if (MapPart(ViewPort, C, Canvas->Width(), Canvas->Height(), InvertY, tile.Image.width(),
+                  tile.Image.height(), dest, source)) {
+        Canvas->SmoothStretch = true;
+        Canvas->CopyRect(dest, tile.Image, source);
+        result = 1;
+      }
+      if (decoded && decodeMs > DecodeBudgetMs) {
+        NeedToRepaint = true;
+        NeedToRebuild = true;
+        return 1;
+      }
+    }
   }
   NeedToRepaint = false;
   NeedToRebuild = true;

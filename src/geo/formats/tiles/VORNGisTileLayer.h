@@ -13,19 +13,23 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
+#include <map>
+#include <utility>
 
 // The column and row of a sheet file name; false when it names no sheet.
 // Text between "X" and "Y" or between "Y" and "." that is not a whole number
-// raises the conversion failure.
-bool SheetCell(const QString &FileName, int &Column, int &Row);
+// raises the conversion failure. A name whose column or row falls outside 0
+// to 65535 names no sheet; OutOfGrid, when given, is set for it.
+bool SheetCell(const QString &FileName, int &Column, int &Row, bool *OutOfGrid = nullptr);
 
 class VGTileLayer : public VGLayerRaster {
 public:
   VGTileLayer();
 
   // FName: the folder, with a trailing separator. "Пустой набор изображений"
-  // when it holds no sheet.
+  // when it holds no sheet; a folder with a sheet outside the grid 0 to 65535
+  // is refused, naming the file. Only the sheets found are kept, so that a
+  // wide, sparse grid costs what its sheets cost.
   QString Open(const QString &FName) override;
   // 1 when a sheet was drawn, 0 when stopped by the long-operation hook,
   // -1 otherwise.
@@ -40,7 +44,8 @@ public:
   // monotonic clock unless replaced.
   std::function<qint64()> Clock;
 
-  int CellCount() const { return int(FTiles.size()); }
+  // The sheets kept (one per cell that has one).
+  int SheetCount() const { return int(FTiles.size()); }
   // The sheet path of a cell ("" for an empty cell or a dropped sheet).
   QString CellPath(int Column, int Row) const;
 
@@ -50,7 +55,9 @@ private:
     QImage Image; // null until decoded
   };
   int FXMin = 1, FYMin = 1, FXMax = 0, FYMax = 0;
-  std::vector<TTile> FTiles;
+  // The sheets by (row, column): drawn row by row from the north, each row
+  // from the west.
+  std::map<std::pair<int, int>, TTile> FTiles;
 };
 
 void RegisterTileLayerKind(class TLayerKinds &Kinds);
