@@ -45,23 +45,25 @@ is_qt_header() {
   [[ $1 =~ ^q[a-z0-9_]*\.h$ ]] && compgen -G "$qt_root/Qt*/$1" >/dev/null
 }
 
-# Sets target to the repository path an include names: relative to the
-# including file when such a file exists there, else under src/ for a path
-# that starts with one of its folders; empty for a header found elsewhere
-# (Qt, the standard library, another package).
+# Sets target to the repository path an include names, as the compiler
+# finds it: relative to the including file when such a file exists there,
+# else under src/ for a path that starts with one of its folders; "." and
+# ".." are resolved, so that "core/../map/X.h" names src/map/X.h. Empty for a
+# header found elsewhere (Qt, the standard library, another package).
 resolve() { # file kind path
   local dir=${1%/*}
   target=''
   if [ "$2" = '"' ] && [ -e "$dir/$3" ]; then
-    if [[ $3 == *..* || $3 == ./* ]]; then
-      target=$(realpath -m "$dir/$3")
-    else
-      target=$dir/$3
-    fi
-    target=${target#"$repo"/}
+    target=$dir/$3
   elif [[ $3 == */* ]] && [ -d "$repo/src/${3%%/*}" ]; then
-    target=src/$3
+    target=$repo/src/$3
+  else
+    return
   fi
+  if [[ $target == *..* || $target == */./* ]]; then
+    target=$(realpath -m "$target")
+  fi
+  target=${target#"$repo"/}
 }
 
 for dir in "$repo"/src/*/; do

@@ -40,6 +40,7 @@ put repo/src/geo/Bad.h '#pragma once' '#include "../ui/W.h"'
 put repo/src/geo/Bad.cpp '  #  include <inp/X.h>'
 put repo/src/map/Bad.cpp '#include <QWidget>'
 put repo/src/core/Bad2.cpp '#include <QtWidgets/QDialog>' '#include <qwidget.h>'
+put repo/src/core/Bad3.cpp '#include "core/../map/Ok.h"' '#include <core/./../geo/B.h>' '#include "core/../core/A.h"'
 put repo/engines/e/src/Bad.cpp '#include <QString>' '#include <qglobal.h>' '#include "../../../src/core/A.h"'
 mkdir -p "$work/repo/src/extra"
 expected=(
@@ -49,11 +50,13 @@ expected=(
   'src/core/Bad.cpp:2: core may not include map, which lies above it (core < geo < map < inp < calc < tools < app < ui): "map/Ok.h"'
   'src/core/Bad2.cpp:1: widgets live only in src/ui: <QtWidgets/QDialog>'
   'src/core/Bad2.cpp:2: widgets live only in src/ui: <qwidget.h>'
+  'src/core/Bad3.cpp:1: core may not include map, which lies above it (core < geo < map < inp < calc < tools < app < ui): "core/../map/Ok.h"'
+  'src/core/Bad3.cpp:2: core may not include geo, which lies above it (core < geo < map < inp < calc < tools < app < ui): <core/./../geo/B.h>'
   'src/geo/Bad.cpp:1: geo may not include inp, which lies above it (core < geo < map < inp < calc < tools < app < ui): <inp/X.h>'
   'src/geo/Bad.h:2: geo may not include ui, which lies above it (core < geo < map < inp < calc < tools < app < ui): "../ui/W.h"'
   'src/map/Bad.cpp:1: widgets live only in src/ui: <QWidget>'
   'src/extra: a folder missing from the order core < geo < map < inp < calc < tools < app < ui in tests/scripts/include_direction.sh'
-  '10 fault(s) against the dependency direction'
+  '12 fault(s) against the dependency direction'
 )
 status=0
 out=$("$check" "$work/repo" "$work/qt") || status=$?
