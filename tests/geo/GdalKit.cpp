@@ -93,6 +93,11 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
       *open += '\n' + line;
     }
   }
+  // A feature's printout ends with an empty line, which no value holds.
+  for (TOgrFeature &f : features)
+    for (auto &[name, value] : f.Values)
+      while (value.endsWith('\n') || value.endsWith('\r'))
+        value.chop(1);
   return features;
 }
 
@@ -143,12 +148,36 @@ QString FieldName(const QString &Printed, TOgrText Text) {
   return Text == TOgrText::Utf8 ? QString::fromUtf8(Printed.toLatin1()) : AnsiToString(Printed.toLatin1());
 }
 
+// The kind of a WKT geometry name as a shape type: 1 point, 3 line, 5 polygon, 0 none.
+int OgrKind(const QString &GeomKind) {
+  if (GeomKind.endsWith(QLatin1String("POINT")))
+    return 1;
+  if (GeomKind.endsWith(QLatin1String("LINESTRING")))
+    return 3;
+  if (GeomKind.endsWith(QLatin1String("POLYGON")))
+    return 5;
+  return GeomKind.isEmpty() ? 0 : -1;
+}
+
 QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &F, TOgrText Text) {
+  TOgrCompare how;
+  how.Text = Text;
+  return CompareObject(Layer, Row, F, how);
+}
+
+QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &F, const TOgrCompare &How) {
+  const TOgrText Text = How.Text;
   QStringList diff;
   TMemTable &sem = *Layer.Sem();
   const qint64 id = sem.GetKey(Row);
   for (const auto &[printed, value] : F.Values) {
-    const QString name = FieldName(printed, Text);
+    QString name = FieldName(printed, Text);
+    if (!How.Fields.empty()) {
+      const auto mapped = How.Fields.find(name);
+      if (mapped == How.Fields.end())
+        continue;
+      name = mapped->second;
+    }
     const int col = sem.ColID(name);
     if (col <= 0) {
       diff << QStringLiteral("row %1: no column %2").arg(Row).arg(name);
@@ -173,7 +202,12 @@ QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &F, TOgrText Te
     if (!same)
       diff << QStringLiteral("row %1, %2: \"%3\" against \"%4\"").arg(Row).arg(name, ours, QString::fromLatin1(value));
   }
+  if (!How.Shape)
+    return diff.join(QLatin1Char('\n'));
   const std::unique_ptr<TGeometry> g = Layer.GetGeom(id, true);
+  const int kind = !g || g->PointCnt() == 0 ? 0 : g->ShapeType;
+  if (kind != OgrKind(F.GeomKind))
+    diff << QStringLiteral("row %1: shape type %2 against %3").arg(Row).arg(kind).arg(F.GeomKind);
   const QString rings = CompareRings(g ? PartsOf(*g) : std::vector<std::vector<TFPoint>>{}, F.Rings);
   if (!rings.isEmpty())
     diff << QStringLiteral("row %1: %2").arg(Row).arg(rings);

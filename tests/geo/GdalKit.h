@@ -46,3 +46,16 @@ enum class TOgrText { FileBytes, Utf8 };
 QString CompareWithOgr(VGLayer &Layer, const std::vector<TOgrFeature> &Features, TOgrText Text = TOgrText::FileBytes);
 // The same for one object and one feature.
 QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &Feature, TOgrText Text);
+
+// How one object is held against one feature by CompareObject below.
+struct TOgrCompare {
+  TOgrText Text = TOgrText::Utf8;
+  // GDAL's field name -> our column; when given, only these fields are
+  // compared (formats whose fields GDAL names in its own way), else every
+  // field under its own name.
+  std::map<QString, QString> Fields;
+  // Whether the shape is compared: its kind (point, line, polygon or none)
+  // and every coordinate.
+  bool Shape = true;
+};
+QString CompareObject(VGLayer &Layer, int Row, const TOgrFeature &Feature, const TOgrCompare &How);

@@ -258,7 +258,7 @@ TEST(ImportDXF, NothingToImportIsAnError) {
 class DxfSamples : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(DxfSamples, EntitiesAsGdalReadsThem) {
-  const QString path = DxfSample(QString::fromLatin1(GetParam()));
+  const QString path = TestDataDir() + QLatin1Char('/') + QString::fromLatin1(GetParam());
   QStringList names;
   const QString section = EntitiesSection(path, names);
   // Both readers take the code page from the header.
@@ -321,6 +321,9 @@ TEST_P(DxfSamples, EntitiesAsGdalReadsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gdal, DxfSamples,
-                         ::testing::Values("assorted.dxf", "3d.dxf", "block-basepoint.dxf", "circle.dxf",
-                                           "closed_polyline_with_bulge.dxf", "insert_only.dxf", "text-fancy.dxf",
-                                           "utf-8.dxf", "LWPOLYLINE-OCS.dxf", "polyline_smooth.dxf"));
+                         ::testing::Values("oracle/gis/dxf/assorted.dxf", "oracle/gis/dxf/3d.dxf",
+                                           "oracle/gis/dxf/block-basepoint.dxf", "oracle/gis/dxf/circle.dxf",
+                                           "oracle/gis/dxf/closed_polyline_with_bulge.dxf", "oracle/gis/dxf/insert_only.dxf",
+                                           "oracle/gis/dxf/text-fancy.dxf", "oracle/gis/dxf/utf-8.dxf",
+                                           "oracle/gis/dxf/LWPOLYLINE-OCS.dxf", "oracle/gis/dxf/polyline_smooth.dxf",
+                                           "gis/drawn.dxf"));
