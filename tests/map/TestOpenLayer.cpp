@@ -128,6 +128,15 @@ TEST_F(OpenLayer, FailuresAndPartReadsReachTheCallerAndTheLog) {
   EXPECT_EQ(error, QStringLiteral("EOF before data"));
   EXPECT_EQ(Logged.size(), 2);
 
+  // What a reader went on past reaches the log, a line each.
+  const QString shp = TestDataDir() + QStringLiteral("/gis/broken_nan.shp");
+  l = M.OpenLayer(shp, &error);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(error, QString());
+  ASSERT_EQ(Logged.size(), 4);
+  EXPECT_TRUE(Logged[2].contains(QStringLiteral("меры (M)")) && Logged[2].contains(shp)) << Logged[2].toStdString();
+  EXPECT_TRUE(Logged[3].contains(QStringLiteral("запись 2")) && Logged[3].contains(shp)) << Logged[3].toStdString();
+
   const QString empty = Dir.filePath(QStringLiteral("sheets")) + QLatin1Char('/');
   ASSERT_TRUE(QDir().mkpath(empty));
   EXPECT_EQ(M.OpenLayer(empty, &error), nullptr);
