@@ -1,12 +1,12 @@
-// Shapefile reading speed: a generated file of 200,000 five-point polylines
-// with 5 attributes opened with VGLayerSHP, against GDAL's ogr2ogr converting
-// the same file to a shapefile in a temporary folder (the reference; it reads
-// and writes, run as a program).
+// Shapefile reading speed: a generated file of 1,000,000 five-point
+// polylines with 5 attributes opened with VGLayerSHP, against GDAL reading
+// the same file into memory (ogr2ogr to its Memory driver, run as a program;
+// its CPU column is only the wait, its wall time the whole run).
 //
-// Figures (Release build, 2026-12-13, wall time per iteration; the ogr2ogr
-// figure is the whole program run, its CPU column only the wait):
-//   BM_OpenShapefile   570 to 620 ms
-//   BM_Ogr2OgrCopy     2.9 to 3.3 s
+// Figures (Release build, 2026-12-14, wall time per iteration, 3 repetitions
+// one after the other on a shared 8-core machine at load 16 to 19):
+//   BM_OpenShapefile   1.6 s (1.4 to 1.8 s)
+//   BM_Ogr2OgrMemory   11.3 s (9.7 to 12.1 s), GDAL 3.6.2
 #include "BenchMain.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int Features = 200000;
+constexpr int Features = 1000000;
 
 // The file, written once by our writer into a folder that lives for the run.
 const QString &SampleFile() {
@@ -68,20 +68,18 @@ void BM_OpenShapefile(benchmark::State &State) {
       State.SkipWithError("the file did not read");
   }
 }
-BENCHMARK(BM_OpenShapefile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenShapefile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Ogr2OgrCopy(benchmark::State &State) {
+void BM_Ogr2OgrMemory(benchmark::State &State) {
   const QString path = SampleFile();
   for (auto _ : State) {
-    QTemporaryDir out;
-    // Both paths are our own temporary folders; nothing from outside reaches the command.
-    const QByteArray command = "ogr2ogr -f \"ESRI Shapefile\" \"" + (out.path() + QStringLiteral("/copy.shp")).toLocal8Bit() +
-                               "\" \"" + path.toLocal8Bit() + "\"";
+    // The path is our own temporary file; nothing from outside reaches the command.
+    const QByteArray command = "ogr2ogr -f Memory mem \"" + path.toLocal8Bit() + "\"";
     if (std::system(command.constData()) != 0)
       State.SkipWithError("ogr2ogr failed or is missing");
   }
 }
-BENCHMARK(BM_Ogr2OgrCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ogr2OgrMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
