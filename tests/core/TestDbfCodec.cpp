@@ -104,3 +104,38 @@ TEST_F(DbfCodec, DamagedHeadersAreRefusedWithTheFileName) {
     }
   }
 }
+
+// The code page of a file's texts: a ".cpg" name in the forms tools write,
+// else the language-driver byte, else Windows-1251; what is not understood
+// is said and read as Windows-1251. Bytes 0xC0 0xE4: "Ад" in Windows-1251.
+TEST(DbfTextCodec, NamesAndLanguageDriversChooseTheCodePage) {
+  const QByteArray cyrillic("\xC0\xE4", 2);
+  const struct {
+    const char *Cpg;
+    quint8 Ldid;
+    const char *Text; // the two bytes as read
+    bool Problem;
+  } cases[] = {
+      {"", 0, "Ад", false},          {"", 0xC9, "Ад", false},       {"", 0x57, "Ад", false},
+      {"", 0x26, "└ф", false},        {"", 0x03, "Àä", false},       {"CP1251", 0x03, "Ад", false},
+      {" ANSI 1251\r\n", 0, "Ад", false}, {"1251", 0, "Ад", false}, {"Windows-1251", 0, "Ад", false},
+      {"866", 0xC9, "└ф", false},     {"OEM 866", 0, "└ф", false},   {"IBM866", 0, "└ф", false},
+      {"8859-5", 0, "Рф", false},     {"ISO 88595", 0, "Рф", false}, {"KOI8-R", 0, "юД", false},
+      {"utf8", 0, "\xEF\xBF\xBD\xEF\xBF\xBD", false},                {"no such page", 0xC9, "Ад", true},
+  };
+  for (const auto &c : cases) {
+    QString problem;
+    TDbfTextCodec codec(QByteArray(c.Cpg), c.Ldid, &problem);
+    EXPECT_EQ(codec.Decode(cyrillic.constData(), 2), QString::fromUtf8(c.Text)) << c.Cpg << ' ' << int(c.Ldid);
+    EXPECT_EQ(!problem.isEmpty(), c.Problem) << c.Cpg << ' ' << problem.toStdString();
+  }
+  TDbfTextCodec utf8(QByteArrayLiteral("UTF-8"), 0);
+  const QByteArray word = QStringLiteral("Насос").toUtf8();
+  EXPECT_EQ(utf8.Decode(word.constData(), word.size()), QStringLiteral("Насос"));
+}
+
+// The table's files say that they are Windows-1251.
+TEST_F(DbfCodec, WrittenFilesNameTheirCodePage) {
+  const QByteArray bytes = Written(Table);
+  EXPECT_EQ(quint8(bytes[Dbf::LanguageDriverOffset]), Dbf::LanguageDriver1251);
+}

@@ -272,6 +272,7 @@ QByteArray Header(quint32 Records, int Fields, int RecordLength) {
   qToLittleEndian<quint32>(Records, h.data() + 4);
   qToLittleEndian<quint16>(quint16(32 * (Fields + 1) + 1), h.data() + 8);
   qToLittleEndian<quint16>(quint16(RecordLength), h.data() + 10);
+  h[29] = char(0xC9); // the language driver of Windows-1251, so that other tools read the texts
   return h;
 }
 
