@@ -11,6 +11,32 @@ namespace {
 
 bool NameChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
 
+// A Filter longer than this, or nested deeper, is refused before it is
+// parsed: the parser descends once per parenthesis or NOT, and a project file
+// may carry anything.
+constexpr int kMaxFilterLength = 4000; // characters
+constexpr int kMaxFilterDepth = 64;    // parentheses and NOTs inside one another
+
+// Control characters (NUL among them) and halves of a surrogate pair that
+// stand alone reach a driver as bytes it may cut or misread. Between the
+// words of a Filter, tabs and line breaks are only blanks (Spaces).
+bool HasUnsafeChars(const QString &S, bool Spaces = false) {
+  for (int i = 0; i < S.size(); ++i) {
+    const QChar c = S[i];
+    if (c.category() == QChar::Other_Control &&
+        !(Spaces && (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))))
+      return true;
+    if (c.isHighSurrogate()) {
+      if (i + 1 >= S.size() || !S[i + 1].isLowSurrogate())
+        return true;
+      ++i;
+    } else if (c.isLowSurrogate()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Reserved(const QString &Word) {
   static const QStringList words = {"and", "or", "not", "like", "is", "null", "in", "between", "select",
                                     "union", "exists", "from", "where", "escape"};
@@ -28,6 +54,10 @@ class TFilterParser {
 public:
   TFilterParser(const QString &Text, const QString &Driver, QVariantList &Binds)
       : FDriver(Driver), FBinds(Binds) {
+    if (Text.size() > kMaxFilterLength)
+      Refuse(QStringLiteral("условие отбора длиннее %1 знаков").arg(kMaxFilterLength));
+    if (HasUnsafeChars(Text, true))
+      Refuse(QStringLiteral("управляющий или неполный знак в условии отбора"));
     Scan(Text);
   }
 
@@ -64,6 +94,8 @@ private:
           }
           v += S[i++];
         }
+        if (HasUnsafeChars(v))
+          Refuse(QStringLiteral("управляющий или неполный знак в условии отбора"));
         FToks.push_back({TKind::String, v});
       } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < S.size() && S[i + 1].isDigit())) {
         int j = i;
@@ -143,16 +175,30 @@ private:
   QString Factor() {
     if (IsWord("not")) {
       ++FPos;
+      TDeeper deeper(*this);
       return QStringLiteral("NOT ") + Factor();
     }
     if (Peek().Kind == TKind::LParen) {
       ++FPos;
+      TDeeper deeper(*this);
       QString s = Expr();
       ExpectKind(TKind::RParen, ")");
       return QLatin1Char('(') + s + QLatin1Char(')');
     }
     return Predicate();
   }
+
+  // One level of nesting while it lives.
+  struct TDeeper {
+    explicit TDeeper(TFilterParser &P) : FP(P) {
+      if (++FP.FDepth > kMaxFilterDepth)
+        Refuse(QStringLiteral("условие отбора вложено глубже %1 уровней").arg(kMaxFilterDepth));
+    }
+    ~TDeeper() { --FP.FDepth; }
+    TDeeper(const TDeeper &) = delete;
+    TDeeper &operator=(const TDeeper &) = delete;
+    TFilterParser &FP;
+  };
   QString Literal() {
     const TTok t = Peek();
     if (t.Kind == TKind::String) {
@@ -240,6 +286,7 @@ private:
   QVariantList &FBinds;
   std::vector<TTok> FToks;
   int FPos = 0;
+  int FDepth = 0;
 };
 } // namespace
 
@@ -247,12 +294,15 @@ QString CheckedSqlName(const QString &Name, const QString &Driver) {
   const QString n = Name.trimmed();
   if (n.isEmpty())
     Refuse(QStringLiteral("пустое имя"));
+  if (HasUnsafeChars(n))
+    Refuse(QStringLiteral("управляющий или неполный знак в имени"));
   const bool bracket = Driver == QLatin1String("QODBC") && n.startsWith(QLatin1Char('['));
   if (n.startsWith(QLatin1Char('"')) || bracket) {
     const QChar close = bracket ? QLatin1Char(']') : QLatin1Char('"');
     const QString inner = n.mid(1, n.size() - 2);
     if (n.size() < 3 || !n.endsWith(close) || inner.contains(QLatin1Char('"')) || inner.contains(QLatin1Char('[')) ||
-        inner.contains(QLatin1Char(']')) || inner.contains(QLatin1Char('`')))
+        inner.contains(QLatin1Char(']')) || inner.contains(QLatin1Char('`')) ||
+        inner.contains(QLatin1Char(';')))
       Refuse(QStringLiteral("недопустимое имя: ") + n);
     return n;
   }

@@ -160,8 +160,6 @@ private:
   int GetConnection(QString &UDL);
   void GetInterval(int DevNo, bool MendTornTail);
   void WriteManualCache(int DevNo, const QString &TimeCell, const QString &ValueCell);
-  double AvgChain(int DevNo, double MinMoment, double MaxMoment, std::vector<int> &Chain);
-  double InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain);
   double PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval);
 
   // Makes sure each link naming a user has its password in the store
@@ -181,8 +179,11 @@ private:
   // Answers true when the thread was held (the circle must start anew).
   bool HandOver(const std::function<void()> &DropConnections);
   // Reads the rows of device K after its last moment; answers the query's
-  // error text, empty on success.
-  QString PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs);
+  // error text, empty on success. Skipped: rows left out as broken (a
+  // moment that is no number or lies outside the years 1900 to 2200, a value
+  // that is no number).
+  QString PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs,
+                     int &Skipped);
   void AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs);
   void SendStatus(const QString &Text);
   void SendLog(const QString &Text);

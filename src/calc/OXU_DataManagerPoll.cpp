@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 // The store's thread; its body is the store's Execute.
 class TPollThread : public QThread {
@@ -135,6 +137,7 @@ void TDataManager::Execute() {
   const QString stem = QStringLiteral("rivelo-poll-%1-").arg(quintptr(this), 0, 16);
   std::map<int, QString> cons;        // connection number -> connection name
   std::map<qint64, QString> lastError; // device id -> its last reported error
+  std::set<qint64> toldSkipped;        // devices whose broken rows were reported
   auto drop = [&] {
     for (const auto &[i, name] : cons)
       QSqlDatabase::removeDatabase(name);
@@ -168,7 +171,16 @@ void TDataManager::Execute() {
             MakeSessionReadOnly(db, ConList[std::size_t(d.Con)]);
           }
         }
-        const QString error = PollDevice(k, con->second, pairs);
+        int skipped = 0;
+        const QString error = PollDevice(k, con->second, pairs, skipped);
+        if (skipped > 0 && toldSkipped.insert(d.ID).second) {
+          const QString line = QStringLiteral("Датчик ") + QString::number(d.ID) +
+                               QStringLiteral(": пропущены строки, момент которых не число или лежит вне 1900–2200 "
+                                              "годов, или значение не число: ") +
+                               QString::number(skipped);
+          SendStatus(line);
+          SendLog(line);
+        }
         if (!error.isEmpty()) {
           QString &known = lastError[d.ID];
           if (known != error) {
@@ -208,22 +220,39 @@ void TDataManager::Execute() {
   Executed = false;
 }
 
-QString TDataManager::PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs) {
+namespace {
+// Moments a measuring system can mean: day numbers of the years 1900 to 2200.
+// A row outside them (a text such as "1e300", a zero date) is a broken row,
+// not a moment after which nothing may follow.
+bool SaneMoment(double Moment) {
+  static const double first = double(QDate(1899, 12, 30).daysTo(QDate(1900, 1, 1)));
+  static const double end = double(QDate(1899, 12, 30).daysTo(QDate(2201, 1, 1)));
+  return Moment >= first && Moment < end;
+}
+} // namespace
+
+QString TDataManager::PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs,
+                                 int &Skipped) {
   const TDevState &d = Dev[std::size_t(K)];
-  QString error;
   Pairs.clear();
+  Skipped = 0;
   QSqlDatabase db = QSqlDatabase::database(Connection, false);
   QSqlQuery q(db);
   q.setForwardOnly(true);
   const double last = d.LastMoment;
   const TPollQuery &pq = *FQuery[std::size_t(K)];
-  if (q.prepare(pq.Sql(last))) {
-    for (const QVariant &v : pq.Binds(last))
-      q.addBindValue(v);
-  }
-  if (!q.exec()) {
+  QString error;
+  // A statement that did not prepare is never executed: the driver would send
+  // whatever half of it it kept.
+  if (!q.prepare(pq.Sql(last))) {
     error = q.lastError().text();
   } else {
+    for (const QVariant &v : pq.Binds(last))
+      q.addBindValue(v);
+    if (!q.exec())
+      error = q.lastError().text();
+  }
+  if (error.isEmpty()) {
     double after = last;
     while (q.next()) {
       const QVariant m = q.value(0), v = q.value(1);
@@ -232,9 +261,11 @@ QString TDataManager::PollDevice(int K, const QString &Connection, std::vector<s
       const double moment = MomentFromVariant(m, pq.DTFormat);
       bool ok = false;
       const double value = v.toDouble(&ok);
-      if (std::isnan(moment) || !ok)
-        throw ERvError(QStringLiteral("датчик ") + QString::number(d.ID) +
-                       QStringLiteral(": момент или значение не является числом"));
+      // One broken row costs only itself: the rows after it are still read.
+      if (!SaneMoment(moment) || !ok) {
+        ++Skipped;
+        continue;
+      }
       // Rows the format's precision brings again, and any row out of
       // order, would break the cache's ascending order.
       if (!std::isnan(after) && !(moment > after))

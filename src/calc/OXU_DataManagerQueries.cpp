@@ -235,62 +235,60 @@ void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TF
 }
 
 double TDataManager::GetAVG(int DevNo, double MinMoment, double MaxMoment) {
-  std::vector<int> chain;
-  return AvgChain(DevNo, MinMoment, MaxMoment, chain);
-}
-
-double TDataManager::AvgChain(int DevNo, double MinMoment, double MaxMoment, std::vector<int> &Chain) {
-  // A paired device that leads back into the chain has no defined sum.
-  if (std::find(Chain.begin(), Chain.end(), DevNo) != Chain.end())
-    return kNaN;
-  Chain.push_back(DevNo);
-  TFloatList values;
-  GetMeasures(DevNo, MinMoment, MaxMoment, values);
-  if (values.Count() == 0)
-    return kNaN;
-  double sum = 0;
-  for (int i = 0; i < values.Count(); ++i)
-    sum += values.GetFlt(i);
-  double avg = sum / values.Count();
-  const int sub = Checked(DevNo).SubDev;
-  if (sub >= 0)
-    avg += AvgChain(sub, MinMoment, MaxMoment, Chain);
-  return avg;
+  // A device's mean adds its paired device's, and so on down the chain; a
+  // chain that leads back into itself has no defined sum. Walked in a loop:
+  // a project may pair any number of devices.
+  std::vector<bool> seen(Dev.size(), false);
+  double avg = 0;
+  for (int k = DevNo;; k = Checked(k).SubDev) {
+    Checked(k);
+    if (seen[std::size_t(k)])
+      return kNaN;
+    seen[std::size_t(k)] = true;
+    TFloatList values;
+    GetMeasures(k, MinMoment, MaxMoment, values);
+    if (values.Count() == 0)
+      return kNaN;
+    double sum = 0;
+    for (int i = 0; i < values.Count(); ++i)
+      sum += values.GetFlt(i);
+    avg += sum / values.Count();
+    if (Checked(k).SubDev < 0)
+      return avg;
+  }
 }
 
 double TDataManager::Interpolate(int DevNo, double Moment) {
-  std::vector<int> chain;
-  return InterpolateChain(DevNo, Moment, chain);
-}
-
-double TDataManager::InterpolateChain(int DevNo, double Moment, std::vector<int> &Chain) {
-  if (std::find(Chain.begin(), Chain.end(), DevNo) != Chain.end())
-    return kNaN;
-  Chain.push_back(DevNo);
-  TDevState &d = Checked(DevNo);
-  // A missing cache file answers NaN: the reader does not open.
-  const QString name = CacheFileName(DevNo);
-  double y = kNaN;
-  RV_GUARD({
-    TDevLock lock(d, QString());
-    TCacheReader r(&d);
-    if (!r.Open(name) || r.Count() == 0)
-      return;
-    if (r.Count() == 1) {
-      y = r.ReadValue(0);
-      return;
-    }
-    const qint64 a = std::max<qint64>(r.SeekLast(Moment) - 1, 0);
-    const double t0 = r.ReadMoment(a), y0 = r.ReadValue(a), t1 = r.ReadMoment(a + 1), y1 = r.ReadValue(a + 1);
-    // Two records of one moment: the later one holds.
-    y = t1 == t0 ? y1 : y0 + (y1 - y0) / (t1 - t0) * (Moment - t0);
-  });
-  if (std::isnan(y))
-    return kNaN;
-  double v = Scaled(d, y);
-  if (d.SubDev >= 0)
-    v += InterpolateChain(d.SubDev, Moment, Chain);
-  return v;
+  std::vector<bool> seen(Dev.size(), false);
+  double v = 0;
+  for (int k = DevNo;; k = Checked(k).SubDev) {
+    TDevState &d = Checked(k);
+    if (seen[std::size_t(k)])
+      return kNaN;
+    seen[std::size_t(k)] = true;
+    // A missing cache file answers NaN: the reader does not open.
+    const QString name = CacheFileName(k);
+    double y = kNaN;
+    RV_GUARD({
+      TDevLock lock(d, QString());
+      TCacheReader r(&d);
+      if (!r.Open(name) || r.Count() == 0)
+        return;
+      if (r.Count() == 1) {
+        y = r.ReadValue(0);
+        return;
+      }
+      const qint64 a = std::max<qint64>(r.SeekLast(Moment) - 1, 0);
+      const double t0 = r.ReadMoment(a), y0 = r.ReadValue(a), t1 = r.ReadMoment(a + 1), y1 = r.ReadValue(a + 1);
+      // Two records of one moment: the later one holds.
+      y = t1 == t0 ? y1 : y0 + (y1 - y0) / (t1 - t0) * (Moment - t0);
+    });
+    if (std::isnan(y))
+      return kNaN;
+    v += Scaled(d, y);
+    if (d.SubDev < 0)
+      return v;
+  }
 }
 
 double TDataManager::PointQuery(int DevNo, double Moment, const char *LockName, bool Nearest, double Interval) {

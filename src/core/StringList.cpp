@@ -344,10 +344,18 @@ void TStringList::QuickSort(int L, int R, const TCompare &Compare) {
         --j;
       }
     } while (i <= j);
-    if (L < j)
-      QuickSort(L, j, Compare);
-    L = i;
-  } while (i < R);
+    // The smaller side recurses and the larger one loops, so the depth
+    // stays logarithmic whatever order the lines come in.
+    if (j - L < R - i) {
+      if (L < j)
+        QuickSort(L, j, Compare);
+      L = i;
+    } else {
+      if (i < R)
+        QuickSort(i, R, Compare);
+      R = j;
+    }
+  } while (L < R);
 }
 
 void TStringList::SetCaseSensitive(bool Value) {

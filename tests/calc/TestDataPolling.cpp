@@ -77,29 +77,46 @@ TEST_F(TPoll, OnlyManualDevicesNeverStartTheThread) {
   EXPECT_FALSE(DM->Polling());
 }
 
-TEST_F(TPoll, QueryErrorsAreToldOnceAndFailuresStopPollingUntilNextInit) {
+TEST_F(TPoll, QueryErrorsAreToldOnce) {
   Device(1, "nosuch = 1");
   ASSERT_EQ(Init(), QString());
   ASSERT_TRUE(Circles(3));
   ASSERT_EQ(Log.size(), 1);
   EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 1: ошибка запроса: ")));
   EXPECT_EQ(Status.count(Log[0]), 1);
+}
 
+// A value that is no number, or a moment far outside any measuring (a text
+// such as "1e300" read as a day number), costs only its own row: it is told
+// once per device, never becomes the last moment, and the rows after it and
+// the other devices go on being polled, also after a new set-up.
+TEST_F(TPoll, BrokenRowsAreSkippedAndToldOncePerDevice) {
   Exec("insert into meas values (6, '2026-01-05 12:00:00', 'abc', '')");
-  Tab = std::make_unique<TMemTable>();
-  AddDeviceColumns(*Tab);
+  Exec("insert into meas values (6, '1e300', 5, '')");
+  Exec("insert into meas values (6, '1800-01-01 00:00:00', 5, '')");
+  Exec("insert into meas values (6, '2026-01-05 12:05:00', 7, '')");
   Device(6, "dev = 6");
-  Log.clear();
+  Device(2, "dev = 2");
   ASSERT_EQ(Init(), QString());
-  ASSERT_TRUE(WaitFor([&] { return !DM->Polling(); }));
-  QCoreApplication::processEvents();
-  ASSERT_EQ(Log.size(), 1);
-  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Опрос данных остановлен: ")));
-
-  Exec("update meas set val = 6 where dev = 6");
-  ASSERT_EQ(Init(), QString());
-  EXPECT_TRUE(DM->Polling());
-  ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 1; }));
+  ASSERT_TRUE(Circles(3));
+  ASSERT_EQ(Log.size(), 1) << Log.join('\n').toStdString();
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 6: пропущены строки")));
+  EXPECT_TRUE(Log[0].endsWith(QStringLiteral(": 3")));
+  for (int setup = 0; setup < 2; ++setup) {
+    SCOPED_TRACE(setup);
+    if (setup == 1) { // the program started again on the same caches
+      Log.clear();
+      ASSERT_EQ(Init(), QString());
+      ASSERT_TRUE(Circles(3));
+      EXPECT_TRUE(Log.isEmpty()) << Log.join('\n').toStdString();
+    }
+    EXPECT_TRUE(DM->Polling());
+    const auto six = CacheOf(*DM, 0);
+    ASSERT_EQ(six.size(), 1u);
+    EXPECT_EQ(six[0].second, 7);
+    EXPECT_EQ(DM->Device(0).LastMoment, six[0].first);
+    EXPECT_EQ(CacheOf(*DM, 1).size(), 3u);
+  }
 }
 
 // ---- the query text ----
@@ -114,6 +131,8 @@ TEST(PollQuery, NamesAreCheckedOrRefused) {
     {"[my table]", "QODBC", true},   {"[my table]", "QPSQL", false},   {"a.b.c", "QSQLITE", false},
     {"meas; delete from meas", "QSQLITE", false}, {"\"a\"\"b\"", "QPSQL", false}, {"", "QSQLITE", false},
     {"1abc", "QSQLITE", false},      {"select", "QSQLITE", false},     {"a-b", "QSQLITE", false},
+    {"[a;b]", "QODBC", false},       {"\"a;b\"", "QPSQL", false},       {"\"a\x01b\"", "QPSQL", false},
+    {"\"a\tb\"", "QPSQL", false},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -157,6 +176,43 @@ TEST(PollQuery, FilterBecomesPlaceholdersWithBoundLiterals) {
     } catch (const ERvError &) {
       EXPECT_EQ(c.Sql, nullptr);
     }
+  }
+}
+
+// A project file may carry any Filter: nesting and length are bounded before
+// the parser descends, and characters a driver could cut at are refused.
+TEST(PollQuery, DeepLongOrControlFiltersAreRefused) {
+  auto nested = [](int Depth) {
+    return QString(Depth, QLatin1Char('(')) + QStringLiteral("dev = 1") + QString(Depth, QLatin1Char(')'));
+  };
+  QString nots;
+  for (int i = 0; i < 65; ++i)
+    nots += QStringLiteral("not ");
+  struct TCase {
+    QString Filter;
+    const char *Refusal; // null: accepted
+  };
+  const TCase cases[] = {
+    {nested(64), nullptr},
+    {nested(65), "условие отбора вложено глубже 64 уровней"},
+    {nested(20000), "условие отбора длиннее 4000 знаков"},
+    {QStringLiteral("(((((") + QString(3990, QLatin1Char('(')), "условие отбора вложено глубже 64 уровней"},
+    {nots + QStringLiteral("dev = 1"), "условие отбора вложено глубже 64 уровней"},
+    {QStringLiteral("tag = 'a") + QChar(0) + QStringLiteral("b'"), "управляющий или неполный знак в условии отбора"},
+    {QStringLiteral("tag = 'a\tb'"), "управляющий или неполный знак в условии отбора"},
+    {QStringLiteral("tag = '") + QChar(0xD800) + QStringLiteral("'"), "управляющий или неполный знак в условии отбора"},
+    {QStringLiteral("tag = '") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("'"), nullptr},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Filter.left(40).toStdString());
+    QVariantList binds;
+    QString refusal;
+    try {
+      FilterToSql(c.Filter, QStringLiteral("QPSQL"), binds);
+    } catch (const ERvError &e) {
+      refusal = e.Message();
+    }
+    EXPECT_EQ(refusal, c.Refusal ? QString::fromUtf8(c.Refusal) : QString());
   }
 }
 
