@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
   libqt6sql6-psql libqt6sql6-odbc postgresql unixodbc odbc-postgresql
+  libpq-dev libsqlite3-dev unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev qtkeychain-qt6-dev
   zlib1g-dev libssl-dev libeigen3-dev libjpeg62-turbo-dev openssl python3
   xvfb xauth fonts-dejavu-core

@@ -127,8 +127,8 @@ void TProgramSecrets::SetPassword(const QString &Key, const QString &Password) {
     FCache.insert(Key, Password);
 }
 
-std::optional<QString> TProgramSecrets::AskPassword(const QString &User, const QString &Link) {
-  return Asker ? Asker(User, Link) : std::nullopt;
+std::optional<QString> TProgramSecrets::AskPassword(const QString &User, const QString &Server) {
+  return Asker ? Asker(User, Server) : std::nullopt;
 }
 
 bool TProgramSecrets::UsesFile() const {

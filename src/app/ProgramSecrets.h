@@ -26,11 +26,11 @@ public:
   // An empty Password removes the key. Raises ERvError when the fallback file
   // cannot be written.
   void SetPassword(const QString &Key, const QString &Password) override;
-  std::optional<QString> AskPassword(const QString &User, const QString &Link) override;
+  std::optional<QString> AskPassword(const QString &User, const QString &Server) override;
 
   // The dialog that asks for a password (set by the window); without it
   // nothing is asked.
-  std::function<std::optional<QString>(const QString &User, const QString &Link)> Asker;
+  std::function<std::optional<QString>(const QString &User, const QString &Server)> Asker;
 
   // True once the store had to fall back to its file.
   bool UsesFile() const;

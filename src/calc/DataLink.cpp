@@ -1,4 +1,5 @@
 #include "calc/DataLink.h"
+#include "calc/SecretStore.h"
 
 #include "core/Errors.h"
 #include "core/TextCodec.h"
@@ -115,9 +116,16 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir) {
   // file: only a plain data source name is passed on.
   if (link.Driver == QLatin1String("QODBC")) {
     static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
-    if (link.Database.endsWith(QLatin1String(".dsn"), Qt::CaseInsensitive) ||
-        std::any_of(link.Database.cbegin(), link.Database.cend(), [](QChar C) { return forbidden.contains(C); }))
+    auto unsafe = [](const QString &S, const QString &Chars) {
+      return std::any_of(S.cbegin(), S.cend(),
+                         [&](QChar C) { return Chars.contains(C) || C.category() == QChar::Other_Control; });
+    };
+    if (link.Database.endsWith(QLatin1String(".dsn"), Qt::CaseInsensitive) || unsafe(link.Database, forbidden))
       Fail(QStringLiteral("неверное имя источника данных ODBC"));
+    // The user goes into the connection string unquoted (the driver takes
+    // no braces there).
+    if (unsafe(link.User, QStringLiteral(";{}")))
+      Fail(QStringLiteral("неверное имя пользователя ODBC"));
   }
   return link;
 }
@@ -128,4 +136,30 @@ QString ReadDataLinkPassword(const QString &FileName) {
     return QString();
   const QHash<QString, QString> props = InitProperties(InitString(DecodeText(f.read(1 << 16))));
   return props.value(QStringLiteral("password"), props.value(QStringLiteral("pwd")));
+}
+
+QString OdbcQuotedValue(const QString &Value) {
+  if (Value.isEmpty())
+    return Value;
+  QString v = Value;
+  v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+  return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString SecretKey(const TDataLink &Link) {
+  // Unit separators between the parts: no part can pass for two.
+  const QChar sep(0x1F);
+  return QStringLiteral("datalink") + sep + Link.Driver + sep + Link.Host.toLower() + sep +
+         QString::number(Link.Port) + sep + Link.Database + sep + Link.User;
+}
+
+QString ServerText(const TDataLink &Link) {
+  QString s;
+  if (!Link.Host.isEmpty())
+    s += QStringLiteral("сервер ") + Link.Host + (Link.Port > 0 ? QLatin1Char(':') + QString::number(Link.Port) : QString()) +
+         QStringLiteral(", ");
+  s += (Link.Driver == QLatin1String("QODBC") ? QStringLiteral("источник данных ") : QStringLiteral("база ")) +
+       Link.Database + QStringLiteral(", драйвер ") + Link.Driver + QStringLiteral(" (файл связи ") +
+       QFileInfo(Link.FileName).fileName() + QLatin1Char(')');
+  return s;
 }

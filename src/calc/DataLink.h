@@ -26,3 +26,7 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir);
 // The password a data-link file carries in the clear (files made on
 // Windows), read afresh for one connection and never kept; empty for none.
 QString ReadDataLinkPassword(const QString &FileName);
+
+// Value as an ODBC connection string carries it whatever it holds: in braces,
+// a closing brace doubled; empty stays empty.
+QString OdbcQuotedValue(const QString &Value);

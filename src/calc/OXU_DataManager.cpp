@@ -45,9 +45,8 @@ TDevState::TDevState()
       LimitMax(std::numeric_limits<float>::quiet_NaN()) {}
 
 void TDataManager::Close() {
-  Hold();
+  Abandon();
   ClearDevices();
-  Release();
 }
 
 void TDataManager::ClearDevices() {
@@ -69,12 +68,7 @@ const TDevState &TDataManager::Device(int DevNo) const { return Checked(DevNo); 
 QString TDataManager::CacheFileName(int DevNo) const { return FileMask + QString::number(Checked(DevNo).ID); }
 
 QString TDataManager::Init(TMemTable *MemTable, const QString &AFileMask) {
-  Hold();
-  // The thread goes on over whatever the store holds once this ends.
-  struct TRelease {
-    TDataManager *M;
-    ~TRelease() { M->Release(); }
-  } release{this};
+  Abandon();
   ClearDevices();
   FWarnings.clear();
   QString result;
@@ -205,10 +199,10 @@ void TDataManager::CheckPasswords() {
       FWarnings << link.Name + QStringLiteral(": пароль хранится в файле связи в открытом виде");
       continue;
     }
-    if (link.User.isEmpty() || !Secrets || Secrets->Password(SecretKey(link.FileName)))
+    if (link.User.isEmpty() || !Secrets || Secrets->Password(SecretKey(link)))
       continue;
-    if (const std::optional<QString> pw = Secrets->AskPassword(link.User, link.Name))
-      Secrets->SetPassword(SecretKey(link.FileName), *pw);
+    if (const std::optional<QString> pw = Secrets->AskPassword(link.User, ServerText(link)))
+      Secrets->SetPassword(SecretKey(link), *pw);
   }
 }
 

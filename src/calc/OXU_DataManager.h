@@ -64,16 +64,21 @@ struct TDevState {
   TDevState();
 };
 
+struct TPollWork;
+
 // Polling: a thread of the store brings each database device's new rows
 // into its cache file in circles, pausing PauseMs between circles. Its
-// connections are made and used in that thread only, read-only. Init and
-// Close hold it at its hand-over point (StopReq) while they replace the
-// devices; its status lines reach Callback queued on the thread that made
-// the store, so neither side ever waits for the other.
+// connections are made and used in that thread only, read-only. Its status
+// lines reach Callback queued on the thread that made the store.
+//
+// Init and Close never wait for a database: they abandon the polling under
+// way (its statement is cancelled where the driver allows it) and go on at
+// once; the abandoned thread ends on its own once its statement returns or
+// times out, and touches the store no more. It touches the store only under
+// the lock of its work, never while a statement runs, so abandoning it waits
+// at most for one cache file append.
 class TDataManager {
 public:
-  enum class TStopReq { None, WaitThread, Paused };
-
   TDataManager();
   ~TDataManager();
   TDataManager(const TDataManager &) = delete;
@@ -83,10 +88,10 @@ public:
   // temporary folder followed by the project key. Answers an error text,
   // empty on success. A table lacking one of the 13 columns gives no device.
   QString Init(TMemTable *MemTable, const QString &AFileMask);
-  // Forgets the devices and the data links (polling, if on, holds meanwhile).
+  // Forgets the devices and the data links; polling under way is abandoned.
   void Close();
-  // True while the polling thread's body runs.
-  bool Polling() const { return Executed; }
+  // True while the current polling thread's body runs.
+  bool Polling() const;
   // Devices refused for polling at the last Init: "id, column, reason".
   const QStringList &Warnings() const { return FWarnings; }
 
@@ -169,25 +174,17 @@ private:
   void ZoneSeries(const TIntList &AddList, const TIntList &SubList, double From, double To, TFloatList &Series);
 
   // ---- polling (OXU_DataManagerPoll.cpp) ----
-  void Execute();
-  // Starts the thread unless its body runs.
+  // The body of a polling thread over Work.
+  static void Execute(const std::shared_ptr<TPollWork> &Work);
+  // Starts polling the devices of the last set-up.
   void StartPolling();
-  // Holds a running thread at its hand-over point; Release lets it go on.
-  void Hold();
-  void Release();
+  // Lets the polling under way go (see the class comment).
+  void Abandon();
+  // Sends a status line (or a main-log line) of work W to the store's
+  // thread; false when W was let go.
+  static bool Say(TPollWork &W, const QString &Text, bool Log);
   void ClearDevices();
-  // Answers true when the thread was held (the circle must start anew).
-  bool HandOver(const std::function<void()> &DropConnections);
-  // Reads the rows of device K after its last moment; answers the query's
-  // error text, empty on success. Skipped: rows left out as broken (a
-  // moment that is no number or lies outside the years 1900 to 2200, a value
-  // that is no number).
-  QString PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs,
-                     int &Skipped);
   void AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs);
-  void SendStatus(const QString &Text);
-  void SendLog(const QString &Text);
-  bool Terminating() const;
 
   TMemTable *Table = nullptr;
   QString FileMask;
@@ -196,11 +193,8 @@ private:
   // Per device: the checked query, or none for a manual or refused device.
   std::vector<std::optional<TPollQuery>> FQuery;
   QStringList FWarnings;
-  std::atomic<bool> Executed{false};
-  std::atomic<TStopReq> StopReq{TStopReq::None};
-  // Written by the polling thread only.
-  QString LastStatus;
-  std::unique_ptr<QThread> FThread;
+  // The polling under way, shared with its thread; null when none.
+  std::shared_ptr<TPollWork> FWork;
   // Lives on the store's thread; queued status calls run in its context and
   // are dropped with it.
   std::unique_ptr<QObject> FStatusTarget;

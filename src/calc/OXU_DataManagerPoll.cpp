@@ -2,6 +2,7 @@
 
 #include "calc/OXU_DataManager.h"
 #include "calc/OXU_DataManagerPrivate.h"
+#include "calc/DataPollCancel.h"
 #include "calc/SecretStore.h"
 
 #include "core/DateTimeFormat.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -22,20 +24,69 @@
 #include <map>
 #include <set>
 
-// The store's thread; its body is the store's Execute.
+// What one polling thread works on: a copy of the set-up it started from,
+// and the link to the store it drops when it is abandoned.
+struct TPollWork {
+  struct TItem {
+    int DevNo;
+    qint64 ID;
+    int Con;
+    TPollQuery Query;
+  };
+  std::vector<TItem> Items;
+  std::vector<TDataLink> Links;
+  int Timeout = 1;  // seconds a connection or statement may take
+  int PauseMs = 0;  // between circles
+  TSecretStore *Secrets = nullptr;
+  QString Stem;     // of the thread's connection names
+
+  // Guards Store and Cancel. The thread holds it only between statements;
+  // abandoning takes it, clears Store and cancels.
+  QMutex Guard;
+  TDataManager *Store = nullptr;
+  std::function<void()> Cancel; // of the statement under way
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Running{false};
+};
+
+// The thread of one polling work. It owns nothing of the store.
 class TPollThread : public QThread {
 public:
-  explicit TPollThread(TDataManager *Owner) : FOwner(Owner) {}
+  explicit TPollThread(std::shared_ptr<TPollWork> Work) : FWork(std::move(Work)) {}
 
 protected:
-  void run() override { FOwner->Execute(); }
+  void run() override { TDataManager::Execute(FWork); }
 
 private:
-  TDataManager *FOwner;
+  std::shared_ptr<TPollWork> FWork;
 };
 
 namespace {
-constexpr int kStepMs = 10; // hand-over and termination checks while waiting
+constexpr int kStepMs = 10; // stop checks while pausing
+
+// Threads let go while a statement still ran. They are never destroyed while
+// running (a running QThread may not be); finished ones are deleted the next
+// time the list is looked at. The list outlives every store on purpose.
+std::vector<QThread *> &LooseThreads() {
+  static auto *threads = new std::vector<QThread *>;
+  return *threads;
+}
+QMutex &LooseLock() {
+  static auto *lock = new QMutex;
+  return *lock;
+}
+void ReapLooseThreads() {
+  QMutexLocker l(&LooseLock());
+  auto &v = LooseThreads();
+  for (auto it = v.begin(); it != v.end();)
+    if ((*it)->isFinished()) {
+      (*it)->wait();
+      delete *it;
+      it = v.erase(it);
+    } else {
+      ++it;
+    }
+}
 
 // Connection options that keep the session read-only and bound its queries.
 void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, const TSecretStore *Secrets) {
@@ -46,12 +97,14 @@ void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, co
     return;
   }
   Db.setDatabaseName(Link.Database);
-  Db.setUserName(Link.User);
+  QString password;
   if (Link.HasPassword)
-    Db.setPassword(ReadDataLinkPassword(Link.FileName));
-  else if (const std::optional<QString> pw = Secrets ? Secrets->Password(SecretKey(Link.FileName)) : std::nullopt)
-    Db.setPassword(*pw);
+    password = ReadDataLinkPassword(Link.FileName);
+  else if (const std::optional<QString> pw = Secrets ? Secrets->Password(SecretKey(Link)) : std::nullopt)
+    password = *pw;
   if (Link.Driver == QLatin1String("QPSQL")) {
+    Db.setUserName(Link.User);
+    Db.setPassword(password);
     Db.setHostName(Link.Host);
     if (Link.Port > 0)
       Db.setPort(Link.Port);
@@ -59,6 +112,12 @@ void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, co
                          QStringLiteral(";options='-c default_transaction_read_only=on -c statement_timeout=") + t +
                          QStringLiteral("000'"));
   } else {
+    // The driver joins user and password into its connection string as they
+    // are: a ";" would end the value and let the rest name other attributes
+    // (a driver library among them). The password is quoted; a user name
+    // that would need it was refused with the link.
+    Db.setUserName(Link.User);
+    Db.setPassword(OdbcQuotedValue(password));
     Db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY;SQL_ATTR_LOGIN_TIMEOUT=") + t +
                          QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=") + t);
   }
@@ -72,155 +131,7 @@ void MakeSessionReadOnly(QSqlDatabase &Db, const TDataLink &Link) {
   QSqlQuery q(Db);
   q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
 }
-} // namespace
 
-TDataManager::TDataManager() : FStatusTarget(std::make_unique<QObject>()) {}
-
-TDataManager::~TDataManager() {
-  if (FThread) {
-    FThread->requestInterruption();
-    FThread->wait();
-  }
-  ClearDevices();
-}
-
-bool TDataManager::Terminating() const { return FThread && FThread->isInterruptionRequested(); }
-
-void TDataManager::StartPolling() {
-  if (Executed)
-    return;
-  if (FThread)
-    FThread->wait(); // a body that ended after a failure: its thread is finishing
-  FThread = std::make_unique<TPollThread>(this);
-  Executed = true;
-  FThread->start();
-}
-
-void TDataManager::Hold() {
-  if (!Executed)
-    return;
-  StopReq = TStopReq::WaitThread;
-  // Status calls are queued, so the thread never waits for this thread.
-  while (StopReq == TStopReq::WaitThread && Executed)
-    QThread::msleep(kStepMs);
-}
-
-void TDataManager::Release() { StopReq = TStopReq::None; }
-
-bool TDataManager::HandOver(const std::function<void()> &DropConnections) {
-  if (StopReq != TStopReq::WaitThread)
-    return false;
-  // The connections belong to this thread and to the links being replaced.
-  DropConnections();
-  StopReq = TStopReq::Paused;
-  while (StopReq == TStopReq::Paused && !Terminating())
-    QThread::msleep(kStepMs);
-  return true;
-}
-
-void TDataManager::SendStatus(const QString &Text) {
-  QMetaObject::invokeMethod(FStatusTarget.get(), [this, Text] {
-    if (Callback && !Terminating())
-      RV_GUARD(Callback(Text););
-  }, Qt::QueuedConnection);
-}
-
-void TDataManager::SendLog(const QString &Text) {
-  QMetaObject::invokeMethod(FStatusTarget.get(), [this, Text] {
-    if (LogCallback)
-      LogCallback(Text);
-  }, Qt::QueuedConnection);
-}
-
-void TDataManager::Execute() {
-  const int timeout = CommandTimeout;
-  const QString stem = QStringLiteral("rivelo-poll-%1-").arg(quintptr(this), 0, 16);
-  std::map<int, QString> cons;        // connection number -> connection name
-  std::map<qint64, QString> lastError; // device id -> its last reported error
-  std::set<qint64> toldSkipped;        // devices whose broken rows were reported
-  auto drop = [&] {
-    for (const auto &[i, name] : cons)
-      QSqlDatabase::removeDatabase(name);
-    cons.clear();
-  };
-  std::vector<std::pair<double, double>> pairs;
-  LastStatus = QStringLiteral("Ожидание данных");
-  SendStatus(LastStatus);
-  try {
-    while (!Terminating()) {
-      bool held = false;
-      const int n = Count();
-      for (int k = 0; k < n && !Terminating() && !(held = HandOver(drop)); ++k) {
-        const TDevState &d = Dev[std::size_t(k)];
-        if (d.Con < 0 || !FQuery[std::size_t(k)])
-          continue;
-        auto con = cons.find(d.Con);
-        if (con == cons.end()) {
-          const QString name = stem + QString::number(d.Con);
-          QSqlDatabase db = QSqlDatabase::addDatabase(ConList[std::size_t(d.Con)].Driver, name);
-          SetUpConnection(db, ConList[std::size_t(d.Con)], timeout, Secrets);
-          con = cons.emplace(d.Con, name).first;
-        }
-        {
-          QSqlDatabase db = QSqlDatabase::database(con->second, false);
-          if (!db.isOpen()) {
-            if (!db.open()) {
-              LastStatus.clear();
-              continue;
-            }
-            MakeSessionReadOnly(db, ConList[std::size_t(d.Con)]);
-          }
-        }
-        int skipped = 0;
-        const QString error = PollDevice(k, con->second, pairs, skipped);
-        if (skipped > 0 && toldSkipped.insert(d.ID).second) {
-          const QString line = QStringLiteral("Датчик ") + QString::number(d.ID) +
-                               QStringLiteral(": пропущены строки, момент которых не число или лежит вне 1900–2200 "
-                                              "годов, или значение не число: ") +
-                               QString::number(skipped);
-          SendStatus(line);
-          SendLog(line);
-        }
-        if (!error.isEmpty()) {
-          QString &known = lastError[d.ID];
-          if (known != error) {
-            known = error;
-            const QString line = QStringLiteral("Датчик ") + QString::number(d.ID) +
-                                 QStringLiteral(": ошибка запроса: ") + error;
-            SendStatus(line);
-            SendLog(line);
-          }
-          continue;
-        }
-        lastError.erase(d.ID);
-        LastStatus = QStringLiteral("Круг: ") + QString::number(Circle) + QStringLiteral(", датчик ") +
-                     QString::number(k + 1) + QLatin1Char('/') + QString::number(n) + QStringLiteral(": ") +
-                     QString::number(pairs.size());
-        if (!pairs.empty())
-          AppendCache(k, pairs);
-        SendStatus(LastStatus);
-      }
-      if (held || Terminating())
-        continue;
-      ++Circle;
-      LastStatus = LastStatus.isEmpty() ? QStringLiteral("Нет связи, ожидание") : QStringLiteral("Пауза в запросах");
-      SendStatus(LastStatus);
-      QElapsedTimer pause;
-      pause.start();
-      while (pause.elapsed() < PauseMs && !Terminating() && !HandOver(drop))
-        QThread::msleep(kStepMs);
-      HandOver(drop);
-    }
-  } catch (const std::exception &e) {
-    const QString line = QStringLiteral("Опрос данных остановлен: ") + FailureText(e);
-    SendStatus(line);
-    SendLog(line);
-  }
-  drop();
-  Executed = false;
-}
-
-namespace {
 // Moments a measuring system can mean: day numbers of the years 1900 to 2200.
 // A row outside them (a text such as "1e300", a zero date) is a broken row,
 // not a moment after which nothing may follow.
@@ -229,32 +140,45 @@ bool SaneMoment(double Moment) {
   static const double end = double(QDate(1899, 12, 30).daysTo(QDate(2201, 1, 1)));
   return Moment >= first && Moment < end;
 }
-} // namespace
 
-QString TDataManager::PollDevice(int K, const QString &Connection, std::vector<std::pair<double, double>> &Pairs,
-                                 int &Skipped) {
-  const TDevState &d = Dev[std::size_t(K)];
+// Reads the rows of Item after Last on the open connection; answers the
+// query's error text, empty on success. Skipped: rows left out as broken (a
+// moment that is no number or lies outside the years 1900 to 2200, a value
+// that is no number).
+QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db, double Last,
+                   std::vector<std::pair<double, double>> &Pairs, int &Skipped) {
   Pairs.clear();
   Skipped = 0;
-  QSqlDatabase db = QSqlDatabase::database(Connection, false);
-  QSqlQuery q(db);
+  QSqlQuery q(Db);
   q.setForwardOnly(true);
-  const double last = d.LastMoment;
-  const TPollQuery &pq = *FQuery[std::size_t(K)];
+  const TPollQuery &pq = Item.Query;
+  TStatementGuard guard(Db, W.Links[std::size_t(Item.Con)].Driver, W.Timeout, W.Stop);
+  {
+    QMutexLocker l(&W.Guard);
+    W.Cancel = guard.Canceller();
+  }
+  struct TForget {
+    TPollWork &W;
+    ~TForget() {
+      QMutexLocker l(&W.Guard);
+      W.Cancel = nullptr;
+    }
+  } forget{W};
   QString error;
   // A statement that did not prepare is never executed: the driver would send
   // whatever half of it it kept.
-  if (!q.prepare(pq.Sql(last))) {
+  if (!q.prepare(pq.Sql(Last))) {
     error = q.lastError().text();
   } else {
-    for (const QVariant &v : pq.Binds(last))
+    guard.Prepared(q);
+    for (const QVariant &v : pq.Binds(Last))
       q.addBindValue(v);
     if (!q.exec())
       error = q.lastError().text();
   }
   if (error.isEmpty()) {
-    double after = last;
-    while (q.next()) {
+    double after = Last;
+    while (q.next() && !W.Stop) {
       const QVariant m = q.value(0), v = q.value(1);
       if (m.isNull() || v.isNull())
         continue;
@@ -274,9 +198,197 @@ QString TDataManager::PollDevice(int K, const QString &Connection, std::vector<s
       after = moment;
     }
   }
-  if (!error.isEmpty())
-    db.close(); // the next circle connects anew
   return error;
+}
+} // namespace
+
+TDataManager::TDataManager() : FStatusTarget(std::make_unique<QObject>()) {}
+
+TDataManager::~TDataManager() {
+  Abandon();
+  ClearDevices();
+  ReapLooseThreads();
+}
+
+bool TDataManager::Polling() const { return FWork && FWork->Running; }
+
+void TDataManager::Abandon() {
+  if (!FWork)
+    return;
+  {
+    QMutexLocker l(&FWork->Guard);
+    FWork->Store = nullptr;
+    FWork->Stop = true;
+    if (FWork->Cancel)
+      FWork->Cancel();
+  }
+  FWork.reset();
+  ReapLooseThreads();
+}
+
+void TDataManager::StartPolling() {
+  Abandon();
+  auto w = std::make_shared<TPollWork>();
+  for (int k = 0; k < Count(); ++k)
+    if (Dev[std::size_t(k)].Con >= 0 && FQuery[std::size_t(k)])
+      w->Items.push_back({k, Dev[std::size_t(k)].ID, Dev[std::size_t(k)].Con, *FQuery[std::size_t(k)]});
+  if (w->Items.empty())
+    return;
+  w->Links = ConList;
+  w->Timeout = qMax(1, CommandTimeout);
+  w->PauseMs = PauseMs;
+  w->Secrets = Secrets;
+  static std::atomic<quint64> serial{0};
+  w->Stem = QStringLiteral("rivelo-poll-%1-").arg(++serial);
+  w->Store = this;
+  w->Running = true;
+  auto *thread = new TPollThread(w);
+  {
+    QMutexLocker l(&LooseLock());
+    LooseThreads().push_back(thread);
+  }
+  FWork = w;
+  thread->start();
+}
+
+bool TDataManager::Say(TPollWork &W, const QString &Text, bool Log) {
+  QMutexLocker l(&W.Guard);
+  TDataManager *store = W.Store;
+  if (!store)
+    return false;
+  const TPollWork *work = &W;
+  QMetaObject::invokeMethod(store->FStatusTarget.get(), [store, Text, Log, work] {
+    // A line of a work let go meanwhile stays unsaid.
+    if (store->FWork.get() != work)
+      return;
+    if (Log) {
+      if (store->LogCallback)
+        store->LogCallback(Text);
+    } else if (store->Callback) {
+      RV_GUARD(store->Callback(Text););
+    }
+  }, Qt::QueuedConnection);
+  return true;
+}
+
+void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
+  TPollWork &W = *Work;
+  std::map<int, QString> cons;          // connection number -> connection name
+  std::map<qint64, QString> lastError;  // device id -> its last reported error
+  std::set<qint64> toldSkipped;         // devices whose broken rows were reported
+  std::map<int, QString> lastLogin;     // connection number -> its last failure told
+  auto drop = [&] {
+    for (const auto &[i, name] : cons) {
+      QSqlDatabase::database(name, false).close();
+      QSqlDatabase::removeDatabase(name);
+    }
+    cons.clear();
+  };
+  auto say = [&](const QString &Text, bool AlsoLog) {
+    if (!Say(W, Text, false))
+      W.Stop = true;
+    if (AlsoLog)
+      Say(W, Text, true);
+  };
+  std::vector<std::pair<double, double>> pairs;
+  QString last = QStringLiteral("Ожидание данных");
+  say(last, false);
+  try {
+    while (!W.Stop) {
+      const int n = int(W.Items.size());
+      for (int k = 0; k < n && !W.Stop; ++k) {
+        const TPollWork::TItem &item = W.Items[std::size_t(k)];
+        const TDataLink &link = W.Links[std::size_t(item.Con)];
+        auto con = cons.find(item.Con);
+        if (con == cons.end()) {
+          const QString name = W.Stem + QString::number(item.Con);
+          QSqlDatabase db = QSqlDatabase::addDatabase(link.Driver, name);
+          SetUpConnection(db, link, W.Timeout, W.Secrets);
+          con = cons.emplace(item.Con, name).first;
+        }
+        QSqlDatabase db = QSqlDatabase::database(con->second, false);
+        if (!db.isOpen()) {
+          if (!db.open()) {
+            last.clear();
+            // Told once per connection until it opens; the server and the
+            // user are named, the password never (not even inside a
+            // driver's message).
+            QString why = db.lastError().text();
+            if (!db.password().isEmpty())
+              why.replace(db.password(), QStringLiteral("***"));
+            const QString line = QStringLiteral("Нет соединения: ") + ServerText(link) +
+                                 (link.User.isEmpty() ? QString() : QStringLiteral(", пользователь ") + link.User) +
+                                 QStringLiteral(": ") + why;
+            QString &known = lastLogin[item.Con];
+            if (known != line) {
+              known = line;
+              say(line, true);
+            }
+            continue;
+          }
+          lastLogin.erase(item.Con);
+          MakeSessionReadOnly(db, link);
+        }
+        double lastMoment = std::nan("");
+        {
+          QMutexLocker l(&W.Guard);
+          if (!W.Store)
+            break;
+          lastMoment = W.Store->Dev[std::size_t(item.DevNo)].LastMoment;
+        }
+        int skipped = 0;
+        const QString error = PollDevice(W, item, db, lastMoment, pairs, skipped);
+        if (W.Stop)
+          break;
+        if (skipped > 0 && toldSkipped.insert(item.ID).second)
+          say(QStringLiteral("Датчик ") + QString::number(item.ID) +
+                  QStringLiteral(": пропущены строки, момент которых не число или лежит вне 1900–2200 "
+                                 "годов, или значение не число: ") +
+                  QString::number(skipped),
+              true);
+        if (!error.isEmpty()) {
+          db.close(); // the next circle connects anew
+          QString &known = lastError[item.ID];
+          if (known != error) {
+            known = error;
+            say(QStringLiteral("Датчик ") + QString::number(item.ID) + QStringLiteral(": ошибка запроса: ") + error,
+                true);
+          }
+          continue;
+        }
+        lastError.erase(item.ID);
+        {
+          QMutexLocker l(&W.Guard);
+          if (!W.Store)
+            break;
+          last = QStringLiteral("Круг: ") + QString::number(W.Store->Circle) + QStringLiteral(", датчик ") +
+                 QString::number(k + 1) + QLatin1Char('/') + QString::number(n) + QStringLiteral(": ") +
+                 QString::number(pairs.size());
+          if (!pairs.empty())
+            W.Store->AppendCache(item.DevNo, pairs);
+        }
+        say(last, false);
+      }
+      if (W.Stop)
+        break;
+      {
+        QMutexLocker l(&W.Guard);
+        if (!W.Store)
+          break;
+        ++W.Store->Circle;
+      }
+      last = last.isEmpty() ? QStringLiteral("Нет связи, ожидание") : QStringLiteral("Пауза в запросах");
+      say(last, false);
+      QElapsedTimer pause;
+      pause.start();
+      while (pause.elapsed() < W.PauseMs && !W.Stop)
+        QThread::msleep(kStepMs);
+    }
+  } catch (const std::exception &e) {
+    say(QStringLiteral("Опрос данных остановлен: ") + FailureText(e), true);
+  }
+  drop();
+  W.Running = false;
 }
 
 void TDataManager::AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs) {

@@ -58,10 +58,12 @@ TMainForm::TMainForm(QWidget *Parent, std::unique_ptr<TProgramSecrets> Secrets)
   setObjectName(QStringLiteral("MainForm"));
   if (!FSecrets)
     FSecrets = std::make_unique<TProgramSecrets>(TProgramSecrets::DefaultFallbackFile());
-  FSecrets->Asker = [this](const QString &User, const QString &Link) -> std::optional<QString> {
+  FSecrets->Asker = [this](const QString &User, const QString &Server) -> std::optional<QString> {
     bool ok = false;
+    // The server is named as the link file gives it: the password goes there
+    // and nowhere else.
     const QString p = QInputDialog::getText(this, QStringLiteral("Пароль"),
-                                            QStringLiteral("Пароль пользователя %1 для %2:").arg(User, Link),
+                                            QStringLiteral("Подключение: %1\nПароль пользователя %2:").arg(Server, User),
                                             QLineEdit::Password, QString(), &ok);
     return ok ? std::optional<QString>(p) : std::nullopt;
   };

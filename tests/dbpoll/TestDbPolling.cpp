@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QThread>
 
 #include <functional>
@@ -68,7 +69,9 @@ private:
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
     LostPort = TPgCluster::FreePort();
-    Odbc = Cluster.WriteOdbcIni({{QStringLiteral("rivelo_pg"), kDb, 0}, {QStringLiteral("rivelo_lost"), kDb, LostPort}},
+    Odbc = Cluster.WriteOdbcIni({{QStringLiteral("rivelo_pg"), kDb, 0},
+                                 {QStringLiteral("rivelo_lost"), kDb, LostPort},
+                                 {QStringLiteral("rivelo_other"), kDb, 0}},
                                 OdbcWhy);
   }
 };
@@ -136,8 +139,8 @@ public:
     DM.reset();
     Secrets = std::make_unique<TProgramSecrets>(Dir.filePath("secrets-" + TPgCluster::RandomText(6)), false);
     if (Drv != TDrv::SQLite)
-      for (const char *udl : {"db.udl", "lost.udl"})
-        Secrets->SetPassword(SecretKey(Dir.filePath(udl)), TClusterEnv::Self->ReaderPassword);
+      for (bool lost : {false, true})
+        Secrets->SetPassword(SecretKey(ServerOf(lost)), TClusterEnv::Self->ReaderPassword);
     DM = std::make_unique<TDataManager>();
     Tab = std::make_unique<TMemTable>();
     AddDeviceColumns(*Tab);
@@ -150,6 +153,21 @@ public:
       Status << S;
     };
     DM->LogCallback = [this](const QString &S) { Log << S; };
+  }
+  // The server a link of WriteLink opens, as the secret store keys it.
+  TDataLink ServerOf(bool Lost, const QString &Host = QStringLiteral("127.0.0.1")) const {
+    TDataLink l;
+    l.User = kReader;
+    if (Drv == TDrv::PSQL) {
+      l.Driver = QStringLiteral("QPSQL");
+      l.Host = Host;
+      l.Port = Lost ? TClusterEnv::Self->LostPort : TClusterEnv::Self->Cluster.Port();
+      l.Database = kDb;
+    } else {
+      l.Driver = QStringLiteral("QODBC");
+      l.Database = Lost ? QStringLiteral("rivelo_lost") : QStringLiteral("rivelo_pg");
+    }
+    return l;
   }
   // The data link Name of the driver; Lost: one whose database cannot be reached.
   void WriteLink(const QString &Name, bool Lost, const QString &More = QString()) {
@@ -198,7 +216,7 @@ TEST_P(TDbPoll, CirclesFetchHistoryThenOnlyNewRows) {
   ASSERT_EQ(Init(), QString());
   ASSERT_TRUE(Circles(1)) << Said().toStdString();
   EXPECT_EQ(Status.mid(0, 2), QStringList({QString(), QStringLiteral("Ожидание данных")}));
-  EXPECT_TRUE(Status.contains(QStringLiteral("Круг: 1, датчик 3/3: 3")));
+  EXPECT_TRUE(Status.contains(QStringLiteral("Круг: 1, датчик 3/3: 3"))) << Said().toStdString();
   for (int k = 0; k < 3; ++k) {
     const std::vector<std::pair<double, double>> want = {{Day(10, 0, 0), (k + 1) * 10.0},
                                                          {Day(10, 1, 0), (k + 1) * 10.0 + 1},
@@ -301,19 +319,25 @@ TEST_P(TDbPoll, SessionsAreReadOnly) {
   EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-// A query running past CommandTimeout is ended by the server and told once.
+// A query running past CommandTimeout is ended and told once, whatever the driver.
 TEST_P(TDbPoll, SlowQueriesEndAtTheCommandTimeout) {
-  if (Drv != TDrv::PSQL)
-    GTEST_SKIP() << "only the PostgreSQL driver takes a statement time-out";
-  Exec("create or replace view w as select * from meas where pg_sleep(2) is not null");
-  Exec("grant select on w to " + kReader);
+  if (Drv == TDrv::SQLite) {
+    Exec("create view w as with recursive c(n) as (select 1 union all select n + 1 from c where n < 2000000000) "
+         "select 1 as dev, '2026-01-05 10:00:00' as ts, n as val from c where n < 0");
+  } else {
+    Exec("create or replace view w as select * from meas where pg_sleep(2) is not null");
+    Exec("grant select on w to " + kReader);
+  }
   DM->CommandTimeout = 1;
   Device(1, "dev = 1", {{"TableName", "w"}});
+  QElapsedTimer t;
+  t.start();
   ASSERT_EQ(Init(), QString());
   ASSERT_TRUE(Circles(1));
+  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_TRUE(CacheOf(*DM, 0).empty());
-  ASSERT_EQ(Log.size(), 1);
-  EXPECT_TRUE(Log[0].contains(QStringLiteral("statement timeout"))) << Log[0].toStdString();
+  ASSERT_EQ(Log.size(), 1) << Said().toStdString();
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 1: ошибка запроса: "))) << Log[0].toStdString();
 }
 
 TEST_P(TDbPoll, CloseAndTerminationDoNotWaitForThePause) {
@@ -324,8 +348,7 @@ TEST_P(TDbPoll, CloseAndTerminationDoNotWaitForThePause) {
   QElapsedTimer t;
   t.start();
   DM->Close();
-  // The pause lasts ten minutes: returning at all shows the hand-over was taken in it.
-  EXPECT_LT(t.elapsed(), 60000);
+  EXPECT_LT(t.elapsed(), 1000);
   EXPECT_EQ(DM->Count(), 0);
 
   Tab = std::make_unique<TMemTable>();
@@ -336,44 +359,178 @@ TEST_P(TDbPoll, CloseAndTerminationDoNotWaitForThePause) {
   ASSERT_TRUE(Circles(2));
   t.restart();
   DM.reset();
-  EXPECT_LT(t.elapsed(), 60000);
+  EXPECT_LT(t.elapsed(), 1000);
+}
+
+// A statement that runs for half a minute, or a server that takes the
+// connection and never answers, holds neither set-up nor closing: the
+// polling is let go at once, its statement ended where the driver allows,
+// and a new set-up polls at once beside it.
+TEST_P(TDbPoll, ClosingNeverWaitsForTheDatabase) {
+  if (Drv == TDrv::SQLite) {
+    // A view that counts for long enough: SQLite ends it at the time-out.
+    Exec("create view w as with recursive c(n) as (select 1 union all select n + 1 from c where n < 2000000000) "
+         "select 1 as dev, '2026-01-05 10:00:00' as ts, n as val from c where n < 0");
+  } else {
+    Exec("create or replace view w as select * from meas where pg_sleep(30) is not null");
+    Exec("grant select on w to " + kReader);
+  }
+  DM->CommandTimeout = Drv == TDrv::ODBC ? 3 : 60;
+  Device(1, "dev = 1", {{"TableName", "w"}});
+  ASSERT_EQ(Init(), QString());
+  QThread::msleep(500); // the statement is under way
+  QElapsedTimer t;
+  t.start();
+  DM->Close();
+  EXPECT_LT(t.elapsed(), 1000);
+  if (Drv != TDrv::SQLite) {
+    // The statement let go does not run on: PostgreSQL takes the cancel at
+    // once, ODBC ends it at its time-out.
+    auto running = [&] {
+      QSqlQuery q(QSqlDatabase::database(Writer));
+      return q.exec("select count(*) from pg_stat_activity where state = 'active' and query like '%from w %' "
+                    "and pid <> pg_backend_pid()") && q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_TRUE(WaitFor([&] { return running() == 0; })) << running();
+  }
+
+  // A new set-up polls while the old statement may still be ending.
+  Tab = std::make_unique<TMemTable>();
+  AddDeviceColumns(*Tab);
+  Device(2, "dev = 2");
+  t.restart();
+  ASSERT_EQ(Init(), QString());
+  EXPECT_LT(t.elapsed(), 1000);
+  ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 3; })) << Said().toStdString();
+  // Nothing of the work let go reaches the store's lines.
+  EXPECT_FALSE(Said().contains(QStringLiteral("Датчик 1"))) << Said().toStdString();
+}
+
+TEST_P(TDbPoll, ASilentServerHoldsNothing) {
+  if (Drv != TDrv::PSQL)
+    GTEST_SKIP() << "a server address is given only to the PostgreSQL driver here";
+  QTcpServer silent; // the system takes connections on its behalf; it never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  WriteUdl(Dir.filePath("silent.udl"),
+           QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=127.0.0.1:%1")
+               .arg(silent.serverPort()));
+  DM->CommandTimeout = 120;
+  Device(1, "dev = 1", {{"UDL", "silent.udl"}});
+  QElapsedTimer t;
+  t.start();
+  ASSERT_EQ(Init(), QString());
+  QThread::msleep(300);
+  DM->Close();
+  ASSERT_EQ(Init(), QString());
+  DM.reset();
+  EXPECT_LT(t.elapsed(), 1300);
+}
+
+// A password holding ";" and "}" reaches the ODBC driver whole.
+TEST_P(TDbPoll, OdbcPasswordsAreQuoted) {
+  if (Drv != TDrv::ODBC)
+    GTEST_SKIP() << "only ODBC joins the password into a connection string";
+  const QString pw = QStringLiteral("a;b}c{d=e");
+  Exec("drop role if exists semi");
+  Exec("create role semi login password '" + pw + "'");
+  Exec("grant select on meas to semi");
+  WriteUdl(Dir.filePath("semi.udl"), QStringLiteral("Provider=MSDASQL.1;User ID=semi;Data Source=rivelo_pg"));
+  Secrets->SetPassword(SecretKey(ReadDataLink(QStringLiteral("semi.udl"), Dir.path())), pw);
+  Device(1, "dev = 1", {{"UDL", "semi.udl"}});
+  ASSERT_EQ(Init(), QString());
+  ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 3; })) << Said().toStdString();
+  DM.reset();
+  Exec("drop owned by semi");
+  Exec("drop role semi");
+}
+
+// A failed login is told once, naming server and user, never the password.
+TEST_P(TDbPoll, FailedLoginIsToldWithoutThePassword) {
+  if (Drv == TDrv::SQLite)
+    GTEST_SKIP() << "a SQLite file takes no login";
+  const QString wrong = QStringLiteral("wrong-") + TPgCluster::RandomText(8);
+  Secrets->SetPassword(SecretKey(ServerOf(false)), wrong);
+  Device(1, "dev = 1");
+  ASSERT_EQ(Init(), QString());
+  ASSERT_TRUE(Circles(3));
+  const QStringList told = Log.filter(QStringLiteral("Нет соединения: "));
+  ASSERT_EQ(told.size(), 1) << Said().toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("пользователь reader")));
+  EXPECT_TRUE(told[0].contains(ServerText(ReadDataLink(QStringLiteral("db.udl"), Dir.path()))));
+  EXPECT_FALSE(Said().contains(wrong));
 }
 
 // A link naming a user finds its password in the secret store's private
-// file, or asks once and stores the answer; a password a link file carries
-// serves its connection and is never copied. No text holds one.
-TEST_P(TDbPoll, PasswordsComeFromTheSecretFileAndAreNeverShown) {
+// file under the server it opens, or asks once, naming that server, and
+// stores the answer; no text holds a password.
+TEST_P(TDbPoll, PasswordsAreKeptPerServerAndNeverShown) {
   const QString secretFile = Dir.filePath("program.secrets");
   const QString pw = Drv == TDrv::SQLite ? QStringLiteral("s3cr3t-pw") : TClusterEnv::Self->ReaderPassword;
+  const QString user = Drv == TDrv::SQLite ? QStringLiteral(";User ID=reader") : QString();
+  WriteLink(QStringLiteral("db.udl"), false, user);
+  // The same database under another server name: a server of its own.
+  QString other;
+  switch (Drv) {
+  case TDrv::SQLite:
+    QFile::copy(Dir.filePath("db.sqlite"), Dir.filePath("other.sqlite"));
+    other = QStringLiteral("Provider=SQLite3;User ID=reader;Data Source=other.sqlite");
+    break;
+  case TDrv::PSQL:
+    other = QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=localhost:%1")
+                .arg(TClusterEnv::Self->Cluster.Port());
+    break;
+  case TDrv::ODBC:
+    other = QStringLiteral("Provider=MSDASQL.1;User ID=reader;Data Source=rivelo_other");
+    break;
+  }
+  WriteUdl(Dir.filePath("asked.udl"), other);
+  const TDataLink dbLink = ReadDataLink(QStringLiteral("db.udl"), Dir.path());
+  const TDataLink askedLink = ReadDataLink(QStringLiteral("asked.udl"), Dir.path());
+  ASSERT_NE(SecretKey(dbLink), SecretKey(askedLink));
   {
     TProgramSecrets writer(secretFile, false);
-    writer.SetPassword(SecretKey(Dir.filePath("db.udl")), pw);
+    writer.SetPassword(SecretKey(dbLink), pw);
   }
   // Only its owner may read it.
   EXPECT_EQ(QFile::permissions(secretFile) & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-  WriteLink(QStringLiteral("db.udl"), false, Drv == TDrv::SQLite ? QStringLiteral(";User ID=reader") : QString());
-  WriteLink(QStringLiteral("asked.udl"), false, Drv == TDrv::SQLite ? QStringLiteral(";User ID=reader") : QString());
-  WriteLink(QStringLiteral("clear.udl"), false, QStringLiteral(";Password=") + pw);
   Renew();
   Secrets = std::make_unique<TProgramSecrets>(secretFile, false);
   QStringList asked;
-  Secrets->Asker = [&](const QString &User, const QString &) -> std::optional<QString> {
-    asked << User;
+  Secrets->Asker = [&](const QString &User, const QString &Server) -> std::optional<QString> {
+    asked << User + QLatin1Char('@') + Server;
     return pw;
   };
   DM->Secrets = Secrets.get();
   Device(1, "dev = 1");
   Device(2, "dev = 2", {{"UDL", "asked.udl"}});
+  ASSERT_EQ(Init(), QString());
+  ASSERT_EQ(Init(), QString());
+  ASSERT_EQ(asked, QStringList{kReader + QLatin1Char('@') + ServerText(askedLink)});
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("asked.udl")));
+  if (Drv == TDrv::PSQL)
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("сервер localhost:%1").arg(TClusterEnv::Self->Cluster.Port())));
+  EXPECT_EQ(TProgramSecrets(secretFile, false).Password(SecretKey(askedLink)), pw);
+  ASSERT_TRUE(Circles(2));
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(CacheOf(*DM, k).size(), 3u) << k << Said().toStdString();
+  EXPECT_FALSE(Said().contains(pw));
+}
+
+// A password a link file carries serves its connection, is warned of, and is
+// never copied into the store.
+TEST_P(TDbPoll, PasswordInTheLinkFileServesAndIsNotKept) {
+  const QString pw = Drv == TDrv::SQLite ? QStringLiteral("s3cr3t-pw") : TClusterEnv::Self->ReaderPassword;
+  WriteLink(QStringLiteral("clear.udl"), false, QStringLiteral(";Password=") + pw);
+  const QString secretFile = Dir.filePath("clear.secrets");
+  Renew();
+  Secrets = std::make_unique<TProgramSecrets>(secretFile, false);
+  DM->Secrets = Secrets.get();
   Device(3, "dev = 3", {{"UDL", "clear.udl"}});
   ASSERT_EQ(Init(), QString());
-  ASSERT_EQ(Init(), QString());
-  EXPECT_EQ(asked, QStringList{kReader});
-  EXPECT_EQ(TProgramSecrets(secretFile, false).Password(SecretKey(Dir.filePath("asked.udl"))), pw);
-  EXPECT_FALSE(TProgramSecrets(secretFile, false).Password(SecretKey(Dir.filePath("clear.udl"))));
   ASSERT_TRUE(Circles(2));
-  for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(CacheOf(*DM, k).size(), 3u) << k << Said().toStdString();
+  EXPECT_EQ(CacheOf(*DM, 0).size(), 3u) << Said().toStdString();
   EXPECT_EQ(DM->Warnings().filter(QStringLiteral("открытом виде")).size(), 1);
+  EXPECT_FALSE(TProgramSecrets(secretFile, false).Password(SecretKey(ReadDataLink(QStringLiteral("clear.udl"), Dir.path()))));
   EXPECT_FALSE(Said().contains(pw));
 }
 
