@@ -49,10 +49,23 @@ QList<TUpdateEntry> ParseUpdateListing(const QByteArray &Listing) {
         e.Modify = value;
       else if (fact == QLatin1String("sha256"))
         e.Sha256 = value.toLower();
+      else if (fact == QLatin1String("sequence"))
+        e.Sequence = value.trimmed();
     }
     entries.append(e);
   }
   return entries;
+}
+
+qint64 ListingSequence(const QList<TUpdateEntry> &Entries) {
+  for (const TUpdateEntry &e : Entries)
+    if (e.Type == QLatin1String("listing")) {
+      const qint64 n = UpdateNumber(e.Sequence, QStringLiteral("номер списка обновлений"));
+      if (n < 0)
+        throw ERvError(QStringLiteral("Неверный номер списка обновлений: ") + e.Sequence);
+      return n;
+    }
+  return 0;
 }
 
 QHash<QString, qint64> ParseUpdateDescription(const QByteArray &Text) {

@@ -18,8 +18,16 @@ struct TUpdateEntry {
   QString Size;   // bytes, decimal
   QString Modify; // UTC, "yyyymmddhhnnss"
   QString Sha256; // lower-case hex of the file's SHA-256
+  QString Sequence; // of a line of type "listing": the listing's number
   QString Name;   // after the last ";", blanks removed
 };
+
+// The listing's number: "sequence" of its first line of type "listing"
+// ("type=listing;sequence=42; update.list"), 0 for a listing without one.
+// Every new listing the publisher signs carries a higher number, so a
+// program that installed one can refuse any older one replayed to it.
+// Raises ERvError for a number that is not a whole number from 0 up.
+qint64 ListingSequence(const QList<TUpdateEntry> &Entries);
 
 // The lines of Listing (CR LF or LF ends; empty lines dropped), each split
 // into its facts. Fact names are compared without regard to case.

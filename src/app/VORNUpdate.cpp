@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -37,6 +38,9 @@ const QByteArray PublisherKey = QByteArrayLiteral("-----BEGIN PUBLIC KEY-----\n"
 
 const QString ListingName = QStringLiteral("update.list");
 const QString SignatureName = QStringLiteral("update.list.sig");
+// The number of the last listing installed, in the program folder: every
+// user of the folder then refuses an older listing, whoever installed.
+const QString SequenceName = QStringLiteral("update.sequence");
 const QString Operation = QStringLiteral("Поиск обновлений");
 
 constexpr int CodeConnection = -1000;
@@ -183,6 +187,8 @@ public:
 private:
   int Fetch(const QString &Name, qint64 Size, const TUpdateEntry &E, int FailCode, TPlan &Plan);
   int Apply(TPlan &Plan);
+  qint64 InstalledSequence() const;
+  void KeepSequence(qint64 Sequence);
   QString Local(const QString &Name) const { return FDir + QLatin1Char('/') + Name; }
 
   QString FDir;
@@ -228,13 +234,25 @@ int TUpdateRun::Run(const QString &DescPath, const QByteArray &PublicKey) {
   }
   const QHash<QString, qint64> sizes = ParseUpdateDescription(desc.Body);
   const QList<TUpdateEntry> entries = ParseUpdateListing(listing.Body);
+  // A listing signed long ago is still validly signed: replayed, it would
+  // take files back to what they were. Only the newest one counts.
+  const qint64 sequence = ListingSequence(entries);
+  const qint64 installed = InstalledSequence();
+  if (sequence < installed) {
+    AddLog(FLog, QStringLiteral("Список файлов обновления старше установленного (%1 < %2): обновление отклонено")
+                     .arg(sequence)
+                     .arg(installed));
+    return CodeListing;
+  }
 
   TPlan plan;
   const int n = int(entries.size());
   for (int k = 0; k < n; ++k) {
     const TUpdateEntry &e = entries[k];
-    // The listing and its signature never describe themselves.
-    if (e.Type != QLatin1String("file") || e.Name == descName || e.Name == ListingName || e.Name == SignatureName)
+    // The listing and its signature never describe themselves, nor does it
+    // name the number of the installed one.
+    if (e.Type != QLatin1String("file") || e.Name == descName || e.Name == ListingName || e.Name == SignatureName ||
+        e.Name.compare(SequenceName, Qt::CaseInsensitive) == 0)
       continue;
     const qint64 size = UpdateNumber(e.Size, QStringLiteral("размер файла ") + e.Name);
     if (size < 0)
@@ -280,7 +298,25 @@ int TUpdateRun::Run(const QString &DescPath, const QByteArray &PublicKey) {
     if (r != 0)
       return r;
   }
-  return Apply(plan);
+  const int applied = Apply(plan);
+  if (sequence > installed)
+    KeepSequence(sequence);
+  return applied;
+}
+
+qint64 TUpdateRun::InstalledSequence() const {
+  QFile f(Local(SequenceName));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  bool ok = false;
+  const qint64 n = f.read(32).trimmed().toLongLong(&ok);
+  return ok && n > 0 ? n : 0;
+}
+
+void TUpdateRun::KeepSequence(qint64 Sequence) {
+  QSaveFile f(Local(SequenceName));
+  if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::number(Sequence) + '\n') < 0 || !f.commit())
+    WriteFailed(Local(SequenceName), f.errorString());
 }
 
 int TUpdateRun::Fetch(const QString &Name, qint64 Size, const TUpdateEntry &E, int FailCode, TPlan &Plan) {

@@ -11,7 +11,9 @@
 //
 // Result: the number of files deleted or replaced (0: nothing to do), or a
 // negative code:
-//   -1000 no connection to the server      -6000 no listing or a bad signature
+//   -1000 no connection to the server      -6000 no listing, a bad signature, or
+//                                                a listing older than the one
+//                                                installed (update.sequence)
 //   -2000 no description file              -(2k+1) entry k not describable:
 //   -2k   entry k's size differs from the        unknown or unsafe name
 //         description (-9000 for k = 0)    -4000/-3000 Cancel before a fetch

@@ -237,6 +237,33 @@ TEST_F(Update, RefusalsWriteNothing) {
   }
 }
 
+// A listing older than the one installed is refused although its signature
+// is valid: replayed, it would delete a current file and bring back one that
+// a later listing removed. A listing without a number counts as the oldest.
+TEST_F(Update, AnOlderSignedListingIsRefused) {
+  Local("current.dll", "v2");
+  Kit->Publish({"type=listing;sequence=2; update.list", Serve("current.dll", "v2", T0)}, {Desc("current.dll", 2)});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes(Path("update.sequence")), "2\n");
+  const QMap<QString, QByteArray> before = Snapshot();
+  const QStringList replay = {"type=file;size=0;modify=20260101120000; current.dll", Serve("removed.dll", "old", T0)};
+  for (const QString &head : {QString("type=listing;sequence=1; update.list"), QString()}) {
+    SCOPED_TRACE(head.toStdString());
+    Kit->Publish(head.isEmpty() ? replay : QStringList{head} + replay, {Desc("removed.dll", 3)});
+    QStringList log;
+    EXPECT_EQ(Run(&log), -6000);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(log, QStringList{QStringLiteral("Список файлов обновления старше установленного (%1 < 2): обновление отклонено")
+                                   .arg(head.isEmpty() ? 0 : 1)});
+  }
+  Kit->Publish({"type=listing;sequence=3; update.list", Serve("current.dll", "v3", T0 + 100),
+                "type=file;size=4;modify=20260101120000;sha256=00; update.sequence"},
+               {Desc("current.dll", 2)});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(FileBytes(Path("current.dll")), "v3");
+  EXPECT_EQ(FileBytes(Path("update.sequence")), "3\n");
+}
+
 // Records what the progress window is told; answers Cancel from the shown
 // message CancelAt on.
 class TProgressLog : public TNullProgress {
