@@ -1,11 +1,16 @@
 #include "app/UpdateTransport.h"
 
+#include "geo/formats/web/HttpFetch.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslSocket>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -26,6 +31,11 @@ TUpdateTransport::TUpdateTransport(QList<QSslCertificate> Authorities)
     : FAuthorities(std::move(Authorities)), FManager(std::make_unique<QNetworkAccessManager>()) {}
 
 TUpdateTransport::~TUpdateTransport() = default;
+
+int TUpdateTransport::DeadlineMs(qint64 MaxBytes) const {
+  const qint64 ms = BaseDeadline + MaxBytes * 1000 / MinBytesPerSecond;
+  return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
 
 TUpdateReply TUpdateTransport::Get(const QUrl &Url, qint64 MaxBytes) {
   using F = TUpdateReply::TFailure;
@@ -48,20 +58,14 @@ TUpdateReply TUpdateTransport::Get(const QUrl &Url, qint64 MaxBytes) {
   request.setSslConfiguration(tls);
 
   std::unique_ptr<QNetworkReply> reply(FManager->get(request));
-  bool tooLong = false;
-  QEventLoop loop;
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 Received, qint64) {
-    if (Received > MaxBytes && reply->isRunning()) {
-      tooLong = true;
-      reply->abort();
-    }
-  });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-  if (tooLong)
+  const TReplyWait wait = AwaitReply(*reply, MaxBytes, DeadlineMs(MaxBytes), nullptr,
+                                     QStringLiteral("Загрузка ") + Url.fileName());
+  if (wait == TReplyWait::TooLarge)
     return Failed(F::TooLong, QStringLiteral("Файл длиннее заявленного: ") + Url.toString());
+  if (wait == TReplyWait::Expired)
+    return Failed(F::Connection, QStringLiteral("Сервер обновлений не передал файл вовремя: ") + Url.toString());
+  if (wait != TReplyWait::Finished)
+    return Failed(F::Connection, QStringLiteral("Загрузка прервана"));
   const QNetworkReply::NetworkError error = reply->error();
   if (error != QNetworkReply::NoError)
     return Failed(int(error) < FirstContentError ? F::Connection : F::Answer, reply->errorString());

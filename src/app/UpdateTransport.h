@@ -3,8 +3,10 @@
 // calling (user-interface) thread. The peer's certificate and host name are
 // verified against the trusted authorities, no TLS error is ever ignored, a
 // redirection is followed only to another https address, a transfer that
-// stalls for 10 s ends, and a body longer than the caller's limit is cut off
-// as soon as it passes it. No login is sent.
+// stalls for 10 s ends, a whole transfer ends after DeadlineMs however the
+// server trickles, the progress window's Cancel ends it, and a body longer
+// than the caller's limit is cut off as soon as it passes it. No login is
+// sent.
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +35,12 @@ class TUpdateTransport {
 public:
   static constexpr int TransferTimeoutMs = 10000; // longest stall of a transfer, ms
   static constexpr int MaxRedirects = 5;
+  // A whole transfer may take BaseDeadlineMs plus the time its largest body
+  // takes at MinBytesPerSecond.
+  static constexpr int BaseDeadlineMs = 30000;
+  static constexpr qint64 MinBytesPerSecond = 64 * 1024;
+  int BaseDeadline = BaseDeadlineMs;
+  int DeadlineMs(qint64 MaxBytes) const;
 
   // Authorities: the certificates trusted for the server; empty trusts the
   // system's own store.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -271,14 +272,19 @@ public:
   explicit TProgressLog(const QString &CancelAt) : FCancelAt(CancelAt) { SetProgress(this); }
   ~TProgressLog() override { SetProgress(nullptr); }
   bool Show(const QString &S, const QString &Oper, bool) override {
+    FHided = false;
     Shown.append(S + " | " + Oper);
     return S == FCancelAt;
   }
+  // Shown until hidden, as the window is: a transfer's wait then keeps to it.
+  bool IsHided() const override { return FHided; }
+  void Hide() override { FHided = true; }
   void SetTitle(const QString &Title) override { Shown.append("title " + Title); }
   QStringList Shown;
 
 private:
   QString FCancelAt;
+  bool FHided = true;
 };
 
 TEST_F(Update, ProgressNamesEachFetchAndCancelBeforeAFetchRefuses) {
@@ -323,6 +329,26 @@ TEST(UpdateTransport, ARedirectDownToHttpIsRefused) {
   const TUpdateReply r = net.Get(QUrl(server.Base() + "/update.list"), 1024);
   EXPECT_EQ(r.Failure, TUpdateReply::TFailure::Connection) << r.Message.toStdString();
   EXPECT_EQ(server.Requests(), 1);
+}
+
+// A server sending a byte at a time holds the start-up check no longer than
+// the transfer's deadline.
+TEST(UpdateTransport, ATricklingServerEndsAtTheDeadline) {
+  TTestCA ca("Rivelo trickle test CA");
+  QSslCertificate cert;
+  QSslKey key;
+  ASSERT_TRUE(ca.Ok() && ca.Issue("127.0.0.1", cert, key)) << ca.Error().toStdString();
+  TWebServer server("127.0.0.1", cert, key);
+  server.TrickleMs = 100;
+  server.Handler = [](const QString &) { return TWebAnswer{200, QByteArray(200, 'x')}; };
+  TUpdateTransport net({ca.Cert()});
+  net.BaseDeadline = 1000;
+  QElapsedTimer t;
+  t.start();
+  const TUpdateReply r = net.Get(QUrl(server.Base() + "/update.list"), 1024);
+  EXPECT_LT(t.elapsed(), 6000);
+  EXPECT_EQ(r.Failure, TUpdateReply::TFailure::Connection);
+  EXPECT_TRUE(r.Message.startsWith(QStringLiteral("Сервер обновлений не передал файл вовремя"))) << r.Message.toStdString();
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "geo/formats/web/HttpFetch.h"
 
+#include "core/Progress.h"
+
 #include "WebTestKit.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,52 @@ TEST(HttpFetch, ASilentServerTimesOut) {
   const TFetchResult r = fetch.Get(server.Base() + "/slow", 200);
   EXPECT_EQ(r.Failure, TFetchFailure::Other);
   EXPECT_FALSE(r.Fatal());
+}
+
+// The progress window as a request on the user-interface thread uses it:
+// shown by the wait, cancelled from the Cancel-th poll on.
+class TWaitWindow : public TNullProgress {
+public:
+  explicit TWaitWindow(int Cancel) : FCancel(Cancel) { SetProgress(this); }
+  ~TWaitWindow() override { SetProgress(nullptr); }
+  bool Show(const QString &S, const QString &, bool) override {
+    Hided = false;
+    Texts << S;
+    return false;
+  }
+  bool IsCanceled() const override { return FCancel > 0 && ++FPolls >= FCancel; }
+  bool IsHided() const override { return Hided; }
+  void Hide() override { Hided = true; }
+  bool Hided = true;
+  QStringList Texts;
+
+private:
+  int FCancel;
+  mutable int FPolls = 0;
+};
+
+// A server that sends one byte at a time never lets the read time-out fire;
+// the whole request still ends at its deadline, or at once when the user
+// cancels in the waiting window.
+TEST(HttpFetch, ATricklingServerEndsAtTheDeadlineOrAtCancel) {
+  for (int cancel : {0, 20}) {
+    SCOPED_TRACE(cancel);
+    TWebServer server;
+    server.TrickleMs = 100;
+    server.Handler = [](const QString &) { return TWebAnswer{200, QByteArray(1000, 'x')}; };
+    TWaitWindow window(cancel);
+    THttpFetch fetch;
+    fetch.Deadline = 1500;
+    QElapsedTimer t;
+    t.start();
+    const TFetchResult r = fetch.Get(server.Base() + "/trickle", 1000);
+    EXPECT_LT(t.elapsed(), cancel ? 1400 : 6000);
+    EXPECT_EQ(r.Failure, TFetchFailure::Other);
+    EXPECT_EQ(r.Message, cancel ? QStringLiteral("Загрузка прервана") : QStringLiteral("Сервер не передал ответ за 1.5 с"));
+    ASSERT_FALSE(window.Texts.isEmpty());
+    EXPECT_EQ(window.Texts[0], QStringLiteral("Запрос к серверу 127.0.0.1"));
+    EXPECT_TRUE(window.Hided);
+  }
 }
 
 TEST(HttpFetch, TlsNeedsATrustedCertificateForTheHost) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslServer>
+#include <QTimer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -101,9 +102,26 @@ void TWebServer::Answer(QTcpSocket *Socket, const QString &Path) {
   if (a.Status == 301)
     reply += "Location: http://127.0.0.1:1/\r\n";
   reply += "Content-Type: " + a.ContentType + "\r\nContent-Length: " + QByteArray::number(a.Body.size()) +
-           "\r\nConnection: close\r\n\r\n" + a.Body;
+           "\r\nConnection: close\r\n\r\n";
+  if (TrickleMs <= 0) {
+    Socket->write(reply + a.Body);
+    Socket->disconnectFromHost();
+    return;
+  }
+  // A server that keeps the connection alive without ever finishing.
   Socket->write(reply);
-  Socket->disconnectFromHost();
+  auto *timer = new QTimer(Socket);
+  auto sent = std::make_shared<qsizetype>(0);
+  const QByteArray body = a.Body;
+  QObject::connect(timer, &QTimer::timeout, Socket, [Socket, timer, sent, body] {
+    if (*sent >= body.size()) {
+      timer->stop();
+      Socket->disconnectFromHost();
+      return;
+    }
+    Socket->write(body.mid((*sent)++, 1));
+  });
+  timer->start(TrickleMs);
 }
 
 bool WaitFor(const std::function<bool()> &Done, int TimeoutMs) {

@@ -45,6 +45,7 @@ public:
 
   THandler Handler; // answers 200 with an empty body when unset
   int DelayMs = 0;  // every answer waits this long
+  int TrickleMs = 0; // when set, the body goes out one byte per TrickleMs
   // While held, answers wait for Release.
   void Hold() { FHeld = true; }
   void Release();

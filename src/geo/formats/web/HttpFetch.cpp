@@ -1,5 +1,8 @@
 #include "geo/formats/web/HttpFetch.h"
 
+#include "core/Progress.h"
+#include "core/Prompt.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -65,31 +68,21 @@ TFetchResult THttpFetch::Get(const QString &Url, int TimeoutMs) {
   }
 
   std::unique_ptr<QNetworkReply> reply(FManager->get(request));
-  bool tooLarge = false;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(AbortPollMs);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (FAborted.load() && reply->isRunning())
-      reply->abort();
-  });
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 Received, qint64) {
-    if (Received > MaxBodyBytes && reply->isRunning()) {
-      tooLarge = true;
-      reply->abort();
-    }
-  });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  poll.start();
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  poll.stop();
-
+  const TReplyWait wait = AwaitReply(*reply, MaxBodyBytes, Deadline, &FAborted,
+                                     QStringLiteral("Запрос к серверу ") + url.host());
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (tooLarge)
+  switch (wait) {
+  case TReplyWait::TooLarge:
     return Failed(TFetchFailure::Other, QStringLiteral("Слишком большой ответ сервера"), status);
-  if (FAborted.load())
+  case TReplyWait::Expired:
+    return Failed(TFetchFailure::Other,
+                  QStringLiteral("Сервер не передал ответ за %1 с").arg(Deadline / 1000.0), status);
+  case TReplyWait::Aborted:
+  case TReplyWait::Canceled:
     return Failed(TFetchFailure::Other, QStringLiteral("Загрузка прервана"), status);
+  case TReplyWait::Finished:
+    break;
+  }
   if (status == 301)
     return Failed(TFetchFailure::Moved, QStringLiteral("301 Moved Permanently"), status);
   if (reply->error() != QNetworkReply::NoError)
@@ -101,6 +94,50 @@ TFetchResult THttpFetch::Get(const QString &Url, int TimeoutMs) {
   r.Status = status;
   r.Body = reply->readAll();
   return r;
+}
+
+TReplyWait AwaitReply(QNetworkReply &Reply, qint64 MaxBytes, int DeadlineMs, const std::atomic<bool> *Abort,
+                      const QString &Text) {
+  TReplyWait result = TReplyWait::Finished;
+  auto end = [&](TReplyWait Why) {
+    if (result == TReplyWait::Finished && Reply.isRunning()) {
+      result = Why;
+      Reply.abort();
+    }
+  };
+  const bool ui = OnUiThread();
+  // The waiting window is shown only by a wait that found it hidden, and
+  // hidden again by that wait alone.
+  const bool showWindow = ui && Progress().IsHided();
+  QEventLoop loop;
+  QTimer poll, deadline;
+  poll.setInterval(AbortPollMs);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (Abort && Abort->load())
+      end(TReplyWait::Aborted);
+    else if (ui && (Progress().IsCanceled() || (showWindow && Progress().Show(Text, QString()))))
+      end(TReplyWait::Canceled);
+  });
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { end(TReplyWait::Expired); });
+  QObject::connect(&Reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 Received, qint64) {
+    if (Received > MaxBytes)
+      end(TReplyWait::TooLarge);
+  });
+  QObject::connect(&Reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (showWindow)
+    Progress().Show(Text, QString());
+  poll.start();
+  deadline.start(DeadlineMs);
+  if (!Reply.isFinished())
+    loop.exec(ui ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  poll.stop();
+  deadline.stop();
+  if (showWindow)
+    Progress().Hide();
+  if (result == TReplyWait::Finished && Abort && Abort->load())
+    result = TReplyWait::Aborted;
+  return result;
 }
 
 TFetchFactory DefaultFetchFactory() {

@@ -43,6 +43,25 @@ struct TFetchResult {
 // The user agent of every request of the program.
 extern const QString HttpUserAgent;
 
+class QNetworkReply;
+
+// How a wait for a reply ended.
+enum class TReplyWait {
+  Finished, // the reply finished by itself (its error, if any, says how)
+  TooLarge, // the body passed MaxBytes and the reply was aborted
+  Expired,  // the whole transfer passed DeadlineMs and was aborted
+  Aborted,  // Abort was set (from any thread) and the reply was aborted
+  Canceled  // the user pressed Cancel in the waiting window
+};
+
+// Waits for Reply in a local event loop. A server that answers one byte at a
+// time can keep a transfer's read time-out from ever firing, so the whole
+// transfer is bounded by DeadlineMs. On the user-interface thread the wait
+// shows the progress window with Text and its Cancel button (its modality
+// holds back every other window's input); elsewhere no input is processed.
+TReplyWait AwaitReply(QNetworkReply &Reply, qint64 MaxBytes, int DeadlineMs, const std::atomic<bool> *Abort,
+                      const QString &Text);
+
 class IHttpFetch {
 public:
   virtual ~IHttpFetch() = default;
@@ -59,11 +78,15 @@ class THttpFetch : public IHttpFetch {
 public:
   // Largest body accepted; a longer answer is cut off as a failure.
   static constexpr qint64 MaxBodyBytes = 64ll * 1024 * 1024; // bytes
+  // Longest a whole request may take, however the server trickles.
+  static constexpr int DeadlineMs = 30000;
 
   THttpFetch();
   ~THttpFetch() override;
   TFetchResult Get(const QString &Url, int TimeoutMs) override;
   void Abort() override { FAborted.store(true); }
+
+  int Deadline = DeadlineMs; // of every request of this fetch, ms
 
 private:
   std::unique_ptr<QNetworkAccessManager> FManager; // made on first use, in the using thread
