@@ -66,8 +66,48 @@ QString TempFolderCandidate(const TTempFolderSources &Sources) {
   return QString();
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+// Why a level above the private folder would let another user swap what lies
+// below it: it must belong to us or to the superuser, and no one else may
+// write into it unless it is sticky (as /tmp is: there others may add entries
+// but not rename or delete ours). Every level of the path as given and of the
+// path its links lead to is checked, so that nothing can change after the
+// check: no re-check is needed before the files are used.
+QString AncestorRefusal(const QString &Folder) {
+  const QString given = QDir::cleanPath(QFileInfo(QDir::cleanPath(Folder)).absolutePath());
+  const QString real = QFileInfo(given).canonicalFilePath();
+  QStringList levels;
+  for (const QString &start : {given, real}) {
+    if (start.isEmpty())
+      continue;
+    for (QString d = start;; d = QFileInfo(d).path()) {
+      if (!levels.contains(d))
+        levels << d;
+      if (d == QLatin1String("/") || QFileInfo(d).path() == d)
+        break;
+    }
+  }
+  const uid_t me = ::geteuid();
+  for (const QString &d : levels) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(d).constData(), &st) != 0)
+      return QStringLiteral("каталог %1 недоступен").arg(d);
+    if (st.st_uid != me && st.st_uid != 0)
+      return QStringLiteral("каталог %1 принадлежит другому пользователю").arg(d);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+      return QStringLiteral("каталог %1 доступен для записи другим пользователям").arg(d);
+  }
+  return QString();
+}
+} // namespace
+#endif
+
 QString TempFolderRefusal(const QString &Folder) {
 #ifdef Q_OS_UNIX
+  const QString above = AncestorRefusal(Folder);
+  if (!above.isEmpty())
+    return above;
   struct stat st {};
   if (::lstat(QFile::encodeName(QDir::cleanPath(Folder)).constData(), &st) != 0)
     return QStringLiteral("каталог недоступен");

@@ -38,7 +38,9 @@ QString TempFolderCandidate(const TTempFolderSources &Sources);
 QString MakePrivateTempFolder(const TTempFolderSources &Sources, QStringList &Log);
 
 // Why Folder may not serve as the private temporary folder (it exists); empty
-// when it may: it is a real folder of this user that no one else may write.
+// when it may: it is a real folder of this user that no one else may write,
+// and every folder above it belongs to this user or the superuser and is not
+// writable by others unless sticky (so no one else can swap a level later).
 QString TempFolderRefusal(const QString &Folder);
 
 // The project key: the MD5 digest (32 lower-case hexadecimal digits) of the

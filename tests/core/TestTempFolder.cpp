@@ -107,6 +107,33 @@ TEST_F(PrivateFolder, AnUnsafeFolderIsRefusedWithALogLine) {
   }
 }
 
+// A private folder inside a shared one is only safe where the shared one is
+// sticky: otherwise another user could rename it away and put a folder of
+// links in its place after the check.
+TEST_F(PrivateFolder, AFolderBelowAnOpenOneIsRefusedUnlessItIsSticky) {
+  for (const mode_t mode : {mode_t(0777), mode_t(0775), mode_t(01777)}) {
+    SCOPED_TRACE(mode);
+    QDir(Shared()).removeRecursively();
+    QDir(Cache()).removeRecursively();
+    QDir().mkpath(Shared());
+    ::chmod(QFile::encodeName(Shared()).constData(), mode);
+    // The folder itself is fine: made earlier, ours and closed.
+    QDir().mkpath(SharedFolder());
+    ::chmod(QFile::encodeName(SharedFolder()).constData(), 0700);
+    QStringList log;
+    const QString made = MakePrivateTempFolder(Sources(), log);
+    if (mode & S_ISVTX) {
+      EXPECT_EQ(made, SharedFolder());
+      EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+      continue;
+    }
+    EXPECT_EQ(made, CacheFolder());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("каталог %1 доступен для записи другим пользователям").arg(Shared())))
+        << log[0].toStdString();
+  }
+}
+
 TEST_F(PrivateFolder, AFolderOfAnotherUserIsRefused) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "only the superuser can give a folder away";
