@@ -5,6 +5,7 @@
 #include "core/VMisc.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -111,4 +112,14 @@ bool VGLayerBase::TimeToStop(qint64 &Start) {
   OnLongTimeOp(this);
   Start = ReadTimeStamp();
   return StopDraw;
+}
+
+QStringList VGLayerBase::TakeWarnings() {
+  std::lock_guard<std::mutex> lock(FWarnLock);
+  return std::exchange(FWarnings, {});
+}
+
+void VGLayerBase::Warn(const QString &Line) {
+  std::lock_guard<std::mutex> lock(FWarnLock);
+  FWarnings << Line;
 }

@@ -28,8 +28,10 @@
 #include "geo/OXU_Geom.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <mutex>
 
 class TIniFile;
 class TLgCanvas;
@@ -113,13 +115,24 @@ public:
   bool StopDraw = false;
   bool InDraw = false;
 
+  // What drawing found that the user should hear of (a picture refused for
+  // its size ...), oldest first, and forgotten: the map model hands it to its
+  // log after each repaint. Any thread may add (Warn); see Warn.
+  QStringList TakeWarnings();
+
 protected:
+  // Adds a line for TakeWarnings; download workers call it too.
+  void Warn(const QString &Line);
   // For long drawing loops: when LongTime is above 0, OnLongTimeOp is set and
   // more than LongTime ticks passed since Start, calls OnLongTimeOp and renews
   // Start. Answers StopDraw after that (false when nothing was called).
   bool TimeToStop(qint64 &Start);
 
   bool FCanUndo = false;
+
+private:
+  std::mutex FWarnLock;
+  QStringList FWarnings;
 };
 
 // Sets InDraw for a scope and clears it on every path.

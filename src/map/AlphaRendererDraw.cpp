@@ -136,6 +136,9 @@ void TAlphaRender::DrawRecord(TListRec &Rec, double Scale) {
         FAngle = tiles->Angle;
     }
   }
+  for (const QString &line : Rec.Layer->TakeWarnings())
+    if (LogHandler)
+      LogHandler(Rec.Layer->Caption + QStringLiteral(": ") + line);
   switch (result) {
   case 1:
     Rec.IsReady = true;

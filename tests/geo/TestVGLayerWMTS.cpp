@@ -3,6 +3,7 @@
 // set, failures that end a worker and those that do not, expiry, the memory
 // limit, TLS, layer files, and destruction during a download.
 
+#include "geo/formats/web/HttpFetch.h"
 #include "geo/formats/wmts/VORNGisLayerWMTS.h"
 
 #include "WebTestKit.h"
@@ -304,6 +305,30 @@ TEST_F(TileLayer, ACorruptCachedTileIsDeletedAndFetchedAgain) {
   layer->Repaint(View, &C.Canvas, nullptr);
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(CacheFile(ViewTiles[0])); }));
   EXPECT_EQ(server.Paths(), QStringList{ViewTiles[0]});
+}
+
+// A cached tile whose header claims a picture beyond the limit is never
+// decoded: it is told once, deleted, and asked for again at the next repaint.
+TEST_F(TileLayer, ATileClaimingAHugePictureIsRefusedUndecoded) {
+  TWebServer server;
+  server.Handler = Tiles(qRgb(1, 2, 3));
+  auto layer = Layer(server.Base() + QStringLiteral("/{ZOOM}/{X}/{Y}.png"));
+  for (const QString &tile : ViewTiles) {
+    QDir().mkpath(QFileInfo(CacheFile(tile)).path());
+    QFile f(CacheFile(tile));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A picture of one colour packs into a few hundred bytes whatever its size.
+    f.write(tile == ViewTiles[0] ? PngBytes(MaxTileSide + 1, 2, qRgb(1, 2, 3)) : PngBytes(256, 256, qRgb(1, 2, 3)));
+  }
+  EXPECT_EQ(layer->Repaint(View, &C.Canvas, nullptr), 1);
+  EXPECT_FALSE(QFile::exists(CacheFile(ViewTiles[0])));
+  const QStringList warned = layer->TakeWarnings();
+  ASSERT_EQ(warned.size(), 1);
+  EXPECT_TRUE(warned[0].contains(QStringLiteral("4097 × 2 точек больше допустимого (4096 × 4096)")))
+      << warned[0].toStdString();
+  EXPECT_TRUE(layer->TakeWarnings().isEmpty());
+  layer->Repaint(View, &C.Canvas, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(CacheFile(ViewTiles[0])); }));
 }
 
 // "Expiry" 2: a tile dated three days back is not shown and is asked for once.

@@ -179,6 +179,47 @@ TEST(VGTileLayer, DecodedSheetMatchesTheReferenceReader) {
   }
 }
 
+// A few hundred bytes of JPEG may claim any size: the header is read and the
+// picture refused before anything is allocated for it; the layer names the
+// sheet once and draws the others.
+TEST(VGTileLayer, ASheetClaimingAHugePictureIsRefusedUndecoded) {
+  const QString dir = FreshFolder(QStringLiteral("huge"));
+  WriteSheet(dir + QStringLiteral("X0Y0.jpg"), Qt::red);
+  WriteSheet(dir + QStringLiteral("X1Y0.jpg"), Qt::blue);
+  QFile f(dir + QStringLiteral("X1Y0.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  // The frame header: FF C0, its length, the precision, then height and width.
+  const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(sof, 0);
+  for (int k : {5, 7}) {
+    bytes[sof + k] = char(0x9C);
+    bytes[sof + k + 1] = char(0x40); // 40000
+  }
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+  try {
+    DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), false);
+    ADD_FAILURE() << "a sheet of 40000 x 40000 was decoded";
+  } catch (const ERvError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Размер изображения 40000 × 40000 точек больше допустимого"));
+  }
+  VGTileLayer layer;
+  ASSERT_EQ(layer.Open(dir), QString());
+  layer.Visible = true;
+  QImage target(64, 32, QImage::Format_BGR888);
+  TLgCanvas canvas(target);
+  canvas.InvertY = true;
+  layer.Repaint(layer.Extent(), &canvas, nullptr);
+  const QStringList warned = layer.TakeWarnings();
+  ASSERT_EQ(warned.size(), 1);
+  EXPECT_TRUE(warned[0].contains(QStringLiteral("X1Y0.jpg"))) << warned[0].toStdString();
+  EXPECT_TRUE(warned[0].contains(QStringLiteral("больше допустимого")));
+  layer.Repaint(layer.Extent(), &canvas, nullptr);
+  EXPECT_TRUE(layer.TakeWarnings().isEmpty());
+}
+
 TEST(VGTileLayer, RepaintsStopAfterTheSheetThatCrossesTheDecodingBudget) {
   const QString dir = FreshFolder(QStringLiteral("budget"));
   for (const char *name : {"X0Y0.jpg", "X1Y0.jpg", "X0Y1.jpg", "X1Y1.jpg"})

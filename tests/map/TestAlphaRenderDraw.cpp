@@ -47,6 +47,7 @@ public:
     Canvas->FillRect(QRect(a, b).normalized());
     return Result;
   }
+  using VGLayerBase::Warn;
   TFExtent Box;
   QColor Color;
   int Result = 1;
@@ -199,6 +200,22 @@ TEST_F(AlphaRenderDraw, FailuresOfALayerLeaveTheRedrawUsable) {
   red->OnDraw = nullptr;
   M.Generate();
   ExpectColor(Image, 10, 10, 255, 0, 0);
+}
+
+// What a layer found while drawing reaches the model's log once, named by
+// the layer, and the picture is drawn all the same.
+TEST_F(AlphaRenderDraw, WarningsOfALayerReachTheLogOnce) {
+  QStringList log;
+  M.LogHandler = [&](const QString &Line) { log << Line; };
+  TBox *red = Box("red.shp", {-1000, -1000, 1000, 1000}, Qt::red);
+  red->OnDraw = [](TBox &B) { B.Warn(QStringLiteral("лист X1Y0.jpg не показан")); };
+  M.Generate();
+  EXPECT_EQ(log, QStringList{QStringLiteral("red.shp: лист X1Y0.jpg не показан")});
+  ExpectColor(Image, 10, 10, 255, 0, 0);
+  red->OnDraw = nullptr;
+  red->NeedToRepaint = true;
+  M.Generate();
+  EXPECT_EQ(log.size(), 1);
 }
 
 TEST_F(AlphaRenderDraw, AViewWithoutAScalePlacesNoPicture) {

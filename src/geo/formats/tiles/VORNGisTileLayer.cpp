@@ -1,5 +1,6 @@
 #include "geo/formats/tiles/VORNGisTileLayer.h"
 
+#include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
 #include "core/VMisc.h"
@@ -184,8 +185,10 @@ int VGTileLayer::Repaint(const TFExtent &ViewPort, TLgCanvas *Canvas, TObject *)
             throw std::runtime_error("unreadable sheet");
           const QByteArray bytes = f.readAll();
           tile.Image = DecodeJpegToDIB(bytes.constData(), size_t(bytes.size()), false);
-        } catch (const std::exception &) {
-          // A sheet that does not load is dropped for the layer's life.
+        } catch (const std::exception &e) {
+          // A sheet that does not load is dropped for the layer's life, and
+          // the user is told which and why.
+          Warn(QStringLiteral("лист %1 не показан: %2").arg(tile.Path, FailureText(e)));
           tile.Path.clear();
         }
         decodeMs += Clock() - t0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -127,7 +128,17 @@ ERvError JpegError(int Code, const char *Message) {
 struct TDecoder {
   jpeg_decompress_struct Info{};
   TErrorMgr Err;
+  QSize Oversize; // the picture's size when it was refused for it
 };
+
+// The failure of a Start that answered false.
+[[noreturn]] void StartFailed(const TDecoder &D) {
+  if (D.Oversize.isValid())
+    throw ERvError(QStringLiteral("Размер изображения %1 × %2 точек больше допустимого")
+                       .arg(D.Oversize.width())
+                       .arg(D.Oversize.height()));
+  throw JpegError(D.Err.Code, D.Err.Message);
+}
 
 // Reads the header and starts the decompressor. After a fatal error it
 // returns false with the error in Err and the decompressor destroyed.
@@ -142,6 +153,13 @@ bool Start(TDecoder &D, const void *Data, std::size_t Size, bool Quality) {
   jpeg_create_decompress(&D.Info);
   jpeg_mem_src(&D.Info, static_cast<const unsigned char *>(Data), static_cast<unsigned long>(Size));
   jpeg_read_header(&D.Info, TRUE);
+  if (D.Info.image_width > JDIMENSION(MaxSheetSide) || D.Info.image_height > JDIMENSION(MaxSheetSide) ||
+      std::size_t(D.Info.image_width) * D.Info.image_height > MaxSheetPixels) {
+    D.Oversize = {int(std::min<JDIMENSION>(D.Info.image_width, INT_MAX)),
+                  int(std::min<JDIMENSION>(D.Info.image_height, INT_MAX))};
+    jpeg_destroy_decompress(&D.Info);
+    return false;
+  }
   D.Info.out_color_space = JCS_EXT_BGR;
   D.Info.scale_num = 1;
   D.Info.scale_denom = 1;
@@ -448,7 +466,7 @@ QImage Decode(TDecoder &Caller, const void *Data, std::size_t Size, unsigned Hel
 QImage DecodeJpegToDIB(const void *Data, std::size_t Size, bool Quality) {
   TDecoder d;
   if (!Start(d, Data, Size, Quality))
-    throw JpegError(d.Err.Code, d.Err.Message);
+    StartFailed(d);
   const std::size_t pixels = std::size_t(d.Info.output_width) * d.Info.output_height;
   unsigned helpers = 0;
   // Fancy upsampling and block smoothing blend rows across iMCU rows, and a
@@ -461,6 +479,6 @@ QImage DecodeJpegToDIB(const void *Data, std::size_t Size, bool Quality) {
 QImage DecodeJpegInBands(const void *Data, std::size_t Size, const std::vector<int> &Starts) {
   TDecoder d;
   if (!Start(d, Data, Size, false))
-    throw JpegError(d.Err.Code, d.Err.Message);
+    StartFailed(d);
   return Decode(d, Data, Size, unsigned(Starts.size()), &Starts);
 }

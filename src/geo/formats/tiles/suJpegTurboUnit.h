@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <vector>
 
+// The largest picture decoded: a header may promise any size in a few bytes,
+// and a map sheet of more pixels than this could not be kept in memory
+// beside the others anyway. Larger pictures are refused before decoding,
+// with "Размер изображения W × H точек больше допустимого".
+constexpr std::size_t MaxSheetPixels = 100'000'000; // 300 MB at three bytes a pixel
+constexpr int MaxSheetSide = 32767;                  // pixels, the most a painter draws
+
 // The picture upright, Format_BGR888. Quality chooses fancy upsampling, block
 // smoothing and the accurate transform; without it the fast settings, and a
 // large single-scan picture is decoded in bands on a few threads of its own,

@@ -4,6 +4,7 @@
 #include "core/Prompt.h"
 
 #include <QEventLoop>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -138,6 +139,23 @@ TReplyWait AwaitReply(QNetworkReply &Reply, qint64 MaxBytes, int DeadlineMs, con
   if (result == TReplyWait::Finished && Abort && Abort->load())
     result = TReplyWait::Aborted;
   return result;
+}
+
+QImage ReadPictureWithin(QIODevice &Source, const char *Format, int MaxSide, QString &Oversize) {
+  Oversize.clear();
+  QImageReader reader(&Source, Format);
+  const QSize size = reader.size();
+  if (!size.isValid())
+    return QImage();
+  if (size.width() > MaxSide || size.height() > MaxSide) {
+    Oversize = QStringLiteral("размер изображения %1 × %2 точек больше допустимого (%3 × %3)")
+              .arg(size.width())
+              .arg(size.height())
+              .arg(MaxSide);
+    return QImage();
+  }
+  QImage image;
+  return reader.read(&image) ? image : QImage();
 }
 
 TFetchFactory DefaultFetchFactory() {

@@ -12,6 +12,7 @@
 // manager) and uses it only there; Abort may be called from any thread.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -43,6 +44,7 @@ struct TFetchResult {
 // The user agent of every request of the program.
 extern const QString HttpUserAgent;
 
+class QIODevice;
 class QNetworkReply;
 
 // How a wait for a reply ended.
@@ -92,6 +94,15 @@ private:
   std::unique_ptr<QNetworkAccessManager> FManager; // made on first use, in the using thread
   std::atomic<bool> FAborted{false};
 };
+
+// Reads a picture that a server or a cache holds, refusing it before a pixel
+// is decoded when its header gives more than MaxSide pixels either way: a
+// picture of a hundred kilobytes may claim gigabytes. Format: "PNG", "JPG" or
+// empty to guess. Answers the picture, or a null one: unreadable, or refused
+// for its size with the reason in Oversize.
+QImage ReadPictureWithin(QIODevice &Source, const char *Format, int MaxSide, QString &Oversize);
+// Tiles of a tile server are 256 pixels square; four thousand is plenty.
+constexpr int MaxTileSide = 4096;
 
 // The factory of real fetches.
 TFetchFactory DefaultFetchFactory();

@@ -8,6 +8,7 @@
 #include "core/VORNVirtCanvas.h"
 #include "geo/LayerKinds.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int GetMapTimeoutMs = 3000;       // default read time-out of a GetMap download, ms
 constexpr int CapabilitiesTimeoutMs = 1000; // read time-out of the capabilities request, ms
+constexpr int MaxWmsSide = 16384;           // pixels: more than any screen asks for
 constexpr int EntityExpansionLimit = 4096;  // characters an entity of a capabilities document may expand to
 
 bool IsReserved(const QString &Name) {
@@ -298,7 +300,17 @@ void VGLayerWMS::WorkerLoop() {
     lock.unlock();
     const TFetchResult r = fetch->Get(request.Url, request.TimeoutMs);
     QImage image;
-    if (r.Ok() && image.loadFromData(r.Body, "PNG")) {
+    if (r.Ok()) {
+      QBuffer body;
+      body.setData(r.Body);
+      body.open(QIODevice::ReadOnly);
+      QString oversize;
+      // The service draws the view asked for; a picture far beyond it is refused.
+      image = ReadPictureWithin(body, "PNG", MaxWmsSide, oversize);
+      if (!oversize.isEmpty())
+        Warn(QStringLiteral("изображение сервера отклонено: ") + oversize);
+    }
+    if (!image.isNull()) {
       image = image.convertToFormat(QImage::Format_RGB32);
       BrightenImage(image, request.Bright);
     } else {

@@ -264,15 +264,26 @@ void VGLayerWMTS::DrawTiles(TLgCanvas &Canvas, const TFExtent &V, int &Result) {
       if (QFileInfo::exists(path) && !TileFileExpired(path)) {
         FReqAll.remove(key);
         if (format == QLatin1String("PNG") || format == QLatin1String("JPG")) {
-          QImage image;
           const bool png = format == QLatin1String("PNG");
-          if (image.load(path, png ? "PNG" : "JPG")) {
+          QFile file(path);
+          QString oversize;
+          const QImage image =
+              file.open(QIODevice::ReadOnly) ? ReadPictureWithin(file, png ? "PNG" : "JPG", MaxTileSide, oversize) : QImage();
+          if (!image.isNull()) {
             Canvas.StretchDraw(rect, image);
             Result = 1;
             Remember(key, image, limit);
             continue;
           }
           ++FErrCount;
+          file.close();
+          if (!oversize.isEmpty()) {
+            // A tile claiming a huge picture is never decoded; it is told once
+            // and thrown away, so the server is asked again later.
+            Warn(QStringLiteral("тайл %1 отклонен: %2").arg(path, oversize));
+            QFile::remove(path);
+            continue;
+          }
           if (png) {
             // A broken tile is thrown away and fetched at the next repaint.
             QFile::remove(path);
