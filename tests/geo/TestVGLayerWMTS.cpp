@@ -16,6 +16,7 @@
 #include "geo/EarthProj.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -215,6 +216,25 @@ TEST_F(TileLayer, TwoRepaintsBeforeATileArrivesAskForItOnce) {
 
 // A 404 loses one tile and the worker goes on; a 301, like a TLS failure or
 // an unknown host, ends the worker; nothing is stored for a failed tile.
+// An address naming thousands of servers gets a few threads, which take the
+// servers in turn for the requests of one shared queue.
+TEST_F(TileLayer, ManyServersShareAFewThreads) {
+  TWebServer server;
+  server.Handler = Tiles(qRgb(7, 8, 9));
+  QString letters;
+  for (int i = 0; i < 3000; ++i)
+    letters += QChar(0x4E00 + i);
+  auto layer = Layer(server.Base() + QStringLiteral("/{ZOOM}/{X}/{Y}.png?s=[") + letters + QLatin1Char(']'));
+  EXPECT_EQ(layer->WorkerCount(), VGLayerWMTS::MaxWorkers);
+  layer->Repaint(View, &C.Canvas, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return server.Requests() == 3 && layer->QueueCount() == 0; }));
+  QStringList servers;
+  for (const QString &path : server.Paths())
+    servers << QUrl::fromPercentEncoding(path.section(QStringLiteral("?s="), 1).toLatin1());
+  servers.sort();
+  EXPECT_EQ(servers, (QStringList{QString(QChar(0x4E00)), QString(QChar(0x4E01)), QString(QChar(0x4E02))}));
+}
+
 TEST_F(TileLayer, OnlyFatalFailuresEndAWorker) {
   TWebServer server;
   server.Handler = [](const QString &Path) {

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <cmath>
@@ -315,14 +314,14 @@ void VGLayerWMTS::Remember(const QString &Key, const QImage &Image, int Limit) {
 }
 
 void VGLayerWMTS::Request(const QString &Key) {
-  if (FReqAll.contains(Key) || FReqList.empty())
+  if (FReqAll.contains(Key) || FWorkers.empty())
     return;
   FReqAll.insert(Key);
   {
     std::lock_guard<std::mutex> lock(FLock);
-    FReqList[QRandomGenerator::global()->bounded(quint32(FReqList.size()))].append(Key);
+    FQueue.append(Key);
   }
-  FWake.notify_all();
+  FWake.notify_one();
 }
 
 void RegisterWmtsLayerKind(TLayerKinds &Kinds) {

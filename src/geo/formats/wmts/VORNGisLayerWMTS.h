@@ -90,14 +90,20 @@ public:
   // A cached file older than "Expiry" days (its modification time) must be fetched again.
   bool TileFileExpired(const QString &FileName) const;
 
+  // Download threads of one layer at the most, whatever the number of
+  // servers its address names: the servers share the threads, each request
+  // going to the next server still answering.
+  static constexpr int MaxWorkers = 8;
+
   const TStringList &Params() const { return FParams; }
   int WorkerCount() const { return int(FWorkers.size()); }
-  // Workers still serving their lists (a fatal failure ends one).
+  // Workers still serving the queue (they all end once every server of the
+  // address failed fatally).
   int WorkersAlive() const { return FAlive.load(); }
   int ReqCount() const { return FReqCount.load(); }
   int ErrCount() const { return FErrCount.load(); }
   int CachedCount() const { return int(FMemOrder.size()); }
-  // Keys waiting in every request list together.
+  // Keys waiting in the request queue.
   int QueueCount();
 
   TNotifyEvent ReadyCallback;
@@ -132,7 +138,9 @@ private:
   // Under FLock.
   std::mutex FLock;
   std::condition_variable FWake;
-  std::vector<QStringList> FReqList;
+  QStringList FQueue;                 // keys to fetch; the newest is taken first
+  std::vector<bool> FServerDead;      // per server letter: failed fatally
+  int FNextServer = 0;                // the server of the next request
   std::vector<IHttpFetch *> FFetches; // each worker's fetch while it runs; for Abort
   TDownload FDownload;
   bool FStop = false;

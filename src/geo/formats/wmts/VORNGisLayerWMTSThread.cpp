@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DefaultTimeoutMs = 3000; // read time-out of a tile download, ms
@@ -136,10 +138,7 @@ VGLayerWMTS::~VGLayerWMTS() {
 
 int VGLayerWMTS::QueueCount() {
   std::lock_guard<std::mutex> lock(FLock);
-  int n = 0;
-  for (const QStringList &list : FReqList)
-    n += int(list.size());
-  return n;
+  return int(FQueue.size());
 }
 
 void VGLayerWMTS::PublishParams() {
@@ -154,10 +153,13 @@ void VGLayerWMTS::PublishParams() {
 }
 
 void VGLayerWMTS::StartWorkers() {
-  const int count = TileWorkerCount(FParams.Values(QStringLiteral("URL")));
+  const int servers = TileWorkerCount(FParams.Values(QStringLiteral("URL")));
+  const int count = std::min(servers, MaxWorkers);
   {
     std::lock_guard<std::mutex> lock(FLock);
-    FReqList.assign(size_t(count), QStringList());
+    FQueue.clear();
+    FServerDead.assign(size_t(servers), false);
+    FNextServer = 0;
     FFetches.assign(size_t(count), nullptr);
   }
   FAlive.store(count);
@@ -171,19 +173,24 @@ void VGLayerWMTS::WorkerLoop(int Index) {
   const std::unique_ptr<IHttpFetch> fetch = FFetchFactory();
   std::unique_lock<std::mutex> lock(FLock);
   FFetches[size_t(Index)] = fetch.get();
-  QStringList &mine = FReqList[size_t(Index)];
+  auto allDead = [&] { return std::find(FServerDead.begin(), FServerDead.end(), false) == FServerDead.end(); };
   for (;;) {
-    FWake.wait(lock, [&] { return FStop || !mine.isEmpty(); });
-    if (FStop)
+    FWake.wait(lock, [&] { return FStop || allDead() || !FQueue.isEmpty(); });
+    if (FStop || allDead())
       break;
     // The newest request first: the tiles of the current view come before those of views left.
-    const QString key = mine.takeLast();
+    const QString key = FQueue.takeLast();
+    // The next server still answering, in turn.
+    int server = FNextServer;
+    while (FServerDead[size_t(server)])
+      server = (server + 1) % int(FServerDead.size());
+    FNextServer = (server + 1) % int(FServerDead.size());
     const TDownload d = FDownload;
     lock.unlock();
     int x = 0, y = 0, z = 0;
     bool fatal = false;
     if (SplitKey(key, x, y, z)) {
-      const QString url = ExpandTileURL(d.URL, QString::number(z), QString::number(x), QString::number(y), Index + 1);
+      const QString url = ExpandTileURL(d.URL, QString::number(z), QString::number(x), QString::number(y), server + 1);
       ++FReqCount;
       const TFetchResult r = fetch->Get(url, d.TimeoutMs);
       bool stored = false;
@@ -215,7 +222,12 @@ void VGLayerWMTS::WorkerLoop(int Index) {
       fatal = r.Fatal();
     }
     lock.lock();
-    if (fatal || FStop)
+    if (fatal) {
+      // That server is not asked again; once none is left every worker ends.
+      FServerDead[size_t(server)] = true;
+      FWake.notify_all();
+    }
+    if (FStop)
       break;
   }
   if (!lock.owns_lock())
