@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libssl-dev libeigen3-dev libjpeg62-turbo-dev openssl python3
   xvfb xauth fonts-dejavu-core
   gdal-bin proj-bin
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,3 +7,5 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/build.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$here/../build" --output-on-failure --parallel "$(nproc)" --timeout 600
+# The fuzz harnesses, built with clang, each over its corpus once.
+"$here/fuzz.sh"

@@ -369,10 +369,13 @@ void TSewageImport::ReadSewageOptions() {
     }
   const std::pair<const char *, const char *> plain[] = {
       {"MIN_SURFAREA", "SurfArea"}, {"MAX_TRIALS", "Trials"}, {"HEAD_TOLERANCE", "Accuracy"}, {"VARIABLE_STEP", "VarStep"}};
+  // The lambdas take copies of the loop's names: a structured binding cannot
+  // be captured before C++20's later fixes, which not every compiler has.
   for (const auto &[key, col] : plain)
     if (const qint64 row = rowOf(key); row >= 0) {
       const TWhere where{&s, row};
-      AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[col], id, s.WordView(row, 1), where); });
+      const char *column = col;
+      AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[column], id, s.WordView(row, 1), where); });
     }
   for (const auto &[key, col] : Swmm::kMomentOptions) {
     const qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
@@ -380,20 +383,22 @@ void TSewageImport::ReadSewageOptions() {
       continue;
     const qint64 time = rowOf((QByteArray(key) + "_TIME").constData());
     const TWhere where{&s, date};
+    const char *column = col;
     AtLine(where, QString::fromLatin1(key), [&] {
       QString clock = time >= 0 ? s.Word(time, 1) : QString();
       // "6:00 PM" stands as two words.
       if (const QString half = time >= 0 ? s.Word(time, 2).toUpper() : QString();
           half == QLatin1String("AM") || half == QLatin1String("PM"))
         clock += QLatin1Char(' ') + half;
-      t.Sem->Put(t[col], id, Swmm::ReadMoment(s.Word(date, 1), clock), 0);
+      t.Sem->Put(t[column], id, Swmm::ReadMoment(s.Word(date, 1), clock), 0);
     });
   }
   for (const auto &[key, col] : Swmm::kStepOptions)
     if (const qint64 row = rowOf(key); row >= 0) {
       const TWhere where{&s, row};
+      const char *column = col;
       AtLine(where, QString::fromLatin1(key),
-             [&] { Put(t, t[col], id, QString::number(Swmm::ClockToSeconds(s.Word(row, 1))), where); });
+             [&] { Put(t, t[column], id, QString::number(Swmm::ClockToSeconds(s.Word(row, 1))), where); });
     }
 }
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of fuzz/ with clang into build-fuzz/ (every
+# library instrumented) and runs each harness over its corpus once; given a
+# number of seconds, fuzzes each harness that long instead, from a copy of its
+# corpus, and prints the number of runs. Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-0}
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DRIVELO_FUZZ=ON -DRIVELO_TESTS=OFF -DRIVELO_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_targets --parallel "$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+status=0
+for source in fuzz/fuzz_*.cpp; do
+  name=$(basename "$source" .cpp)
+  corpus=fuzz/corpus/${name#fuzz_}
+  if [ "$seconds" -eq 0 ]; then
+    # -runs=0: every input of the corpus once, nothing new.
+    if ! "build-fuzz/fuzz/$name" -runs=0 "$corpus" >"build-fuzz/$name.log" 2>&1; then
+      echo "$name: finding on its corpus" >&2
+      tail -30 "build-fuzz/$name.log" >&2
+      status=1
+    else
+      echo "$name: corpus passes"
+    fi
+  else
+    work=build-fuzz/corpus/${name#fuzz_}
+    mkdir -p "$work"
+    cp -n "$corpus"/* "$work"/ 2>/dev/null || true
+    if ! "build-fuzz/fuzz/$name" -max_total_time="$seconds" -artifact_prefix="build-fuzz/$name-" \
+      "$work" >"build-fuzz/$name.log" 2>&1; then
+      echo "$name: finding, see build-fuzz/$name.log" >&2
+      status=1
+    fi
+    runs=$(grep -Eo 'Done [0-9]+ runs' "build-fuzz/$name.log" | tail -1 || true)
+    echo "$name: ${runs:-no summary}"
+  fi
+done
+exit $status
