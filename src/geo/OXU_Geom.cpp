@@ -18,7 +18,8 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-bool IsFinitePoint(const TFPoint &P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+// A point a shape may hold: a finite one, or the place of an object that has none.
+bool IsFinitePoint(const TFPoint &P) { return (std::isfinite(P.X) && std::isfinite(P.Y)) || IsNoPlace(P); }
 [[noreturn]] void NotFinite() { throw ERvError(QStringLiteral("Координата геометрии не является конечным числом")); }
 
 const QString &AccessError() {

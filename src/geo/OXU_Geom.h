@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
+#include <limits>
 #include <vector>
 
 class QIODevice;
@@ -33,6 +34,15 @@ struct TFPoint {
 };
 
 using TPFPoint = TFPoint *;
+
+// The place of an object that has none (a network node read without
+// coordinates): both coordinates positive infinity. Such a point is stored,
+// written and read like any other, but it is not drawn, not picked and left
+// out of extents; NaN and every other infinite coordinate stay refused.
+inline TFPoint NoPlace() { return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}; }
+inline bool IsNoPlace(const TFPoint &P) {
+  return P.X == std::numeric_limits<double>::infinity() && P.Y == std::numeric_limits<double>::infinity();
+}
 
 struct TFLine {
   TFPoint P0;
@@ -160,7 +170,7 @@ public:
   void FillExtent();
   bool CheckExtent() const;
   // Raises "Координата геометрии не является конечным числом" when a point
-  // of its own has a NaN or infinite coordinate: such a shape has no extent.
+  // of its own has a NaN or infinite coordinate, unless it is NoPlace().
   void CheckFinite() const;
 
   // Hexadecimal geometry text; empty for a shape without points. The tie
@@ -171,8 +181,8 @@ public:
   // Reads a geometry text. The empty text gives a shape without parts and
   // points; a text too short for what its counts announce, or with part
   // starts outside its points, leaves the geometry untouched; a point with a
-  // coordinate that is not a finite number raises CheckFinite's failure and
-  // leaves it untouched too. When all four
+  // coordinate that is not a finite number (NoPlace() aside) raises
+  // CheckFinite's failure and leaves it untouched too. When all four
   // pointers are given they receive the tie block (zeros without one); making
   // the ties is the caller's business.
   void ImportFromStr(const QByteArray &Data, quint64 *FLayer = nullptr, qint64 *FID = nullptr,

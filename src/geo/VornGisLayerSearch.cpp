@@ -192,6 +192,9 @@ TFExtent VGLayer::Extent() {
   r.MinY = fromLow(*IndexG[1]);
   r.MaxX = fromHigh(*IndexG[2]);
   r.MaxY = fromHigh(*IndexG[3]);
+  // A layer whose objects all lie nowhere (NoPlace) has no extent.
+  if (std::isinf(r.MinX) || std::isinf(r.MinY) || std::isinf(r.MaxX) || std::isinf(r.MaxY))
+    return TFExtent::Empty();
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 
@@ -116,6 +117,32 @@ TRows TSection::RowsBy(int N, const QString &Key) {
 
 QString TSection::Where(qint64 Row) const {
   return FName + QStringLiteral(", строка ") + QString::number(FTable ? FTable->IndexOf(Row) + 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Cell lines
+
+void TCellLines::Add(TMemTable *Sem, int Col, qint64 ID, QStringView Line) {
+  // Each line ends with CR LF, as a cell written line by line holds them.
+  const auto [it, added] = FIndex.try_emplace({Sem, Col, ID}, FCells.size());
+  if (added)
+    FCells.push_back(TCell{Sem, Col, ID, QString()});
+  QString &text = FCells[it->second].Text;
+  text += Line;
+  text += QLatin1String("\r\n");
+}
+
+void TCellLines::Flush() {
+  std::vector<TCell> cells;
+  cells.swap(FCells);
+  FIndex.clear();
+  for (TCell &c : cells) {
+    // The stored text only: an empty cell's display text is no line of it.
+    const QStringView held = c.Sem->StoredView(c.Col, c.Sem->IndexOf(c.ID));
+    if (!held.isEmpty())
+      c.Text.prepend(held.endsWith(QLatin1String("\r\n")) ? held.toString() : held.toString() + QLatin1String("\r\n"));
+    c.Sem->Put(c.Col, c.ID, c.Text, 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -266,33 +293,33 @@ QString TImportState::CurveRef(const TNameMap &Map, const QString &Id) const {
   return QString::number(it->ID);
 }
 
-qint64 TImportState::AddNode(const TTarget &T, const QString &Id) {
-  double x = 0, y = 0;
+qint64 TImportState::AddNode(const TTarget &T, const QString &Id, const TWhere &Where) {
+  TFPoint point = NoPlace();
   const TRows at = FCoords.RowsBy(0, Id);
   if (!at.isEmpty()) {
-    x = ReadCoordinate(FCoords.WordView(at.first(), 1));
-    y = ReadCoordinate(FCoords.WordView(at.first(), 2));
+    point.X = ReadCoordinate(FCoords.WordView(at.first(), 1));
+    point.Y = ReadCoordinate(FCoords.WordView(at.first(), 2));
   } else {
-    FUnplaced.insert(Key(Id));
+    Skip(QStringLiteral("Узел без координат не показан на карте"), Where.Text() + QStringLiteral(": ") + Id);
   }
-  const TFPoint point{x, y};
   const qint64 obj = T.Layer->NewShape(1, &point, 1);
   AddRef(Nodes, Id, obj, T.Layer);
   PutName(T, obj, Id);
   return obj;
 }
 
-qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
-                             bool KeepVertices) {
+qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To) {
   const TRef start = NodeRef(From), end = NodeRef(To);
   if (!start.Layer || !end.Layer)
     throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
   QVarLengthArray<TFPoint, 8> points{start.Layer->FirstPoint(start.ID)};
-  for (qint64 v : FVertices.RowsBy(0, Id))
-    points.push_back(TFPoint{ReadCoordinate(FVertices.WordView(v, 1)), ReadCoordinate(FVertices.WordView(v, 2))});
   const TFPoint last = end.Layer->FirstPoint(end.ID);
-  if (!KeepVertices && !FUnplaced.isEmpty() && (FUnplaced.contains(Key(From)) || FUnplaced.contains(Key(To))))
-    points.resize(1);
+  // A link to a node without a place is its two ends: its bends would be
+  // drawn towards nowhere.
+  const auto placed = [](const TFPoint &P) { return std::isfinite(P.X) && std::isfinite(P.Y); };
+  if (placed(points[0]) && placed(last))
+    for (qint64 v : FVertices.RowsBy(0, Id))
+      points.push_back(TFPoint{ReadCoordinate(FVertices.WordView(v, 1)), ReadCoordinate(FVertices.WordView(v, 2))});
   points.push_back(last);
   const qint64 obj = T.Layer->NewShape(3, points.data(), int(points.size()));
   AddRef(Links, Id, obj, T.Layer);

@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,26 @@ struct TRef {
 };
 using TNameMap = QHash<QString, TRef>;
 
+// Lines appended to cells, written once per cell by Flush: a cell read and
+// written whole for every line it gains would make long patterns and curves
+// cost the square of their length. Cells are written in the order they were
+// first touched, each after the text it already held.
+class TCellLines {
+public:
+  void Add(TMemTable *Sem, int Col, qint64 ID, QStringView Line);
+  void Flush();
+
+private:
+  struct TCell {
+    TMemTable *Sem;
+    int Col;
+    qint64 ID;
+    QString Text;
+  };
+  std::vector<TCell> FCells;
+  std::map<std::tuple<const TMemTable *, int, qint64>, size_t> FIndex;
+};
+
 // Runs Body; a failure leaving it carries where it happened.
 template <class F> void AtLine(const TWhere &Where, const QString &Id, F &&Body) {
   try {
@@ -208,19 +230,16 @@ public:
 
 protected:
   // A node at the first coordinate row of its name, entered in the node map
-  // and named. Shapes take finite points only, so a node without a row is put
-  // at the origin and remembered: its links keep no vertices.
-  qint64 AddNode(const TTarget &T, const QString &Id);
+  // and named; a node without a row lies nowhere (NoPlace), listed at Where.
+  qint64 AddNode(const TTarget &T, const QString &Id, const TWhere &Where);
   // A link between two nodes of the node map through the vertex rows of its
-  // name, tied at both ends; KeepVertices keeps them when an end has no
-  // coordinate row.
-  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To,
-                 bool KeepVertices = false);
+  // name, tied at both ends; a link to a node that lies nowhere keeps only
+  // its two ends.
+  qint64 AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To);
   TRef NodeRef(const QString &Id) const;
   QString CurveRef(const TNameMap &Map, const QString &Id) const;
 
   TSection FCoords, FVertices;
-  QSet<QString> FUnplaced; // keys of the nodes without coordinates
 };
 
 } // namespace Inp

@@ -447,8 +447,9 @@ void TExport::Outfalls() {
     const QString type = SettingName(types, t.Sem->Get(t["Type"], id, -1));
     // The four-word row has no place for a stage or a series.
     const QString upper = type.toUpper();
-    if (type.isEmpty() || upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") ||
-        upper == QLatin1String("TIMESERIES"))
+    if (type.isEmpty())
+      throw ERvError(QStringLiteral("Не задан тип выпуска: выпуск %1; задайте ему тип, который модель хранит").arg(name));
+    if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES"))
       throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2").arg(type, name));
     Put(out, row, 0, name);
     Put(out, row, 1, Cell(t, "Elevation", i, id));

@@ -9,6 +9,7 @@
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
+#include "inp/ImportAudit.h"
 #include "inp/ImportState.h"
 #include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
@@ -52,6 +53,7 @@ private:
   void ReadDryWeather();
   void ReadLosses();
   void ReadSewageOptions();
+  void ListUncarried();
 };
 
 QString TSewageImport::Keyword(const TTarget &Settings, const QString &Word, const TWhere &Where) {
@@ -77,6 +79,7 @@ void TSewageImport::ReadCurves() {
   const TTarget storage = Model("Table", "TankCurve", {"Name", "X", "Y"});
   const TTarget types = Model("Settings", "QHCurveType", {"Name"});
   const TTarget *table = nullptr; // null: the current curve is skipped
+  TCellLines points;
   qint64 curve = -1;
   QString current; // the current curve's name, upper-cased
   for (int i = 0; i < s.Count(); ++i) {
@@ -115,10 +118,16 @@ void TSewageImport::ReadCurves() {
       continue;
     const int first = typed ? 2 : 1;
     AtLine(where, name, [&] {
-      PutLine(*table, (*table)["X"], curve, s.WordView(row, first));
-      PutLine(*table, (*table)["Y"], curve, s.WordView(row, first + 1));
+      for (int w = first; w <= first + 1; ++w) {
+        double d = 0;
+        if (const QStringView v = s.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
+          throw ERvError(QStringLiteral("Не число: ") + v.toString());
+      }
     });
+    points.Add(table->Sem, (*table)["X"], curve, s.WordView(row, first));
+    points.Add(table->Sem, (*table)["Y"], curve, s.WordView(row, first + 1));
   }
+  points.Flush();
 }
 
 void TSewageImport::ReadPatterns() {
@@ -127,6 +136,7 @@ void TSewageImport::ReadPatterns() {
     return;
   const TTarget t = Model("Table", "DPattern", {"Name", "Type", "Data"});
   const TTarget types = Model("Settings", "PatType", {"Name"});
+  TCellLines data;
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     bool added = false;
     const qint64 id = NamedRow(FPatterns, t, name, &added);
@@ -136,9 +146,14 @@ void TSewageImport::ReadPatterns() {
       first = 2;
     }
     for (int w = first; w < s.Width(); ++w)
-      if (const QString f = s.Word(row, w); !f.isEmpty())
-        PutLine(t, t["Data"], id, f);
+      if (const QStringView f = s.WordView(row, w); !f.isEmpty()) {
+        double d = 0;
+        if (!TryStrToFloat(f, d))
+          throw ERvError(QStringLiteral("Не число: ") + f.toString());
+        data.Add(t.Sem, t["Data"], id, f);
+      }
   });
+  data.Flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +167,7 @@ void TSewageImport::ReadJunctions() {
   t.Layer->FastMode();
   const int cols[] = {t["Elevation"], t["MaxDepth"], t["InitDepth"], t["SurDepth"], t["Aponded"]};
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
-    const qint64 obj = AddNode(t, name);
+    const qint64 obj = AddNode(t, name, where);
     for (int w = 1; w <= 5; ++w)
       Put(t, cols[w - 1], obj, s.WordView(row, w), where);
   });
@@ -165,15 +180,21 @@ void TSewageImport::ReadOutfalls() {
   const TTarget t = Model("Model", "Outfall", {"Name", "Elevation", "Type", "Gate"});
   const TTarget types = Model("Settings", "OutfallType", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
-    const qint64 obj = AddNode(t, name);
+    const qint64 obj = AddNode(t, name, where);
     Put(t, t["Elevation"], obj, s.WordView(row, 1), where);
     const QString type = s.Word(row, 2), upper = type.toUpper();
-    Put(t, t["Type"], obj, Keyword(types, type, where), where);
-    // These types carry a stage or a series before the gate word.
+    // These types carry a stage or a series before the gate word, which the
+    // model has no place for: the outfall is named, and stays without a type
+    // until the user gives it one the model keeps.
     int gate = 3;
     if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
-      Skip(QStringLiteral("Уровень выпуска не импортирован"), where.Text() + QStringLiteral(": ") + s.Word(row, 3));
+      Skip(QStringLiteral("Выпуск %1 типа %2: уровень не перенесен; модель не может быть экспортирована или "
+                          "рассчитана, пока выпуску не задан другой тип")
+               .arg(name, upper),
+           where.Text() + QStringLiteral(": ") + s.Word(row, 3));
       gate = 4;
+    } else {
+      Put(t, t["Type"], obj, Keyword(types, type, where), where);
     }
     // The gate counts for every type; without the word there is no gate.
     const QString word = s.Word(row, gate);
@@ -190,7 +211,7 @@ void TSewageImport::ReadStorage() {
                                             "Const", "Aponded", "Evapor"});
   const TTarget curves = Model("Table", "TankCurve", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
-    const qint64 obj = AddNode(t, name);
+    const qint64 obj = AddNode(t, name, where);
     int w = 1;
     for (const char *c : {"Elevation", "MaxDepth", "InitDepth"})
       Put(t, t[c], obj, s.WordView(row, w++), where);
@@ -243,7 +264,7 @@ void TSewageImport::ReadPumps() {
   const TTarget t = Model("Model", "Pump", {"Name", "Curve", "Status", "Startup", "Shutoff"});
   const TTarget status = Model("Settings", "Status", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
-    const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2), true);
+    const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
     Put(t, t["Curve"], obj, CurveRef(FQHCurves, s.Word(row, 3)), where);
     Put(t, t["Status"], obj, Keyword(status, s.Word(row, 4), where), where);
     Put(t, t["Startup"], obj, s.WordView(row, 5), where);
@@ -364,7 +385,10 @@ void TSewageImport::ReadSewageOptions() {
   for (const Swmm::TKeywordOption &o : Swmm::kKeywordOptions)
     if (const qint64 row = rowOf(o.Key); row >= 0) {
       const TWhere where{&s, row};
-      if (const QString v = Keyword(Model("Settings", o.Settings, {"Name"}), s.Word(row, 1), where); !v.isEmpty())
+      QString word = s.Word(row, 1);
+      if (QLatin1String(o.Key) == QLatin1String("FLOW_ROUTING"))
+        word = Swmm::RoutingWord(word);
+      if (const QString v = Keyword(Model("Settings", o.Settings, {"Name"}), word, where); !v.isEmpty())
         AtLine(where, QString::fromLatin1(o.Key), [&] { Put(t, t[o.Column], id, v, where); });
     }
   const std::pair<const char *, const char *> plain[] = {
@@ -431,6 +455,47 @@ void TSewageImport::Run() {
     ReadLosses();
   }
   ReadSewageOptions();
+  ListUncarried();
+}
+
+void TSewageImport::ListUncarried() {
+  using Inp::TSectionRule;
+  Inp::ListUncarried(
+      Set,
+      {{"CURVES", TSectionRule::Carried},   {"PATTERNS", TSectionRule::Carried}, {"JUNCTIONS", TSectionRule::Carried},
+       {"OUTFALLS", TSectionRule::Carried}, {"STORAGE", TSectionRule::Carried},  {"CONDUITS", TSectionRule::Carried},
+       {"PUMPS", TSectionRule::Carried},    {"XSECTIONS", TSectionRule::Carried}, {"DWF", TSectionRule::Carried},
+       {"LOSSES", TSectionRule::Carried},   {"COORDINATES", TSectionRule::Carried}, {"VERTICES", TSectionRule::Carried},
+       {"MAP", TSectionRule::Ignored},      {"POLYGONS", TSectionRule::Ignored}, {"SYMBOLS", TSectionRule::Ignored},
+       {"LABELS", TSectionRule::Ignored},   {"BACKDROP", TSectionRule::Ignored}, {"PROFILES", TSectionRule::Ignored},
+       {"OPTIONS",
+        TSectionRule::KeyRows,
+        {{"FLOW_UNITS", nullptr},          {"FLOW_ROUTING", nullptr},       {"ALLOW_PONDING", nullptr},
+         {"INERTIAL_DAMPING", nullptr},    {"MIN_SURFAREA", nullptr},       {"MAX_TRIALS", nullptr},
+         {"HEAD_TOLERANCE", nullptr},      {"VARIABLE_STEP", nullptr},      {"START_DATE", nullptr},
+         {"START_TIME", nullptr},          {"END_DATE", nullptr},           {"END_TIME", nullptr},
+         {"REPORT_START_DATE", nullptr},   {"REPORT_START_TIME", nullptr},  {"REPORT_STEP", nullptr},
+         {"WET_STEP", nullptr},            {"DRY_STEP", nullptr},           {"ROUTING_STEP", nullptr},
+         {"INFILTRATION", "HORTON"},       {"LINK_OFFSETS", "DEPTH"},       {"FORCE_MAIN_EQUATION", "H-W"},
+         {"IGNORE_RAINFALL", "NO"},        {"IGNORE_SNOWMELT", "NO"},       {"IGNORE_GROUNDWATER", "NO"},
+         {"IGNORE_RDII", "NO"},            {"IGNORE_ROUTING", "NO"},        {"IGNORE_QUALITY", "NO"},
+         {"SKIP_STEADY_STATE", "NO"},      {"SYS_FLOW_TOL", "5"},           {"LAT_FLOW_TOL", "5"},
+         {"SWEEP_START", "01/01"},         {"SWEEP_END", "12/31"},          {"DRY_DAYS", "0"},
+         {"RULE_STEP", "0"},               {"LENGTHENING_STEP", "0"},       {"MINIMUM_STEP", "0.5"},
+         {"NORMAL_FLOW_LIMITED", "BOTH"},  {"SURCHARGE_METHOD", "EXTRAN"},  {"MIN_SLOPE", "0"},
+         {"THREADS", "1"},                 {"TEMPDIR", "*"}}},
+       {"REPORT",
+        TSectionRule::KeyRows,
+        {{"INPUT", "NO"},
+         {"CONTINUITY", "YES"},
+         {"FLOWSTATS", "YES"},
+         {"CONTROLS", "NO"},
+         {"AVERAGES", "NO"},
+         {"SUBCATCHMENTS", "NONE"},
+         {"NODES", "NONE"},
+         {"LINKS", "NONE"}}},
+       {"EVAPORATION", TSectionRule::KeyRows, {{"CONSTANT", "0"}, {"DRY_ONLY", "NO"}}}},
+      Warnings);
 }
 
 } // namespace

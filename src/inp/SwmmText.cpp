@@ -149,4 +149,17 @@ qint64 ClockToSeconds(const QString &Text) {
   return total;
 }
 
+QString RoutingWord(const QString &Word) {
+  const QString w = Word.toUpper();
+  // The engine keeps no extended kinematic wave of its own: it routes it as
+  // the kinematic wave.
+  if (w == QLatin1String("NF"))
+    return QStringLiteral("STEADY");
+  if (w == QLatin1String("KW") || w == QLatin1String("EKW") || w == QLatin1String("XKINWAVE"))
+    return QStringLiteral("KINWAVE");
+  if (w == QLatin1String("DW"))
+    return QStringLiteral("DYNWAVE");
+  return w;
+}
+
 } // namespace Swmm

@@ -25,6 +25,11 @@ inline constexpr TOption kMomentOptions[] = {{"START", "StartDT"}, {"END", "EndD
 inline constexpr TOption kStepOptions[] = {
     {"REPORT_STEP", "ReportStep"}, {"WET_STEP", "WetStep"}, {"DRY_STEP", "DryStep"}, {"ROUTING_STEP", "RoutStep"}};
 
+// A flow routing word as the engine reads it: the older words NF, KW, EKW
+// and DW, and XKINWAVE, give the routing they stand for (STEADY, KINWAVE,
+// DYNWAVE); any other word is returned upper-cased.
+QString RoutingWord(const QString &Word);
+
 // The cell with commas turned into points when it then reads as a number,
 // else Default (an empty cell too).
 QString NumberOr(const QString &Cell, const QString &Default);

@@ -306,6 +306,26 @@ void TState::PumpExtras(VGLayer *Pumps) {
   }
 }
 
+void TState::GpvCurves(VGLayer *Valves, TMemTable *T, VGLayer *Curves) {
+  // A general-purpose valve's setting is its head-loss curve: the object id
+  // of a head curve, written as that curve's id in the text. Without one the
+  // engines refuse the valve, so the export stops here, naming it.
+  const int type = Col(T, 4), setting = Col(T, 5);
+  TMemTable *s = Valves->Sem();
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 row = T->GetKey(i);
+    if (T->Get(type, row, -1).compare(QLatin1String("GPV"), Qt::CaseInsensitive) != 0)
+      continue;
+    const qint64 id = s->GetKey(i);
+    qint64 curve = 0;
+    if (!TryStrToInt64(T->Get(setting, row, -1), curve) || Curves->Sem()->IndexOf(curve) < 0)
+      throw ERvError(QStringLiteral("Клапану общего вида %1 не задана кривая потерь напора (%2, объект %3)")
+                         .arg(NameOf(Valves, id), Valves->Caption)
+                         .arg(id));
+    T->Put(setting, row, IdOf(Curves, curve), 0);
+  }
+}
+
 void TState::WallReactions(VGLayer *Pipes) {
   TMemTable *s = Pipes->Sem();
   TMemTable *t = Section("Reactions");
@@ -459,6 +479,7 @@ void TState::Run() {
   CopyLayerRows(valve, t, {{"Diameter", 3}, {"Type", 4}, {"Setting", 5}, {"MinorLoss", 6}, {"Status", 7}});
   LinkEnds(valve, t);
   ResolveNames(t, 4, vtype);
+  GpvCurves(valve, t, qh);
   ResolveNames(t, 7, status);
   if (UseNames)
     ResolveNames(t, 0, valve);

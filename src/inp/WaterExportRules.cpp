@@ -13,6 +13,8 @@
 #include "inp/OXU_MultyTable.h"
 #include "map/AlphaRenderer.h"
 
+#include <algorithm>
+
 namespace WaterExport {
 
 namespace {
@@ -38,6 +40,23 @@ struct TRuleFault {
 };
 
 } // namespace
+
+QString TState::RuleId(VGLayer *Rules, qint64 ID) const {
+  if (!UseNames)
+    return QString::number(ID);
+  // A rule head is one word: a name that is not one (a blank, an empty name,
+  // a character the text cannot carry) would make the engines refuse the
+  // text, so such a rule goes under its id.
+  const int c = Rules->Sem()->ColID(QStringLiteral("Name"));
+  if (c <= 0) {
+    Rules->Sem()->LastErr.clear();
+    return QString::number(ID);
+  }
+  const QString name = Rules->Sem()->Get(c, ID, -1);
+  const bool oneWord = !name.isEmpty() && Inp::Clean(name) &&
+                       std::none_of(name.begin(), name.end(), [](QChar C) { return C.isSpace(); });
+  return oneWord ? name : QString::number(ID);
+}
 
 void TState::WriteWaterRules() {
   VGLayer *rules = Need(Full("Model", "Rule"));
@@ -75,7 +94,7 @@ void TState::WriteWaterRules() {
       continue;
     const int firstLine = t->Count();
     try {
-      addLine({QStringLiteral("RULE"), IdOf(rules, id)});
+      addLine({QStringLiteral("RULE"), RuleId(rules, id)});
       const QStringList logOp = Lines(s, "LogOp", id), tpl = Lines(s, "Template", id), ifRef = Lines(s, "If", id),
                         ifVal = Lines(s, "IfVal", id);
       for (int j = 0; j < logOp.size(); ++j) {

@@ -47,6 +47,9 @@ public:
   QString NameOf(VGLayer *L, qint64 ID) const;
 
   void WriteWaterRules();
+  // The id a rule head carries: the object id, or with names the rule's name
+  // when that is one word the text can carry.
+  QString RuleId(VGLayer *Rules, qint64 ID) const;
   void WriteWaterOptions();
 
 protected:
@@ -86,6 +89,7 @@ private:
   static void DropEmptyRows(TMemTable *T, int N);
   void PumpExtras(VGLayer *Pumps);
   void WallReactions(VGLayer *Pipes);
+  void GpvCurves(VGLayer *Valves, TMemTable *T, VGLayer *Curves);
   void Quality(VGLayer *L);
 
   TMemTable *FOptionSem = nullptr;

@@ -12,10 +12,12 @@
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
+#include "inp/ImportAudit.h"
 #include "inp/LayerName.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/LoadWarnings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace WaterImport {
@@ -54,12 +56,12 @@ void TState::Run(bool WithOptions) {
   const TUndoTransaction step(kUndoCaption);
   // The objects made here go as a whole when the step is undone.
   const TFreshRowsScope fresh;
-  const char *names[] = {"Junctions", "Reservoirs", "Tanks", "Pipes",    "Pumps", "Valves", "Labels", "Coordinates",
-                         "Vertices",  "Demands",    "Emitters", "Patterns", "Curves", "Status", "Reactions", "Tags",
-                         "DMIZONE",   "Energy"};
-  TSection *sections[] = {&FJunctions, &FReservoirs, &FTanks,    &FPipes,  &FPumps,  &FValves,
-                          &FLabels,    &FCoords,     &FVertices, &FDemands, &FEmitters, &FPatterns,
-                          &FCurves,    &FStatus,     &FReactions, &FTags,  &FZones,  &FEnergy};
+  const char *names[] = {"Junctions", "Reservoirs", "Tanks",   "Pipes",  "Pumps",  "Valves",    "Labels",
+                         "Coordinates", "Vertices", "Demands", "Emitters", "Patterns", "Curves", "Status",
+                         "Reactions", "Tags",       "DMIZONE", "Energy", "Quality", "Sources", "Press"};
+  TSection *sections[] = {&FJunctions, &FReservoirs, &FTanks,    &FPipes,    &FPumps,    &FValves,   &FLabels,
+                          &FCoords,    &FVertices,   &FDemands,  &FEmitters, &FPatterns, &FCurves,   &FStatus,
+                          &FReactions, &FTags,       &FZones,    &FEnergy,   &FQuality,  &FSources,  &FPress};
   for (size_t i = 0; i < std::size(names); ++i)
     *sections[i] = TSection(Set, names[i]);
   CheckLayers(WithOptions);
@@ -77,10 +79,12 @@ void TState::Run(bool WithOptions) {
     ReadValves();
   }
   ReadLabels();
+  ReadQuality();
   ReadWaterControls();
   ReadWaterRules();
   if (WithOptions)
     ReadWaterOptions();
+  ListUncarried(WithOptions);
 }
 
 void TState::CheckLayers(bool WithOptions) {
@@ -103,6 +107,10 @@ void TState::CheckLayers(bool WithOptions) {
   const char *curves[] = {"QHCurve", "ECurve", "SCurve"};
   for (int i = 0; i < 3; ++i)
     FCurveTables[i] = Need(Full("Table", curves[i]), {"Name", "X", "Y"});
+  if (R.GetLayer(Full("Table", "QPattern")))
+    FQPat = Need(Full("Table", "QPattern"), {"Name", "Data"});
+  FPressPattern = std::max(0, FPump.Sem->ColID(QStringLiteral("PressPattern")));
+  FPump.Sem->LastErr.clear();
   FStatusNames = Need(Full("Settings", "Status"), {"Name"});
   FVType = Need(Full("Settings", "VType"), {"Name"});
   if (TSection(Set, "Controls").Present() || TSection(Set, "Rules").Present()) {
@@ -122,36 +130,51 @@ void TState::CheckLayers(bool WithOptions) {
 void TState::ReadPatterns() {
   if (!FPatterns.Present())
     return;
-  TNameMap *maps[] = {&DPat, &PPat, &SPat, &CPat};
-  for (int t = 0; t < 4; ++t) {
-    const TTarget &table = FPatTables[t];
-    for (int i = 0; i < FPatterns.Count(); ++i) {
-      const qint64 row = FPatterns.Row(i);
-      const QString id = FPatterns.Word(row, 0);
-      const qint64 obj = NamedRow(*maps[t], table, id);
-      for (int w = 1; w < FPatterns.Width(); ++w) {
-        const QString v = FPatterns.Word(row, w);
-        double d = 0;
-        if (v.isEmpty())
-          continue;
-        if (!TryStrToFloat(v, d)) {
-          Skip(QStringLiteral("Не число, значение не импортировано"), FPatterns.Where(row) + QStringLiteral(": ") + v);
-          continue;
-        }
-        PutLine(table, table["Data"], obj, v);
+  TNameMap *maps[] = {&DPat, &PPat, &SPat, &CPat, &QPat};
+  // The patterns of the quality sources go to the source patterns as well.
+  QSet<QString> sourcePatterns;
+  for (int i = 0; i < FSources.Count(); ++i)
+    if (const QString p = FSources.Word(FSources.Row(i), 3); !p.isEmpty())
+      sourcePatterns.insert(Key(p));
+  // The multipliers of a line, read once for the tables.
+  QStringList values;
+  Inp::TCellLines data;
+  for (int i = 0; i < FPatterns.Count(); ++i) {
+    const qint64 row = FPatterns.Row(i);
+    const QString id = FPatterns.Word(row, 0);
+    values.clear();
+    for (int w = 1; w < FPatterns.Width(); ++w) {
+      const QStringView v = FPatterns.WordView(row, w);
+      double d = 0;
+      if (v.isEmpty())
+        continue;
+      if (!TryStrToFloat(v, d)) {
+        Skip(QStringLiteral("Не число, значение не импортировано"), FPatterns.Where(row) + QStringLiteral(": ") + v.toString());
+        continue;
       }
+      values.append(v.toString());
+    }
+    for (int t = 0; t < 5; ++t) {
+      const bool source = t == 4;
+      if (source && (!FQPat.Layer || !sourcePatterns.contains(Key(id))))
+        continue;
+      const TTarget &table = source ? FQPat : FPatTables[t];
+      const qint64 obj = NamedRow(*maps[t], table, id);
+      for (const QString &v : std::as_const(values))
+        data.Add(table.Sem, table["Data"], obj, v);
     }
   }
+  data.Flush();
 }
 
 void TState::ReadCurves() {
   if (!FCurves.Present())
     return;
   // Each curve goes to the table of its use: tank volumes, pump
-  // efficiencies, and every other (pump heads) to the head curves.
+  // efficiencies, and every other (pump heads, valve losses) to the head curves.
   QSet<QString> tankCurves, efficCurves, headCurves;
   for (int i = 0; i < FTanks.Count(); ++i)
-    if (const QString c = FTanks.Word(FTanks.Row(i), 7); !c.isEmpty())
+    if (const QString c = FTanks.Word(FTanks.Row(i), 7); !c.isEmpty() && c != QLatin1String("*"))
       tankCurves.insert(Key(c));
   for (int i = 0; i < FEnergy.Count(); ++i) {
     const qint64 row = FEnergy.Row(i);
@@ -166,32 +189,37 @@ void TState::ReadCurves() {
         headCurves.insert(Key(FPumps.Word(row, w + 1)));
   }
   TNameMap *maps[] = {&QHCurves, &ECurves, &SCurves};
+  Inp::TCellLines points;
   for (int i = 0; i < FCurves.Count(); ++i) {
     const qint64 row = FCurves.Row(i);
     const QString id = FCurves.Word(row, 0);
     const QString key = Key(id);
     const bool inTable[] = {headCurves.contains(key) || (!tankCurves.contains(key) && !efficCurves.contains(key)),
                             efficCurves.contains(key), tankCurves.contains(key)};
+    AtLine(TWhere{&FCurves, row}, id, [&] {
+      for (int w = 1; w <= 2; ++w) {
+        double d = 0;
+        if (const QStringView v = FCurves.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
+          throw ERvError(QStringLiteral("Не число: ") + v.toString());
+      }
+    });
     for (int t = 0; t < 3; ++t) {
       if (!inTable[t])
         continue;
       const TTarget &table = FCurveTables[t];
       const qint64 obj = NamedRow(*maps[t], table, id);
-      AtLine(TWhere{&FCurves, row}, id, [&] {
-        PutLine(table, table["X"], obj, FCurves.WordView(row, 1));
-        PutLine(table, table["Y"], obj, FCurves.WordView(row, 2));
-      });
+      points.Add(table.Sem, table["X"], obj, FCurves.WordView(row, 1));
+      points.Add(table.Sem, table["Y"], obj, FCurves.WordView(row, 2));
     }
   }
+  points.Flush();
 }
 
 // ---------------------------------------------------------------------------
 // Nodes
 
 qint64 TState::AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row) {
-  const qint64 obj = TImportState::AddNode(T, Id);
-  if (!FUnplaced.isEmpty() && FUnplaced.contains(Key(Id)))
-    Skip(QStringLiteral("Узел без координат помещен в начало координат"), S.Where(Row));
+  const qint64 obj = TImportState::AddNode(T, Id, TWhere{&S, Row});
   if (const QString c = S.Comment(Row); !c.isEmpty())
     T.Sem->Put(T["Comment"], obj, c, 0);
   return obj;
@@ -251,8 +279,9 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
       if (IsTank) {
         for (int w = 0; w < 6; ++w)
           Put(T, T[tankCols[w]], obj, S.WordView(row, w + 1), where);
-        if (S.Width() >= 8)
-          Put(T, T["Curve"], obj, CurveRef(SCurves, S.Word(row, 7)), where);
+        // "*" stands for no volume curve when an overflow word follows.
+        if (const QString curve = S.Word(row, 7); S.Width() >= 8 && curve != QLatin1String("*"))
+          Put(T, T["Curve"], obj, CurveRef(SCurves, curve), where);
         if (S.WordCount(row) > 8)
           Skip(QStringLiteral("Перелив бака не импортирован"), where.Text());
       } else {
@@ -345,8 +374,13 @@ void TState::ReadPumps() {
       }
       ++w;
     }
+    // Each such pump is named: the model has no place for a power, and the
+    // engines refuse a pump without a head curve.
     if (hasPower && !hasHead)
-      Skip(QStringLiteral("Насос постоянной мощности не перенесен"), where.Text() + QStringLiteral(": ") + id);
+      Skip(QStringLiteral("Насос %1 постоянной мощности: мощность не перенесена; модель не может быть рассчитана, "
+                          "пока насосу не задана напорная кривая")
+               .arg(id),
+           where.Text());
     for (qint64 s : FStatus.RowsBy(0, id)) {
       const QString v = FStatus.Word(s, 1);
       if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
@@ -361,6 +395,19 @@ void TState::ReadPumps() {
         else
           Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
       }
+    // The pressure the pump holds at a junction, as this program's text writes it.
+    if (const Inp::TRows p = FPress.RowsBy(0, id); !p.isEmpty()) {
+      const TWhere at{&FPress, p.first()};
+      const TRef node = NodeRef(FPress.Word(p.first(), 1));
+      if (node.Layer == FJunc.Layer) {
+        FPump.Sem->Put(FPump["Junction"], obj, QString::number(node.ID), 0);
+        Put(FPump, FPump["StabPress"], obj, FPress.WordView(p.first(), 2), at);
+        if (const QString pat = FPress.Word(p.first(), 3); !pat.isEmpty() && FPressPattern > 0)
+          FPump.Sem->Put(FPressPattern, obj, PatternRef(PPat, pat, "Не найдена неравномерность давления ("), 0);
+      } else {
+        Skip(QStringLiteral("Стабилизация давления не перенесена: узел не является потребителем"), at.Text());
+      }
+    }
     if (FTags.Present() && FTags.Width() >= 2) {
       const Inp::TRows t = FTags.RowsBy(1, id);
       if (!t.isEmpty() && FTags.Word(t.first(), 0).toUpper() == QLatin1String("LINK")) {
@@ -390,7 +437,12 @@ void TState::ReadValves() {
     if (type.isEmpty())
       Skip(QStringLiteral("Неизвестный тип клапана"), where.Text() + QStringLiteral(": ") + FValves.Word(row, 4));
     Put(FValve, FValve["Type"], obj, type, where);
-    Put(FValve, FValve["Setting"], obj, FValves.WordView(row, 5), where);
+    // A general-purpose valve is set by its head-loss curve: the setting
+    // keeps the curve's object id.
+    if (FValves.Word(row, 4).compare(QLatin1String("GPV"), Qt::CaseInsensitive) == 0)
+      Put(FValve, FValve["Setting"], obj, CurveRef(QHCurves, FValves.Word(row, 5)), where);
+    else
+      Put(FValve, FValve["Setting"], obj, FValves.WordView(row, 5), where);
     const int n = FValves.WordCount(row);
     QString status, minor;
     if (n >= 7 && !StatusWord(FValves.Word(row, n - 1)).isEmpty()) {
@@ -429,6 +481,144 @@ void TState::ReadLabels() {
       FLabel.Sem->Put(FLabel["Name"], obj, FLabels.Word(row, 2), 0);
     });
   }
+}
+
+// ---------------------------------------------------------------------------
+// Quality
+
+void TState::ReadQuality() {
+  if (!FQuality.Present() && !FSources.Present())
+    return;
+  const TTarget *nodes[] = {&FJunc, &FRes, &FTank};
+  const auto targetOf = [&](const TRef &Node) -> const TTarget * {
+    for (const TTarget *t : nodes)
+      if (t->Layer == Node.Layer)
+        return t;
+    return nullptr;
+  };
+  const auto colOf = [](const TTarget &T, const char *Name) {
+    const int c = T.Sem->ColID(QString::fromLatin1(Name));
+    T.Sem->LastErr.clear();
+    return std::max(c, 0);
+  };
+  const auto nodeOf = [&](TSection &S, qint64 Row, TRef &Node) {
+    const auto it = Nodes.constFind(Key(S.Word(Row, 0)));
+    if (it == Nodes.constEnd()) {
+      Skip(QStringLiteral("Качество узла не перенесено: узел не найден"), S.Where(Row) + QStringLiteral(": ") +
+                                                                              S.Word(Row, 0));
+      return false;
+    }
+    Node = *it;
+    return true;
+  };
+  for (int i = 0; i < FQuality.Count(); ++i) {
+    const qint64 row = FQuality.Row(i);
+    TRef node;
+    if (!nodeOf(FQuality, row, node))
+      continue;
+    const TTarget &t = *targetOf(node);
+    if (const int c = colOf(t, "InitQual"); c > 0)
+      Put(t, c, node.ID, FQuality.WordView(row, 1), TWhere{&FQuality, row});
+    else
+      Skip(QStringLiteral("Не перенесено: [QUALITY]"), FQuality.Where(row));
+  }
+  TTarget types;
+  if (R.GetLayer(Full("Settings", "SrcQType")))
+    types = Need(Full("Settings", "SrcQType"), {"Name"});
+  for (int i = 0; i < FSources.Count(); ++i) {
+    const qint64 row = FSources.Row(i);
+    const TWhere where{&FSources, row};
+    TRef node;
+    if (!nodeOf(FSources, row, node))
+      continue;
+    const TTarget &t = *targetOf(node);
+    const int type = colOf(t, "QualType"), strength = colOf(t, "SrcQual"), pattern = colOf(t, "QualPat");
+    const QString typeId = types.Layer ? IdByName(types, FSources.Word(row, 1)) : QString();
+    if (type <= 0 || strength <= 0 || pattern <= 0 || typeId.isEmpty() || !FQPat.Layer) {
+      Skip(QStringLiteral("Не перенесено: [SOURCES]"), where.Text() + QStringLiteral(": ") + FSources.Word(row, 0));
+      continue;
+    }
+    AtLine(where, FSources.Word(row, 0), [&] {
+      Put(t, type, node.ID, typeId, where);
+      Put(t, strength, node.ID, FSources.WordView(row, 2), where);
+      Put(t, pattern, node.ID, PatternRef(QPat, FSources.Word(row, 3), "Не найдена неравномерность качества ("), where);
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What is not carried
+
+void TState::ListUncarried(bool WithOptions) {
+  using Inp::TSectionRule;
+  // With the options not taken, their rows stay the model's by the user's choice.
+  const auto opt = [WithOptions](const char *Default) { return WithOptions ? Default : nullptr; };
+  Inp::ListUncarried(
+      Set,
+      {{"Junctions", TSectionRule::Carried}, {"Reservoirs", TSectionRule::Carried}, {"Tanks", TSectionRule::Carried},
+       {"Pipes", TSectionRule::Carried},     {"Pumps", TSectionRule::Carried},      {"Valves", TSectionRule::Carried},
+       {"Labels", TSectionRule::Carried},    {"Coordinates", TSectionRule::Carried}, {"Vertices", TSectionRule::Carried},
+       {"Demands", TSectionRule::Carried},   {"Emitters", TSectionRule::Carried},   {"Patterns", TSectionRule::Carried},
+       {"Curves", TSectionRule::Carried},    {"Status", TSectionRule::Carried},     {"Controls", TSectionRule::Carried},
+       {"Rules", TSectionRule::Carried},     {"DMIZONE", TSectionRule::Carried},    {"Quality", TSectionRule::Carried},
+       {"Sources", TSectionRule::Carried},   {"Press", TSectionRule::Carried},      {"Backdrop", TSectionRule::Ignored},
+       {"End", TSectionRule::Ignored},
+       {"Options",
+        TSectionRule::KeyRows,
+        {{"Units", nullptr},           {"Headloss", nullptr},          {"Specific Gravity", nullptr},
+         {"Viscosity", nullptr},       {"Trials", nullptr},            {"Accuracy", nullptr},
+         {"CheckFreq", nullptr},       {"MaxCheck", nullptr},          {"DampLimit", nullptr},
+         {"Unbalanced", nullptr},      {"Pattern", nullptr},           {"Demand Multiplier", nullptr},
+         {"Emitter Exponent", nullptr}, {"Quality", nullptr},          {"Diffusivity", nullptr},
+         {"Tolerance", nullptr},       {"ExtraIter", nullptr},         {"SmoothPattern", nullptr},
+         {"AllowPumpRev", nullptr},    {"Overdemand", nullptr},        {"MinStepFreq", nullptr},
+         {"PrecPress", nullptr},       {"PumpMinInp", nullptr},        {"Demand Model", "DDA"},
+         {"Minimum Pressure", "0"},    {"Required Pressure", "0.1"},   {"Pressure Exponent", "0.5"},
+         {"HeadError", "0"},           {"FlowChange", "0"},            {"Backflow Allowed", "YES"},
+         {"Segments", "*"},            {"Hydraulics", "*"},            {"Map", "*"},
+         {"Verify", "*"}}},
+       {"Times",
+        TSectionRule::KeyRows,
+        {{"Duration", nullptr},
+         {"Hydraulic Timestep", nullptr},
+         {"Quality Timestep", nullptr},
+         {"Pattern Timestep", nullptr},
+         {"Pattern Start", nullptr},
+         {"Report Timestep", nullptr},
+         {"Report Start", nullptr},
+         {"Start ClockTime", nullptr},
+         {"Statistic", "NONE"},
+         {"Rule Timestep", "*"}}},
+       {"Energy",
+        TSectionRule::KeyRows,
+        {{"Global Efficiency", nullptr}, {"Global Price", nullptr}, {"Demand Charge", nullptr},
+         {"Global Pattern", opt("*")}, {"Pump", nullptr}}},
+       {"Reactions",
+        TSectionRule::KeyRows,
+        {{"Order Bulk", nullptr},
+         {"Order Tank", nullptr},
+         {"Order Wall", nullptr},
+         {"Global Bulk", nullptr},
+         {"Global Wall", nullptr},
+         {"Limiting Potential", nullptr},
+         {"Roughness Correlation", nullptr},
+         {"Wall", nullptr},
+         {"Bulk", nullptr},
+         {"Tank", "*"}}},
+       {"Report",
+        TSectionRule::KeyRows,
+        {{"Status", nullptr},
+         {"Summary", "YES"},
+         {"Messages", "YES"},
+         {"Energy", "NO"},
+         {"Nodes", "NONE"},
+         {"Links", "NONE"},
+         {"Page", "0"},
+         {"PageSize", "0"}}},
+       {"Mixing", TSectionRule::KeyRows, {{"*", "MIXED"}}},
+       {"Leakage", TSectionRule::KeyRows, {{"*", "0 0"}}},
+       {"Tags", TSectionRule::KeyRows, {{"*", "*"}}}},
+      Warnings, WithOptions ? std::initializer_list<const char *>{} : std::initializer_list<const char *>{"Options", "Times", "Report"});
 }
 
 } // namespace WaterImport

@@ -67,6 +67,13 @@ const TKey kKeys[] = {
     {"ExtraIter", nullptr, "Options", "ExtraIter", TKind::Text, nullptr, ""},
     {"Tolerance", nullptr, "Options", "Tolerance", TKind::Text, nullptr, "0.01"},
     {"Diffusivity", nullptr, "Options", "Diffusivity", TKind::Text, nullptr, "1"},
+    // The rows this program's own text adds: read back when present, never
+    // given a default.
+    {"Overdemand", nullptr, "Options", "Overdemand", TKind::Text, nullptr, nullptr},
+    {"MinStepFreq", nullptr, "Options", "MinStepFreq", TKind::Text, nullptr, nullptr},
+    {"PrecPress", nullptr, "Options", "PrecPress", TKind::Text, nullptr, nullptr},
+    {"PumpMinInp", nullptr, "Options", "PumpMinInp", TKind::Text, nullptr, nullptr},
+    {"Status", nullptr, "Report", "ReportType", TKind::Named, "Settings\bReportType", nullptr},
 };
 
 // Seconds of a time value; a unit word after a plain number names its unit
@@ -106,9 +113,14 @@ void TState::ReadWaterOptions() {
     const int col = option.Sem->ColID(QString::fromLatin1(k.Column));
     if (col <= 0) {
       option.Sem->LastErr.clear();
+      // The rows of this program's own are kept where the model has a place.
+      if (!k.Default)
+        continue;
       throw ERvError(QStringLiteral("Ошибка поиска столбца: ") + QString::fromLatin1(k.Column));
     }
     TSection s(Set, k.Section);
+    if (!s.Present() && !k.Default)
+      continue;
     const int valueAt = k.Word2 ? 2 : 1;
     QString value, unit;
     TWhere where{&s, -1};
@@ -156,6 +168,8 @@ void TState::ReadWaterOptions() {
     try {
       switch (k.Kind) {
       case TKind::Named: {
+        if (!R.GetLayer(QString::fromLatin1(k.Lookup)) && !k.Default)
+          break;
         const TTarget lookup = Need(QString::fromLatin1(k.Lookup), {"Name"});
         const QString id = IdByName(lookup, value);
         if (id.isEmpty())
@@ -182,6 +196,45 @@ void TState::ReadWaterOptions() {
                      (where.Row < 0 ? s.Name() : where.Text()) + QStringLiteral(", ") + value + QLatin1Char(')'));
     }
   }
+  ReadQualityOption(option, row);
+}
+
+void TState::ReadQualityOption(const TTarget &Option, qint64 Row) {
+  // "Quality" and its type: None, Age, Trace with its node, or any other
+  // name, a chemical (named for the report only, which the model does not keep).
+  TSection s(Set, "Options");
+  const Inp::TRows rows = s.RowsBy(0, QStringLiteral("QUALITY"));
+  const int qtype = Option.Sem->ColID(QStringLiteral("QType")), trace = Option.Sem->ColID(QStringLiteral("Junction"));
+  Option.Sem->LastErr.clear();
+  if (rows.isEmpty() || qtype <= 0 || trace <= 0 || !R.GetLayer(Full("Settings", "QType")))
+    return;
+  const TTarget types = Need(Full("Settings", "QType"), {"Name"});
+  const qint64 r = rows.first();
+  const QString word = s.Word(r, 1).toUpper();
+  QString type, node;
+  if (word == QLatin1String("NONE") || word.isEmpty()) {
+    type.clear();
+  } else if (word == QLatin1String("AGE")) {
+    type = IdByName(types, QStringLiteral("Age"));
+  } else if (word == QLatin1String("TRACE")) {
+    const auto it = Nodes.constFind(Key(s.Word(r, 2)));
+    if (it == Nodes.constEnd()) {
+      Skip(QStringLiteral("Не перенесено: [OPTIONS] QUALITY"), s.Where(r) + QStringLiteral(": ") + s.Word(r, 2));
+      return;
+    }
+    type = IdByName(types, QStringLiteral("Trace"));
+    node = QString::number(it->ID);
+  } else {
+    type = IdByName(types, QStringLiteral("Chemical"));
+    if (const QString unit = s.Word(r, 2); !unit.isEmpty() && unit.compare(QLatin1String("mg/L"), Qt::CaseInsensitive) != 0)
+      Skip(QStringLiteral("Не перенесено: [OPTIONS] QUALITY (единицы)"), s.Where(r) + QStringLiteral(": ") + unit);
+  }
+  if (!word.isEmpty() && word != QLatin1String("NONE") && type.isEmpty()) {
+    Skip(QStringLiteral("Не перенесено: [OPTIONS] QUALITY"), s.Where(r) + QStringLiteral(": ") + s.Word(r, 1));
+    return;
+  }
+  Option.Sem->Put(qtype, Row, type, 0);
+  Option.Sem->Put(trace, Row, node, 0);
 }
 
 } // namespace WaterImport

@@ -1,12 +1,16 @@
 // Water import: controls and rules become rule objects through the rule
-// templates. A control or condition that no template represents, a time
-// control and a rule priority are listed as not carried instead of failing
-// the import.
+// templates. A control acts when its condition turns true, a rule at the
+// rule step, so the results may differ; the import says so once. What no
+// rule can say is listed instead of failing the import: a control of an
+// unknown form, and a whole rule one of whose conditions no template
+// represents (a rule kept without one of its conditions would act when the
+// file's rule would not).
 
 #include "inp/LayerName.h"
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
+#include "core/Numbers.h"
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
@@ -27,12 +31,13 @@ class TRuleWriter {
 public:
   explicit TRuleWriter(TState &S)
       : St(S), Rule(S.Need(Full("Model", "Rule"), {"Name", "LogOp", "Template", "If", "IfVal", "Then", "ThenVal",
-                                                      "Else", "ElseVal"})) {
-    const TTarget t = S.Need(Full("Settings", "RuleTemplate"), {"Layer", "Property", "Rel"});
-    for (int i = 0; i < t.Sem->Count(); ++i) {
-      const qint64 id = t.Sem->GetKey(i);
-      Templates.push_back({id, t.Sem->Get(t["Layer"], id, -1), t.Sem->Get(t["Property"], id, -1).toUpper(),
-                           t.Sem->Get(t["Rel"], id, -1).toUpper()});
+                                                      "Else", "ElseVal"})),
+        FTemplates(S.Need(Full("Settings", "RuleTemplate"), {"Layer", "Property", "Rel"})) {
+    for (int i = 0; i < FTemplates.Sem->Count(); ++i) {
+      const qint64 id = FTemplates.Sem->GetKey(i);
+      Templates.push_back({id, FTemplates.Sem->Get(FTemplates["Layer"], id, -1),
+                           FTemplates.Sem->Get(FTemplates["Property"], id, -1).toUpper(),
+                           FTemplates.Sem->Get(FTemplates["Rel"], id, -1).toUpper()});
     }
   }
 
@@ -44,13 +49,34 @@ public:
     return -1;
   }
 
+  // The template "SYSTEM", Property, "=" of the time conditions, added to the
+  // model's templates when it has none, so that timed controls can be said.
+  qint64 SystemTime(const char *Property, const char *Caption) {
+    const QString property = QString::fromLatin1(Property);
+    if (const qint64 t = Find(QStringLiteral("SYSTEM"), property, QStringLiteral("="), true); t >= 0)
+      return t;
+    const qint64 id = FTemplates.Sem->NextID();
+    FTemplates.Sem->Add(id);
+    FTemplates.Sem->Put(FTemplates["Layer"], id, QStringLiteral("SYSTEM"), 0);
+    FTemplates.Sem->Put(FTemplates["Property"], id, property, 0);
+    FTemplates.Sem->Put(FTemplates["Rel"], id, QStringLiteral("="), 0);
+    // The rule editor shows a template by its caption and relation words.
+    for (const auto &[col, text] : {std::pair{"Name", Caption}, std::pair{"AddName", "равно"}})
+      if (const int c = FTemplates.Sem->ColID(QString::fromLatin1(col)); c > 0)
+        FTemplates.Sem->Put(c, id, QString::fromUtf8(text), 0);
+      else
+        FTemplates.Sem->LastErr.clear();
+    Templates.push_back({id, QStringLiteral("SYSTEM"), property, QStringLiteral("=")});
+    return id;
+  }
+
   qint64 NewRule(const QString &Name) {
     const qint64 id = Rule.Sem->NextID();
     Rule.Sem->Add(id);
     Rule.Sem->Put(Rule["Name"], id, Name, 0);
-    Made.push_back(id);
     return id;
   }
+  void DropRule(qint64 ID) { Rule.Sem->DelRow(ID, -1, -1, false); }
 
   void AddLine(qint64 Rule_, const char *Col, const QString &Value, int Line) {
     Rule.Sem->Put(Rule[Col], Rule_, Value, Line);
@@ -64,23 +90,15 @@ public:
     return TAlphaRender::EncodeObj(it->Layer, it->ID);
   }
 
-  // Rules left without a condition cannot run: they are removed and listed.
-  void DropEmptyRules(const QString &Section) {
-    for (qint64 id : Made)
-      if (Lines(id, "Template") == 0) {
-        St.Skip(QStringLiteral("Правило без условий не перенесено"), Section + QStringLiteral(": ") +
-                                                                            Rule.Sem->Get(Rule["Name"], id, -1));
-        Rule.Sem->DelRow(id, -1, -1, false);
-      }
-  }
-
   TState &St;
   TTarget Rule;
   std::vector<TTemplate> Templates;
-  std::vector<qint64> Made;
+
+private:
+  TTarget FTemplates;
 };
 
-// A clock time with AM or PM as a 24-hour time text.
+// Seconds of a time value with its AM or PM word, as a 24-hour time text.
 QString ClockValue(const QString &Value, const QString &Suffix) {
   qint64 secs = StrToInt64Default(TimeTextToSeconds(Value), 0);
   if (Suffix == QLatin1String("PM") && secs < 43200)
@@ -88,6 +106,36 @@ QString ClockValue(const QString &Value, const QString &Suffix) {
   else if (Suffix == QLatin1String("AM") && secs >= 43200)
     secs -= 43200;
   return SecondsToTimeTextHMS(qint32(secs));
+}
+
+// The full layer names, in upper case, whose templates may say a condition
+// on an element of the kind word: a node's own layer, then the junctions'
+// (their templates are written "Node", which any node satisfies); a link's
+// own layer; without the element, the layer the word names. Any other word
+// (SYSTEM) stands for itself.
+QStringList KindLayers(const QString &KindWord, const TRef &Elem, bool Node, bool Link) {
+  const QString junction = Full("Model", "Junction").toUpper();
+  if (Node) {
+    QStringList layers;
+    if (Elem.Layer)
+      layers << Elem.Layer->Name.toUpper();
+    else if (KindWord == QLatin1String("TANK"))
+      layers << Full("Model", "Tank").toUpper();
+    if (!layers.contains(junction))
+      layers << junction;
+    return layers;
+  }
+  if (Link && Elem.Layer)
+    return {Elem.Layer->Name.toUpper()};
+  if (KindWord == QLatin1String("PUMP"))
+    return {Full("Model", "Pump").toUpper()};
+  return {KindWord};
+}
+
+const QString &ControlsNote() {
+  static const QString s = QStringLiteral(
+      "Управления преобразованы в правила: правила действуют на шаге правил, результаты расчета могут отличаться");
+  return s;
 }
 
 } // namespace
@@ -103,27 +151,45 @@ void TState::ReadWaterControls() {
     const QString where = s.Where(row);
     const QString word4 = s.Word(row, 4).toUpper(), elemId = s.Word(row, 5).toUpper();
     const QString rel = s.Word(row, 6).toUpper(), value = s.Word(row, 7).toUpper();
-    QString kind = word4 == QLatin1String("NODE") || word4 == QLatin1String("TANK") ? tank
-                   : word4 == QLatin1String("PUMP")                                  ? pump
-                                                                                      : word4;
+    const bool timed = word4 == QLatin1String("TIME") || word4 == QLatin1String("CLOCKTIME");
+    qint64 tpl = -1;
     TRef elem;
-    const TNameMap &map = kind == pump ? Links : Nodes;
-    const auto found = map.constFind(elemId);
-    if (found != map.constEnd())
-      elem = *found;
-    // A node control on a junction tests the junction's pressure.
-    QString property = kind == tank ? QStringLiteral("LEVEL") : QString();
-    if (kind == tank && elem.Layer && elem.Layer->Name == junction) {
-      kind = junction;
-      property = QStringLiteral("PRESSURE");
+    QString ifValue = value;
+    if (timed) {
+      // A time control acts once at its time, a clock control every day at
+      // its clock time: the rules "SYSTEM TIME =" and "SYSTEM CLOCKTIME =" do.
+      try {
+        ifValue = word4 == QLatin1String("TIME")
+                      ? SecondsToTimeTextHMS(qint32(StrToInt64(TimeTextToSeconds(s.Word(row, 5)))))
+                      : ClockValue(s.Word(row, 5), rel);
+      } catch (const std::exception &) {
+        Skip(QStringLiteral("Управление не перенесено"), where);
+        continue;
+      }
+      tpl = word4 == QLatin1String("TIME") ? w.SystemTime("TIME", "Время от начала расчета")
+                                           : w.SystemTime("CLOCKTIME", "Время суток");
+    } else {
+      QString kind = word4 == QLatin1String("NODE") || word4 == QLatin1String("TANK") ? tank
+                     : word4 == QLatin1String("PUMP")                                  ? pump
+                                                                                        : word4;
+      const TNameMap &map = kind == pump ? Links : Nodes;
+      if (const auto found = map.constFind(elemId); found != map.constEnd())
+        elem = *found;
+      // A node control on a junction tests the junction's pressure.
+      QString property = kind == tank ? QStringLiteral("LEVEL") : QString();
+      if (kind == tank && elem.Layer && elem.Layer->Name == junction) {
+        kind = junction;
+        property = QStringLiteral("PRESSURE");
+      }
+      if (kind == tank || kind == pump || kind == junction)
+        tpl = w.Find(kind, property, rel, false);
+      if (tpl >= 0 && !elem.Layer) {
+        Skip(QStringLiteral("Управление не перенесено: нет объекта условия"), where + QStringLiteral(": ") + elemId);
+        continue;
+      }
     }
-    const qint64 tpl = w.Find(kind, property, rel, false);
-    if (tpl < 0 || (kind != tank && kind != pump && kind != junction)) {
+    if (tpl < 0) {
       Skip(QStringLiteral("Управление не перенесено"), where);
-      continue;
-    }
-    if (!elem.Layer) {
-      Skip(QStringLiteral("Управление не перенесено: нет объекта условия"), where + QStringLiteral(": ") + elemId);
       continue;
     }
     try {
@@ -131,10 +197,11 @@ void TState::ReadWaterControls() {
       const qint64 rule = w.NewRule(QStringLiteral("Control ") + QString::number(k));
       w.AddLine(rule, "LogOp", QStringLiteral("IF"), 0);
       w.AddLine(rule, "Template", QString::number(tpl), 0);
-      w.AddLine(rule, "If", TAlphaRender::EncodeObj(elem.Layer, elem.ID), 0);
-      w.AddLine(rule, "IfVal", value, 0);
+      w.AddLine(rule, "If", elem.Layer ? TAlphaRender::EncodeObj(elem.Layer, elem.ID) : QString(), 0);
+      w.AddLine(rule, "IfVal", ifValue, 0);
       w.AddLine(rule, "Then", then, 0);
       w.AddLine(rule, "ThenVal", s.Word(row, 2).toUpper(), 0);
+      Skip(ControlsNote(), where);
     } catch (const std::exception &e) {
       throw ERvError(FailureText(e) + QStringLiteral(" (") + where + QLatin1Char(')'));
     }
@@ -148,17 +215,36 @@ void TState::ReadWaterRules() {
   TRuleWriter w(*this);
   enum class TClause { None, Condition, Action, Else } state = TClause::None;
   qint64 rule = -1;
+  bool dropped = false; // the current rule has a condition no template says
+  QString ruleName, ruleWhere;
+  const auto finish = [&] {
+    if (rule >= 0 && dropped) {
+      w.DropRule(rule);
+      Skip(QStringLiteral("Правило не перенесено: условие не выражается шаблоном правил"),
+           ruleWhere + QStringLiteral(": ") + ruleName);
+    } else if (rule >= 0 && w.Lines(rule, "Template") == 0) {
+      // A rule without a condition cannot run.
+      w.DropRule(rule);
+      Skip(QStringLiteral("Правило без условий не перенесено"), ruleWhere + QStringLiteral(": ") + ruleName);
+    }
+    rule = -1;
+    dropped = false;
+  };
   for (int k = 0; k < s.Count(); ++k) {
     const qint64 row = s.Row(k);
     const QString where = s.Where(row);
     const QString first = s.Word(row, 0).toUpper();
     if (first == QLatin1String("RULE")) {
-      rule = w.NewRule(s.Word(row, 1));
+      finish();
+      ruleName = s.Word(row, 1);
+      ruleWhere = where;
+      rule = w.NewRule(ruleName);
       state = TClause::None;
       continue;
     }
     if (first == QLatin1String("PRIORITY")) {
-      Skip(QStringLiteral("Приоритет правила не перенесен"), where);
+      if (!dropped)
+        Skip(QStringLiteral("Приоритет правила не перенесен"), where);
       continue;
     }
     if (first == QLatin1String("IF"))
@@ -171,44 +257,48 @@ void TState::ReadWaterRules() {
       Skip(QStringLiteral("Строка правила пропущена"), where);
       continue;
     }
+    if (dropped)
+      continue; // the rest of a rule that is not carried
     try {
       if (state == TClause::Condition) {
         const QString kindWord = s.Word(row, 1).toUpper();
         const bool system = kindWord == QLatin1String("SYSTEM");
-        QString layer = kindWord;
-        if (kindWord == QLatin1String("TANK"))
-          layer = Full("Model", "Tank").toUpper();
-        else if (kindWord == QLatin1String("PUMP"))
-          layer = Full("Model", "Pump").toUpper();
-        else if (kindWord == QLatin1String("NODE") || kindWord == QLatin1String("JUNCTION"))
-          layer = Full("Model", "Junction").toUpper();
         const QString id = system ? QString() : s.Word(row, 2).toUpper();
         const int at = system ? 2 : 3;
         const QString property = s.Word(row, at).toUpper(), rel = s.Word(row, at + 1).toUpper();
         QString value = s.Word(row, at + 2).toUpper();
         const QString suffix = s.Word(row, at + 3).toUpper();
+        TRef elem;
+        const bool link = kindWord == QLatin1String("PUMP") || kindWord == QLatin1String("LINK") ||
+                          kindWord == QLatin1String("PIPE") || kindWord == QLatin1String("VALVE");
+        const bool node = kindWord == QLatin1String("TANK") || kindWord == QLatin1String("NODE") ||
+                          kindWord == QLatin1String("JUNCTION") || kindWord == QLatin1String("RESERVOIR");
+        if (link || node) {
+          const TNameMap &map = link ? Links : Nodes;
+          if (const auto it = map.constFind(id); it != map.constEnd())
+            elem = *it;
+        }
+        qint64 tpl = -1;
+        if (system && rel == QLatin1String("=") &&
+            (property == QLatin1String("TIME") || property == QLatin1String("CLOCKTIME"))) {
+          tpl = property == QLatin1String("TIME") ? w.SystemTime("TIME", "Время от начала расчета")
+                                                  : w.SystemTime("CLOCKTIME", "Время суток");
+        } else {
+          for (const QString &layer : KindLayers(kindWord, elem, node, link))
+            if (tpl < 0)
+              tpl = w.Find(layer, property, rel, true);
+        }
+        if (tpl < 0) {
+          dropped = true;
+          continue;
+        }
         if (system && property == QLatin1String("CLOCKTIME") &&
             (suffix == QLatin1String("AM") || suffix == QLatin1String("PM")))
           value = ClockValue(value, suffix);
-        const qint64 tpl = w.Find(layer, property, rel, true);
-        if (tpl < 0) {
-          Skip(QStringLiteral("Условие правила не перенесено"), where);
-          continue;
-        }
-        QString ref;
-        const TNameMap *map = kindWord == QLatin1String("PUMP") ? &Links
-                              : (kindWord == QLatin1String("TANK") || kindWord == QLatin1String("NODE") ||
-                                 kindWord == QLatin1String("JUNCTION"))
-                                  ? &Nodes
-                                  : nullptr;
-        if (map)
-          if (const auto it = map->constFind(id); it != map->constEnd())
-            ref = TAlphaRender::EncodeObj(it->Layer, it->ID);
         const int n = w.Lines(rule, "Template") + 1;
-        // The first condition kept opens the rule, whatever word it had.
         w.AddLine(rule, "LogOp", n == 1 ? QStringLiteral("IF") : first, n);
         w.AddLine(rule, "Template", QString::number(tpl), n);
-        w.AddLine(rule, "If", ref, n);
+        w.AddLine(rule, "If", elem.Layer ? TAlphaRender::EncodeObj(elem.Layer, elem.ID) : QString(), n);
         w.AddLine(rule, "IfVal", value, n);
       } else {
         const char *col = state == TClause::Action ? "Then" : "Else";
@@ -222,7 +312,7 @@ void TState::ReadWaterRules() {
       throw ERvError(FailureText(e) + QStringLiteral(" (") + where + QLatin1Char(')'));
     }
   }
-  w.DropEmptyRules(s.Name());
+  finish();
 }
 
 } // namespace WaterImport

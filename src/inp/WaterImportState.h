@@ -29,12 +29,14 @@ public:
   void Run(bool WithOptions);
 
   // ---- shared by the readers ----
-  TNameMap DPat, PPat, SPat, CPat;
+  TNameMap DPat, PPat, SPat, CPat, QPat;
   TNameMap QHCurves, ECurves, SCurves;
 
   void ReadWaterControls();
   void ReadWaterRules();
   void ReadWaterOptions();
+  // "Quality" of [Options] into the option row's quality type and trace node.
+  void ReadQualityOption(const TTarget &Option, qint64 Row);
 
 private:
   void CheckLayers(bool WithOptions);
@@ -46,16 +48,22 @@ private:
   void ReadPumps();
   void ReadValves();
   void ReadLabels();
+  // Initial quality and sources of the nodes, where the model keeps them.
+  void ReadQuality();
+  // What the model has no place for, listed in the warnings.
+  void ListUncarried(bool WithOptions);
   qint64 AddNode(const TTarget &T, const QString &Id, TSection &S, qint64 Row);
   QString PatternRef(const TNameMap &Map, const QString &Id, const char *Message) const;
   // A trailing word that names a status: its id, "" when it names none.
   QString StatusWord(const QString &Word) const;
 
   TSection FJunctions, FReservoirs, FTanks, FPipes, FPumps, FValves, FLabels, FDemands,
-      FEmitters, FPatterns, FCurves, FStatus, FReactions, FTags, FZones, FEnergy;
+      FEmitters, FPatterns, FCurves, FStatus, FReactions, FTags, FZones, FEnergy, FQuality, FSources, FPress;
   TTarget FJunc, FRes, FTank, FPipe, FPump, FValve, FLabel, FZone, FStatusNames, FVType;
   TTarget FPatTables[4];
   TTarget FCurveTables[3]; // QHCurve, ECurve, SCurve
+  TTarget FQPat;           // source patterns; no layer in older models
+  int FPressPattern = 0;   // the pumps' pressure pattern column, 0 when none
 };
 
 } // namespace WaterImport

@@ -62,8 +62,10 @@ TEST_P(TSewageRoundTrip, TheFileComesBack) {
   TLoadWarnings warnings;
   ImportSewageModel(m, file, warnings);
   if (net.FixedOutfall) {
-    EXPECT_EQ(warnings.Count(), 2) << warnings.Lines().join('\n').toStdString(); // the stage and the word FIXED
-    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
+    // The outfall is named: the model cannot keep its stage.
+    EXPECT_EQ(warnings.Count(), 1) << warnings.Lines().join('\n').toStdString();
+    EXPECT_TRUE(warnings.Lines().join('\n').contains(QStringLiteral("типа FIXED")));
+    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Не задан тип выпуска")));
     return;
   }
   EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
@@ -198,7 +200,7 @@ TEST_P(TSewageStability, ExportImportExportIsStable) {
   ImportInto(m, TMultyTable::AnsiToLines(original), warnings);
   ASSERT_GT(SemOf(m, "Model", "Junction")->Count(), 0);
   if (net.FixedOutfall) {
-    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Тип выпуска «» не может быть записан")));
+    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Не задан тип выпуска")));
     return;
   }
   for (int flags : {1, 0}) {
@@ -212,7 +214,9 @@ TEST_P(TSewageStability, ExportImportExportIsStable) {
     TAlphaRender again;
     TLoadWarnings secondWarnings;
     ImportInto(again, first, secondWarnings);
-    EXPECT_TRUE(secondWarnings.IsEmpty()) << secondWarnings.Lines().join('\n').toStdString();
+    // Only the nodes still without coordinates are told again.
+    for (const QString &l : secondWarnings.Lines())
+      EXPECT_TRUE(l.startsWith(QStringLiteral("Узел без координат"))) << l.toStdString();
     // The second model's names are what the first text wrote: its names, or its ids.
     const QStringList second = ExportSewageText(again, 1);
     for (qsizetype i = 0; i < std::min(first.size(), second.size()); ++i)

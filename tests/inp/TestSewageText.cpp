@@ -79,7 +79,8 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   };
   EXPECT_TRUE(listed("Кривая этого типа не импортирована", "[CURVES], строка 3: R1")) << w.join('\n').toStdString();
   EXPECT_TRUE(listed("Приток загрязнения не импортирован", "[DWF], строка 2: J1")) << w.join('\n').toStdString();
-  EXPECT_TRUE(listed("Уровень выпуска не импортирован", "[OUTFALLS], строка 2: 7.5")) << w.join('\n').toStdString();
+  EXPECT_TRUE(listed("Выпуск O2 типа FIXED: уровень не перенесен", "[OUTFALLS], строка 2: 7.5")) << w.join('\n').toStdString();
+  EXPECT_TRUE(listed("Узел без координат не показан на карте", "[STORAGE], строка 1: S1")) << w.join('\n').toStdString();
   // The rating curve's points are not added to the pump curve before it.
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
   EXPECT_EQ(Cell(curves, "X", RowOf(curves, "Name", QStringLiteral("PC1"))), QStringLiteral("0\r\n2\r\n"));
@@ -110,12 +111,11 @@ TEST_F(SewageText, ImportTiesLinksAndPlacesNodes) {
   VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
   const qint64 c1 = IdOf("Pipe", "C1");
   EXPECT_EQ(pipes->MasterFID(c1), IdOf("Junction", "J1")); // "j1" finds J1
-  // Shapes take finite points only: a node without coordinates is put at the
-  // origin; a conduit from it keeps only its ends, a pump its vertices.
+  // A node without coordinates lies nowhere; a link from it, conduit or
+  // pump, keeps only its ends.
   VGLayer *tanks = M.GetLayer(Full("Model", "Tank"));
-  EXPECT_EQ(tanks->FirstPoint(IdOf("Tank", "S1")).X, 0.0);
-  EXPECT_EQ(tanks->FirstPoint(IdOf("Tank", "S1")).Y, 0.0);
-  EXPECT_EQ(M.GetLayer(Full("Model", "Pump"))->GetGeom(IdOf("Pump", "P1"), false)->PointCnt(), 3);
+  EXPECT_TRUE(IsNoPlace(tanks->FirstPoint(IdOf("Tank", "S1"))));
+  EXPECT_EQ(M.GetLayer(Full("Model", "Pump"))->GetGeom(IdOf("Pump", "P1"), false)->PointCnt(), 2);
   EXPECT_EQ(pipes->GetGeom(IdOf("Pipe", "C2"), false)->PointCnt(), 5);
   // The pump's cross-section row is skipped; a force main keeps one size and its roughness.
   TMemTable *p = SemOf(M, "Model", "Pipe");
@@ -137,8 +137,8 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
   EXPECT_EQ(Rows(text, "XSections").first(), QStringLiteral("C1 FORCE_MAIN 0.200 120 0 0 1"));
   EXPECT_EQ(Rows(text, "XSections")[1], QStringLiteral("C2 CIRCULAR 0.300 0 0 0 1"));
   EXPECT_EQ(Rows(text, "Vertices"),
-            (QStringList{QStringLiteral("P1 50 50 "), QStringLiteral("C2 120 5 \"; 1\""),
-                         QStringLiteral("C2 140 5 \"; 2\""), QStringLiteral("C2 160 5 \"; 3\"")}));
+            (QStringList{QStringLiteral("C2 120 5 \"; 0\""), QStringLiteral("C2 140 5 \"; 1\""),
+                         QStringLiteral("C2 160 5 \"; 2\"")}));
   EXPECT_EQ(Rows(text, "Outfalls").first(), QStringLiteral("O1 8 NORMAL YES"));
   EXPECT_EQ(Rows(text, "Storage").first(), QStringLiteral("S1 7 3 0 FUNCTIONAL 1000 0 0 0 0"));
   EXPECT_EQ(Rows(text, "DWF"), QStringList{QStringLiteral("J1 FLOW 1.5 H1 H1 H1 H1")});

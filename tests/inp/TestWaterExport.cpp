@@ -169,9 +169,8 @@ TEST_F(WaterExport, ExportImportExportKeepsTheText) {
     return out;
   };
   const QStringList mapped = renumbered(text2);
-  // [Patterns]: every pattern each element names keeps its multipliers;
-  // [Press], [Quality] and [Sources] are not read back.
-  const QStringList skipped = {"Patterns", "Press", "Quality", "Sources"};
+  // [Patterns]: every pattern each element names keeps its multipliers.
+  const QStringList skipped = {"Patterns"};
   QStringList a, b;
   bool skip = false;
   for (const QString &l : text1) {
@@ -200,7 +199,8 @@ TEST_F(WaterExport, ExportImportExportKeepsTheText) {
         all.append(l);
     EXPECT_EQ(all, once + once + once) << p;
   }
-  EXPECT_EQ(SectionOf(text2, QStringLiteral("Press")), QStringList());
+  // The pressure a pump holds comes back.
+  EXPECT_EQ(SectionOf(mapped, QStringLiteral("Press")), SectionOf(text1, QStringLiteral("Press")));
   EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
 }
 

@@ -143,30 +143,44 @@ TEST_F(WaterImport, ControlsAndRulesBecomeRuleObjects) {
                                           "P1 J1 T1 1 1 1", "[Pumps]", "U1 J1 T1 HEAD C1", "[Curves]", "C1 10 50",
                                           "[Controls]", "LINK P1 OPEN AT TIME 1", "LINK U1 CLOSED IF NODE T1 ABOVE 8",
                                           "LINK P1 CLOSED IF NODE J1 BELOW 20", "LINK P1 OPEN IF NODE X9 BELOW 20",
-                                          "[Rules]", "RULE R1", "IF TANK T1 LEVEL >= 5", "AND SYSTEM CLOCKTIME >= 6 PM",
-                                          "AND LINK P1 FLOW > 3", "THEN PUMP U1 STATUS IS OPEN",
-                                          "AND PIPE P1 STATUS IS CLOSED", "ELSE PUMP U1 STATUS IS CLOSED",
-                                          "PRIORITY 2"});
+                                          "[Rules]", "RULE R1", "IF TANK T1 LEVEL >= 5", "AND SYSTEM CLOCKTIME = 6 PM",
+                                          "THEN PUMP U1 STATUS IS OPEN", "AND PIPE P1 STATUS IS CLOSED",
+                                          "ELSE PUMP U1 STATUS IS CLOSED", "PRIORITY 2", "RULE R2", "IF TANK T1 LEVEL >= 5",
+                                          "AND LINK P1 FLOW > 3", "THEN PUMP U1 STATUS IS OPEN"});
   TMemTable *rules = SemOf(m, "Model", "Rule");
-  ASSERT_EQ(rules->Count(), 3);
-  const qint64 c1 = RowOf(rules, "Name", "Control 1"), c2 = RowOf(rules, "Name", "Control 2");
+  // Three controls and the rule R1; R2 has a condition no template says.
+  ASSERT_EQ(rules->Count(), 4);
+  EXPECT_LT(RowOf(rules, "Name", "R2"), 0);
+  const qint64 c0 = RowOf(rules, "Name", "Control 0"), c1 = RowOf(rules, "Name", "Control 1"),
+               c2 = RowOf(rules, "Name", "Control 2");
+  ASSERT_GE(c0, 0);
   ASSERT_GE(c1, 0);
   ASSERT_GE(c2, 0);
   TMemTable *templates = SemOf(m, "Settings", "RuleTemplate");
-  EXPECT_EQ(Cell(templates, "Property", Cell(rules, "Template", c1).toLongLong()), "LEVEL");
+  const auto templateOf = [&](qint64 Rule, const char *Col) {
+    return Cell(templates, Col, rules->GetSub(rules->ColID("Template"), Rule, 1).toLongLong());
+  };
+  // A time control is the rule "SYSTEM TIME =" at its time.
+  EXPECT_EQ(templateOf(c0, "Layer"), "SYSTEM");
+  EXPECT_EQ(templateOf(c0, "Property"), "TIME");
+  EXPECT_EQ(templateOf(c0, "Rel"), "=");
+  EXPECT_EQ(Cell(rules, "IfVal", c0), "1:00:00");
+  EXPECT_EQ(templateOf(c1, "Property"), "LEVEL");
   EXPECT_EQ(Cell(rules, "ThenVal", c1), "CLOSED");
   // A node control on a junction tests its pressure.
-  EXPECT_EQ(Cell(templates, "Property", Cell(rules, "Template", c2).toLongLong()).toUpper(), "PRESSURE");
+  EXPECT_EQ(templateOf(c2, "Property").toUpper(), "PRESSURE");
   const qint64 r1 = RowOf(rules, "Name", "R1");
-  const int logOp = rules->ColID("LogOp");
-  EXPECT_EQ(rules->SubCnt(logOp, r1), 2); // the link condition has no template
+  EXPECT_EQ(rules->SubCnt(rules->ColID("LogOp"), r1), 2);
   EXPECT_EQ(rules->GetSub(rules->ColID("IfVal"), r1, 2), "18:00:00");
   EXPECT_EQ(rules->SubCnt(rules->ColID("Then"), r1), 2);
   EXPECT_EQ(rules->SubCnt(rules->ColID("Else"), r1), 1);
   const QString all = warnings.join('\n');
-  EXPECT_TRUE(all.contains(QStringLiteral("Управление не перенесено: [Controls], строка 1"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("Условие правила не перенесено"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("нет объекта условия: [Controls], строка 4: X9"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Правило не перенесено: условие не выражается шаблоном правил: [Rules], строка 8: R2")))
+      << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("Приоритет правила не перенесен"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("результаты расчета могут отличаться: [Controls], строка 1, [Controls], "
+                                          "строка 2, [Controls], строка 3"))) << all.toStdString();
 }
 
 TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
@@ -181,7 +195,9 @@ TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
   EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 31);
   EXPECT_EQ(SemOf(m, "Model", "Pipe")->Count(), 25);
   EXPECT_EQ(SemOf(m, "Model", "Valve")->Count(), 5);
-  EXPECT_EQ(w.Occurrences(QStringLiteral("Насос постоянной мощности не перенесен")), 1);
+  EXPECT_EQ(w.Occurrences(QStringLiteral("Насос 28 постоянной мощности: мощность не перенесена; модель не может быть "
+                                         "рассчитана, пока насосу не задана напорная кривая")),
+            1);
   TMemTable *opt = SemOf(m, "Model", "Option");
   EXPECT_EQ(Cell(opt, "Headloss", opt->GetKey(0)), QString::number(RowOf(SemOf(m, "Settings", "Headloss"), "Name", "D-W")));
   EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), "0");

@@ -95,7 +95,11 @@ long FirstControlledChange(const TReference &Ref, const std::set<std::string> &L
 // Names: the text names the elements by their file ids (the names mode), so
 // the engine's ids are the reference's own.
 void CheckRoundTrip(const TNet &c, bool Names) {
-  const QByteArray bytes = FileBytes(OracleNet(QString::fromLatin1(c.Folder), QString::fromLatin1(c.Name)));
+  // "inp": the networks of this project's own, beside their references.
+  const bool own = QLatin1String(c.Folder) == QLatin1String("inp");
+  const QString ownDir = TestDataDir() + QStringLiteral("/inp");
+  const QByteArray bytes = FileBytes(own ? ownDir + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral(".inp")
+                                         : OracleNet(QString::fromLatin1(c.Folder), QString::fromLatin1(c.Name)));
   ASSERT_FALSE(bytes.startsWith("<missing>"));
   TAlphaRender m;
   NewWaterModel(m);
@@ -105,10 +109,16 @@ void CheckRoundTrip(const TNet &c, bool Names) {
   ImportWaterModel(m, in, true, warnings);
   ASSERT_GT(SemOf(m, "Model", "Junction")->Count(), 0);
   // What the model cannot carry is listed.
+  const QString controls = QStringLiteral(
+      "Управления преобразованы в правила: правила действуют на шаге правил, результаты расчета могут отличаться");
   const std::map<std::string, std::vector<std::pair<QString, int>>> listed = {
-      {"Net3", {{QStringLiteral("Управление не перенесено"), 2}}},
-      {"BWSN_Network_1", {{QStringLiteral("Управление не перенесено"), 1}, {QStringLiteral("Приоритет правила не перенесен"), 4}}},
-      {"5fcvs", {{QStringLiteral("Насос постоянной мощности не перенесен"), 1}}}};
+      {"Net3", {{controls, 6}, {QStringLiteral("Управление не перенесено"), 0}}},
+      {"BWSN_Network_1",
+       {{controls, 1}, {QStringLiteral("Управление не перенесено"), 0}, {QStringLiteral("Приоритет правила не перенесен"), 4}}},
+      {"5fcvs",
+       {{QStringLiteral("Насос 28 постоянной мощности: мощность не перенесена; модель не может быть рассчитана, "
+                        "пока насосу не задана напорная кривая"),
+         1}}}};
   if (const auto l = listed.find(c.Name); l != listed.end()) {
     for (const auto &[text, count] : l->second) {
       EXPECT_EQ(warnings.Occurrences(text), count) << text.toStdString();
@@ -125,7 +135,8 @@ void CheckRoundTrip(const TNet &c, bool Names) {
   WriteTestFile(QString::fromLatin1(c.Name) + (Names ? QStringLiteral(".names") : QString()) + QStringLiteral(".epanet"),
                 text);
 
-  const TReference ref = LoadReference(TestDataDir() + QStringLiteral("/oracle/epanet/ref"), QString::fromLatin1(c.Name));
+  const TReference ref = LoadReference(own ? ownDir + QStringLiteral("/ref") : TestDataDir() + QStringLiteral("/oracle/epanet/ref"),
+                                       QString::fromLatin1(c.Name));
   ASSERT_FALSE(ref.Times.empty());
   const long until =
       c.Match == TMatch::AllTimes ? ref.Times.rbegin()->first + 1 : FirstControlledChange(ref, ControlledLinks(in), in);
@@ -223,7 +234,8 @@ const TNet Nets[] = {
     {"small", "Net1", TMatch::UntilControlled},    {"small", "Net3", TMatch::UntilControlled},
     {"small", "BWSN_Network_1", TMatch::UntilControlled}, {"large", "CTOWN", TMatch::UntilControlled},
     {"large", "L-TOWN", TMatch::UntilControlled},  {"small", "cheung", TMatch::ImportOnly},
-    {"small", "5fcvs", TMatch::ImportOnly}};
+    {"small", "5fcvs", TMatch::ImportOnly},        {"inp", "GpvValve", TMatch::AllTimes},
+    {"inp", "TimedControls", TMatch::AllTimes}};
 
 std::string NetName(const ::testing::TestParamInfo<TNet> &Info) {
   std::string n = Info.param.Name;

@@ -1,0 +1,134 @@
+// The list of what an engine-text import does not carry.
+
+#include "inp/ImportAudit.h"
+
+#include "core/Numbers.h"
+#include "core/VORNMemTable.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/LoadWarnings.h"
+
+#include <QStringList>
+
+namespace Inp {
+
+namespace {
+
+// The words of every row of a section table, in row order.
+std::vector<QStringList> RowWords(TMemTable &T) {
+  std::vector<int> cols;
+  for (int n = 0;; ++n) {
+    const int c = T.ColID(QString::number(n));
+    if (c <= 0)
+      break;
+    cols.push_back(c);
+  }
+  T.LastErr.clear();
+  std::vector<QStringList> rows;
+  for (int i = 0; i < T.Count(); ++i) {
+    QStringList words;
+    for (int c : cols)
+      words << T.StoredView(c, i).toString();
+    while (!words.isEmpty() && words.last().isEmpty())
+      words.removeLast();
+    // Empty words inside a row are blanks between its words, no values.
+    words.removeAll(QString());
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+bool SameWord(const QString &A, const QString &B) {
+  double a = 0, b = 0;
+  if (TryStrToFloat(A, a) && TryStrToFloat(B, b))
+    return a == b;
+  return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+bool IsDefault(const QStringList &Values, const char *Default) {
+  const QString d = QString::fromLatin1(Default);
+  if (d == QLatin1String("*"))
+    return false;
+  const QStringList words = d.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (words.size() != Values.size())
+    return false;
+  for (qsizetype i = 0; i < words.size(); ++i)
+    if (!SameWord(Values[i], words[i]))
+      return false;
+  return true;
+}
+
+// The rule of a row's key, null when none; Used receives the number of key words.
+const TKeyRule *RuleOf(const TSectionRule &S, const QStringList &Words, int &Used) {
+  const TKeyRule *one = nullptr;
+  for (const TKeyRule &k : S.Keys) {
+    const QStringList key = QString::fromLatin1(k.Key).split(QLatin1Char(' '));
+    if (key.size() == 1 && key[0] == QLatin1String("*")) {
+      Used = 1;
+      return &k;
+    }
+    if (key.size() > Words.size())
+      continue;
+    bool match = true;
+    for (qsizetype i = 0; i < key.size() && match; ++i)
+      match = Words[i].compare(key[i], Qt::CaseInsensitive) == 0;
+    if (!match)
+      continue;
+    if (key.size() == 2) {
+      Used = 2;
+      return &k; // two words say more than one
+    }
+    if (!one)
+      one = &k;
+  }
+  Used = 1;
+  return one;
+}
+
+} // namespace
+
+void ListUncarried(const TMultyTable &Set, std::initializer_list<TSectionRule> Rules, TLoadWarnings &Warnings,
+                   std::initializer_list<const char *> Unlisted) {
+  for (int e = 0; e < Set.Count(); ++e) {
+    QString name = Set.EntryName(e);
+    name.truncate(name.indexOf(QLatin1Char('=')));
+    TMemTable *table = Set.GetTable(name);
+    if (!table || table->Count() == 0)
+      continue;
+    const QString shown = QLatin1Char('[') + name.toUpper() + QLatin1Char(']');
+    bool skip = false;
+    for (const char *u : Unlisted)
+      skip = skip || name.compare(QLatin1String(u), Qt::CaseInsensitive) == 0;
+    if (skip)
+      continue;
+    const TSectionRule *rule = nullptr;
+    for (const TSectionRule &r : Rules)
+      if (name.compare(QLatin1String(r.Section), Qt::CaseInsensitive) == 0)
+        rule = &r;
+    if (rule && rule->Kind != TSectionRule::KeyRows)
+      continue;
+    const std::vector<QStringList> rows = RowWords(*table);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const QString where = shown + QStringLiteral(", строка ") + QString::number(i + 1);
+      if (!rule) {
+        Warnings.Add(QStringLiteral("Раздел %1 не перенесен").arg(shown), where);
+        continue;
+      }
+      const QStringList &words = rows[i];
+      if (words.isEmpty())
+        continue;
+      int used = 1;
+      const TKeyRule *k = RuleOf(*rule, words, used);
+      if (k && !k->Default)
+        continue;
+      if (k && IsDefault(words.mid(used), k->Default))
+        continue;
+      const QString key = QString::fromLatin1(k ? k->Key : "") == QLatin1String("*")
+                              ? QString()
+                              : QLatin1Char(' ') + words.mid(0, used).join(QLatin1Char(' ')).toUpper();
+      Warnings.Add(QStringLiteral("Не перенесено: %1%2").arg(shown, key),
+                   where + QStringLiteral(": ") + words.join(QLatin1Char(' ')));
+    }
+  }
+}
+
+} // namespace Inp

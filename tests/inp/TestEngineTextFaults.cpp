@@ -1,0 +1,265 @@
+// What engine texts lost or broke on the way in and out, one small network
+// per fault: a pump the engines cannot run is named, a valve keeps its curve,
+// data goes where the model keeps it and the rest is listed, long patterns
+// come in at once, controls and rules become rules that act as the file's,
+// nodes without coordinates lie nowhere, names stay single words, and the
+// sewer text's older words and unkeepable outfalls are told.
+
+#include "InpTestKit.h"
+
+#include "core/VORNUndo.h"
+#include "geo/VornGisLayer.h"
+#include "inp/SewageExport.h"
+#include "inp/SewageImport.h"
+#include "inp/WaterExport.h"
+#include "inp/WaterImport.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace InpTest;
+
+namespace {
+
+class EngineTextFaults : public TWaterModelFixture {};
+
+struct TImported {
+  QStringList Warnings;
+  QString Failure;
+};
+
+TImported ImportWater(TAlphaRender &M, const QStringList &Lines, bool WithOptions = true) {
+  TMultyTable set;
+  set.ImportFromINP(Lines);
+  TLoadWarnings w;
+  TImported r;
+  r.Failure = FailureOf([&] { ImportWaterModel(M, set, WithOptions, w); });
+  r.Warnings = w.Lines();
+  return r;
+}
+
+QStringList ExportWater(TAlphaRender &M, bool Names = false) {
+  TMultyTable out;
+  ExportWaterModel(M, out, Names, true, -1);
+  QStringList lines;
+  out.ExportToINP(lines);
+  return lines;
+}
+
+// The rows of a section of an exported text.
+QStringList Rows(const QStringList &Text, const QString &Section) {
+  const qsizetype at = Text.indexOf(QLatin1Char('[') + Section + QLatin1Char(']'));
+  QStringList rows;
+  for (qsizetype i = at + 1; at >= 0 && i < Text.size() && !Text[i].isEmpty(); ++i)
+    rows << Text[i];
+  return rows;
+}
+
+QString Joined(const QStringList &L) { return L.join(QLatin1Char('\n')); }
+
+const QStringList kNet = {"[Junctions]", "J1 10 1", "J2 12 2", "[Reservoirs]", "R1 50", "[Pipes]",
+                          "P1 R1 J1 100 200 120", "P2 J1 J2 100 150 120", "[Coordinates]", "J1 1 1", "J2 2 2",
+                          "R1 0 0"};
+
+struct TCase {
+  const char *Fault;
+  QStringList Text;
+  std::function<void(TAlphaRender &M, const TImported &R)> Check;
+};
+
+} // namespace
+
+TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
+  const TCase cases[] = {
+      {"a constant-power pump is named and blocks the run until it gets a head curve",
+       kNet + QStringList{"[Pumps]", "U1 R1 J2 POWER 5", "U2 R1 J1 POWER 3 SPEED 1.1"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         const QString all = Joined(R.Warnings);
+         for (const char *pump : {"U1", "U2"})
+           EXPECT_TRUE(all.contains(QStringLiteral("Насос %1 постоянной мощности: мощность не перенесена; модель не может "
+                                                   "быть рассчитана, пока насосу не задана напорная кривая")
+                                        .arg(QLatin1String(pump))))
+               << all.toStdString();
+         EXPECT_EQ(SemOf(M, "Model", "Pump")->Count(), 2);
+       }},
+      {"a general-purpose valve keeps its head-loss curve",
+       kNet + QStringList{"[Valves]", "V1 J1 J2 100 GPV HL 0", "[Curves]", "HL 0 0", "HL 10 2"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *valve = SemOf(M, "Model", "Valve");
+         const qint64 curve = RowOf(SemOf(M, "Table", "QHCurve"), "Name", QStringLiteral("HL"));
+         ASSERT_GE(curve, 0);
+         EXPECT_EQ(Cell(valve, "Setting", valve->GetKey(0)), QString::number(curve));
+         const QString row = Rows(ExportWater(M), QStringLiteral("Valves")).first();
+         EXPECT_EQ(row.split(QLatin1Char(' '))[5], QString::number(curve)) << row.toStdString();
+         EXPECT_TRUE(Rows(ExportWater(M), QStringLiteral("Curves")).first().startsWith(QString::number(curve) + ' '));
+         // Without its curve the export stops, naming the valve.
+         valve->Put(valve->ColID("Setting"), valve->GetKey(0), QString(), 0);
+         EXPECT_TRUE(FailureOf([&] { ExportWater(M); }).startsWith(QStringLiteral("Клапану общего вида V1 не задана кривая")));
+       }},
+      {"data goes where the model keeps it, the rest is listed unless it is the default",
+       kNet + QStringList{"[Patterns]", "Q1 1 2", "[Quality]", "J1 0.5", "R1 1.2", "[Sources]", "R1 SETPOINT 2 Q1",
+                          "[Options]", "Quality Trace J2", "Demand Model PDA", "Minimum Pressure 0", "Required Pressure 20",
+                          "Pressure Exponent 0.5", "[Times]", "Statistic NONE", "Rule Timestep 0:05", "[Energy]",
+                          "Global Pattern Q1", "[Mixing]", "R1 MIXED", "[Report]", "Status Yes", "Summary No", "Page 0",
+                          "[Leakage]", "P1 0.1 0", "[Title]", "A network"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *junc = SemOf(M, "Model", "Junction"), *res = SemOf(M, "Model", "Reservoir");
+         EXPECT_EQ(Cell(junc, "InitQual", RowOf(junc, "Name", QStringLiteral("J1"))), "0.5");
+         const qint64 r1 = res->GetKey(0);
+         EXPECT_EQ(Cell(res, "InitQual", r1), "1.2");
+         EXPECT_EQ(Cell(res, "SrcQual", r1), "2");
+         EXPECT_EQ(Cell(res, "QualType", r1), QString::number(RowOf(SemOf(M, "Settings", "SrcQType"), "Name", "SETPOINT")));
+         TMemTable *qpat = SemOf(M, "Table", "QPattern");
+         EXPECT_EQ(Cell(res, "QualPat", r1), QString::number(RowOf(qpat, "Name", QStringLiteral("Q1"))));
+         TMemTable *opt = SemOf(M, "Model", "Option");
+         EXPECT_EQ(Cell(opt, "QType", opt->GetKey(0)), QString::number(RowOf(SemOf(M, "Settings", "QType"), "Name", "Trace")));
+         EXPECT_EQ(Cell(opt, "Junction", opt->GetKey(0)), QString::number(RowOf(junc, "Name", QStringLiteral("J2"))));
+         EXPECT_EQ(Cell(opt, "ReportType", opt->GetKey(0)),
+                   QString::number(RowOf(SemOf(M, "Settings", "ReportType"), "Name", "Yes")));
+         const QString all = Joined(R.Warnings);
+         for (const char *listed : {"Не перенесено: [OPTIONS] DEMAND MODEL", "Не перенесено: [OPTIONS] REQUIRED PRESSURE",
+                                    "Не перенесено: [TIMES] RULE TIMESTEP", "Не перенесено: [ENERGY] GLOBAL PATTERN",
+                                    "Не перенесено: [REPORT] SUMMARY", "Не перенесено: [LEAKAGE]", "Раздел [TITLE] не перенесен"})
+           EXPECT_TRUE(all.contains(QString::fromUtf8(listed))) << listed << "\n" << all.toStdString();
+         for (const char *unlisted : {"MINIMUM PRESSURE", "PRESSURE EXPONENT", "STATISTIC", "MIXING", "PAGE", "QUALITY"})
+           EXPECT_FALSE(all.contains(QString::fromUtf8(unlisted))) << unlisted << "\n" << all.toStdString();
+       }},
+      {"a long pattern, one multiplier a line",
+       [] {
+         QStringList t = kNet;
+         t << "[Patterns]";
+         for (int i = 0; i < 8760; ++i)
+           t << QStringLiteral("P8760 %1").arg(1 + (i % 7) / 10.0);
+         return t;
+       }(),
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *dpat = SemOf(M, "Table", "DPattern");
+         const qint64 p = RowOf(dpat, "Name", QStringLiteral("P8760"));
+         ASSERT_GE(p, 0);
+         EXPECT_EQ(dpat->SubCnt(dpat->ColID("Data"), p), 8760);
+         EXPECT_EQ(dpat->GetSub(dpat->ColID("Data"), p, 8760), "1.2"); // 8759 % 7 is 2
+       }},
+      {"controls become rules, told once with the count; a rule no template can say is left out whole",
+       kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "LINK P2 OPEN IF NODE J1 ABOVE 30",
+                          "LINK P2 CLOSED AT TIME 2:30", "LINK P2 OPEN AT CLOCKTIME 12 AM",
+                          "LINK P2 OPEN AT CLOCKTIME 1:15 PM", "LINK P2 OPEN IF PRESSURE 4",
+                          "[Rules]", "RULE A", "IF NODE J1 HEAD > 3", "THEN LINK P2 STATUS IS OPEN",
+                          "RULE B", "IF NODE J1 PRESSURE > 3", "AND LINK P1 FLOW < 1", "THEN LINK P9 STATUS IS OPEN",
+                          "RULE C", "IF SYSTEM CLOCKTIME = 7:30 PM", "THEN LINK P2 STATUS IS CLOSED"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString()); // B is not read, so its unknown link fails nothing
+         TMemTable *rules = SemOf(M, "Model", "Rule");
+         EXPECT_EQ(rules->Count(), 5 + 2);
+         EXPECT_LT(RowOf(rules, "Name", QStringLiteral("B")), 0);
+         const auto value = [&](const char *Name) { return Cell(rules, "IfVal", RowOf(rules, "Name", QString::fromUtf8(Name))); };
+         EXPECT_EQ(value("Control 2"), "2:30:00");
+         EXPECT_EQ(value("Control 3"), "0:00:00");
+         EXPECT_EQ(value("Control 4"), "13:15:00");
+         EXPECT_EQ(value("C"), "19:30:00");
+         const QString all = Joined(R.Warnings);
+         EXPECT_TRUE(all.contains(QStringLiteral("отличаться: [Controls], строка 1, [Controls], строка 2, "
+                                                 "[Controls], строка 3, … (всего: 5)")))
+             << all.toStdString();
+         EXPECT_TRUE(all.contains(QStringLiteral("Управление не перенесено: [Controls], строка 6"))) << all.toStdString();
+         EXPECT_TRUE(all.contains(QStringLiteral("[Rules], строка 4: B"))) << all.toStdString();
+         // The time conditions are written as the engines read them.
+         const QStringList rows = Rows(ExportWater(M), QStringLiteral("Rules"));
+         EXPECT_TRUE(rows.contains(QStringLiteral("IF SYSTEM  TIME = 2:30:00 "))) << Joined(rows).toStdString();
+         EXPECT_TRUE(rows.contains(QStringLiteral("IF SYSTEM  CLOCKTIME = 13:15:00 "))) << Joined(rows).toStdString();
+       }},
+      {"nodes without coordinates lie nowhere, their links are two points, no row of them",
+       {"[Junctions]", "J1 10 1", "J2 12 2", "J3 1", "[Pipes]", "P1 J1 J2 100 200 120", "P2 J2 J3 1 1 1", "[Coordinates]",
+        "J1 1 1", "J3 3 3", "[Vertices]", "P1 5 5", "P2 4 4"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         VGLayer *junc = M.GetLayer(Full("Model", "Junction"));
+         const qint64 j2 = RowOf(junc->Sem(), "Name", QStringLiteral("J2"));
+         EXPECT_TRUE(IsNoPlace(junc->FirstPoint(j2)));
+         const TFExtent e = junc->Extent();
+         EXPECT_EQ(e.MaxX, 3);
+         EXPECT_EQ(e.MaxY, 3);
+         VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
+         for (int i = 0; i < 2; ++i)
+           EXPECT_EQ(pipes->GetGeom(pipes->Sem()->GetKey(i), false)->PointCnt(), 2);
+         EXPECT_TRUE(Joined(R.Warnings).contains(QStringLiteral("Узел без координат не показан на карте: [Junctions], строка 2: J2")));
+         const QStringList coords = Rows(ExportWater(M), QStringLiteral("Coordinates"));
+         EXPECT_EQ(coords.size(), 2);
+         EXPECT_FALSE(Joined(coords).contains(QString::number(j2) + ' ')) << Joined(coords).toStdString();
+         // The project file keeps the node nowhere and reads it back.
+         TAlphaRender back(TAlphaRender::TRole::Temporary);
+         ASSERT_EQ(MapTest::Load(back, MapTest::Save(M)), QString());
+         EXPECT_TRUE(IsNoPlace(back.GetLayer(Full("Model", "Junction"))->FirstPoint(j2)));
+         // Nothing is reported of the geometry (the methods this test binds none of aside).
+         for (const QString &l : back.Warnings().Lines())
+           EXPECT_TRUE(l.startsWith(QStringLiteral("Неизвестное имя метода"))) << l.toStdString();
+       }},
+      {"names mode: a rule whose name is not one word goes under its id",
+       kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
+                          "THEN LINK P2 STATUS IS OPEN"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *rules = SemOf(M, "Model", "Rule");
+         QStringList rows = Rows(ExportWater(M, true), QStringLiteral("Rules"));
+         for (QString &r : rows)
+           r = r.trimmed();
+         EXPECT_TRUE(rows.contains(QStringLiteral("RULE ") + QString::number(RowOf(rules, "Name", QStringLiteral("Control 0")))))
+             << Joined(rows).toStdString();
+         EXPECT_TRUE(rows.contains(QStringLiteral("RULE Keep"))) << Joined(rows).toStdString();
+         EXPECT_FALSE(Joined(rows).contains(QLatin1Char('"'))) << Joined(rows).toStdString();
+       }},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Fault);
+    TAlphaRender m;
+    NewWaterModel(m);
+    c.Check(m, ImportWater(m, c.Text));
+    History->Clear();
+  }
+}
+
+TEST_F(EngineTextFaults, NoPlaceStaysRefusedForNanAndOtherInfinities) {
+  VGLayer l(QStringLiteral("L"), 1);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const TFPoint p : {TFPoint{NAN, 1}, TFPoint{-inf, -inf}, TFPoint{inf, 1}})
+    EXPECT_FALSE(FailureOf([&] { l.NewShape(1, &p, 1); }).isEmpty()) << p.X << " " << p.Y;
+  const TFPoint nowhere = NoPlace();
+  const qint64 id = l.NewShape(1, &nowhere, 1);
+  EXPECT_TRUE(l.Extent().IsEmpty()); // a layer of objects that lie nowhere has no extent
+  TGeometry g(0, nullptr, 0);
+  g.ImportFromStr(l.ExportGeom(id).toLatin1());
+  EXPECT_TRUE(IsNoPlace(g.GetPoint(0)));
+}
+
+// The sewer text: the older routing words read as the engine reads them; an
+// outfall the model cannot keep is named, and the export tells it has no type.
+TEST_F(EngineTextFaults, SewerRoutingWordsAndUnkeepableOutfalls) {
+  const struct {
+    const char *Word, *Routing;
+  } words[] = {{"KW", "KINWAVE"}, {"EKW", "KINWAVE"}, {"NF", "STEADY"}, {"DW", "DYNWAVE"}, {"dynwave", "DYNWAVE"}};
+  for (const auto &w : words) {
+    TAlphaRender m;
+    NewSewageModel(m);
+    TMultyTable set;
+    set.ImportFromINP({"[JUNCTIONS]", "J1 5 3", "[OUTFALLS]", "O1 1 FIXED 2 NO", "O2 1 FREE NO", "[CONDUITS]",
+                       "C1 J1 O1 100 0.013 0 0", "[OPTIONS]", QStringLiteral("FLOW_ROUTING ") + QLatin1String(w.Word)});
+    TLoadWarnings warnings;
+    ImportSewageModel(m, set, warnings);
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    EXPECT_EQ(Cell(opt, "FlowRout", opt->GetKey(0)),
+              QString::number(RowOf(SemOf(m, "Settings", "FlowRout"), "Name", QString::fromLatin1(w.Routing))))
+        << w.Word;
+    const QString all = Joined(warnings.Lines());
+    EXPECT_TRUE(all.contains(QStringLiteral("Выпуск O1 типа FIXED: уровень не перенесен; модель не может быть "
+                                            "экспортирована или рассчитана, пока выпуску не задан другой тип")))
+        << all.toStdString();
+    EXPECT_EQ(warnings.Count(), 2) << all.toStdString(); // the outfall, and the nodes without coordinates
+    const QString o1 = QString::number(RowOf(SemOf(m, "Model", "Outfall"), "Name", QStringLiteral("O1")));
+    const QString failure = FailureOf([&] { ExportSewageText(m, 0); });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не задан тип выпуска: выпуск ") + o1 + ';')) << failure.toStdString();
+    History->Clear();
+  }
+}
