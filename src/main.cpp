@@ -5,6 +5,7 @@
 #include "ui/frames/Query.h"
 #include "ui/MessagePrompt.h"
 #include "ui/OXU_Status.h"
+#include "ui/QtClipboard.h"
 #include "ui/StatusPanels.h"
 
 #include <QAction>
@@ -79,6 +80,8 @@ int main(int argc, char *argv[]) {
   TMessagePrompt boxes;
   TUnattendedPrompt unattended;
   SetPrompt(picture.isEmpty() ? static_cast<TPrompt *>(&boxes) : &unattended);
+  TQtClipboard clipboard;
+  SetClipboard(&clipboard);
   // The progress window lives before and after every other window.
   TOXU_StatusForm status;
   int code = 0;
@@ -92,6 +95,7 @@ int main(int argc, char *argv[]) {
       QuitWhenDrawn(form, picture, qEnvironmentVariable("RIVELO_RUN") == QLatin1String("1"));
     code = app.exec();
   }
+  SetClipboard(nullptr);
   SetPrompt(nullptr);
   return code;
 }

@@ -277,9 +277,12 @@ void WriteLayerMIF(VGLayer &Layer, const QString &File) {
 }
 
 bool ExportCurrentLayerMIF(TAlphaRender &Model) {
-  const QString file = Prompt().ChooseSaveFile(QString(), QStringLiteral("MIF файлы|*.mif"));
+  // A picture or web layer has nothing to write: no question is asked.
   auto *l = dynamic_cast<VGLayer *>(Model.CurrentLayer);
-  if (!l || file.isEmpty())
+  if (!l)
+    return false;
+  const QString file = Prompt().ChooseSaveFile(QString(), QStringLiteral("MIF файлы|*.mif"));
+  if (file.isEmpty())
     return false;
   WriteLayerMIF(*l, file);
   return true;

@@ -26,16 +26,15 @@ qint64 HexOrFail(const QString &S) {
   return v;
 }
 
-} // namespace
-
-QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
-                                 QStringList *Skipped) {
+// AddObjects' work; a failure leaves it as an exception.
+QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
+                   QStringList *Skipped) {
   if (List.isEmpty())
     return QString();
   const QStringList head = List[0].split(QLatin1Char('\t'));
   const QStringList first = Items(head.value(0));
   const QString layerName = first.value(0);
-  VGLayer *target = GetLayer(layerName);
+  VGLayer *target = Model.GetLayer(layerName);
   // Only the model's own layers take pasted objects: a clipboard text may
   // name any layer, settings and service layers included.
   if (!target || !target->Name.startsWith(QStringLiteral("Model") + QChar(0x0008), Qt::CaseInsensitive)) {
@@ -73,7 +72,7 @@ QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslati
         continue;
       QStringList lines = Items(fields.value(int(k) + 1));
       if (!sem->PKTableName(col).isEmpty()) {
-        const QString error = ResolvePastedLookups(lines, sem->PKTableName(col), sem->PKTableField(col));
+        const QString error = Model.ResolvePastedLookups(lines, sem->PKTableName(col), sem->PKTableField(col));
         if (!error.isEmpty())
           return error;
       }
@@ -106,6 +105,18 @@ QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslati
   return QString();
 }
 
+} // namespace
+
+QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
+                                 QStringList *Skipped) {
+  // A clipboard text is outside input: whatever it holds ends in a message.
+  try {
+    return PasteBlock(*this, List, LayTranslation, IDTranslation, Skipped);
+  } catch (const std::exception &e) {
+    return FailureText(e);
+  }
+}
+
 QString TAlphaRender::ResolvePastedLookups(QStringList &Values, const QString &PKTable, const QString &PKField) {
   VGLayer *master = GetLayer(PKTable);
   if (!master)
@@ -115,6 +126,9 @@ QString TAlphaRender::ResolvePastedLookups(QStringList &Values, const QString &P
   if (col <= 0)
     return QStringLiteral("Не найдено поле ") + PKField + QStringLiteral(" в слое ") + master->Caption;
   for (QString &value : Values) {
+    // An empty line names no row: the reference stays empty.
+    if (value.isEmpty())
+      continue;
     qint64 found = -1;
     for (int pos = 0; pos < sem->Count() && found < 0; ++pos)
       if (sem->Get(col, sem->GetKey(pos), -1).compare(value, Qt::CaseInsensitive) == 0)

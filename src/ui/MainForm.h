@@ -149,6 +149,14 @@ public:
   // "Экспорт слоя в MIF файл ...": the current layer into a MIF/MID pair.
   void ExportMIFLayerActionExecute();
 
+  // ---- file commands (MainFormFiles.cpp) ----
+  // Engine files in and out, copying, map and layer exports, districts,
+  // comparison of models.
+  void AttachFileCommands();
+  // "Копировать в буффер обмена", by the control that has the focus: a grid's
+  // text, a chart's picture, or the model's objects when the map is shown.
+  void CopyToBufferActionExecute();
+
   // ---- measured-data polling and device placement (MainFormPolling.cpp) ----
   // Polling's log lines into the main log; the placement commands.
   void AttachPolling();

@@ -55,6 +55,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("SettingsAction"), [this] { EditProgramSettings(); });
   Actions->SetHandler(QStringLiteral("AboutAction"), [this] { ShowAbout(this); });
   Actions->SetHandler(QStringLiteral("ExportMIFLayerAction"), [this] { ExportMIFLayerActionExecute(); });
+  AttachFileCommands();
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
   AttachZoneCommands();

@@ -156,7 +156,7 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
   // Rules allow these; their handlers do not exist yet.
-  for (const char *placeholder : {"PipesReportAction", "ImportWaterAction"})
+  for (const char *placeholder : {"PipesReportAction", "PasteGeomAction"})
     EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();

@@ -1,0 +1,108 @@
+#include "app/ModelClipboard.h"
+
+#include "app/ActionList.h"
+#include "app/Clipboard.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "geo/OXU_Geom.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QChar kItem(0x001A);
+const QString kCRLF = QStringLiteral("\r\n");
+
+QString Full(const char *Group, const char *Name) {
+  return QString::fromLatin1(Group) + QChar(0x08) + QString::fromLatin1(Name);
+}
+
+QString Hex(quint64 V) { return QString::number(V, 16).toUpper(); }
+
+// Gives a layer its current object back when the copy leaves it.
+class TKeepCurrent {
+public:
+  explicit TKeepCurrent(VGLayer &Layer) : FLayer(Layer), FID(Layer.CurrentID) {}
+  ~TKeepCurrent() { FLayer.CurrentID = FID; }
+  TKeepCurrent(const TKeepCurrent &) = delete;
+  TKeepCurrent &operator=(const TKeepCurrent &) = delete;
+
+private:
+  VGLayer &FLayer;
+  qint64 FID;
+};
+
+// Whether the object lies wholly inside Area (every vertex inside it); an
+// object without geometry counts as inside, and only a polygon has an inside.
+bool Inside(const VGLayer &Layer, qint64 ID, const TGeometry *Area) {
+  if (!Area)
+    return true;
+  const std::unique_ptr<TGeometry> g = Layer.GetGeom(ID, true);
+  if (!g || g->PointCnt() == 0)
+    return true;
+  if (Area->ShapeType != 5)
+    return false;
+  for (int i = 0; i < g->PointCnt(); ++i)
+    if (!Area->IsPointInside(g->GetPoint(i)))
+      return false;
+  return true;
+}
+
+void AppendBlock(QString &Text, VGLayer &Layer, const TGeometry *Area, const TPropertyText &PropertyText) {
+  TMemTable &sem = *Layer.Sem();
+  std::vector<QString> columns;
+  Text += Layer.Name + kItem + QStringLiteral("Addr=") + Hex(quint64(Layer.Handle()));
+  for (int c = 1; c <= sem.ColCnt(false); ++c) {
+    if (sem.IsVirtGet(c))
+      continue;
+    columns.push_back(sem.ColName(c));
+    Text += QLatin1Char('\t') + columns.back();
+  }
+  Text += kCRLF;
+  bool anySelected = false;
+  for (int i = 0; i < sem.Count() && !anySelected; ++i)
+    anySelected = sem.GetTag(i) & TTag::kMaskSelected;
+  const TKeepCurrent keep(Layer);
+  for (int i = 0; i < sem.Count(); ++i) {
+    const qint64 id = sem.GetKey(i);
+    if (anySelected && !(sem.GetTag(i) & TTag::kMaskSelected))
+      continue;
+    if (!Inside(Layer, id, Area))
+      continue;
+    Layer.CurrentID = id;
+    Text += Hex(quint64(id));
+    for (const QString &c : columns)
+      Text += QLatin1Char('\t') + EscapeLineBreaks(PropertyText(c, &Layer));
+    Text += QLatin1Char('\t');
+    Layer.AppendGeom(id, Text);
+    Text += kCRLF;
+  }
+  Text += kCRLF;
+}
+
+} // namespace
+
+QString ModelClipboardText(TAlphaRender &Model, const TPropertyText &PropertyText) {
+  VGLayer *selection = Model.GetLayer(Full("Overlay", "Selection"));
+  if (!selection)
+    return QString();
+  std::unique_ptr<TGeometry> area;
+  if (selection->Sem()->Count() > 0)
+    area = selection->GetGeom(selection->Sem()->GetKey(0), true);
+  QString text = QStringLiteral("Rivelo layers") + kCRLF;
+  if (!IsWaterModel(Model.ModelType))
+    return text;
+  for (const char *name : {"Junction", "Tank", "Reservoir", "Pipe", "Pump", "Valve"})
+    if (VGLayer *l = Model.GetLayer(Full("Model", name)))
+      AppendBlock(text, *l, area.get(), PropertyText);
+  return text;
+}
+
+void CopyModelToBuffer(TAlphaRender &Model, const TPropertyText &PropertyText) {
+  const QString text = ModelClipboardText(Model, PropertyText);
+  if (!text.isEmpty())
+    Clipboard().SetText(text);
+}

@@ -1,0 +1,186 @@
+// The engine-file commands: the export is written whole in the file form
+// other engines read and asks before it replaces a file; the import reads a
+// file by its byte-order mark, asks once about the options, keeps the model's
+// own when told No, tells what it could not carry in one message and
+// refreshes the window also when it fails; the commands of another model
+// kind do nothing.
+
+#include "../inp/InpTestKit.h"
+
+#include "app/EngineFiles.h"
+#include "core/Prompt.h"
+#include "core/TextCodec.h"
+#include "inp/EpanetFile.h"
+#include "inp/WaterExport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace InpTest;
+
+namespace {
+
+class EngineFiles : public TWaterModelFixture {
+protected:
+  void SetUp() override {
+    TWaterModelFixture::SetUp();
+    SetPrompt(&Said);
+  }
+  void TearDown() override {
+    SetPrompt(nullptr);
+    TWaterModelFixture::TearDown();
+  }
+  QString Path(const QString &Name) const { return Dir.filePath(Name); }
+  static QByteArray Bytes(const QString &File) {
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  static void Write(const QString &File, const QByteArray &Bytes) {
+    QFile f(File);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+  }
+
+  TNullPrompt Said;
+  QTemporaryDir Dir;
+};
+
+qint64 Count(TAlphaRender &M, const char *Layer) { return SemOf(M, "Model", Layer)->Count(); }
+
+} // namespace
+
+TEST_F(EngineFiles, TheExportIsTheFileFormWrittenWholeAndAsksBeforeReplacing) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  TEngineFiles files(m);
+  files.ImportWaterFile(OracleNet(QStringLiteral("small"), QStringLiteral("Net1")));
+  Said.Questions.clear();
+  // A name without its extension gets it.
+  Said.FileReply = {Path(QStringLiteral("net1"))};
+  ASSERT_TRUE(files.ExportWaterActionExecute());
+  const QString file = Path(QStringLiteral("net1.epanet"));
+  TMultyTable table;
+  ExportWaterModel(m, table, false, true, -1);
+  QStringList own;
+  table.ExportToINP(own);
+  EXPECT_EQ(Bytes(file), TMultyTable::LinesToAnsi(EpanetFile::FileText(own)));
+  EXPECT_TRUE(Bytes(file).contains(";@Rivelo SmoothPattern"));
+  EXPECT_TRUE(Said.Questions.isEmpty());
+
+  // The file exists now: No keeps it as it was.
+  Write(file, "old");
+  Said.Reply = TAnswer::No;
+  EXPECT_FALSE(files.ExportWaterActionExecute());
+  ASSERT_EQ(Said.Questions.size(), 1);
+  EXPECT_TRUE(Said.Questions.first().contains(QStringLiteral("уже существует"))) << Said.Questions.first().toStdString();
+  EXPECT_EQ(Bytes(file), QByteArray("old"));
+  Said.Reply = TAnswer::Yes;
+  EXPECT_TRUE(files.ExportWaterActionExecute());
+  EXPECT_NE(Bytes(file), QByteArray("old"));
+
+  // A file that cannot be written leaves nothing behind and says why.
+  const QString missing = Path(QStringLiteral("no/such/folder/net.epanet"));
+  EXPECT_FALSE(FailureOf([&] { files.ExportModelFile(missing); }).isEmpty());
+  EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(EngineFiles, CharactersOutsideTheCodePageAreListed) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  TEngineFiles files(m);
+  files.ImportWaterFile(OracleNet(QStringLiteral("small"), QStringLiteral("Net1")));
+  TMemTable *junc = SemOf(m, "Model", "Junction");
+  junc->Put(junc->ColID("Comment"), junc->GetKey(0), QStringLiteral("узел 水"), 0);
+  Said.Messages.clear();
+  const QString file = Path(QStringLiteral("net.epanet"));
+  files.ExportModelFile(file);
+  ASSERT_EQ(Said.Messages.size(), 1);
+  EXPECT_TRUE(Said.Messages.first().contains(QStringLiteral("«水»"))) << Said.Messages.first().toStdString();
+  EXPECT_TRUE(Bytes(file).contains(StringToAnsi(QStringLiteral(";узел ?"))));
+}
+
+TEST_F(EngineFiles, TheImportAsksOnceKeepsTheOptionsOnNoAndTellsWhatItLeft) {
+  for (const bool yes : {false, true}) {
+    TAlphaRender m;
+    NewWaterModel(m);
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    const QString duration = Cell(opt, "Duration", opt->GetKey(0));
+    int refreshed = 0;
+    TEngineFiles files(m);
+    files.Hooks.Imported = [&] { ++refreshed; };
+    Said.Questions.clear();
+    Said.Messages.clear();
+    Said.Reply = yes ? TAnswer::Yes : TAnswer::No;
+    Said.FileReply = {OracleNet(QStringLiteral("small"), QStringLiteral("Net2"))};
+    ASSERT_TRUE(files.ImportWaterActionExecute());
+    EXPECT_EQ(Said.Questions, QStringList{QStringLiteral("Импортировать настройки расчета из модели ?")});
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(Count(m, "Junction"), 35);
+    // Net2 runs 55 hours; the template's own duration stays on No.
+    EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), yes ? QStringLiteral("198000") : duration);
+    ASSERT_EQ(Said.Messages.size(), 1);
+    const QString told = Said.Messages.first();
+    EXPECT_TRUE(told.contains(QStringLiteral("Раздел [TITLE] не перенесен"))) << told.toStdString();
+    // With the options taken, only what differs from the engine's defaults is told.
+    EXPECT_EQ(told.contains(QStringLiteral("[REPORT] SUMMARY")), yes) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("STATISTIC"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("[REPORT] PAGE"))) << told.toStdString();
+  }
+}
+
+TEST_F(EngineFiles, AByteOrderMarkDecidesTheTextAndAFailureStillRefreshes) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  int refreshed = 0;
+  TEngineFiles files(m);
+  files.Hooks.Imported = [&] { ++refreshed; };
+  const QString utf8 = Path(QStringLiteral("utf8.epanet"));
+  Write(utf8, QByteArray("\xEF\xBB\xBF") + QStringLiteral("[JUNCTIONS]\r\nУзел1 10 ;первый\r\n").toUtf8());
+  files.ImportWaterFile(utf8);
+  TMemTable *junc = SemOf(m, "Model", "Junction");
+  ASSERT_EQ(junc->Count(), 1);
+  EXPECT_EQ(Cell(junc, "Name", junc->GetKey(0)), QStringLiteral("Узел1"));
+  EXPECT_EQ(Cell(junc, "Comment", junc->GetKey(0)), QStringLiteral("первый"));
+  const QString ansi = Path(QStringLiteral("ansi.epanet"));
+  Write(ansi, StringToAnsi(QStringLiteral("[JUNCTIONS]\r\nУзел2 10\r\n[PIPES]\r\nP1 Узел2 Нет 1 1 1\r\n")));
+  const QString failure = FailureOf([&] { files.ImportWaterFile(ansi); });
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("Точка не найдена: Нет"))) << failure.toStdString();
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(junc->Count(), 2); // what came before the failure stays, one undo step away
+  EXPECT_FALSE(FailureOf([&] { files.ImportWaterFile(Path(QStringLiteral("none.epanet"))); }).isEmpty());
+}
+
+TEST_F(EngineFiles, CommandsOfAnotherKindDoNothing) {
+  TAlphaRender sewage;
+  NewSewageModel(sewage);
+  TEngineFiles files(sewage);
+  Said.FileReply = {OracleNet(QStringLiteral("small"), QStringLiteral("Net1"))};
+  EXPECT_FALSE(files.ImportWaterActionExecute());
+  EXPECT_FALSE(files.ExportWaterActionExecute());
+  EXPECT_EQ(Count(sewage, "Junction"), 0);
+  EXPECT_TRUE(Said.Questions.isEmpty());
+  TAlphaRender water;
+  NewWaterModel(water);
+  TEngineFiles waterFiles(water);
+  Said.FileReply = {TestDataDir() + QStringLiteral("/oracle/swmm/generated/sewer10_steady.inp")};
+  EXPECT_FALSE(waterFiles.ImportSewageActionExecute());
+  EXPECT_FALSE(waterFiles.ExportSewageActionExecute());
+  EXPECT_EQ(Count(water, "Junction"), 0);
+}
+
+TEST_F(EngineFiles, ASewerNetworkGoesOutAndComesBack) {
+  TAlphaRender first;
+  NewSewageModel(first);
+  TEngineFiles files(first);
+  files.ImportSewageFile(TestDataDir() + QStringLiteral("/oracle/swmm/generated/sewer60_kin_pump.inp"));
+  Said.FileReply = {Path(QStringLiteral("sewer"))};
+  ASSERT_TRUE(files.ExportSewageActionExecute());
+  const QString file = Path(QStringLiteral("sewer.swmm"));
+  ASSERT_TRUE(QFile::exists(file));
+  TAlphaRender second;
+  NewSewageModel(second);
+  TEngineFiles again(second);
+  again.ImportSewageFile(file);
+  for (const char *l : {"Junction", "Outfall", "Tank", "Pipe", "Pump"})
+    EXPECT_EQ(Count(second, l), Count(first, l)) << l;
+}
