@@ -37,9 +37,29 @@ std::vector<QStringList> RowWords(TMemTable &T) {
   return rows;
 }
 
+// A number, or a time or date of numbers parted by ":" or "/" ("00:05:00",
+// "01/01"), as its numbers: times as seconds, so that "00:00:00" is 0.
+bool Numbers(const QString &W, QList<double> &Out) {
+  const bool time = W.contains(QLatin1Char(':'));
+  const QStringList parts = W.split(time ? QLatin1Char(':') : QLatin1Char('/'));
+  double seconds = 0;
+  for (const QString &p : parts) {
+    double v = 0;
+    if (!TryStrToFloat(p, v))
+      return false;
+    if (time)
+      seconds = seconds * 60 + v;
+    else
+      Out << v;
+  }
+  if (time)
+    Out << seconds * (parts.size() == 2 ? 60 : 1);
+  return true;
+}
+
 bool SameWord(const QString &A, const QString &B) {
-  double a = 0, b = 0;
-  if (TryStrToFloat(A, a) && TryStrToFloat(B, b))
+  QList<double> a, b;
+  if (Numbers(A, a) && Numbers(B, b))
     return a == b;
   return A.compare(B, Qt::CaseInsensitive) == 0;
 }

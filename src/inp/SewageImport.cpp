@@ -16,6 +16,7 @@
 #include "inp/SwmmText.h"
 #include "map/LoadWarnings.h"
 
+#include <cmath>
 #include <utility>
 
 using namespace Inp;
@@ -402,10 +403,16 @@ void TSewageImport::ReadSewageOptions() {
       AtLine(where, QString::fromLatin1(key), [&] { Put(t, t[column], id, s.WordView(row, 1), where); });
     }
   for (const auto &[key, col] : Swmm::kMomentOptions) {
-    const qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
+    qint64 date = rowOf((QByteArray(key) + "_DATE").constData());
+    qint64 time = rowOf((QByteArray(key) + "_TIME").constData());
+    // The engine starts the report with the run when the file does not say
+    // otherwise; the model's own report start could come after the file's end.
+    if (date < 0 && QByteArray(key) == "REPORT_START") {
+      date = rowOf("START_DATE");
+      time = rowOf("START_TIME");
+    }
     if (date < 0)
       continue;
-    const qint64 time = rowOf((QByteArray(key) + "_TIME").constData());
     const TWhere where{&s, date};
     const char *column = col;
     AtLine(where, QString::fromLatin1(key), [&] {
@@ -421,8 +428,15 @@ void TSewageImport::ReadSewageOptions() {
     if (const qint64 row = rowOf(key); row >= 0) {
       const TWhere where{&s, row};
       const char *column = col;
-      AtLine(where, QString::fromLatin1(key),
-             [&] { Put(t, t[column], id, QString::number(Swmm::ClockToSeconds(s.Word(row, 1))), where); });
+      const bool routing = QByteArray(key) == "ROUTING_STEP";
+      AtLine(where, QString::fromLatin1(key), [&] {
+        // The engine reads a plain number of the routing step as seconds.
+        const QString word = s.Word(row, 1);
+        double seconds = 0;
+        const bool plain = routing && !word.contains(QLatin1Char(':')) &&
+                           TryStrToFloat(word, seconds) && seconds >= 0 && seconds < 1e9;
+        Put(t, t[column], id, QString::number(plain ? std::llround(seconds) : Swmm::ClockToSeconds(word)), where);
+      });
     }
 }
 
@@ -480,7 +494,7 @@ void TSewageImport::ListUncarried() {
          {"IGNORE_RAINFALL", "NO"},        {"IGNORE_SNOWMELT", "NO"},       {"IGNORE_GROUNDWATER", "NO"},
          {"IGNORE_RDII", "NO"},            {"IGNORE_ROUTING", "NO"},        {"IGNORE_QUALITY", "NO"},
          {"SKIP_STEADY_STATE", "NO"},      {"SYS_FLOW_TOL", "5"},           {"LAT_FLOW_TOL", "5"},
-         {"SWEEP_START", "01/01"},         {"SWEEP_END", "12/31"},          {"DRY_DAYS", "0"},
+         {"SWEEP_START", "1/1"},           {"SWEEP_END", "12/31"},          {"DRY_DAYS", "0"},
          {"RULE_STEP", "0"},               {"LENGTHENING_STEP", "0"},       {"MINIMUM_STEP", "0.5"},
          {"NORMAL_FLOW_LIMITED", "BOTH"},  {"SURCHARGE_METHOD", "EXTRAN"},  {"MIN_SLOPE", "0"},
          {"THREADS", "1"},                 {"TEMPDIR", "*"}}},

@@ -245,10 +245,15 @@ TEST_F(EngineTextFaults, SewerRoutingWordsAndUnkeepableOutfalls) {
     NewSewageModel(m);
     TMultyTable set;
     set.ImportFromINP({"[JUNCTIONS]", "J1 5 3", "[OUTFALLS]", "O1 1 FIXED 2 NO", "O2 1 FREE NO", "[CONDUITS]",
-                       "C1 J1 O1 100 0.013 0 0", "[OPTIONS]", QStringLiteral("FLOW_ROUTING ") + QLatin1String(w.Word)});
+                       "C1 J1 O1 100 0.013 0 0", "[OPTIONS]", QStringLiteral("FLOW_ROUTING ") + QLatin1String(w.Word),
+                       "ROUTING_STEP 60", "START_DATE 01/01/2004", "START_TIME 6:00", "END_DATE 12/31/2006"});
     TLoadWarnings warnings;
     ImportSewageModel(m, set, warnings);
     TMemTable *opt = SemOf(m, "Model", "Option");
+    // The routing step in seconds, as the engine reads a plain number; the
+    // report starts with the run when the file names no report start.
+    EXPECT_EQ(Cell(opt, "RoutStep", opt->GetKey(0)), "60");
+    EXPECT_EQ(Cell(opt, "ReportDT", opt->GetKey(0)), Cell(opt, "StartDT", opt->GetKey(0)));
     EXPECT_EQ(Cell(opt, "FlowRout", opt->GetKey(0)),
               QString::number(RowOf(SemOf(m, "Settings", "FlowRout"), "Name", QString::fromLatin1(w.Routing))))
         << w.Word;
