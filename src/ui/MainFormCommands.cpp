@@ -39,7 +39,9 @@ TActionState TMainForm::ActionState() const {
   s.RunGoing = Context.WC || Context.SC || Context.HC;
   // Copying takes objects from the map, or lines from a grid or a chart.
   QWidget *f = QApplication::focusWidget();
-  const bool onMap = pcCenter && pcCenter->currentIndex() == 0 && f && (f == pcCenter || tsMap->isAncestorOf(f));
+  // The page control hands its focus to its tab bar: the map page is in
+  // front whenever the focus is anywhere in the control and page 0 is shown.
+  const bool onMap = pcCenter && pcCenter->currentIndex() == 0 && f && (f == pcCenter || pcCenter->isAncestorOf(f));
   s.CopySourceActive = onMap || qobject_cast<QTableView *>(f) || qobject_cast<QChartView *>(f);
   return s;
 }

@@ -126,7 +126,7 @@ void TMainForm::CopyToBufferActionExecute() {
     Clipboard().SetImage(chart->grab().toImage());
     return;
   }
-  const bool onMap = pcCenter->currentIndex() == 0 && focus && (focus == pcCenter || tsMap->isAncestorOf(focus));
+  const bool onMap = pcCenter->currentIndex() == 0 && focus && (focus == pcCenter || pcCenter->isAncestorOf(focus));
   if (!onMap)
     throw ERvError(QStringLiteral("Выбранный объект не может быть скопирован в буффер обмена."));
   if (Map->Map && Map->Map->SelLayer)

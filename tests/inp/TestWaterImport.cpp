@@ -213,6 +213,8 @@ TEST_F(WaterImport, OneUndoStepRestoresTheModelAndTheJournalReplays) {
     QStringList Text;
     bool Replay;
   } cases[] = {{kSmall + QStringList{"[DMIZONE]", "J1 Z1", "j2 Z1"}, true},
+               // A node without coordinates lies nowhere, in the journal too.
+               {{"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Coordinates]", "J1 1 1"}, true},
                {TMultyTable::AnsiToLines(FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net3")))), false}};
   for (const auto &[text, replay] : cases) {
     TAlphaRender m;
