@@ -66,7 +66,13 @@ void AppendBlock(QString &Text, VGLayer &Layer, const TGeometry *Area, const TPr
   for (int i = 0; i < sem.Count() && !anySelected; ++i)
     anySelected = sem.GetTag(i) & TTag::kMaskSelected;
   const TKeepCurrent keep(Layer);
+  const qsizetype start = Text.size();
+  constexpr int kSample = 64; // rows written before the rest are reserved for
   for (int i = 0; i < sem.Count(); ++i) {
+    // A large layer's text is reserved at once, as long as its first rows
+    // make it, instead of growing the whole text over and over.
+    if (i == kSample)
+      Text.reserve(Text.size() + (Text.size() - start) / kSample * (sem.Count() - kSample) * 11 / 10);
     const qint64 id = sem.GetKey(i);
     if (anySelected && !(sem.GetTag(i) & TTag::kMaskSelected))
       continue;
@@ -74,8 +80,15 @@ void AppendBlock(QString &Text, VGLayer &Layer, const TGeometry *Area, const TPr
       continue;
     Layer.CurrentID = id;
     Text += Hex(quint64(id));
-    for (const QString &c : columns)
-      Text += QLatin1Char('\t') + EscapeLineBreaks(PropertyText(c, &Layer));
+    for (const QString &c : columns) {
+      Text += QLatin1Char('\t');
+      const QString value = PropertyText(c, &Layer);
+      // Most values hold no line break: they are appended as they are.
+      if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        Text += EscapeLineBreaks(value);
+      else
+        Text += value;
+    }
     Text += QLatin1Char('\t');
     Layer.AppendGeom(id, Text);
     Text += kCRLF;

@@ -73,7 +73,8 @@ QStringList FileText(const QStringList &Own) {
       out.append(tag + line);
       continue;
     }
-    if (!IsDataLine(trimmed)) {
+    // Only the option and pump rows hold words of ours.
+    if (!IsDataLine(trimmed) || (section != QLatin1String("OPTIONS") && section != QLatin1String("PUMPS"))) {
       out.append(line);
       continue;
     }

@@ -1,0 +1,121 @@
+// The window's engine-file commands and their neighbours on the generated
+// network of 100,000 junctions: the import of an EPANET file (read, parsed,
+// imported, listed) and the export to a file, the copy of the whole model to
+// the clipboard, and the comparison of the model with its own project file;
+// and the import of one pattern of 8,760 multipliers, one a line.
+#include "app/EngineFiles.h"
+#include "app/MainContext.h"
+#include "app/ModelClipboard.h"
+#include "app/ModelCompare.h"
+#include "app/ModelFile.h"
+#include "geo/VornGisLayer.h"
+#include "app/ObjectCallbacks.h"
+#include "core/Prompt.h"
+#include "core/VORNUndo.h"
+#include "inp/OXU_MultyTable.h"
+#include "map/MapContext.h"
+
+#include "EngineTextBench.h"
+#include "WaterNetworkText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+std::unique_ptr<TAlphaRender> NewModel() { return ModelFromTemplate(QStringLiteral(RIVELO_WATER_TEMPLATE)); }
+
+// The text as a file of the temporary folder.
+QString Written(const QTemporaryDir &Dir, const QString &Name, const QStringList &Text) {
+  const QString file = Dir.filePath(Name);
+  QFile f(file);
+  f.open(QIODevice::WriteOnly);
+  f.write(TMultyTable::LinesToAnsi(Text));
+  return file;
+}
+
+// Answers Yes: the file's options are taken.
+struct TYes : TNullPrompt {
+  TYes() {
+    Reply = TAnswer::Yes;
+    SetPrompt(this);
+  }
+  ~TYes() override { SetPrompt(nullptr); }
+};
+
+void ImportFile(benchmark::State &State, const QStringList &Text) {
+  const TYes yes;
+  QTemporaryDir dir;
+  const QString file = Written(dir, QStringLiteral("net.inp"), Text);
+  TimeImport(State, Text, NewModel, [&](TAlphaRender &M, const QStringList &) { TEngineFiles(M).ImportWaterFile(file); });
+}
+
+void BM_ImportWaterFile(benchmark::State &State) { ImportFile(State, BenchNet::NetworkText()); }
+BENCHMARK(BM_ImportWaterFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LongPatternImport(benchmark::State &State) {
+  QStringList text = {"[Junctions]", "J1 10 1 P8760", "[Reservoirs]", "R1 50", "[Pipes]", "P1 R1 J1 100 200 120",
+                      "[Patterns]"};
+  for (int i = 0; i < 8760; ++i)
+    text << QStringLiteral("P8760 %1").arg(0.5 + 0.1 * (i % 11));
+  ImportFile(State, text);
+}
+BENCHMARK(BM_LongPatternImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The generated network, imported once, for the benchmarks that read it.
+TAlphaRender &Imported() {
+  static std::unique_ptr<TAlphaRender> m = [] {
+    const TYes yes;
+    QTemporaryDir dir;
+    std::unique_ptr<TAlphaRender> r = NewModel();
+    TEngineFiles(*r).ImportWaterFile(Written(dir, QStringLiteral("net.inp"), BenchNet::NetworkText()));
+    History->Clear();
+    return r;
+  }();
+  return *m;
+}
+
+void BM_ExportModelFile(benchmark::State &State) {
+  TAlphaRender &m = Imported();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("net.epanet"));
+  for (auto _ : State)
+    TEngineFiles(m).ExportModelFile(file);
+  State.counters["peak_MB"] = PeakMegabytes();
+  State.counters["bytes"] = double(QFile(file).size());
+}
+BENCHMARK(BM_ExportModelFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CopyModelToBuffer(benchmark::State &State) {
+  TAlphaRender &m = Imported();
+  TMapContext map(m);
+  TMainContext context;
+  TObjectCallbacks callbacks(map, context);
+  qsizetype size = 0;
+  for (auto _ : State) {
+    const QString text =
+        ModelClipboardText(m, [&](const QString &Col, VGLayer *L) { return callbacks.GetPropertyText(Col, L); });
+    size = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  State.counters["peak_MB"] = PeakMegabytes();
+  State.counters["chars"] = double(size);
+}
+BENCHMARK(BM_CopyModelToBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CompareWithOwnFile(benchmark::State &State) {
+  TAlphaRender &m = Imported();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("net.darOdizo"));
+  WriteModelFile(m, file);
+  int differences = -1;
+  for (auto _ : State)
+    differences = CompareWithFile(m, file).Count();
+  State.counters["peak_MB"] = PeakMegabytes();
+  State.counters["differences"] = differences;
+}
+BENCHMARK(BM_CompareWithOwnFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
