@@ -2,6 +2,7 @@
 
 #include "app/ActionList.h"
 #include "app/Clipboard.h"
+#include "app/KeepCurrent.h"
 #include "core/VMisc.h"
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
@@ -21,19 +22,6 @@ QString Full(const char *Group, const char *Name) {
 }
 
 QString Hex(quint64 V) { return QString::number(V, 16).toUpper(); }
-
-// Gives a layer its current object back when the copy leaves it.
-class TKeepCurrent {
-public:
-  explicit TKeepCurrent(VGLayer &Layer) : FLayer(Layer), FID(Layer.CurrentID) {}
-  ~TKeepCurrent() { FLayer.CurrentID = FID; }
-  TKeepCurrent(const TKeepCurrent &) = delete;
-  TKeepCurrent &operator=(const TKeepCurrent &) = delete;
-
-private:
-  VGLayer &FLayer;
-  qint64 FID;
-};
 
 // Whether the object lies wholly inside Area (every vertex inside it); an
 // object without geometry counts as inside, and only a polygon has an inside.

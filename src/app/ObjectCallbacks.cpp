@@ -1,5 +1,6 @@
 #include "app/ObjectCallbacks.h"
 
+#include "app/KeepCurrent.h"
 #include "app/MainContext.h"
 #include "app/PublishedMethods.h"
 #include "core/DateTimeFormat.h"
@@ -52,19 +53,6 @@ QString DateCellText(const QString &Text) {
   }
   return JoinLines(out);
 }
-
-// Restores a layer's current object when leaving a scope.
-class TKeepCurrent {
-public:
-  explicit TKeepCurrent(VGLayer &L) : FLayer(L), FID(L.CurrentID) {}
-  ~TKeepCurrent() { FLayer.CurrentID = FID; }
-  TKeepCurrent(const TKeepCurrent &) = delete;
-  TKeepCurrent &operator=(const TKeepCurrent &) = delete;
-
-private:
-  VGLayer &FLayer;
-  qint64 FID;
-};
 
 } // namespace
 

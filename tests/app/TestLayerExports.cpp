@@ -31,11 +31,7 @@ protected:
   void SetUp() override {
     TWaterModelFixture::SetUp();
     SetPrompt(&Said);
-    NewWaterModel(M);
-    TMultyTable set;
-    ReadText(set, FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net1"))));
-    TLoadWarnings w;
-    ImportWaterModel(M, set, true, w);
+    ImportOracleNet(M, "small", "Net1");
   }
   void TearDown() override {
     SetPrompt(nullptr);

@@ -29,11 +29,7 @@ protected:
   void SetUp() override {
     TWaterModelFixture::SetUp();
     SetPrompt(&Said);
-    NewWaterModel(M);
-    TMultyTable set;
-    ReadText(set, FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net1"))));
-    TLoadWarnings w;
-    ImportWaterModel(M, set, true, w);
+    ImportOracleNet(M, "small", "Net1");
     History->Clear();
   }
   void TearDown() override {
@@ -230,11 +226,7 @@ TEST_F(ModelClipboard, CopyEraseAndPasteBackGivesTheSameObjects) {
     return all;
   };
   TAlphaRender original;
-  NewWaterModel(original);
-  TMultyTable set;
-  ReadText(set, FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net1"))));
-  TLoadWarnings w;
-  ImportWaterModel(original, set, true, w);
+  ImportOracleNet(original, "small", "Net1");
   EXPECT_EQ(values(M), values(original));
   EXPECT_NE(Saved(M), before); // new ids
 }

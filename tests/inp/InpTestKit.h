@@ -7,6 +7,8 @@
 #include "TestData.h"
 #include "core/Errors.h"
 #include "inp/OXU_MultyTable.h"
+#include "inp/WaterExport.h"
+#include "inp/WaterImport.h"
 #include "map/LoadWarnings.h"
 
 #include <QFile>
@@ -45,6 +47,33 @@ inline QString OracleNet(const QString &Folder, const QString &Name) {
 }
 
 inline void ReadText(TMultyTable &Set, const QByteArray &Bytes) { Set.ImportFromINP(TMultyTable::AnsiToLines(Bytes)); }
+
+// A new water model holding an oracle network of Folder, its options taken.
+inline void ImportOracleNet(TAlphaRender &M, const char *Folder, const char *Name) {
+  NewWaterModel(M);
+  TMultyTable set;
+  ReadText(set, FileBytes(OracleNet(QString::fromLatin1(Folder), QString::fromLatin1(Name))));
+  TLoadWarnings w;
+  ImportWaterModel(M, set, true, w);
+}
+
+// The water model as engine text (ExportWaterModel's arguments).
+inline QStringList ExportWaterText(TAlphaRender &M, bool UseNames = false, qint32 StartSec = -1) {
+  TMultyTable set;
+  ExportWaterModel(M, set, UseNames, true, StartSec);
+  QStringList lines;
+  set.ExportToINP(lines);
+  return lines;
+}
+
+// The rows of one section of a text, without its header and closing empty line.
+inline QStringList SectionLines(const QStringList &Text, const QString &Name) {
+  const qsizetype at = Text.indexOf(QLatin1Char('[') + Name + QLatin1Char(']'));
+  QStringList rows;
+  for (qsizetype i = at + 1; at >= 0 && i < Text.size() && !Text[i].isEmpty(); ++i)
+    rows.append(Text[i]);
+  return rows;
+}
 
 inline TMemTable *SemOf(TAlphaRender &M, const char *Group, const char *Name) {
   VGLayer *l = M.GetLayer(Full(Group, Name));

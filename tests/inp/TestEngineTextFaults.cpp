@@ -38,22 +38,9 @@ TImported ImportWater(TAlphaRender &M, const QStringList &Lines, bool WithOption
   return r;
 }
 
-QStringList ExportWater(TAlphaRender &M, bool Names = false) {
-  TMultyTable out;
-  ExportWaterModel(M, out, Names, true, -1);
-  QStringList lines;
-  out.ExportToINP(lines);
-  return lines;
-}
+QStringList ExportWater(TAlphaRender &M, bool Names = false) { return ExportWaterText(M, Names); }
 
-// The rows of a section of an exported text.
-QStringList Rows(const QStringList &Text, const QString &Section) {
-  const qsizetype at = Text.indexOf(QLatin1Char('[') + Section + QLatin1Char(']'));
-  QStringList rows;
-  for (qsizetype i = at + 1; at >= 0 && i < Text.size() && !Text[i].isEmpty(); ++i)
-    rows << Text[i];
-  return rows;
-}
+QStringList Rows(const QStringList &Text, const QString &Section) { return SectionLines(Text, Section); }
 
 QString Joined(const QStringList &L) { return L.join(QLatin1Char('\n')); }
 

@@ -98,22 +98,9 @@ void BuildModel(TAlphaRender &M) {
   Set(option, option->Sem()->GetKey(0), {{"Duration", "86400"}, {"ExtraIter", "10"}, {"Pattern", "17"}});
 }
 
-QStringList ExportText(TAlphaRender &M, qint32 StartSec = -1) {
-  TMultyTable set;
-  ExportWaterModel(M, set, false, true, StartSec);
-  QStringList lines;
-  set.ExportToINP(lines);
-  return lines;
-}
+QStringList ExportText(TAlphaRender &M, qint32 StartSec = -1) { return ExportWaterText(M, false, StartSec); }
 
-// The lines of one section, without its header and closing empty line.
-QStringList SectionOf(const QStringList &Text, const QString &Name) {
-  const qsizetype at = Text.indexOf(QLatin1Char('[') + Name + QLatin1Char(']'));
-  QStringList rows;
-  for (qsizetype i = at + 1; at >= 0 && i < Text.size() && !Text[i].isEmpty(); ++i)
-    rows.append(Text[i]);
-  return rows;
-}
+QStringList SectionOf(const QStringList &Text, const QString &Name) { return SectionLines(Text, Name); }
 
 } // namespace
 
