@@ -188,7 +188,21 @@ TEST_F(ModelClipboard, OtherModelKindsCopyTheFirstLineOnly) {
   EXPECT_EQ(text, QStringLiteral("Rivelo layers\r\n"));
 }
 
+namespace {
+
+// Junctions of both models take the pattern "1" by its row id, which the
+// paste finds again by the name the copy wrote.
+void SetPatterns(TAlphaRender &Model) {
+  TMemTable *j = SemOf(Model, "Model", "Junction");
+  const QString pattern = QString::number(RowOf(SemOf(Model, "Table", "DPattern"), "Name", QStringLiteral("1")));
+  for (int i = 0; i < j->Count(); i += 2)
+    j->Put(j->ColID("Pattern"), j->GetKey(i), pattern, 0);
+}
+
+} // namespace
+
 TEST_F(ModelClipboard, CopyEraseAndPasteBackGivesTheSameObjects) {
+  SetPatterns(M);
   const QString before = Saved(M);
   const QString text = Copy();
   // Erase every copied object, then paste the blocks back in their order.
@@ -227,6 +241,7 @@ TEST_F(ModelClipboard, CopyEraseAndPasteBackGivesTheSameObjects) {
   };
   TAlphaRender original;
   ImportOracleNet(original, "small", "Net1");
+  SetPatterns(original);
   EXPECT_EQ(values(M), values(original));
   EXPECT_NE(Saved(M), before); // new ids
 }
