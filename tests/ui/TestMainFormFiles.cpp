@@ -111,10 +111,12 @@ TEST_F(MainFormFiles, Net2ImportedRunsAsTheReferenceEngineRunsIt) {
   }
   SaveGrab(*Form, QStringLiteral("Net2Imported"));
 
-  // "Расчет": the unnamed model is saved first.
-  Form->Project().Hooks.ChooseSaveFile = [this](const QString &) { return Dir.filePath(QStringLiteral("net2.darOdizo")); };
+  // "Расчет": the unnamed model is saved first, where a person may open it in the program.
+  const QString project = TestOutDir() + QStringLiteral("/net2.darOdizo");
+  QFile::remove(project);
+  Form->Project().Hooks.ChooseSaveFile = [&project](const QString &) { return project; };
   RunToEnd();
-  EXPECT_EQ(Form->Context.LastFileName, Dir.filePath(QStringLiteral("net2.darOdizo")));
+  EXPECT_EQ(Form->Context.LastFileName, project);
   ASSERT_EQ(Form->Context.RunDataCount, 56);
   ProgramSettings->SetInt("sePressPrec", 3);
   ProgramSettings->SetInt("seFlowPrec", 3);
