@@ -260,7 +260,18 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
 }
 
 QByteArray TMultyTable::LinesToAnsi(const QStringList &Lines) {
-  return StringToAnsi(TextLines::Joined(Lines));
+  // Encoded line by line into bytes reserved once: an engine text runs to
+  // hundreds of thousands of lines.
+  qsizetype size = 0;
+  for (const QString &line : Lines)
+    size += line.size() + 2;
+  QByteArray out;
+  out.reserve(size);
+  for (const QString &line : Lines) {
+    AppendAnsi(out, line);
+    out.append("\r\n", 2);
+  }
+  return out;
 }
 
 QStringList TMultyTable::AnsiToLines(const QByteArray &Data) {
