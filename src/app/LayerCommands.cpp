@@ -209,8 +209,9 @@ void TLayerCommands::FillAllThemes() {
   const int colNames = FindCol(t, "LayerName"), colTexts = FindCol(t, "SettingsText");
   if (colNames == 0 || colTexts == 0)
     return;
+  // The box offers OK and Cancel: OK goes on.
   if (Prompt().Ask(QStringLiteral("Текущая настройка слоя будет применена во всех темах. Продолжить?"),
-                   TButtons::OkCancel) != TAnswer::Yes)
+                   TButtons::OkCancel) != TAnswer::Ok)
     return;
   TUndoTransaction tr(QStringLiteral("Групповое изменение тем"));
   TStringList settings;

@@ -7,9 +7,28 @@
 
 void TNullPrompt::Message(TPromptKind, const QString &Text) { Messages.append(Text); }
 
-TAnswer TNullPrompt::Ask(const QString &Text, TButtons) {
+namespace {
+// The answers a box with these buttons can give; closing it gives Cancel.
+bool Offers(TButtons Buttons, TAnswer Answer) {
+  switch (Buttons) {
+  case TButtons::Ok:
+    return Answer == TAnswer::Ok;
+  case TButtons::OkCancel:
+    return Answer == TAnswer::Ok || Answer == TAnswer::Cancel;
+  case TButtons::YesNo:
+    return Answer == TAnswer::Yes || Answer == TAnswer::No;
+  case TButtons::YesNoCancel:
+    return Answer != TAnswer::Ok;
+  }
+  return false;
+}
+} // namespace
+
+TAnswer TNullPrompt::Ask(const QString &Text, TButtons Buttons) {
   Questions.append(Text);
-  return Reply;
+  // A reply no button of the box could give is a box closed unanswered, so
+  // a caller waiting for an answer its box never offers is caught.
+  return Offers(Buttons, Reply) ? Reply : TAnswer::Cancel;
 }
 
 bool TPrompt::AskText(const QString &, const QString &, QString &) { return false; }

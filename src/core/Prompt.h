@@ -30,7 +30,8 @@ public:
   virtual QString ChooseFolder(const QString &Caption, const QString &Start);
 };
 
-// Records messages and questions; answers Reply to every question.
+// Records messages and questions; answers Reply to every question whose box
+// offers it, and Cancel (the box closed) to the others.
 class TNullPrompt : public TPrompt {
 public:
   void Message(TPromptKind Kind, const QString &Text) override;

@@ -206,7 +206,11 @@ TEST_F(LayerCommandsTest, FillAllThemesAppendsOrReplacesTheLayersLine) {
   t->Put(1, listed, QStringLiteral("Other\r\n") + Full("model", "pipe") + QStringLiteral("\r\n"), 0);
   t->Put(2, listed, QStringLiteral("A=1\b\r\nOld\b\r\n"), 0);
   Pick(pipes);
-  P.Reply = TAnswer::Yes;
+  // Cancel changes nothing; OK, the box's own button, goes on.
+  P.Reply = TAnswer::Cancel;
+  C.FillAllThemes();
+  EXPECT_EQ(t->Get(1, fresh, -1), QStringLiteral("Other"));
+  P.Reply = TAnswer::Ok;
   C.FillAllThemes();
   TStringList settings;
   pipes->ExportSettings(settings);
