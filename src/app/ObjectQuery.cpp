@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/TextLines.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNTag.h"
 #include "geo/VornGisLayer.h"
@@ -55,18 +56,16 @@ TQueryResult RunQuery(VGLayer &L, int Col, TQuerySign Sign, const QString &Value
     const qint64 id = t->GetKey(row);
     const QString s = t->Get(Col, id, -1);
     bool match = Sign == TQuerySign::Equal && s == Value;
-    if (!match) {
-      const QStringList lines = s.split(QStringLiteral("\r\n"));
-      for (const QString &line : lines) {
-        if (text) {
-          match = Compare(line, Value, Sign);
-        } else if (hasNumber && !line.isEmpty()) {
-          match = Compare(ReadNumber(line, "Значение ячейки"), v, Sign);
-        }
-        if (match)
-          break;
-      }
-    }
+    // A stored cell ends every line with a line break: that break starts no
+    // further, empty line (which would pass "=" with an empty value and "<").
+    if (!match)
+      TextLines::EachLine(s, [&](QStringView Line) {
+        if (text)
+          match = Compare(Line, QStringView(Value), Sign);
+        else if (hasNumber && !Line.isEmpty())
+          match = Compare(ReadNumber(Line.toString(), "Значение ячейки"), v, Sign);
+        return !match;
+      });
     if (match) {
       ++r.Found;
       if (Mode != TQueryMode::SelectAnd)

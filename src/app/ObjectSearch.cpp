@@ -8,30 +8,43 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+namespace {
+
+// A hidden layer is searched when it holds shapes (objects one can be shown)
+// and is no overlay of the map's own.
+bool HiddenSearched(VGLayer &L) {
+  return L.HaveGeom() && !L.Name.startsWith(QStringLiteral("Overlay") + QChar(0x08), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 std::vector<TSearchHit> SearchObjects(TAlphaRender &Render, const QString &Text, int Limit) {
   std::vector<TSearchHit> hits;
   qint64 n = 0;
   const bool byId = TryStrToInt64(Text, n);
   TIntList found;
-  for (int g = 0; g < Render.GroupCount(-1); ++g)
-    for (int j = 0; j < Render.GroupCount(g); ++j) {
-      auto *l = dynamic_cast<VGLayer *>(Render.GetHierarhyLayer(g, j));
-      if (!l || !l->Visible)
-        continue;
-      TMemTable *t = l->Sem();
-      const quint64 h = l->Handle();
-      if (byId && t->IndexOf(n) >= 0)
-        hits.push_back({h, n, 1});
-      for (int c = 1; c <= t->ColCnt(false); ++c) {
-        found.Clear(); // a calculated column leaves the list as it was
-        t->FindSubStr(c, Text, found);
-        for (int k = 0; k < found.Count(); ++k) {
-          hits.push_back({h, found.GetKey(k), c});
-          if (int(hits.size()) >= Limit)
-            return hits;
+  // The visible layers first, then the hidden ones: an object is found even
+  // while its layer is switched off (a network just opened shows none).
+  for (const bool visible : {true, false})
+    for (int g = 0; g < Render.GroupCount(-1); ++g)
+      for (int j = 0; j < Render.GroupCount(g); ++j) {
+        auto *l = dynamic_cast<VGLayer *>(Render.GetHierarhyLayer(g, j));
+        if (!l || l->Visible != visible || (!visible && !HiddenSearched(*l)))
+          continue;
+        TMemTable *t = l->Sem();
+        const quint64 h = l->Handle();
+        if (byId && t->IndexOf(n) >= 0)
+          hits.push_back({h, n, 1});
+        for (int c = 1; c <= t->ColCnt(false); ++c) {
+          found.Clear(); // a calculated column leaves the list as it was
+          t->FindSubStr(c, Text, found);
+          for (int k = 0; k < found.Count(); ++k) {
+            hits.push_back({h, found.GetKey(k), c});
+            if (int(hits.size()) >= Limit)
+              return hits;
+          }
         }
       }
-    }
   return hits;
 }
 
@@ -42,8 +55,8 @@ std::vector<TSearchRow> SearchRows(const std::vector<TSearchHit> &Hits, const QS
     if (!l)
       continue;
     const bool idHit = h.Col == 1 && QString::number(h.ID) == IdText.trimmed();
-    rows.push_back({l->Sem()->Get(h.Col, h.ID, -1), l->Caption, QString::number(h.Layer),
-                    idHit ? IdText : QString::number(h.ID)});
+    rows.push_back({l->Sem()->Get(h.Col, h.ID, -1), l->Visible ? l->Caption : l->Caption + QStringLiteral(" (слой скрыт)"),
+                    QString::number(h.Layer), idHit ? IdText : QString::number(h.ID)});
   }
   if (rows.empty())
     rows.push_back({});

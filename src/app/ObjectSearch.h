@@ -1,7 +1,7 @@
 #pragma once
 // Finding map objects by id and by text held in their attribute values, over
-// the visible vector layers of a map model, and the rows the search window
-// shows. A row keeps its layer as the layer's registry handle, so a row never
+// the vector layers of a map model (the visible ones first, then the hidden
+// ones holding shapes), and the rows the search window shows. A row keeps its layer as the layer's registry handle, so a row never
 // reaches a layer that has gone.
 // User-interface thread only.
 
@@ -18,13 +18,15 @@ struct TSearchHit {
   int Col = 0;       // 1-based column of the matching value
 };
 
-// The hits for Text: an id hit (column 1) per visible vector layer holding
-// that id when the whole text is a whole number, then per column every object
-// whose value holds every blank-separated word (letter case aside). Stops once
-// a value hit brings the count to Limit.
+// The hits for Text, layer by layer, visible vector layers before hidden
+// ones with shapes (overlays left out): an id hit (column 1) when the layer
+// holds that id and the whole text is a whole number, then per column every
+// object whose value holds every blank-separated word (letter case aside).
+// Stops once a value hit brings the count to Limit.
 std::vector<TSearchHit> SearchObjects(TAlphaRender &Render, const QString &Text, int Limit = 1000);
 
-// One row of the result grid: value, layer caption, layer handle, id.
+// One row of the result grid: value, layer caption (saying when the layer is
+// hidden), layer handle, id.
 struct TSearchRow {
   QString Value, Caption, Layer, ID;
 };

@@ -48,8 +48,15 @@ TEST_F(ObjectSearchTest, IdsWordsAndBlanks) {
   ASSERT_EQ(pipe12, 12);
   Row(nodes, {QStringLiteral("Колодец 112"), QStringLiteral("северная ТРУБА")});
   Row(hidden, {QStringLiteral("З-12")});
+  // A hidden layer's objects are found too, after the visible ones, and say so.
   EXPECT_EQ(Found(QStringLiteral("12")),
-            (QStringList{QStringLiteral("Узлы:Колодец 112"), QStringLiteral("Трубы:Труба Северная")}));
+            (QStringList{QStringLiteral("Узлы:Колодец 112"), QStringLiteral("Трубы:Труба Северная"),
+                         QStringLiteral("Задвижки (слой скрыт):З-12")}));
+  // Hidden layers without shapes (tables, settings) are no place to look.
+  VGLayer *table = AddLayer(M, Full("Table", "Curve"), QStringLiteral("Кривые"), {QStringLiteral("Name")});
+  table->Visible = false;
+  table->Sem()->Put(1, table->Sem()->Add(table->Sem()->NextID()), QStringLiteral("К-12"), 0);
+  EXPECT_EQ(Found(QStringLiteral("К-12")), QStringList{QStringLiteral(":")});
   const struct {
     const char *text;
     int hits;
@@ -88,7 +95,8 @@ TEST_F(ObjectSearchTest, NoHitsAndTheLimit) {
 
 TEST_F(ObjectSearchTest, QuerySelectsByCondition) {
   const qint64 a = Row(nodes, {QStringLiteral("a"), QString(), QStringLiteral("10")});
-  const qint64 b = Row(nodes, {QString(), QString(), QStringLiteral("5\r\n20")});
+  // Multi-line cells as the table stores them: every line ends with CR LF.
+  const qint64 b = Row(nodes, {QString(), QStringLiteral("x\r\ny\r\n"), QStringLiteral("5\r\n20\r\n")});
   const qint64 c = Row(nodes, {QStringLiteral("c"), QString(), QString()});
   const auto selected = [&] {
     QList<qint64> s;
@@ -118,7 +126,13 @@ TEST_F(ObjectSearchTest, QuerySelectsByCondition) {
   // A value that is no number is named, and nothing changes.
   EXPECT_EQ(FailureOf([&] { RunQuery(*nodes, 3, TQuerySign::Less, QStringLiteral("abc"), TQueryMode::Select); }),
             QStringLiteral("Значение запроса не является числом: \"abc\""));
-  EXPECT_EQ(selected(), QList<qint64>{c});
+  EXPECT_EQ(selected(), QList<qint64>{c});  // The break ending a stored cell starts no empty line of its own.
+  EXPECT_EQ(RunQuery(*nodes, 2, TQuerySign::Equal, QString(), TQueryMode::Select).Found, 2);
+  EXPECT_EQ(selected(), (QList<qint64>{a, c}));
+  RunQuery(*nodes, 2, TQuerySign::Less, QStringLiteral("x"), TQueryMode::Select);
+  EXPECT_EQ(selected(), QList<qint64>{});
+  RunQuery(*nodes, 2, TQuerySign::GreaterEq, QStringLiteral("y"), TQueryMode::Select);
+  EXPECT_EQ(selected(), QList<qint64>{b});
 }
 
 TEST_F(ObjectSearchTest, QueryListsShapedLayersOutsideTheOverlay) {

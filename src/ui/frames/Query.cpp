@@ -57,7 +57,9 @@ TfmQuery::TfmQuery(QWidget *Parent) : QWidget(Parent, Qt::Window) {
         Prompt().Message(TPromptKind::Error, FailureText(e));
       }
     });
-  connect(lbLayers, &QListWidget::itemClicked, this, [this] { lbLayersClick(); });
+  // The fields follow the chosen layer however it was chosen (a click, the
+  // arrow keys, a refill): a column number of one layer means nothing in another.
+  connect(lbLayers, &QListWidget::currentRowChanged, this, [this] { lbLayersClick(); });
   Form(this);
 }
 

@@ -107,6 +107,39 @@ TEST_F(SearchDialogs, QueryWindowListsLayersAndSelects) {
   fmQuery() = nullptr;
 }
 
+TEST_F(SearchDialogs, QueryFieldsFollowAKeyboardMoveThroughTheLayers) {
+  VGLayer *nodes = AddLayer(M, Full("Model", "Junction"), QStringLiteral("Узлы"),
+                            {QStringLiteral("Name"), QStringLiteral("Note=Примечание"), QStringLiteral("Elev=Отметка\rType=F")});
+  const qint64 low = AddPoint(nodes, 0, 1), high = AddPoint(nodes, 1, 1);
+  nodes->Sem()->Put(3, low, QStringLiteral("5"), 0);
+  nodes->Sem()->Put(3, high, QStringLiteral("50"), 0);
+  M.CurrentLayer = pipes;
+  ShowQuery(&M);
+  TfmQuery &q = *fmQuery();
+  ASSERT_EQ(q.lbLayers->count(), 2);
+  const int from = q.lbLayers->currentRow();
+  ASSERT_EQ(q.lbLayers->currentItem()->text(), QStringLiteral("Трубы"));
+  q.lbLayers->setFocus();
+  QTest::keyClick(q.lbLayers, from == 0 ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(q.lbLayers->currentItem()->text(), QStringLiteral("Узлы"));
+  QStringList fields;
+  for (int i = 0; i < q.lbFields->count(); ++i)
+    fields << q.lbFields->item(i)->text();
+  EXPECT_EQ(fields, (QStringList{QStringLiteral("Name"), QStringLiteral("Примечание"), QStringLiteral("Отметка")}));
+  SaveGrab(q, QStringLiteral("query_keyboard_move"));
+  // The chosen column is the junctions' own: "Отметка" > 10 takes one of them.
+  q.lbFields->setCurrentRow(2);
+  q.rgSign->button(0)->setChecked(true);
+  q.edValue->setText(QStringLiteral("10"));
+  q.btnSelect->click();
+  EXPECT_EQ(q.lblRes->text(), QStringLiteral("Найдено: 1, выделено: 1"));
+  EXPECT_TRUE(nodes->Sem()->IsMask(high, TTag::kMaskSelected));
+  EXPECT_EQ(pipes->Sem()->SelCount(), 0);
+  q.close();
+  delete fmQuery();
+  fmQuery() = nullptr;
+}
+
 TEST(MenuSearchForm, ListsEnabledCommandsAndRunsTheChosenOne) {
   QMenuBar bar;
   QMenu *file = bar.addMenu(QStringLiteral("&Файл"));
