@@ -243,7 +243,8 @@ QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
   const TModelLoad r = ReadModelText(FModel, text, FContext.LastFileName);
   if (!r.Error.isEmpty())
     return LoadFailed(r.Error);
-  Log(QString::number(double(clock.elapsed()) / 1000.0, 'f', 2));
+  Log(QStringLiteral("Файл прочитан за ") + QString::number(double(clock.elapsed()) / 1000.0, 'f', 2) +
+      QStringLiteral(" с"));
   ShowWarnings(r.Warnings);
 
   if (IsUserFile) {
@@ -457,7 +458,9 @@ void TProjectFiles::StartJournal(const QString &StartsFrom) {
 bool TProjectFiles::SaveProjectAs() {
   if (Hooks.ForceEditClose)
     Hooks.ForceEditClose();
-  const QString file = Hooks.ChooseSaveFile ? Hooks.ChooseSaveFile(QString::fromUtf8(FilesOf(Kind()).Filter)) : QString();
+  const QString file = Hooks.ChooseSaveFile
+                           ? Hooks.ChooseSaveFile(QString::fromUtf8(FilesOf(Kind()).Filter), FContext.LastFileName)
+                           : QString();
   if (file.isEmpty())
     return false;
   return SaveProjectAs(file);

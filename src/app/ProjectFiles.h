@@ -63,7 +63,8 @@ public:
     std::function<void(const QString &Text)> Log;
     // The file dialogs; Filter in "caption|*.ext;*.ext|..." pairs; empty on Cancel.
     std::function<QString(const QString &Filter)> ChooseOpenFile;
-    std::function<QString(const QString &Filter)> ChooseSaveFile;
+    // Save As starts at Start: the open project, or nothing for an unnamed model.
+    std::function<QString(const QString &Filter, const QString &Start)> ChooseSaveFile;
     // Whether the work on a modified model may be dropped (the save question).
     std::function<bool()> AskSaveChanges;
     std::function<void(const QString &Caption)> SetCaption;

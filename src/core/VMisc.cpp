@@ -82,22 +82,21 @@ quint64 FileVersionNumber(const QString &FileName) {
 }
 
 QString SettingsIniPath() {
-  const QFileInfo program(ProgramFilePath());
-  const QString name = program.completeBaseName();
-  QString base = qEnvironmentVariable("APPDATA");
-  if (base.isEmpty())
-    base = qEnvironmentVariable("USERPROFILE");
-  if (base.isEmpty())
-    base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  QString folder;
-  if (!base.isEmpty()) {
-    folder = base + QLatin1Char('/') + name;
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-      folder.clear();
+  const QString name = QFileInfo(ProgramFilePath()).completeBaseName();
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  // The first base whose folder exists or can be made, with every missing
+  // level (a fresh account has no configuration folder yet). The program's
+  // own folder is no place for one user's settings: when no folder can be
+  // made, the path stays in the configuration folder and writing it fails
+  // with its own message.
+  for (const QString &base : {qEnvironmentVariable("APPDATA"), qEnvironmentVariable("USERPROFILE"), config}) {
+    if (base.isEmpty())
+      continue;
+    const QString folder = base + QLatin1Char('/') + name;
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+      return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
   }
-  if (!folder.isEmpty())
-    return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
-  return program.absolutePath() + QLatin1Char('/') + name + QStringLiteral(".ini");
+  return config + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".ini");
 }
 
 // ---- numbers in text ----

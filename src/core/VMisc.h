@@ -33,8 +33,9 @@ quint64 FileVersionNumber(const QString &FileName);
 QString ProgramFilePath();
 
 // Path of the per-user settings file: <base>/<program name>/<program name>.ini,
-// where base is APPDATA, else USERPROFILE, else the XDG config home; the
-// program file's own path with ".ini" when that folder cannot be made.
+// where base is APPDATA, else USERPROFILE, else the XDG config home, the
+// first whose folder exists or is made (with its missing parents); never the
+// program's own folder.
 QString SettingsIniPath();
 
 // ---- numbers in text ----

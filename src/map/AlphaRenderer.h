@@ -347,6 +347,9 @@ protected:
   void AddSelectionList(const QString &RelPath, TIntList &AddrMap);
   void CompleteDeviceLayer();
   void CompleteQualityColumns();
+  // The object columns of the water rules (If, Then, Else) typed OBJ, with
+  // the references of a file that typed them as text translated.
+  void RuleReferenceColumns(const TIntList &AddrMap);
   // Step kinds.
   void AddColumns(const QString &LayerName, const QStringList &Definitions);
   bool EnsureEditorRow(VGLayer *Editor, const QString &Field, const QList<QPair<QString, QString>> &Cells);

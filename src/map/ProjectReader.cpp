@@ -523,7 +523,9 @@ void TAlphaRender::TranslateObjectRefs(VGLayer *Layer, int Col, const TIntList &
       lines.append(l.toString());
     bool changed = false;
     for (QString &line : lines) {
-      if (line.isEmpty())
+      // A line of another length is no reference at all (the rules editor
+      // writes "0" for an action whose link is not picked yet): it stays.
+      if (line.size() != 32)
         continue;
       qint64 key = 0;
       const int i = TryHexToInt64(line.left(16), key) ? AddrMap.IndexOf(key) : -1;

@@ -10,6 +10,8 @@
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
 
+#include <utility>
+
 using namespace MapModel;
 
 namespace {
@@ -235,6 +237,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   AddSelectionList(RelPath, AddrMap);
   // 29-30.
   AddColumns(Full("Model", "Rule"), {QStringLiteral("Disabled")});
+  RuleReferenceColumns(AddrMap);
   AddColumns(junction, {ColumnDef("Addr", S("Адрес узла"))});
   VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
   EnsureEditorRow(editJunction, QStringLiteral("Addr"), {{QStringLiteral("Group"), QStringLiteral("2")}, {kHint, S("Адрес узла")}});
@@ -378,4 +381,29 @@ void TAlphaRender::CompleteQualityColumns() {
   if (TMemTable *sem = LayerSem(Full("Model", "Option")))
     if (const int c = ColOf(sem, "Global Bulk"); c > 0 && sem->ColCapt(c) == S("Начальная концентрация"))
       sem->SetColCapt(c, S("Коэф диффузии"));
+}
+
+void TAlphaRender::RuleReferenceColumns(const TIntList &AddrMap) {
+  // The objects of a rule's clauses are references, which only an object
+  // column carries across a save and a reopening (the file's layer keys are
+  // translated to the live ones). Older files typed them as text: they are
+  // typed anew, and their references, written with the keys of the file's
+  // own layers, are translated as the reader does for object columns.
+  VGLayer *rules = GetLayer(Full("Model", "Rule"));
+  if (!rules)
+    return;
+  TMemTable *sem = rules->Sem();
+  TMemTable::TChangeEvent onChange = std::exchange(sem->OnChange, nullptr);
+  struct TRestore {
+    TMemTable *Sem;
+    TMemTable::TChangeEvent &Event;
+    ~TRestore() { Sem->OnChange = std::move(Event); }
+  } restore{sem, onChange};
+  for (const char *name : {"If", "Then", "Else"}) {
+    const int c = ColOf(sem, name);
+    if (c <= 0 || sem->GetType(c) == QLatin1String("OBJ"))
+      continue;
+    sem->SetType(c, QStringLiteral("OBJ"));
+    TranslateObjectRefs(rules, c, AddrMap);
+  }
 }

@@ -35,8 +35,8 @@ void TMainForm::InitProjectFiles() {
   h.ChooseOpenFile = [this](const QString &Filter) {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть"), QString(), DialogFilter(Filter));
   };
-  h.ChooseSaveFile = [this](const QString &Filter) {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"), QString(), DialogFilter(Filter));
+  h.ChooseSaveFile = [this](const QString &Filter, const QString &Start) {
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"), Start, DialogFilter(Filter));
   };
   h.AskSaveChanges = [this] { return AskSaveChanges(); };
   h.ForceEditClose = [this] { ForceEditClose(); };

@@ -49,7 +49,10 @@ protected:
     P.Hooks.Log = [this](const QString &T) { Logs << T; };
     P.Hooks.SetCaption = [this](const QString &C) { Caption = C; };
     P.Hooks.AddRecentFile = [this](const QString &F) { Recent << F; };
-    P.Hooks.ChooseSaveFile = [this](const QString &) { return SaveReply; };
+    P.Hooks.ChooseSaveFile = [this](const QString &, const QString &Start) {
+      SaveStarts << Start;
+      return SaveReply;
+    };
     P.Hooks.ChooseOpenFile = [this](const QString &) { return OpenReply; };
     P.Hooks.ResetTimeBar = [this] { ++TimeBarResets; };
     P.Hooks.ShowDeviceButtons = [this](const TDeviceButtons &B) { Buttons = B; };
@@ -130,6 +133,7 @@ protected:
   QList<TAnswer> Answers;
   QStringList Questions, Messages, Logs, Recent;
   QString Caption, SaveReply, OpenReply;
+  QStringList SaveStarts; // where each Save As dialog started
   int TimeBarResets = 0;
   TDeviceButtons Buttons;
   TIdleState Idle;
@@ -144,7 +148,8 @@ TEST_F(ProjectFiles, ATemplateGivesAnUnnamedModelAndAnOpenedFileANamedOne) {
   EXPECT_EQ(Caption, "Новая модель теплоснабжения - Ривело");
   EXPECT_TRUE(Recent.isEmpty());
   ASSERT_EQ(Logs.size(), 2);
-  EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\d$").match(Logs[0]).hasMatch()) << Logs[0].toStdString();
+  // The reading time says what it measures.
+  EXPECT_TRUE(QRegularExpression("^Файл прочитан за \\d+\\.\\d\\d с$").match(Logs[0]).hasMatch()) << Logs[0].toStdString();
   EXPECT_EQ(Logs[1], "Загрузка файла " + P.TemplatePath(TProjectFiles::TKind::Heat));
   EXPECT_EQ(M.ModelType, "Heat");
 
@@ -155,6 +160,22 @@ TEST_F(ProjectFiles, ATemplateGivesAnUnnamedModelAndAnOpenedFileANamedOne) {
   EXPECT_EQ(Recent, QStringList{File("Empty.zidIrez")});
   EXPECT_EQ(Caption, File("Empty.zidIrez") + " - Ривело");
   EXPECT_FALSE(M.Modified());
+}
+
+TEST_F(ProjectFiles, ANewModelOfEveryKindShowsItsModelLayers) {
+  for (const auto kind : {TProjectFiles::TKind::Water, TProjectFiles::TKind::Heat, TProjectFiles::TKind::Sewage}) {
+    ASSERT_TRUE(P.NewModel(kind));
+    int shown = 0;
+    const QString model = QStringLiteral("Model") + QChar(0x08);
+    for (int i = 0; i < M.LayerCount(); ++i) {
+      auto *l = dynamic_cast<VGLayer *>(M.Record(i).Layer);
+      if (!l || !l->Name.startsWith(model) || l->NoGeom)
+        continue;
+      EXPECT_TRUE(l->Visible) << int(kind) << " " << l->Name.toStdString();
+      ++shown;
+    }
+    EXPECT_GE(shown, 5) << int(kind);
+  }
 }
 
 TEST_F(ProjectFiles, TheDeviceTogglesFollowTheDeviceLayerAndTheKind) {
@@ -418,6 +439,8 @@ TEST_F(ProjectFiles, QuickSaveOfAnUnnamedOrABackupModelRunsSaveAs) {
   SaveReply = File("second.darOdizo");
   ASSERT_TRUE(P.QuickSave());
   EXPECT_EQ(Ctx.LastFileName, File("second.darOdizo"));
+  // The dialog starts nowhere for a new model and at the open project else.
+  EXPECT_EQ(SaveStarts, (QStringList{QString(), File("x.darOdizo.bak")}));
   EXPECT_EQ(FileBytes(File("x.darOdizo.bak")), FileBytes(File("first.darOdizo")));
   SaveReply.clear(); // the dialog cancelled
   ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));

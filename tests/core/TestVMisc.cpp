@@ -140,10 +140,22 @@ TEST(VMisc, SettingsIniPathPrefersAppDataThenUserProfileThenXdg) {
     EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/xdg/%1/%1.ini").arg(name));
   }
   {
-    // The folder cannot be made (its parent is missing): beside the program.
-    TEnvGuard a("APPDATA", root + QStringLiteral("/missing/deeper"));
-    EXPECT_EQ(SettingsIniPath(), QFileInfo(ProgramFilePath()).absolutePath() + QLatin1Char('/') + name +
-                                     QStringLiteral(".ini"));
+    // A fresh account: no configuration folder yet. It is made, never the program's folder used.
+    TEnvGuard a("APPDATA", QString());
+    TEnvGuard u("USERPROFILE", QString());
+    TEnvGuard x("XDG_CONFIG_HOME", root + QStringLiteral("/fresh/.config"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/fresh/.config/%1/%1.ini").arg(name));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/fresh/.config/") + name).isDir());
+  }
+  {
+    // A base where no folder can be made (it lies under a file): the next one.
+    QFile file(root + QStringLiteral("/plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TEnvGuard a("APPDATA", root + QStringLiteral("/plain/deeper"));
+    TEnvGuard u("USERPROFILE", QString());
+    TEnvGuard x("XDG_CONFIG_HOME", root + QStringLiteral("/xdg"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/xdg/%1/%1.ini").arg(name));
   }
 }
 

@@ -106,3 +106,46 @@ TEST_F(WaterSchema, OldRowsAndColumnsAreBroughtUpToDate) {
   TMemTable *srcType = m.GetLayer(Full("Settings", "SrcQType"))->Sem();
   EXPECT_EQ(srcType->Get(1, 3, -1), QStringLiteral("FLOWPACED"));
 }
+
+// A rule names its objects by reference; saved and opened again, the
+// reference names the same tank, also in a file that typed the column as text.
+TEST_F(WaterSchema, ARulesObjectsSurviveSavingAndOpeningAgain) {
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, TemplateLines("Empty.darOdizo")), QString());
+  VGLayer *tanks = m.GetLayer(Full("Model", "Tank"));
+  VGLayer *rules = m.GetLayer(Full("Model", "Rule"));
+  ASSERT_NE(tanks, nullptr);
+  ASSERT_NE(rules, nullptr);
+  TMemTable *r = rules->Sem();
+  for (const char *col : {"If", "Then", "Else"})
+    EXPECT_EQ(r->GetType(r->ColID(QLatin1String(col))), QStringLiteral("OBJ")) << col;
+  const qint64 tank = tanks->NewGeom(TGeometry(TFPoint{1, 2}));
+  tanks->Sem()->Put(tanks->Sem()->ColID("Name"), tank, QStringLiteral("Бак 1"), 0);
+  const qint64 rule = r->Add(r->NextID());
+  r->Put(r->ColID("If"), rule, TAlphaRender::EncodeObj(tanks, tank), 0);
+  r->Put(r->ColID("Then"), rule, QStringLiteral("0"), 0); // an action without its link yet
+  const QStringList saved = Save(m);
+
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, saved), QString());
+  EXPECT_TRUE(again.Warnings().Lines().filter(QStringLiteral("ссылк"), Qt::CaseInsensitive).isEmpty())
+      << again.Warnings().Lines().join('\n').toStdString();
+  TMemTable *r2 = again.GetLayer(Full("Model", "Rule"))->Sem();
+  const QString ref = r2->Get(r2->ColID("If"), rule, -1);
+  EXPECT_EQ(again.DecodeObjName(ref), QStringLiteral("Бак 1"));
+  EXPECT_EQ(r2->Get(r2->ColID("Then"), rule, -1), QStringLiteral("0"));
+
+  // The same file with the clause columns typed as text, as older ones were.
+  QStringList old = saved;
+  for (QString &line : old)
+    if (line.startsWith(Full("Model", "Rule") + QLatin1Char('=')))
+      for (const char *col : {"If", "Then", "Else"})
+        line.replace(QStringLiteral("\t%1=%1%2Type=OBJ").arg(QLatin1String(col), Item),
+                     QStringLiteral("\t%1=%1%2Type=C").arg(QLatin1String(col), Item));
+  ASSERT_NE(old, saved);
+  TAlphaRender older;
+  ASSERT_EQ(Load(older, old), QString());
+  TMemTable *r3 = older.GetLayer(Full("Model", "Rule"))->Sem();
+  EXPECT_EQ(r3->GetType(r3->ColID("If")), QStringLiteral("OBJ"));
+  EXPECT_EQ(older.DecodeObjName(r3->Get(r3->ColID("If"), rule, -1)), QStringLiteral("Бак 1"));
+}

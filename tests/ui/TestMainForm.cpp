@@ -1,4 +1,5 @@
 #include "MainFormTestKit.h"
+#include "../map/MapTestKit.h"
 
 #include "app/PublishedMethods.h"
 #include "map/MapContext.h"
@@ -272,6 +273,35 @@ TEST_F(MainFormTest, AnElevationEditedInThePropertyTreeShowsThereAndOneUndoResto
 }
 
 namespace {
+
+TEST_F(MainFormTest, ANewWaterModelShowsItsLayersAndWhatIsDrawnOnThem) {
+  Form->Project().ProgramDir = TestDataDir() + "/../../res/templates";
+  Form->resize(1000, 700);
+  Form->show();
+  Form->NewWaterModel();
+  TAlphaRender *r = Form->Render();
+  for (const char *name : {"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve", "Label", "Device"}) {
+    VGLayer *l = r->GetLayer(MapTest::Full("Model", name));
+    ASSERT_NE(l, nullptr) << name;
+    EXPECT_TRUE(l->Visible) << name;
+  }
+  // Two junctions and the pipe between them, as drawing them leaves them.
+  VGLayer *junctions = r->GetLayer(MapTest::Full("Model", "Junction"));
+  VGLayer *pipes = r->GetLayer(MapTest::Full("Model", "Pipe"));
+  const qint64 a = MapTest::AddPoint(junctions, 0, 0), b = MapTest::AddPoint(junctions, 100, 60);
+  const qint64 p = MapTest::AddLine(pipes, {{0, 0}, {100, 60}});
+  pipes->SetMaster(p, true, junctions, a);
+  pipes->SetMaster(p, false, junctions, b);
+  r->FitBounds(r->FullExtent(), false);
+  r->Generate();
+  const QImage shot = Form->Map->Image->grab().toImage();
+  SaveGrab(*Form, "new_water_model");
+  int inked = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      inked += shot.pixel(x, y) != 0xFFFFFFFF;
+  EXPECT_GE(inked, 100); // the pipe's line at least
+}
 
 TEST_F(MainFormTest, NewModelsAreUnnamedAndShowTheDeviceToolsOfTheirKind) {
   Form->Project().ProgramDir = TestDataDir() + "/../../res/templates";
