@@ -2,6 +2,7 @@
 
 #include "app/MainContext.h"
 #include "app/ResultsFiles.h"
+#include "calc/CalcLog.h"
 #include "calc/HeatCalc.h"
 #include "calc/OXU_DataManager.h"
 #include "calc/SewageCalc.h"
@@ -14,6 +15,7 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/TempFolder.h"
+#include "core/VMisc.h"
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
 #include "geo/VornGisLayer.h"
@@ -30,6 +32,8 @@ namespace {
 
 const QString Stop = QStringLiteral("STOP!");
 const QString LogCaption = QStringLiteral("Журнал расчета");
+// Lines of the calculation log repeated in the main log and the message box.
+constexpr int kToldLines = 12;
 
 QString Model(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
 
@@ -184,6 +188,46 @@ void TCalcControl::ShowEngineLog(const QString &Caption, bool KeepActive) {
   View.ShowLog(list, Caption, KeepActive);
 }
 
+void TCalcControl::TellFailure(const QString &Headline) {
+  QStringList lines;
+  for (const QString &line : FCtx.EngineLog->Lines())
+    if (!line.trimmed().isEmpty())
+      lines << line.trimmed();
+  const qsizetype all = lines.size();
+  if (all > kToldLines) {
+    lines = lines.mid(0, kToldLines);
+    lines << QStringLiteral("… (всего строк: %1)").arg(all);
+  }
+  if (View.LogMessage) {
+    View.LogMessage(Headline);
+    for (const QString &line : lines)
+      View.LogMessage(line);
+  }
+  QString box = Headline;
+  if (!lines.isEmpty())
+    box += QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
+  Prompt().Message(TPromptKind::Error, box + QStringLiteral("\n\nПолный текст: вкладка «") + LogCaption +
+                                           QStringLiteral("»."));
+}
+
+void TCalcControl::EngineRefused(const QString &Caption, bool KeepActive) {
+  ShowEngineLog(Caption, KeepActive);
+  TellFailure(QStringLiteral("Расчет не начат: модель не принята расчетным модулем"));
+}
+
+void TCalcControl::LogSummary(const QString &Text) {
+  TCalcLog &log = *FCtx.EngineLog;
+  const double start = FCtx.StartDay + FCtx.StartSec / 86400.0;
+  try {
+    log.Add(QStringLiteral("Начало расчета: ") + FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn"), start));
+  } catch (const ERvError &) {
+    // a start outside the calendar has no date to tell
+  }
+  log.Add(QStringLiteral("Шаг отчета: ") + SecondsToTimeText(FCtx.ReportStep, true));
+  log.Add(QStringLiteral("Записей расчета: ") + QString::number(FCtx.RunDataCount));
+  log.Add(Text);
+}
+
 void TCalcControl::Started(TCalcThread &Run, void (TCalcControl::*Finished)(const QString &)) {
   Run.EngineLog = FCtx.EngineLog.get();
   Run.ExtUpdate = [this](int, const QString &Minutes, int Count) { CalcProgress(Minutes, Count); };
@@ -268,7 +312,7 @@ void TCalcControl::StartWaterCalc() {
     if (code == 0)
       code = e.OpenH();
     if (code != 0)
-      return ShowEngineLog(LogCaption, true);
+      return EngineRefused(LogCaption, true);
     for (const auto &[slot, layer] : LayerSlots(*Render(), TCalcKind::Water))
       e.SetLayerObj(slot, quint64(reinterpret_cast<quintptr>(layer)));
     if (View.QualityDown && View.QualityDown()) {
@@ -319,7 +363,7 @@ void TCalcControl::StartHeatCalc() {
     if (code == 0)
       code = e.OpenH();
     if (code != 0)
-      return ShowEngineLog(QStringLiteral("Ошибка запуска"), false);
+      return EngineRefused(QStringLiteral("Ошибка запуска"), false);
     FCtx.HydStep = e.Hstep();
     FCtx.ReportStep = e.Rstep();
     FRes.WriteHeatResultsHeader(*writer, e);
@@ -356,7 +400,7 @@ void TCalcControl::StartSewageCalc() {
     if (code == 0)
       code = e.Start();
     if (code != 0)
-      return ShowEngineLog(LogCaption, true);
+      return EngineRefused(LogCaption, true);
     for (const auto &[slot, layer] : LayerSlots(*Render(), TCalcKind::Sewage))
       e.SetLayerObj(slot, quint64(reinterpret_cast<quintptr>(layer)));
     FCtx.ReportStep = e.GetReportStep();
@@ -402,9 +446,14 @@ void TCalcControl::Finished(TCalcThread *Run, const QString &Text, bool (TResult
   (FRes.*ReadHeader)(FCtx.ResFile.get());
   if (View.LogMessage)
     View.LogMessage(Text);
+  const bool failed = Run && Run->Failed && !Run->StopReq;
+  if (!failed)
+    LogSummary(Text);
   ShowEngineLog(LogCaption, true);
+  if (failed)
+    TellFailure(QStringLiteral("Расчет прерван ошибкой"));
   if (View.Status)
-    View.Status(QStringLiteral("Расчет закончен"));
+    View.Status(failed ? QStringLiteral("Расчет прерван ошибкой") : QStringLiteral("Расчет закончен"));
   if (View.Running)
     View.Running(false);
 }

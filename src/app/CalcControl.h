@@ -162,6 +162,15 @@ private:
   // The input text of the request, also saved to the debug file when set.
   QByteArray InputText(const TCalcTextRequest &Request);
   void ShowEngineLog(const QString &Caption, bool KeepActive);
+  // A failure said where the user looks: the headline and the calculation
+  // log's first lines into the main log and an error box.
+  void TellFailure(const QString &Headline);
+  // The engine did not take the model: its log in a tab (behind the map with
+  // KeepActive), and the failure told.
+  void EngineRefused(const QString &Caption, bool KeepActive);
+  // What a run that ended whole adds to the calculation log: its start, report
+  // step, records and the end text.
+  void LogSummary(const QString &Text);
   void Started(TCalcThread &Run, void (TCalcControl::*Finished)(const QString &));
   // The end of every kind: the writer closed, the header read again.
   void Finished(TCalcThread *Run, const QString &Text, bool (TResultsFiles::*ReadHeader)(QIODevice *));

@@ -1,5 +1,6 @@
 #include "app/CalcGetters.h"
 
+#include "app/FlowUnits.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
 #include "core/Numbers.h"
@@ -35,13 +36,20 @@ double Strict(const QString &S) {
   return TryStrToFloat(S, v) ? v : kNaN;
 }
 
-// Cross section in square metres of a diameter in millimetres.
-double Area(double DiameterMm) { return std::numbers::pi * std::pow(DiameterMm * 0.001, 2) / 4; }
+// Cross section in square metres of a diameter in metres.
+double Area(double DiameterM) { return std::numbers::pi * DiameterM * DiameterM / 4; }
 } // namespace
 
 TCalcGetters::TCalcGetters(TResultsFiles &Results, TSettings &Settings) : FRes(Results), FSettings(Settings) {}
 
 TAlphaRender *TCalcGetters::Render() const { return FRes.Render; }
+
+TFlowUnits TCalcGetters::Units() const { return Render() ? ModelFlowUnits(*Render()) : TFlowUnits(); }
+
+double TCalcGetters::Velocity(double Flow, double Diameter) const {
+  const TFlowUnits u = Units();
+  return u.OwnVelocity(Flow * u.CubicMetresPerSecond / Area(u.DiameterMetres(Diameter)));
+}
 
 VGLayer *TCalcGetters::Model(const char *Name) const {
   return Render() ? Render()->GetLayer(QStringLiteral("Model") + QChar(0x08) + QString::fromLatin1(Name)) : nullptr;
@@ -157,7 +165,7 @@ QString TCalcGetters::GetWPipeCalcData(TMemTable *Sem, const QString &ColName, q
     return Fmt(val(F::WL_Flow), Setting("seFlowPrec"));
   if (c == QLatin1String("ResSpeed")) {
     const QString d = CellOf(Sem, "Diameter", ID);
-    return d.isEmpty() ? QString() : Fmt(std::abs(val(F::WL_Flow) / 3600) / Area(Strict(d)), 2);
+    return d.isEmpty() ? QString() : Fmt(std::abs(Velocity(val(F::WL_Flow), Strict(d))), 2);
   }
   VGLayer *pipes = Model("Pipe");
   if (c == QLatin1String("ResHLoss")) {
@@ -201,7 +209,8 @@ QString TCalcGetters::GetWPipeCalcData(TMemTable *Sem, const QString &ColName, q
     if (!pipes)
       return QString();
     const QString h = GetWPipeCalcData(Sem, QStringLiteral("ResHLoss"), ID, -1);
-    return h.isEmpty() ? QString() : Fmt(std::abs(Strict(h) * val(F::WL_Flow) / 360), 2);
+    // Metres per kilometre times cubic metres per hour over 360: kilowatts per kilometre.
+    return h.isEmpty() ? QString() : Fmt(std::abs(Strict(h) * Units().CubicMetresPerHour(val(F::WL_Flow)) / 360), 2);
   }
   return QString();
 }
@@ -277,7 +286,7 @@ QString TCalcGetters::GetHPipeCalcData(TMemTable *Sem, const QString &ColName, q
     QString d = CellOf(Sem, "Diameter", ID);
     if (ret && !CellOf(Sem, "RDiameter", ID).isEmpty())
       d = CellOf(Sem, "RDiameter", ID);
-    return d.isEmpty() ? QString() : Fmt(val(ret ? F::HL_RFlow : F::HL_Flow) / 3600 / Area(Strict(d)), 2);
+    return d.isEmpty() ? QString() : Fmt(Velocity(val(ret ? F::HL_RFlow : F::HL_Flow), Strict(d)), 2);
   }
   if (c == QLatin1String("ResHLoss") || c == QLatin1String("RResHLoss")) {
     VGLayer *pipes = Model("Pipe");

@@ -16,6 +16,7 @@
 class TAlphaRender;
 class TResultsFiles;
 class TSettings;
+struct TFlowUnits;
 class VGLayer;
 struct TPublishedMethods;
 
@@ -48,6 +49,11 @@ private:
   TSettings &FSettings;
 
   TAlphaRender *Render() const;
+  // The model's flow units; the engine's results come in them.
+  TFlowUnits Units() const;
+  // The signed velocity of a flow through a pipe of a diameter, both in the
+  // model's units, in its own velocity units (ft/s or m/s).
+  double Velocity(double Flow, double Diameter) const;
   VGLayer *Model(const char *Name) const;
   TMemTable *ModelSem(const char *Name) const;
   bool IsOf(TMemTable *Sem, std::initializer_list<const char *> Layers) const;

@@ -79,8 +79,10 @@ void TCalcThread::run() {
   try {
     Execute();
   } catch (const std::exception &e) {
+    Failed = true;
     Log(FailureText(e));
   } catch (...) {
+    Failed = true;
     Log(QStringLiteral("Неизвестная ошибка расчета"));
   }
   try {

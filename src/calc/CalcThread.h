@@ -32,6 +32,9 @@ public:
   void SetFreeOnTerminate(bool Value);
 
   std::atomic<bool> StopReq{false};
+  // The run ended on a failure: an engine error or a raised one (its text is
+  // in the calculation log). Read by the end handler, after the last step.
+  bool Failed = false;
   int Code = 0;
   QString Minutes;
   int RunDataCount = 0;

@@ -71,6 +71,7 @@ void THeatCalc::Execute() {
     }
     time += tstep;
   } while (tstep != 0 && code <= LastUsableCode);
+  Failed = code > LastUsableCode;
 }
 
 void THeatCalc::ApplyScheduledActions(int Time) {

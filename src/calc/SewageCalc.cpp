@@ -45,6 +45,7 @@ void TSewageCalc::Execute() {
   do {
     const int code = Engine->Step(elapsed);
     if (code > 0) {
+      Failed = true;
       Log(QStringLiteral("Ошибка расчета канализации, код ") + QString::number(code));
       break;
     }

@@ -238,10 +238,13 @@ void TWaterCalc::Execute() {
   Code = 0;
   int code = 0;
   try {
-    if (e.InitH(0) != 0)
+    if (e.InitH(0) != 0) {
+      Failed = true;
       return Finish();
+    }
     const int R = e.Rstep(), H = e.Hstep();
     if (R <= 0) {
+      Failed = true;
       Log(QStringLiteral("Шаг отчета равен нулю: расчет остановлен"));
       return Finish();
     }
@@ -271,12 +274,14 @@ void TWaterCalc::Execute() {
     } while (tstep != 0 && code <= 100);
   } catch (const std::exception &ex) {
     // The text goes to the log before the end is reported.
+    Failed = true;
     Log(FailureText(ex));
     return Finish();
   }
   e.CloseH();
+  // An engine error ends the steps early.
+  Failed = code > 100;
   if (QualID.isEmpty() || QualityPasses()) {
-    // An engine error ends the steps early.
     Completed = code <= 100;
     ReportEnd();
     e.Close();
@@ -300,6 +305,7 @@ bool TWaterCalc::QualityPasses() {
     // quantity: it ends the run as a failed opening does.
     if (e.SetQualType(qtype, node >= 0 && node <= std::numeric_limits<int>::max() ? int(node) : -1) != 0 ||
         e.OpenQ() != 0) {
+      Failed = true;
       ReportEnd();
       e.Close();
       return false;
@@ -308,6 +314,7 @@ bool TWaterCalc::QualityPasses() {
     try {
       go = QualityPass(key, qtype);
     } catch (const std::exception &ex) {
+      Failed = true;
       Log(FailureText(ex));
     }
     e.CloseQ();

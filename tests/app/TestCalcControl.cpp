@@ -2,6 +2,7 @@
 // with their results files, the run's progress and end, and the starts that
 // must leave nothing behind.
 
+#include "app/CalcGetters.h"
 #include "CalcRoadKit.h"
 
 #include "../calc/HeatTestKit.h"
@@ -55,6 +56,11 @@ TEST_F(CalcRoad, Net2RunsToItsEndAndEveryReportStepIsInTheResults) {
   ASSERT_EQ(Seen.Messages.size(), 1);
   EXPECT_TRUE(Seen.Messages[0].startsWith(QStringLiteral("Время расчета "))) << Seen.Messages[0].toStdString();
   EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Журнал расчета")});
+  // The calculation log of a run that went well tells its times and records.
+  const QStringList said = Seen.Logs.back();
+  EXPECT_TRUE(said.contains(QStringLiteral("Шаг отчета: 1:00:00"))) << said.join('|').toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Записей расчета: 56"))) << said.join('|').toStdString();
+  EXPECT_EQ(said.last(), Seen.Messages[0]);
   EXPECT_TRUE(Unlocked(Temp(".ResWater")));
   EXPECT_EQ(Seen.Armed, 0);
 
@@ -87,6 +93,15 @@ TEST_F(CalcRoad, Net2RunsToItsEndAndEveryReportStepIsInTheResults) {
     }
   }
   EXPECT_GT(compared, 100);
+
+  // Pipe 1 at the start, worked out by hand in the network's own units:
+  // 666.62 gal/min through 12 in is 0.0420567 m3/s over 0.0729660 m2,
+  // 0.5764 m/s or 1.89 ft/s.
+  TCalcGetters getters(R, *ProgramSettings);
+  TMemTable *pipes = M.GetLayer(Full("Model", "Pipe"))->Sem();
+  C.TimePosition = 0;
+  EXPECT_EQ(getters.GetWPipeCalcData(pipes, QStringLiteral("ResSpeed"), InpTest::RowOf(pipes, "Name", QStringLiteral("1")), -1),
+            QStringLiteral("1.89"));
 }
 
 TEST_F(CalcRoad, ASecondClickStopsTheRunAndStartsNothing) {
@@ -145,7 +160,8 @@ TEST_F(CalcRoad, AFailedWaterStartLeavesNoRunAndNoWriter) {
   };
   const TCase cases[] = {
       {"missing layer", CalcTest::TankNet, true, QStringLiteral("Не найдены требуемые слои"), QString()},
-      {"refused text", "[JUNCTIONS]\n J1 oops\n[END]\n", false, QString(), QStringLiteral("Журнал расчета")},
+      {"refused text", "[JUNCTIONS]\n J1 oops\n[END]\n", false,
+       QStringLiteral("Расчет не начат: модель не принята расчетным модулем"), QStringLiteral("Журнал расчета")},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -165,12 +181,24 @@ TEST_F(CalcRoad, AFailedWaterStartLeavesNoRunAndNoWriter) {
     Seen = TSeen();
     K.StartWaterCalc();
     ExpectNothingStarted();
-    EXPECT_EQ(Said.Messages, c.Message.isEmpty() ? QStringList() : QStringList{c.Message});
+    // The box opens with what happened; a refused text also lists the engine's lines.
+    ASSERT_EQ(Said.Messages.size(), 1);
+    EXPECT_TRUE(Said.Messages[0].startsWith(c.Message)) << Said.Messages[0].toStdString();
     EXPECT_EQ(Seen.LogCaptions, c.Log.isEmpty() ? QStringList() : QStringList{c.Log});
     EXPECT_TRUE(Unlocked(Temp(".ResWater")));
   }
   EXPECT_EQ(Seen.KeepActive, std::vector<bool>{true});
-  EXPECT_FALSE(Seen.Logs.at(0).isEmpty()); // the engine said why
+  const QStringList engine = Seen.Logs.at(0);
+  ASSERT_FALSE(engine.isEmpty()); // the engine said why
+  // ... and the main log and the box say it too, not only the tab behind the map.
+  ASSERT_GE(Seen.Messages.size(), 2);
+  EXPECT_EQ(Seen.Messages[0], QStringLiteral("Расчет не начат: модель не принята расчетным модулем"));
+  QString first;
+  for (const QString &line : engine)
+    if (first.isEmpty())
+      first = line.trimmed();
+  EXPECT_EQ(Seen.Messages[1], first);
+  EXPECT_TRUE(Said.Messages[0].contains(first));
 }
 
 // The start moment as the run command works it out; a refused text keeps
@@ -327,6 +355,8 @@ TEST_F(HeatRoad, UnmetPrerequisitesAndARefusedTextStartNothing) {
   ExpectNothingStarted();
   EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Ошибка запуска")});
   EXPECT_EQ(Seen.KeepActive, std::vector<bool>{false});
+  ASSERT_FALSE(Said.Messages.isEmpty());
+  EXPECT_TRUE(Said.Messages.last().startsWith(QStringLiteral("Расчет не начат"))) << Said.Messages.last().toStdString();
   EXPECT_TRUE(Unlocked(Temp(".ResHeat")));
 }
 

@@ -176,6 +176,36 @@ TEST_F(CalcGetters, SewageSlopeIsSignedAndHeatKnowsItsColumns) {
   EXPECT_EQ(G.GetHPipeCalcData(Pipe->Sem(), "NoSuchColumn", P1, -1), "Code!");
 }
 
+TEST_F(CalcGetters, VelocityAndEnergyLossAreWorkedOutInTheModelsFlowUnits) {
+  // P1 carries 36 flow units and loses 20 per thousand length units (10 over 500).
+  VGLayer *units = AddLayer(M, Full("Settings", "VolUnit"), "Единицы", {"Name"});
+  for (const auto &[id, name] : {std::pair{1, "GPM"}, {5, "LPS"}, {8, "CMH"}}) {
+    units->Sem()->Add(id);
+    units->Sem()->Put(1, id, QString::fromLatin1(name), 0);
+  }
+  const int unitCol = Option->Sem()->AddCol(QStringLiteral("VolUnit"));
+  const qint64 opt = AddPoint(Option, 0, 0);
+  const struct {
+    const char *Unit, *Diameter, *Speed, *ELoss;
+  } cases[] = {
+      // 36 gal/min through 4 in: 0.00227125 m3/s over 0.0081073 m2 = 0.2802 m/s = 0.92 ft/s;
+      // 8.1765 m3/h x 20 / 360 = 0.45 kW.
+      {"1", "4", "0.92", "0.45"},
+      // 36 l/s through 100 mm: 4.58 m/s; 129.6 m3/h x 20 / 360 = 7.20 kW.
+      {"5", "100", "4.58", "7.20"},
+      {"8", "100", "1.27", "2.00"},
+      {"", "100", "1.27", "2.00"}, // no units chosen: the program's own CMH
+  };
+  TMemTable *p = Pipe->Sem();
+  for (const auto &c : cases) {
+    Option->Sem()->Put(unitCol, opt, QString::fromLatin1(c.Unit), 0);
+    p->Put(p->ColID("Diameter"), P1, QString::fromLatin1(c.Diameter), 0);
+    EXPECT_EQ(G.GetWPipeCalcData(p, "ResSpeed", P1, -1), QString::fromLatin1(c.Speed)) << c.Unit;
+    EXPECT_EQ(G.GetWPipeCalcData(p, "ResELoss", P1, -1), QString::fromLatin1(c.ELoss)) << c.Unit;
+    EXPECT_EQ(G.GetWPipeCalcData(p, "ResHLoss", P1, -1), "20.00") << c.Unit; // a ratio in any units
+  }
+}
+
 TEST_F(CalcGetters, NamesLabelsAndReferences) {
   VGLayer *labels = AddLayer(M, Full("Model", "Label"), "Подписи", {"Name", "Ref", "Field", "Pipe", "Junction"});
   TMemTable *s = labels->Sem();

@@ -107,8 +107,8 @@ void ExpectShown(const QString &Text, int Decimals, double Value, const std::str
   EXPECT_NEAR(shown, Value, 0.5 * std::pow(10.0, -Decimals) + 1e-6 * std::fabs(Value)) << What;
 }
 
-// The calculated cells of every junction and pipe at position P: the
-// engine's solution S, in the program's decimals.
+// The calculated cells of every junction and pipe of a network in GPM at
+// position P: the engine's solution S, in the program's decimals.
 void ExpectSolutionShown(TMemTable &Junc, TMemTable &Pipe, const TSolved &S, int P) {
   const int head = Junc.ColID("ResHead"), press = Junc.ColID("ResPress"), inflow = Junc.ColID("ResInflow"),
             elev = Junc.ColID("Elevation");
@@ -129,9 +129,11 @@ void ExpectSolutionShown(TMemTable &Junc, TMemTable &Pipe, const TSolved &S, int
     const std::string at = "pipe " + std::to_string(key) + " at " + std::to_string(P);
     const auto l = S.Links.find(std::to_string(key));
     ASSERT_NE(l, S.Links.end()) << at;
-    const double q = l->second.first, d = Pipe.Get(diam, key, -1).toDouble() * 0.001;
+    // The network counts in gallons a minute and inches: velocities in feet a second.
+    const double q = l->second.first, d = Pipe.Get(diam, key, -1).toDouble() * 0.0254;
     ExpectShown(Pipe.Get(flow, key, -1), 3, q, "ResFlow of " + at);
-    ExpectShown(Pipe.Get(speed, key, -1), 2, std::fabs(q / 3600) / (std::numbers::pi * d * d / 4), "ResSpeed of " + at);
+    ExpectShown(Pipe.Get(speed, key, -1), 2, std::fabs(q * 3.785411784e-3 / 60) / (std::numbers::pi * d * d / 4) / 0.3048,
+                "ResSpeed of " + at);
     ExpectShown(Pipe.Get(stat, key, -1), 0, l->second.second, "ResStat of " + at);
   }
 }
