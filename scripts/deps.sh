@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-translations-l10n
   libqt6sql6-psql libqt6sql6-odbc postgresql unixodbc odbc-postgresql
   libpq-dev libsqlite3-dev unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev qtkeychain-qt6-dev

@@ -76,6 +76,9 @@ public:
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale::c());
+  // OK, Cancel, Yes, No and the file and input dialogs in Russian.
+  if (!InstallQtRussian())
+    qWarning("Перевод Qt на русский язык не найден: стандартные окна остаются на английском");
   const QString picture = qEnvironmentVariable("RIVELO_SCREENSHOT");
   TMessagePrompt boxes;
   TUnattendedPrompt unattended;

@@ -7,7 +7,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -174,4 +176,31 @@ TAxisRange WheelRange(TAxisRange R, int Delta) {
   const double f = Delta <= 0 ? 1.1 : 0.9;
   const double centre = (R.Min + R.Max) / 2, half = (R.Max - R.Min) / 2 * f;
   return {centre - half, centre + half};
+}
+
+TColor ChartColor(int Index) {
+  // Ten colours told apart on white, in the order they are taken.
+  static const TColor kPalette[] = {0xB4771F, 0x2827D6, 0x2CA02C, 0x0E7FFF, 0xBD6794,
+                                    0x4B568C, 0xC277E3, 0x7F7F7F, 0x22BDBC, 0xCFBE17};
+  const int n = int(std::size(kPalette));
+  return kPalette[((Index % n) + n) % n];
+}
+
+int LabelStride(const std::vector<double> &Xs, double PixelsPerUnit, double Width, double Gap) {
+  double step = std::numeric_limits<double>::infinity();
+  for (size_t i = 1; i < Xs.size(); ++i)
+    step = std::min(step, Xs[i] - Xs[i - 1]);
+  const double pixels = step * PixelsPerUnit;
+  if (!(pixels > 0) || !std::isfinite(pixels))
+    return 1;
+  int k = 1;
+  for (const int nice : {1, 2, 3, 4, 6, 8, 12}) {
+    k = nice;
+    if (k * pixels >= Width + Gap)
+      return k;
+  }
+  // Beyond half a day's worth: whole days of hours, and their doubles.
+  for (k = 24; k * pixels < Width + Gap && k < (1 << 28); k *= 2) {
+  }
+  return k;
 }

@@ -66,3 +66,12 @@ QString PointHint(const TChartSeries &Series, const TChartPoint &Point);
 TAxisRange PanRange(TAxisRange R, double Pixels, double LengthPixels);
 // A wheel notch: ×1.1 about the centre for a delta of zero or less, ×0.9 above.
 TAxisRange WheelRange(TAxisRange R, int Delta);
+
+// The colour of the series (or pie slice) Index of a chart: one palette for
+// every chart, so that two series never share a colour below ten.
+TColor ChartColor(int Index);
+// Every how many labels at the rising positions Xs one is written on an axis
+// of PixelsPerUnit, each label Width pixels wide at most: the least of 1, 2,
+// 3, 4, 6, 8, 12, 24, 48, ... that leaves Gap pixels at least between the
+// labels shown, so that none is cut.
+int LabelStride(const std::vector<double> &Xs, double PixelsPerUnit, double Width, double Gap);

@@ -31,13 +31,22 @@ void TSemViewCore::Init(VGLayer *Layer, bool CanStructure, TAlphaRender *Render)
   FMenuCols.clear();
   FColList.clear();
   TMemTable *t = Layer->Sem();
+  bool anySet = false;
   for (int c = 1; c <= t->ColCnt(false); ++c) {
     if (t->GetType(c).toUpper() == QLatin1String("OBJ"))
       continue;
     FMenuCols.append(c);
+    anySet = anySet || t->GetWidth(c) != 0;
     if (t->GetWidth(c) > 0)
       AddShown(c);
   }
+  // No column was ever laid out: an empty grid would tell the user nothing,
+  // so every column shows, as wide as it needs.
+  if (!anySet)
+    for (int c : FMenuCols) {
+      t->SetWidth(c, NewWidth(c));
+      AddShown(c);
+    }
   FIndex.resize(size_t(t->Count()));
   for (size_t i = 0; i < FIndex.size(); ++i)
     FIndex[i] = qint32(i);
@@ -53,11 +62,13 @@ int TSemViewCore::TableCol(int GridCol) const {
   return GridCol >= 1 && GridCol <= FColList.size() ? FColList[GridCol - 1] : 0;
 }
 
+int TSemViewCore::NewWidth(int Col) const { return FitWidth ? FitWidth(Col) : ShownWidth; }
+
 void TSemViewCore::ToggleColumn(int Col) {
   TMemTable *t = Table();
   int w = t->GetWidth(Col);
   if (w == 0)
-    w = -ShownWidth;
+    w = -NewWidth(Col);
   t->SetWidth(Col, -w);
   if (-w > 0)
     AddShown(Col);
@@ -69,7 +80,7 @@ void TSemViewCore::ShowAll() {
   FColList.clear();
   for (int c : FMenuCols) {
     const int w = std::abs(Table()->GetWidth(c));
-    Table()->SetWidth(c, w == 0 ? ShownWidth : w);
+    Table()->SetWidth(c, w == 0 ? NewWidth(c) : w);
     AddShown(c);
   }
 }

@@ -27,7 +27,7 @@ struct TGridRange {
 class TSemViewCore {
 public:
   static constexpr int DefColWidth = 60;
-  static constexpr int ShownWidth = 80; // a never-set width when shown
+  static constexpr int ShownWidth = 80; // a never-set width when shown without FitWidth
 
   // Dialogs and messages; an empty hook answers Cancel / No / nothing.
   struct THooks {
@@ -59,11 +59,16 @@ public:
   std::function<QStringList(const QString &Key)> HandlerOnGetList;
   std::function<void(VGLayer *Layer, qint64 ID)> PosBackground;
   std::function<void(VGLayer *Layer)> EraseSelected;
+  // The width a never-set column (width 0) takes when it is shown: what its
+  // caption and contents need (the window measures them); ShownWidth without.
+  std::function<int(int Col)> FitWidth;
 
   THooks Hooks;
 
   // Binds the window's state to the layer (the caption, the column list, the
-  // identity row order). Raises the table's failures.
+  // identity row order). A table whose offered columns were never given a
+  // width (a model just made from a template) shows them all, each fitted.
+  // Raises the table's failures.
   void Init(VGLayer *Layer, bool CanStructure, TAlphaRender *Render);
   VGLayer *Layer() const { return FLayer; }
   TMemTable *Table() const;
@@ -148,6 +153,8 @@ private:
   QList<int> FColList; // sorted
   std::vector<qint32> FIndex;
   void AddShown(int Col);
+  // The width a never-set column is shown with.
+  int NewWidth(int Col) const;
 };
 
 // Reads a number the way the grid's commands do: "." decimal point, blanks

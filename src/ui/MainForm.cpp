@@ -44,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -193,6 +194,23 @@ void TMainForm::RestorePageIndices() {
     if (ok && i >= 0 && i < c->count())
       c->setCurrentIndex(i);
   }
+  // The right-hand panel keeps the width the user gave it, across runs too.
+  auto *split = qobject_cast<QSplitter *>(pcRight->parentWidget());
+  if (!split)
+    return;
+  const int width = ProgramSettings->GetInt(QStringLiteral("pcRightWidth"), 0);
+  if (width > 0) {
+    QList<int> sizes = split->sizes();
+    if (sizes.size() == 3) {
+      sizes[1] = std::max(0, sizes[1] + sizes[2] - width);
+      sizes[2] = width;
+      split->setSizes(sizes);
+    }
+  }
+  connect(split, &QSplitter::splitterMoved, this, [this] {
+    if (pcRight->isVisible() && pcRight->width() > 0)
+      ProgramSettings->SetInt(QStringLiteral("pcRightWidth"), pcRight->width());
+  });
 }
 
 void TMainForm::ApplySettings() {
@@ -331,6 +349,9 @@ void TMainForm::MapPointerMoved(double X, double Y) {
 }
 
 void TMainForm::UndoRedo(bool Undo) {
+  // A value still being typed is kept first: it is the step the user sees,
+  // so an undo takes it back (an unchanged value writes nothing).
+  ForceEditClose();
   if (Undo ? !History->CanUndo() : !History->CanRedo())
     return;
   struct THide {
@@ -350,6 +371,20 @@ void TMainForm::UndoRedo(bool Undo) {
   SyncCalcButtons();
   SyncLayerList();
   Actions->UpdateAll();
+}
+
+bool TMainForm::TakeUndoKey(const QKeyEvent &Key, QObject *Watched) {
+  auto *w = qobject_cast<QWidget *>(Watched);
+  if (!w || !frmTreePropEdit->isAncestorOf(w))
+    return false;
+  const bool undo = Key.matches(QKeySequence::Undo);
+  const bool redo = Key.matches(QKeySequence::Redo) || Key.keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+  if (!undo && !redo)
+    return false;
+  ForceEditClose();
+  Actions->UpdateAll();
+  const QAction *a = Actions->Action(undo ? QStringLiteral("UndoAction") : QStringLiteral("RedoAction"));
+  return a && a->isEnabled();
 }
 
 // ---------------- projects ----------------
@@ -416,6 +451,13 @@ bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_F1 &&
       isActiveWindow()) {
     ShowContextHelp(0);
+    return true;
+  }
+  // Ctrl+Z and Ctrl+Y in an editor of the property tree are the window's
+  // undo and redo, not the edit box's own: the edit ends (its value kept,
+  // a step of its own), and the command then takes its step.
+  if (Event->type() == QEvent::ShortcutOverride && TakeUndoKey(*static_cast<QKeyEvent *>(Event), Watched)) {
+    Event->ignore();
     return true;
   }
   return QMainWindow::eventFilter(Watched, Event);

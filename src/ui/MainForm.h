@@ -29,6 +29,7 @@
 
 class QAction;
 class QButtonGroup;
+class QKeyEvent;
 class QMenu;
 class QSlider;
 class QSplitter;
@@ -290,6 +291,9 @@ private:
   void CheckForUpdates();
   void RestorePageIndices();
   void UndoRedo(bool Undo);
+  // Key is the window's undo or redo typed in an editor of the property
+  // tree: the edit is ended, and true when the command can then run.
+  bool TakeUndoKey(const QKeyEvent &Key, QObject *Watched);
   // Fits the view to the whole model and draws it, once the map has a size.
   void FitMap();
   // The project hooks and the autosave timer (MainFormProject.cpp).
@@ -311,6 +315,9 @@ private:
   bool FFitPending = false;
   bool FClosed = false;
 };
+
+// The right-hand panel's width until the user gives it another (pixels).
+inline constexpr int kRightPanelWidth = 400;
 
 // " (x64)" in a 64-bit build, " (x32)" in a 32-bit one.
 QString BuildSuffix();

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSlider>
@@ -114,8 +115,16 @@ QWidget *TMainForm::BuildToolStrip() {
   sbQuality = Toggle(pnlIntruments, "sbQuality", QStringLiteral("Кач"));
   sbHDSM = Toggle(pnlIntruments, "sbHDSM", QStringLiteral("ЗП"));
   sbAutoLen = Toggle(pnlIntruments, "sbAutoLen", QStringLiteral("Длин"));
-  for (QToolButton *b : {sbQuality, sbHDSM, sbAutoLen})
+  // The toggles show pictures like the tools above them; their hints say what they switch.
+  const std::pair<QToolButton *, const char *> pictures[] = {
+      {sbQuality, ":/images/Quality.png"}, {sbHDSM, ":/images/HDSM.png"}, {sbAutoLen, ":/images/AutoLen.png"}};
+  for (auto [b, picture] : pictures) {
+    b->setIcon(QIcon(QLatin1String(picture)));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFixedSize(32, 28);
     col->addWidget(b);
+  }
   return pnlIntruments;
 }
 
@@ -169,8 +178,12 @@ void TMainForm::BuildLayout() {
   frmTreePropEdit = new TfrmTreePropEdit(prop);
   propLayout->addWidget(frmTreePropEdit);
   horizontal->addWidget(pcRight);
+  // The map takes what the window gains; the side panels keep their widths
+  // (the right one wide enough for the property tree's captions and values).
+  horizontal->setStretchFactor(0, 0);
   horizontal->setStretchFactor(1, 1);
-  horizontal->setSizes({220, 800, 260});
+  horizontal->setStretchFactor(2, 0);
+  horizontal->setSizes({220, 800, kRightPanelWidth});
 
   frmLog = new TfrmLog(vertical);
   vertical->addWidget(horizontal);

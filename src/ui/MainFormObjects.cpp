@@ -59,6 +59,8 @@ void TMainForm::InstallObjectCallbacks() {
   tree->PosBackground = [this](VGLayer *L, qint64 ID) { return ObjectCallbacks->CenterOnObject(L, ID); };
   tree->GetMapObj = MapObjectPicker(*Render(), Map->Image);
   tree->EraseObject = [this](VGLayer *L, qint64 ID) { return Map->EraseLayerObject(L, ID); };
+  // Its cross closes the right-hand panel; the next object shown opens it again.
+  tree->OnClosePanel = [this] { pcRight->hide(); };
 
   ObjectEditors = std::make_unique<TObjectEditors>(*Map->Map);
   ObjectEditors->SelectFields = [](TMemTable &Table, const QStringList &Params) {
@@ -76,6 +78,8 @@ void TMainForm::InstallObjectCallbacks() {
 void TMainForm::FillDefaults(VGLayer *Layer, qint64 ID) { ObjectCallbacks->FillDefaults(Layer, ID); }
 
 bool TMainForm::ShowObjectProperties(VGLayer *Layer, qint64 ID) {
+  if (Layer)
+    pcRight->show();
   ObjectCallbacks->ShowObjectProperties(Layer, ID);
   return true;
 }

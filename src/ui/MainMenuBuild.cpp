@@ -322,12 +322,12 @@ QButtonGroup *TMainActions::BuildMapTools(QWidget *Strip, QBoxLayout *Column) {
       {TMapTool::NewPipe, "sbNewPipe", "Добавление трубы", "", ":/cursors/Pen.png"},
       {TMapTool::Select, "SelectButton", "Добавление области", "", ":/cursors/Area.png"},
       {TMapTool::Move, "sbMove", "Перемещение выделенных объектов", "", ":/images/Move.png"},
-      {TMapTool::Label, "sbLabel", "Добавление метки", "Text", ""},
-      {TMapTool::AddDev, "sbAddDev", "Добавление устройства", "DEV", ""},
-      {TMapTool::AddCal, "sbAddCal", "Добавление калибровки", "Cal", ""},
-      {TMapTool::AddObj, "sbAddObj", "Добавление объекта подложки", "+", ""},
-      {TMapTool::AddCalGrid, "sbAddCalGrid", "Добавление табло калибровки", "TC", ""},
-      {TMapTool::AddDevGrid, "AddDevGridButton", "Добавление табло датчиков", "TD", ""},
+      {TMapTool::Label, "sbLabel", "Добавление метки", "Text", ":/images/Label.png"},
+      {TMapTool::AddDev, "sbAddDev", "Добавление устройства", "DEV", ":/images/Device.png"},
+      {TMapTool::AddCal, "sbAddCal", "Добавление калибровки", "Cal", ":/images/Calibr.png"},
+      {TMapTool::AddObj, "sbAddObj", "Добавление объекта подложки", "+", ":/images/AddObj.png"},
+      {TMapTool::AddCalGrid, "sbAddCalGrid", "Добавление табло калибровки", "TC", ":/images/CalGrid.png"},
+      {TMapTool::AddDevGrid, "AddDevGridButton", "Добавление табло датчиков", "TD", ":/images/DevGrid.png"},
   };
   auto *group = new QButtonGroup(Strip);
   for (const TTool &t : tools) {
@@ -337,12 +337,12 @@ QButtonGroup *TMainActions::BuildMapTools(QWidget *Strip, QBoxLayout *Column) {
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setFixedSize(32, 28);
-    if (*t.Picture) {
-      b->setIcon(QIcon(QLatin1String(t.Picture)));
-      b->setIconSize(QSize(22, 22));
-    } else {
-      b->setText(QLatin1String(t.Caption));
-    }
+    // Every tool shows its picture; a caption stays the button's text (for
+    // the translation and the accessibility names), not drawn.
+    b->setText(QLatin1String(t.Caption));
+    b->setIcon(QIcon(QLatin1String(t.Picture)));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     group->addButton(b, int(t.Tool));
     Column->addWidget(b);
   }

@@ -1,6 +1,9 @@
 #include "ui/MessagePrompt.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -87,4 +90,15 @@ bool TMessagePrompt::AskText(const QString &Caption, const QString &PromptText, 
   if (ok)
     Text = r;
   return ok;
+}
+
+QTranslator *InstallQtRussian() {
+  auto *qt = new QTranslator(QCoreApplication::instance());
+  if (!qt->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(qt)) {
+    delete qt;
+    return nullptr;
+  }
+  return qt;
 }

@@ -4,6 +4,8 @@
 
 #include "core/Prompt.h"
 
+class QTranslator;
+
 class TMessagePrompt : public TPrompt {
 public:
   void Message(TPromptKind Kind, const QString &Text) override;
@@ -18,3 +20,10 @@ public:
 // "caption (*.a *.b);;...": a caption that already ends in its patterns in
 // parentheses keeps only the patterns added.
 QString DialogFilter(const QString &Filter);
+
+// Loads Qt's own Russian texts (the buttons of message boxes, the file and
+// input dialogs, the context menus of edit boxes) into the application and
+// answers the translator (owned by the application); null when the
+// translation is not installed (Debian: qt6-translations-l10n), the English
+// texts then stay.
+QTranslator *InstallQtRussian();

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kScrollBarWidth = 16; // pixels, at the frame's right
+constexpr int kTextGap = 4;         // pixels between a cell's text and a column border
 constexpr int kBorderGrip = 2;      // pixels either side of a border that start a drag
 constexpr int kBorderGap = 20;      // pixels a dragged border keeps from its neighbours and the edges
 
@@ -155,6 +156,18 @@ void TfrmVTreeView::EnsureBorders(int N) {
   const int Part = (FPaintBox->width() - Last) / (Missing + 1);
   for (int k = 1; k <= Missing; ++k)
     FSplitPos.push_back(Last + k * Part);
+}
+
+void TfrmVTreeView::SetBorder(int Index, int Pos) {
+  if (Index < 0)
+    return;
+  EnsureBorders(Index + 1);
+  const int lo = Index > 0 ? FSplitPos[size_t(Index - 1)] + kBorderGap : kBorderGap;
+  const int hi = Index + 1 < int(FSplitPos.size()) ? FSplitPos[size_t(Index + 1)] - kBorderGap
+                                                   : FPaintBox->width() - kBorderGap;
+  FSplitPos[size_t(Index)] = std::max(lo, std::min(Pos, hi));
+  PlaceEditor();
+  PaintBoxPaint();
 }
 
 void TfrmVTreeView::AddRows(TSubTree *Node) {
@@ -409,9 +422,14 @@ void TfrmVTreeView::PaintRow(QPainter &P, int Line, int ScreenRow) {
     const QString Text = OnGetText ? OnGetText(R.Node, R.Pos, i) : QString();
     if (i > 0)
       P.fillRect(Cell, P.brush());
+    // A text ends short of the next border and a value starts clear of its
+    // own, so that no caption runs into the value beside it.
+    const int Right = i < N ? FSplitPos[size_t(i)] - kTextGap : W;
+    const QRect Room(CellLeft + (i > 0 ? kTextGap : 2), Top + 1, std::max(0, Right - CellLeft - (i > 0 ? kTextGap : 2)),
+                     2 * S - 1);
     P.save();
-    P.setClipRect(Cell);
-    P.drawText(Cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Text);
+    P.setClipRect(Room);
+    P.drawText(Room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Text);
     P.restore();
   }
   P.save();
@@ -505,6 +523,8 @@ void TfrmVTreeView::PaintBoxMouseMove(Qt::KeyboardModifiers, int X, int Y) {
 }
 
 void TfrmVTreeView::PaintBoxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int, int) {
+  if (ResizeMode && OnBorderMoved && ResizePos >= 0 && ResizePos < int(FSplitPos.size()))
+    OnBorderMoved(ResizePos, FSplitPos[size_t(ResizePos)]);
   ResizeMode = false;
   if (FSelecting) {
     FSelecting = false;

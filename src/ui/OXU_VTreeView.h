@@ -91,6 +91,9 @@ public:
   // Makes borders until there are N of them (equal parts of what lies right
   // of the last one).
   void EnsureBorders(int N);
+  // Puts border Index (made when missing) at Pos pixels, kept between its
+  // neighbours and inside the paint box; repaints.
+  void SetBorder(int Index, int Pos);
   // Number of columns after the tree column of a row.
   int ColCnt(TSubTree *SubTree, int Pos) const;
   QWidget *PaintBox() const;
@@ -123,6 +126,8 @@ public:
   TEditEvent OnEditExit;
   // A double-click on the paint box; without it the row's child is toggled.
   std::function<void()> OnPaintBoxDblClick;
+  // The user has dragged border Index to Pos pixels (called when the drag ends).
+  std::function<void(int Index, int Pos)> OnBorderMoved;
 
 protected:
   void resizeEvent(QResizeEvent *Event) override;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -58,12 +59,17 @@ private:
   TfmStartForm &FForm;
 };
 
-QToolButton *BigButton(QWidget *Parent, const char *Name, const QString &Caption) {
+// A large button with the picture of its kind over its caption; raised, so
+// that it reads as a button before the pointer reaches it.
+QToolButton *BigButton(QWidget *Parent, const char *Name, const QString &Caption, const char *Picture) {
   auto *b = new QToolButton(Parent);
   b->setObjectName(QLatin1String(Name));
   b->setText(Caption);
-  b->setAutoRaise(true);
-  b->setMinimumSize(160, 64);
+  b->setIcon(QIcon(QLatin1String(Picture)));
+  b->setIconSize(QSize(48, 48));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setAutoRaise(false);
+  b->setMinimumSize(160, 96);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return b;
 }
@@ -77,10 +83,10 @@ TfmStartForm::TfmStartForm(const QString &ProgramDir, TSettings &Store, QWidget 
   setWindowTitle(QStringLiteral("Добро пожаловать в Ривело"));
   auto *lay = new QVBoxLayout(this);
   auto *top = new QHBoxLayout;
-  WaterButton = BigButton(this, "WaterButton", QStringLiteral("Модель водоснабжения"));
-  HeatButton = BigButton(this, "HeatButton", QStringLiteral("Модель теплоснабжения"));
-  SewageButton = BigButton(this, "SewageButton", QStringLiteral("Модель водоотведения"));
-  SpeedButton4 = BigButton(this, "SpeedButton4", QStringLiteral("Открыть с диска"));
+  WaterButton = BigButton(this, "WaterButton", QStringLiteral("Модель водоснабжения"), ":/images/WaterModel.png");
+  HeatButton = BigButton(this, "HeatButton", QStringLiteral("Модель теплоснабжения"), ":/images/HeatModel.png");
+  SewageButton = BigButton(this, "SewageButton", QStringLiteral("Модель водоотведения"), ":/images/SewageModel.png");
+  SpeedButton4 = BigButton(this, "SpeedButton4", QStringLiteral("Открыть с диска"), ":/images/OpenModel.png");
   for (QToolButton *b : {WaterButton, HeatButton, SewageButton, SpeedButton4})
     top->addWidget(b);
   lay->addLayout(top);

@@ -122,3 +122,22 @@ TEST(ChartSeries, PanAndWheel) {
   EXPECT_NEAR(moved.Min, -1, Tol);
   EXPECT_NEAR(moved.Max, 9, Tol);
 }
+
+TEST(ChartSeries, LabelsAreThinnedToNiceStridesAndSeriesTakeTheirOwnColours) {
+  std::vector<double> hours;
+  for (int h = 0; h <= 24; ++h)
+    hours.push_back(h * 3600.0);
+  const struct {
+    double AxisPixels;
+    int Stride;
+  } cases[] = {{2400, 1}, {900, 2}, {400, 3}, {300, 4}, {200, 6},
+               {150, 8},  {100, 12}, {60, 24}, {30, 48}, {20, 96}};
+  for (const auto &c : cases)
+    // Labels 35 pixels wide with 8 pixels between them: 43 pixels a label.
+    EXPECT_EQ(LabelStride(hours, c.AxisPixels / (24 * 3600.0), 35, 8), c.Stride) << c.AxisPixels;
+  EXPECT_EQ(LabelStride({5.0}, 10, 35, 8), 1); // one label has room
+  for (int i = 0; i < 10; ++i)
+    for (int j = i + 1; j < 10; ++j)
+      EXPECT_NE(ChartColor(i), ChartColor(j)) << i << " " << j;
+  EXPECT_EQ(ChartColor(10), ChartColor(0));
+}

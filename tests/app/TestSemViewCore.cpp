@@ -35,6 +35,27 @@ TEST_F(TSemView, HiddenColumnShowsAt80AndKeepsItsWidthAcrossHiding) {
   EXPECT_EQ(T().GetWidth(1), -50);
 }
 
+TEST_F(TSemView, ATableNeverLaidOutShowsEveryColumnFittedToItsTexts) {
+  // As the templates keep them: every width 0.
+  for (const char *d : {"Name=Название", "Ref=Ссылка\rType=OBJ", "Elevation=Отметка\rType=F"})
+    T().AddCol(QString::fromUtf8(d));
+  V.FitWidth = [](int Col) { return 100 + Col; };
+  V.Init(Layer.get(), true, nullptr);
+  EXPECT_EQ(V.ColList(), (QList<int>{1, 3}));
+  EXPECT_EQ(V.GridWidth(0), 101);
+  EXPECT_EQ(V.GridWidth(1), 103);
+  EXPECT_EQ(T().GetWidth(2), 0); // the reference column is never shown
+
+  // Once any column has a width, a never-set one stays hidden until shown,
+  // and then takes what it needs rather than a fixed width.
+  const int later = T().AddCol(QStringLiteral("Note=Примечание"));
+  V.Init(Layer.get(), true, nullptr);
+  EXPECT_EQ(V.ColList(), (QList<int>{1, 3}));
+  V.ToggleColumn(later);
+  EXPECT_EQ(T().GetWidth(later), 100 + later);
+  EXPECT_EQ(V.ColList(), (QList<int>{1, 3, later}));
+}
+
 TEST_F(TSemView, NumericSortPutsEmptyFirstAndRowNumbersStayInOrder) {
   Make({QStringLiteral("L\rType=F")}, {QStringLiteral("3"), QString(), QStringLiteral("1.5")});
   V.Run(QStringLiteral("sgListMouseDown: "), [&] { V.SortBy(1); });

@@ -10,6 +10,8 @@
 #include "ui/frames/MenuSearchForm.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +22,7 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include <QImage>
 
 namespace {
 
@@ -145,6 +147,27 @@ TEST_F(MainActionsTest, TheTopButtonsShowTheirCommands) {
   QWidget *scada = Form->pcTop->findChild<QWidget *>("tsScada");
   EXPECT_EQ(scada->layout()->itemAt(0)->widget(), button("sbGraph"));
   EXPECT_FALSE(button("sbGraph")->icon().isNull());
+}
+
+TEST_F(MainActionsTest, EveryMapToolAndToggleShowsAPictureOfItsOwn) {
+  Form->show();
+  QList<QImage> pictures;
+  for (QToolButton *b : Form->pnlIntruments->findChildren<QToolButton *>()) {
+    const std::string name = b->objectName().toStdString();
+    ASSERT_FALSE(b->icon().isNull()) << name;
+    // The picture stands alone: a short caption such as "DEV" is not drawn.
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+    EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    const QImage picture = b->icon().pixmap(22, 22).toImage();
+    EXPECT_FALSE(pictures.contains(picture)) << name << " shares its picture";
+    pictures << picture;
+  }
+  EXPECT_EQ(pictures.size(), 13);
+  EXPECT_EQ(Form->findChild<QToolButton *>("sbLabel")->toolTip(), "Добавление метки");
+  EXPECT_EQ(Form->findChild<QToolButton *>("sbHDSM")->toolTip(), "Потребление зависит от давления");
+  Form->sbQuality->show();
+  Form->sbHDSM->show();
+  SaveGrab(*Form->pnlIntruments, "tool_strip");
 }
 
 TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {

@@ -9,10 +9,32 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(MessagePrompt, QtsOwnTextsReadInRussian) {
+  QTranslator *qt = InstallQtRussian();
+  ASSERT_NE(qt, nullptr) << "qt6-translations-l10n is missing";
+  QStringList buttons;
+  OnModal<QMessageBox>([&](QMessageBox &B) {
+    for (QAbstractButton *b : B.buttons())
+      buttons << b->text().remove(QLatin1Char('&'));
+    B.reject();
+  });
+  QMessageBox::question(nullptr, QString(), QStringLiteral("Продолжить?"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  QCoreApplication::removeTranslator(qt);
+  delete qt;
+  buttons.sort();
+  // Qt's Russian keeps "OK" in Latin letters, as Russian programs write it.
+  EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Да"), QStringLiteral("Нет"),
+                                  QStringLiteral("Отмена")}));
+}
 
 TEST(MessagePrompt, TextBoxAnswersTheTypedTextAndCancelKeepsTheOld) {
   TMessagePrompt p;

@@ -52,6 +52,16 @@ TEST_F(StartForm, WithoutRecentProjectsTheListIsOneDisabledEmptyRow) {
   EXPECT_EQ(f.sgList->rowCount(), 1);
   EXPECT_FALSE(f.sgList->isEnabled());
   EXPECT_TRUE(f.Files.isEmpty());
+  // The four choices are raised buttons, each with the picture of its kind.
+  QList<QImage> pictures;
+  for (QToolButton *b : {f.WaterButton, f.HeatButton, f.SewageButton, f.SpeedButton4}) {
+    EXPECT_FALSE(b->autoRaise()) << b->objectName().toStdString();
+    ASSERT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    const QImage picture = b->icon().pixmap(48, 48).toImage();
+    EXPECT_FALSE(pictures.contains(picture)) << b->objectName().toStdString();
+    pictures << picture;
+  }
   SaveGrab(f, "empty");
 }
 

@@ -4,6 +4,7 @@
 #include "app/ResultsFiles.h"
 #include "core/Progress.h"
 
+#include <QIcon>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -44,8 +45,8 @@ TBalansReportFrame::TBalansReportFrame(QWidget *Parent) : QWidget(Parent) {
   Chart->setRenderHint(QPainter::Antialiasing);
   lay->addWidget(Chart);
   RefreshBtn = new QToolButton(Chart);
-  RefreshBtn->setText(QStringLiteral("⟳"));
-  RefreshBtn->setToolTip(QStringLiteral("Refresh"));
+  RefreshBtn->setIcon(QIcon(QStringLiteral(":/images/Refresh.png")));
+  RefreshBtn->setToolTip(QStringLiteral("Обновить"));
   RefreshBtn->move(2, 2);
   connect(RefreshBtn, &QToolButton::clicked, this, [this] { RefreshBtnClick(); });
 }

@@ -1,6 +1,7 @@
 #include "ui/frames/ChartFrame.h"
 
 #include "core/VORNMemTable.h"
+#include "core/BGR24.h"
 #include "geo/VornGisLayer.h"
 #include "ui/frames/OXU_FieldSelect.h"
 
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
@@ -58,8 +61,8 @@ TfrmChart::TfrmChart(QWidget *Parent) : QWidget(Parent) {
   Splitter->setStretchFactor(0, 1);
   lay->addWidget(Splitter);
   RefreshButton = new QToolButton(Chart);
-  RefreshButton->setText(QStringLiteral("⟳"));
-  RefreshButton->setToolTip(QStringLiteral("Refresh"));
+  RefreshButton->setIcon(QIcon(QStringLiteral(":/images/Refresh.png")));
+  RefreshButton->setToolTip(QStringLiteral("Обновить"));
   PopupMenu = new QMenu(this);
   ChooseFieldsItem = PopupMenu->addAction(QStringLiteral("Выбрать столбцы"));
   SourceDataItem = PopupMenu->addAction(QStringLiteral("Исходные данные"));
@@ -75,6 +78,7 @@ void TfrmChart::SetTitle(const QString &Title) { FChart->setTitle(Title); }
 QString TfrmChart::Title() const { return FChart->title(); }
 
 void TfrmChart::ClearChart() {
+  FAxisLabels.clear();
   FChart->removeAllSeries();
   for (QAbstractAxis *a : FChart->axes()) {
     FChart->removeAxis(a);
@@ -83,10 +87,14 @@ void TfrmChart::ClearChart() {
   FData = {};
 }
 
-void TfrmChart::AddSeries(const TChartSeries &S, bool DateAxis) {
-  Q_UNUSED(DateAxis);
+void TfrmChart::AddSeries(const TChartSeries &S, int Index) {
+  // Each series its own colour of the palette: a pen set by hand is kept by
+  // the chart's theme, so a pen without one would draw every series black.
+  const QColor colour = ColorToQColor(ChartColor(Index));
   if (S.Kind == TChartKind::Bar) {
     auto *set = new QBarSet(S.Title);
+    set->setColor(colour);
+    set->setBorderColor(colour.darker());
     for (const TChartPoint &p : S.Points)
       set->append(p.Y);
     auto *bars = new QBarSeries;
@@ -100,12 +108,12 @@ void TfrmChart::AddSeries(const TChartSeries &S, bool DateAxis) {
     auto *sc = new QScatterSeries;
     sc->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     sc->setMarkerSize(MarkerSize);
+    sc->setColor(colour);
+    sc->setBorderColor(colour);
     xy = sc;
   } else {
     xy = new QLineSeries;
-    QPen pen = xy->pen();
-    pen.setWidth(LineWidth);
-    xy->setPen(pen);
+    xy->setPen(QPen(colour, LineWidth));
     xy->setPointsVisible(S.Pointer);
     xy->setMarkerSize(MarkerSize);
   }
@@ -133,7 +141,7 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
   double minX = 0, maxX = 1, minY = 0, maxY = 1;
   bool any = false;
   for (const TChartSeries &s : FData.Series) {
-    AddSeries(s, FData.DateAxis);
+    AddSeries(s, int(&s - FData.Series.data()));
     bars = bars || s.Kind == TChartKind::Bar;
     for (const TChartPoint &p : s.Points) {
       minX = any ? std::min(minX, p.X) : p.X;
@@ -152,10 +160,10 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
       cat->append(p.Label.section(QLatin1Char('\r'), 0, 0));
     xAxis = cat;
   } else {
-    // Points carry no label text of their own here: labelled points label the axis.
+    // Points carry no label text of their own here: labelled points label
+    // the axis, as many of them as its length shows whole (LayOutLabels).
     auto *cat = new QCategoryAxis;
     cat->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    QStringList used;
     std::vector<std::pair<double, QString>> labels;
     for (const TChartSeries &s : FData.Series)
       for (const TChartPoint &p : s.Points)
@@ -163,9 +171,8 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
     std::stable_sort(labels.begin(), labels.end(), [](auto &a, auto &b) { return a.first < b.first; });
     double last = -INFINITY;
     for (const auto &[x, text] : labels)
-      if (x > last && !used.contains(text)) {  // the axis wants rising, distinct labels
-        cat->append(text, x);
-        used << text;
+      if (x > last) {  // the axis wants rising positions
+        FAxisLabels.emplace_back(x, text);
         last = x;
       }
     xAxis = cat;
@@ -185,7 +192,41 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
     yAxis->setRange(FData.Y.Min, FData.Y.Max);
   else
     yAxis->setRange(minY, maxY > minY ? maxY : minY + 1);
+  LayOutLabels();
   return true;
+}
+
+void TfrmChart::LayOutLabels() {
+  auto *cat = qobject_cast<QCategoryAxis *>(ValueAxis(FChart, Qt::Horizontal));
+  if (!cat || FAxisLabels.empty())
+    return;
+  const double width = FChart->plotArea().width() > 0 ? FChart->plotArea().width() : Chart->viewport()->width();
+  const double range = cat->max() - cat->min();
+  if (!(range > 0) || !(width > 0))
+    return;
+  const QFontMetricsF metrics(cat->labelsFont());
+  double widest = 0;
+  std::vector<double> xs;
+  for (const auto &[x, text] : FAxisLabels) {
+    for (const QString &line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    xs.push_back(x);
+  }
+  const int stride = LabelStride(xs, width / range, widest, metrics.height() / 2);
+  // The axis is made anew, keeping its range. Its labels must differ, yet a
+  // time of day comes again after midnight: a repeat gets zero-width spaces.
+  const qreal lo = cat->min(), hi = cat->max();
+  for (const QString &old : cat->categoriesLabels())
+    cat->remove(old);
+  QStringList used;
+  for (size_t i = 0; i < FAxisLabels.size(); i += size_t(stride)) {
+    QString text = FAxisLabels[i].second;
+    while (used.contains(text))
+      text += QChar(0x200B);
+    cat->append(text, FAxisLabels[i].first);
+    used << text;
+  }
+  cat->setRange(lo, hi);
 }
 
 bool TfrmChart::InitPie(const TStringList &List) {
@@ -194,8 +235,11 @@ bool TfrmChart::InitPie(const TStringList &List) {
   FTable = List;
   // Qt draws no 3D pie: a flat one stands for it.
   auto *pie = new QPieSeries;
-  for (const TPieSlice &s : slices)
-    pie->append(s.Label, s.Value)->setLabelVisible(true);
+  for (const TPieSlice &s : slices) {
+    QPieSlice *slice = pie->append(s.Label, s.Value);
+    slice->setLabelVisible(true);
+    slice->setColor(ColorToQColor(ChartColor(pie->count() - 1)));
+  }
   FChart->addSeries(pie);
   FChart->legend()->setVisible(true);
   return true;
@@ -214,6 +258,7 @@ TAxisRange TfrmChart::YRange() const {
 void TfrmChart::SetRanges(TAxisRange X, TAxisRange Y) {
   if (QValueAxis *a = ValueAxis(FChart, Qt::Horizontal)) a->setRange(X.Min, X.Max);
   if (QValueAxis *a = ValueAxis(FChart, Qt::Vertical)) a->setRange(Y.Min, Y.Max);
+  LayOutLabels();
 }
 
 void TfrmChart::ChartMouseDown(QPoint Pos) {
@@ -258,8 +303,10 @@ bool TfrmChart::eventFilter(QObject *Watched, QEvent *Event) {
   case QEvent::MouseButtonRelease:
     ChartMouseUp();
     return false;
-  case QEvent::Resize:  // the button keeps to the chart's top right corner
+  case QEvent::Resize:  // the button keeps to the chart's top right corner; the labels to the width
     RefreshButton->move(Chart->viewport()->width() - RefreshButton->width() - 4, 4);
+    // The plot area follows the view's new size once the chart has laid itself out.
+    QMetaObject::invokeMethod(this, &TfrmChart::LayOutLabels, Qt::QueuedConnection);
     return false;
   case QEvent::Wheel:
     ChartMouseWheel(static_cast<QWheelEvent *>(Event)->angleDelta().y());

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QChart;
 class QChartView;
@@ -71,8 +73,17 @@ protected:
 
 private:
   void ClearChart();
-  void AddSeries(const TChartSeries &S, bool DateAxis);
+  // Series Index of the table, in the palette's colour Index.
+  void AddSeries(const TChartSeries &S, int Index);
   void SetRanges(TAxisRange X, TAxisRange Y);
+
+public:
+  // Writes as many of the X labels as the axis's width shows whole, at a
+  // nice stride (every 1, 2, 3, 4, 6, ... hours); after a change of size or range.
+  void LayOutLabels();
+
+private:
+  std::vector<std::pair<double, QString>> FAxisLabels; // every label of the X axis, rising
 
   QChart *FChart = nullptr;
   TStringList FTable;

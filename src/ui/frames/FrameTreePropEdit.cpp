@@ -1,6 +1,7 @@
 #include "ui/frames/FrameTreePropEdit.h"
 
 #include "core/Errors.h"
+#include "core/OXU_Settings.h"
 #include "core/OXU_VTree.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
@@ -12,9 +13,11 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +33,8 @@ const char *const kUnit = "Inc\\FrameTreePropEdit";
 const char *const kStartText = "StartText";
 const char *const kStartIndex = "StartIndex";
 const char *const kAction = "Action";
+// The settings key of the caption column's width the user dragged.
+const char *const kCaptionWidthKey = "PropCaptionWidth";
 
 QColor BgrColour(TBgr C) { return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)); }
 
@@ -118,12 +123,19 @@ TfrmTreePropEdit::TfrmTreePropEdit(QWidget *Parent) : QWidget(Parent) {
   TopPanel = new QLabel(top);
   TopPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   topLayout->addWidget(TopPanel, 1);
+  // Deleting wears a bin, not a cross: a cross in a panel's corner closes it.
   SpeedButton1 = new QToolButton(top);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setAutoRaise(true);
-  SpeedButton1->setText(QStringLiteral("✕"));
+  SpeedButton1->setIcon(QIcon(QStringLiteral(":/images/Delete.png")));
   SpeedButton1->setToolTip(QStringLiteral("Удалить этот объект"));
   topLayout->addWidget(SpeedButton1);
+  CloseButton = new QToolButton(top);
+  CloseButton->setObjectName(QStringLiteral("CloseButton"));
+  CloseButton->setAutoRaise(true);
+  CloseButton->setText(QStringLiteral("×"));
+  CloseButton->setToolTip(QStringLiteral("Закрыть панель свойств"));
+  topLayout->addWidget(CloseButton);
   layout->addWidget(top);
 
   TreeView = new TfrmVTreeView(this);
@@ -151,6 +163,11 @@ TfrmTreePropEdit::TfrmTreePropEdit(QWidget *Parent) : QWidget(Parent) {
   miSaveTemplate = item("miSaveTemplate", QStringLiteral("Запомнить шаблон"), &TfrmTreePropEdit::miSaveTemplateClick);
   miUseTemplate = item("miUseTemplate", QStringLiteral("Использовать шаблон"), &TfrmTreePropEdit::miUseTemplateClick);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(CloseButton, &QToolButton::clicked, this, [this] {
+    BeforeInit();
+    if (OnClosePanel)
+      OnClosePanel();
+  });
 
   ChooseFile = [this](const QStringList &Filters) {
     QFileDialog dlgOpen(this);
@@ -206,6 +223,10 @@ void TfrmTreePropEdit::Init() {
       p->setBrush(QBrush(BgrColour(c), Qt::SolidPattern));
   };
   TreeView->OnPaintBoxDblClick = [this] { TreeViewPaintBoxDblClick(); };
+  TreeView->OnBorderMoved = [](int Index, int Pos) {
+    if (Index == 0)
+      ProgramSettings->SetInt(QLatin1String(kCaptionWidthKey), Pos);
+  };
   TreeView->SetFixedRow(true);
   TreeView->Font().setPointSize(10);
   TreeView->PaintBox()->installEventFilter(this);
@@ -227,6 +248,39 @@ void TfrmTreePropEdit::InitStruct(TMemTable *Struct, VGLayer *Layer, TObject *GI
   TopPanel->setText(Attach(Struct, Layer, GIS, ASettings, root));
   Guarded(__LINE__, [&] { LayOut(root); });
   TreeView->RebuildView();
+  FitCaptionColumn();
+}
+
+int TfrmTreePropEdit::CaptionNeed(TSubTree *Node) const {
+  // Every caption of the tree, folded lines too: the column does not jump
+  // when a node opens. Indentation as the grid draws it, then the gap to the border.
+  const QFontMetrics m(TreeView->Font());
+  int need = 0;
+  for (int i = 0; Node && i < Node->Count(); ++i) {
+    QString text;
+    try {
+      text = CellText(Node, i, 0);
+    } catch (const std::exception &) {
+    }
+    need = std::max(need, 1 + (Node->Level() + 1) * TreeView->FontStep() + 2 + m.horizontalAdvance(text) + 8);
+    need = std::max(need, CaptionNeed(Node->GeTSubTree(i)));
+  }
+  return need;
+}
+
+void TfrmTreePropEdit::FitCaptionColumn() {
+  // The width the user dragged, kept in the settings, else what the longest
+  // caption needs; within half the panel either way, so values keep room.
+  const int half = TreeView->PaintBox()->width() / 2;
+  const int dragged = ProgramSettings->GetInt(QLatin1String(kCaptionWidthKey), 0);
+  const int want = dragged > 0 ? dragged : CaptionNeed(TreeView->RootNode());
+  if (want > 0)
+    TreeView->SetBorder(0, std::min(want, std::max(half, 40)));
+}
+
+void TfrmTreePropEdit::resizeEvent(QResizeEvent *Event) {
+  QWidget::resizeEvent(Event);
+  FitCaptionColumn();
 }
 
 void TfrmTreePropEdit::Guarded(int Line, const std::function<void()> &Body) {

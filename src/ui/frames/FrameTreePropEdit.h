@@ -2,8 +2,8 @@
 // TfrmTreePropEdit: the property tree of the page "Свойства объекта". It
 // shows the shown layer's object through the tree grid, lets its values be
 // edited in place (masked edit boxes with an optional "..." button, choose-
-// only lists), and carries the context-menu commands, the delete button and
-// the double-click actions. What it shows and writes is TPropTreeCore's; the
+// only lists), and carries the context-menu commands, the delete and close
+// buttons and the double-click actions. What it shows and writes is TPropTreeCore's; the
 // main window installs the callbacks (OnGetText, OnSetText, ...) of the core.
 // Panel1 at the bottom is the place of the time bar.
 //
@@ -62,17 +62,27 @@ public:
   // ---- components ----
   QWidget *TopPanelBox = nullptr;
   QLabel *TopPanel = nullptr;
-  QToolButton *SpeedButton1 = nullptr;
+  QToolButton *SpeedButton1 = nullptr; // deletes the shown object
+  QToolButton *CloseButton = nullptr;  // closes the panel (OnClosePanel)
+  // The owner hides the panel; the open edit is ended (kept) before.
+  std::function<void()> OnClosePanel;
   TfrmVTreeView *TreeView = nullptr;
   QWidget *Panel1 = nullptr; // the time bar's place
   QMenu *PopupMenu = nullptr;
   QAction *N2 = nullptr, *MoveUpItem = nullptr, *N1 = nullptr, *miSaveTemplate = nullptr,
           *miUseTemplate = nullptr;
 
+  // Sets the caption column: the width the user dragged (kept in the
+  // settings), else the longest caption's, at most half the panel.
+  void FitCaptionColumn();
+
 protected:
   bool eventFilter(QObject *Obj, QEvent *Event) override;
+  void resizeEvent(QResizeEvent *Event) override;
 
 private:
+  // The pixels the captions of Node and its children need, from the paint box's left.
+  int CaptionNeed(TSubTree *Node) const;
   // Runs a handler, showing any failure as this unit's assertion.
   void Guarded(int Line, const std::function<void()> &Body);
   // The structure row (data word) of the active line; -1 without a node.

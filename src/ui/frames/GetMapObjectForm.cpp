@@ -13,9 +13,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,9 +75,11 @@ constexpr double kWheelStep = 1.2;
 TfmGetMapObject::TfmGetMapObject(TAlphaRender *R, VGLayer *L, qint64 Id, QWidget *Parent)
     : QDialog(Parent, Qt::FramelessWindowHint | Qt::Dialog), Render(R), Layer(L), ID(Id) {
   setWindowTitle(QStringLiteral("Выбор объекта карты"));
-  auto *split = new QSplitter(this);
+  Splitter = new QSplitter(this);
+  auto *split = Splitter;
   Image = new TPickImage(this);
   auto *panel = new QWidget(split);
+  Panel1 = panel;
   auto *top = new QHBoxLayout;
   edSearch = new QLineEdit(panel);
   sbClose = new QToolButton(panel);
@@ -137,7 +142,23 @@ void TfmGetMapObject::showEvent(QShowEvent *Event) {
         ListBox->addItem(n.Name);
     }
   }
+  FitPanel();
   edSearch->setFocus();
+}
+
+void TfmGetMapObject::FitPanel() {
+  // The list is as wide as its longest name (within reason), the search box
+  // above it with it; the picker is the map's width and the list's.
+  constexpr int kMinList = 180, kMaxList = 420; // pixels
+  int names = 0;
+  if (ListBox->isVisibleTo(this))
+    names = ListBox->sizeHintForColumn(0) + 2 * ListBox->frameWidth() +
+            ListBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+  const int list = std::clamp(names, kMinList, kMaxList);
+  Panel1->setMinimumWidth(list);
+  const int map = Image->minimumWidth();
+  Splitter->setSizes({map, list});
+  resize(map + Splitter->handleWidth() + list, std::max(height(), Image->minimumHeight()));
 }
 
 void TfmGetMapObject::ImageClick(QPoint P) {

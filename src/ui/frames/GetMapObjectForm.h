@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QToolButton;
 class TAlphaRender;
 class VGLayer;
@@ -38,6 +39,8 @@ public:
   QLineEdit *edSearch = nullptr;
   QToolButton *sbClose = nullptr;
   QListWidget *ListBox = nullptr;
+  QWidget *Panel1 = nullptr; // the search box and the list, right of the map
+  QSplitter *Splitter = nullptr;
   QPoint PanFrom;
   bool PanMode = false;
 
@@ -46,6 +49,8 @@ protected:
   bool eventFilter(QObject *Obj, QEvent *Event) override;
 
 private:
+  // Sizes the list to its names and the picker to the map and the list.
+  void FitPanel();
   bool Activated = false;
   std::vector<TPickName> FNames;
 };

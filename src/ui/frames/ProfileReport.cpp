@@ -1,5 +1,6 @@
 #include "ui/frames/ProfileReport.h"
 
+#include <QIcon>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -125,8 +126,8 @@ TProfileReportFrame::TProfileReportFrame(QWidget *Parent) : QWidget(Parent) {
   connect(FBottom, &QValueAxis::rangeChanged, TopAxis, [this](qreal Min, qreal Max) { TopAxis->setRange(Min, Max); });
 
   RefreshBtn = new QToolButton(Chart);
-  RefreshBtn->setText(QStringLiteral("⟳"));
-  RefreshBtn->setToolTip(QStringLiteral("Refresh"));
+  RefreshBtn->setIcon(QIcon(QStringLiteral(":/images/Refresh.png")));
+  RefreshBtn->setToolTip(QStringLiteral("Обновить"));
   RefreshBtn->move(2, 2);
   connect(RefreshBtn, &QToolButton::clicked, this, [this] { RefreshBtnClick(); });
 }

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,6 +85,11 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
   StringGrid->verticalHeader()->setDefaultSectionSize(16);
   StringGrid->horizontalHeader()->setDefaultSectionSize(TSemViewCore::DefColWidth);
   StringGrid->horizontalHeader()->setSectionsClickable(true);
+  // A one-line value is never wrapped: its end is cut at the right, so that
+  // "..." stays the sign of a value of several lines.
+  StringGrid->setWordWrap(false);
+  StringGrid->setTextElideMode(Qt::ElideRight);
+  StringGrid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   StringGrid->installEventFilter(this);
@@ -106,9 +112,11 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
   auto *central = new QWidget(this);
   auto *tools = new QHBoxLayout;
   SpeedButton1 = new QToolButton(central);
-  SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SpeedButton1->setIcon(QIcon(QStringLiteral(":/images/Copy.png")));
+  SpeedButton1->setToolTip(QStringLiteral("Копировать"));
   SpeedButton2 = new QToolButton(central);
-  SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  SpeedButton2->setIcon(QIcon(QStringLiteral(":/images/Paste.png")));
+  SpeedButton2->setToolTip(QStringLiteral("Вставить"));
   auto *label = new QLabel(QStringLiteral("Режим выделения:"), central);
   auto *group = new QButtonGroup(this);
   auto mode = [&](const QString &Text, int Id) {
@@ -181,7 +189,22 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
     close();
   };
   h.Reinit = [this] { Rebuild(); };
+  Core.FitWidth = [this](int Col) { return FitWidth(Col); };
   Form(this);
+}
+
+int TfmSemView::FitWidth(int Col) const {
+  // The caption and the first lines of the first rows, with the cell's
+  // margins; within bounds, so that one long value does not take the window.
+  constexpr int kMin = 40, kMax = 320, kRows = 200, kMargin = 12; // pixels, rows
+  TMemTable *t = Core.Table();
+  if (!t)
+    return TSemViewCore::ShownWidth;
+  int w = StringGrid->horizontalHeader()->fontMetrics().horizontalAdvance(t->ColCapt(Col)) + 2 * kMargin;
+  const QFontMetrics cells = StringGrid->fontMetrics();
+  for (int r = 0; r < t->Count() && r < kRows; ++r)
+    w = std::max(w, cells.horizontalAdvance(TSemViewCore::FirstLine(Core.DisplayText(Col, t->GetKey(r)))) + kMargin);
+  return std::clamp(w, kMin, kMax);
 }
 
 TfmSemView::~TfmSemView() = default;

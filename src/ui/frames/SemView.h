@@ -69,4 +69,6 @@ private:
   void Command(const std::function<void(TSemViewCore &)> &Cmd);
   void TakeCurrent();
   QList<int> GridWidths() const;
+  // The width column Col needs for its caption and the first lines of its values.
+  int FitWidth(int Col) const;
 };

@@ -8,13 +8,21 @@
 #include "geo/VornGisLayer.h"
 #include "ui/frames/OXU_FieldSelect.h"
 
+#include <QCategoryAxis>
 #include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QChartView>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPieSeries>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -122,4 +130,66 @@ TEST(ChartFrame, FieldListFollowsObjFieldsAndAsksForNewCharts) {
   OnModal<TfmFieldSelect>([](TfmFieldSelect &D) { D.reject(); });
   f.ChooseFieldsItemClick();
   EXPECT_EQ(asked.size(), 2);  // cancelled: no new chart
+}
+
+// Two series over a day in hourly reports: each in its own colour, the time
+// axis labelled at whole hours, as many as fit without cutting a label.
+TEST(ChartFrame, TwoSeriesOverADayHaveTheirOwnColoursAndWholeHourLabels) {
+  TStringList t = Lines({QStringLiteral("Time=Время\tResHead=Напор\tResPress=Давление")});
+  for (int h = 0; h <= 24; ++h)
+    t.Add(QStringLiteral("%1\t%2\t%3").arg(h).arg(50 + 10 * std::sin(h / 4.0)).arg(20 + 5 * std::cos(h / 3.0)));
+  const TStringList params = Lines({QStringLiteral("TimeStep=3600"), QStringLiteral("StartDay=45000"),
+                                    QStringLiteral("StartSec=0")});
+  for (const int width : {1400, 560}) {
+    SCOPED_TRACE(width);
+    TfrmChart f;
+    f.resize(width, 420);
+    f.show();
+    ASSERT_TRUE(f.InitChart(t, &params));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QList<QAbstractSeries *> series = f.Chart->chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    const QColor first = qobject_cast<QLineSeries *>(series[0])->pen().color();
+    const QColor second = qobject_cast<QLineSeries *>(series[1])->pen().color();
+    EXPECT_NE(first, second);
+    // The legend's markers show the series' colours.
+    const QList<QLegendMarker *> markers = f.Chart->chart()->legend()->markers();
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_EQ(markers[0]->brush().color(), first);
+    EXPECT_EQ(markers[1]->brush().color(), second);
+    // Both colours are drawn.
+    const QImage shot = f.Chart->grab().toImage();
+    shot.save(TestOutDir() + QStringLiteral("/chart_two_series_%1.png").arg(width));
+    const auto pixelsOf = [&shot](const QColor &C) {
+      int n = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          n += shot.pixelColor(x, y) == C;
+      return n;
+    };
+    EXPECT_GT(pixelsOf(first), 200);
+    EXPECT_GT(pixelsOf(second), 200);
+    // The axis says "0:00", "k:00", "2k:00", ... and the scene draws those texts whole.
+    auto *axis = qobject_cast<QCategoryAxis *>(f.Chart->chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(axis, nullptr);
+    const QStringList labels = axis->categoriesLabels();
+    ASSERT_GE(labels.size(), 3);
+    const int stride = labels[1].section(':', 0, 0).toInt();
+    // A time of day comes again after midnight (the axis tells it apart by
+    // zero-width spaces only).
+    for (int i = 0; i < labels.size(); ++i)
+      EXPECT_EQ(QString(labels[i]).remove(QChar(0x200B)), QStringLiteral("%1:00").arg(i * stride % 24));
+    QStringList drawn;
+    for (QGraphicsItem *item : f.Chart->scene()->items())
+      if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible() &&
+                                                                   text->toPlainText().contains(':'))
+        drawn << text->toPlainText();
+    drawn.sort();
+    QStringList expected = labels;
+    expected.sort();
+    EXPECT_EQ(drawn, expected);
+    if (width == 1400)
+      EXPECT_EQ(stride, 1) << "every hour fits a wide chart";
+  }
 }

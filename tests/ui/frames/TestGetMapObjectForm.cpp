@@ -5,6 +5,7 @@
 #include "../UiTestKit.h"
 #include "FramesTestKit.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -60,6 +61,25 @@ TEST_F(GetMapObjectForm, NameTypedInAnyCasePicksAndEverythingIsGivenBack) {
   EXPECT_EQ(captionWhileOpen, QStringLiteral("Выбор объекта карты"));
   EXPECT_EQ(M.Target(), &View);
   EXPECT_EQ(Main.windowTitle(), QStringLiteral("Модель"));
+}
+
+TEST_F(GetMapObjectForm, TheListIsWideEnoughForItsNames) {
+  const QString longest = QStringLiteral("JUNCTION-OF-THE-NORTHERN-MAIN-117");
+  wells->Sem()->Put(1, AddPoint(wells, 10, 10), longest, 0);
+  int room = 0, needed = 0, search = 0;
+  OnModal<TfmGetMapObject>([&](TfmGetMapObject &d) {
+    QCoreApplication::processEvents();
+    room = d.ListBox->viewport()->width();
+    needed = d.ListBox->fontMetrics().horizontalAdvance(longest);
+    search = d.edSearch->width();
+    SaveGrab(d, QStringLiteral("map_object_picker_names"));
+    d.sbClose->click();
+  });
+  VGLayer *layer = wells;
+  qint64 id = 0;
+  PickMapObject(&M, QPoint(0, 0), layer, id);
+  EXPECT_GE(room, needed); // no name cut to "JUNCTIO…"
+  EXPECT_GE(search, 150);
 }
 
 TEST_F(GetMapObjectForm, CloseButtonLeavesLayerAndId) {

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(ProfileReport, LinesFollowTheLinksEndsAndDefaults) {
   EXPECT_EQ(Pages.tabText(0), QStringLiteral("Профиль   "));
-  EXPECT_EQ(Frame->RefreshBtn->toolTip(), QStringLiteral("Refresh"));
+  EXPECT_EQ(Frame->RefreshBtn->toolTip(), QStringLiteral("Обновить"));
   // Node A: conduit 1's InOffset; node B: conduit 2 is drawn from C, so its
   // OutOffset; node C: the last conduit again, from its first vertex.
   const QList<QPointF> invert{{0, 10.5}, {40, 9.1}, {41, 8.3}};

@@ -5,15 +5,18 @@
 #include "core/VORNMemTable.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
 
 #include "ui/OXU_PropEdit.h"
 #include "ui/OXU_VTreeView.h"
 
+#include "../../map/MapTestKit.h"
 #include "../UiTestKit.h"
 #include "FramesTestKit.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,7 +94,7 @@ TEST(SemView, ColumnItemsShowAndHideAndTheHeaderSorts) {
   EXPECT_EQ(w.W->Model->columnCount(), 2);
   w.W->FRuntimeItems[2]->trigger();
   EXPECT_EQ(w.W->Model->columnCount(), 3);
-  EXPECT_EQ(w.W->StringGrid->columnWidth(2), 80);
+  EXPECT_EQ(w.W->StringGrid->columnWidth(2), 40); // fitted to "B", "a" and "b": the least width
   w.W->HeaderClick(1);
   EXPECT_EQ(w.Data(0, 1).toString(), QString());
   EXPECT_EQ(w.Data(0, 0).toString(), QStringLiteral("1"));
@@ -99,6 +102,41 @@ TEST(SemView, ColumnItemsShowAndHideAndTheHeaderSorts) {
   w.W->Init(w.Layer.get(), true, nullptr);
   EXPECT_EQ(w.W->windowTitle(), QStringLiteral("Семантика (Деревья)"));
   EXPECT_EQ(w.W->FRuntimeItems.size(), 2);
+}
+
+TEST(SemView, ATemplateLayerOpensWithEveryColumnWideEnoughAndNoWrappedValue) {
+  TAlphaRender m;
+  ASSERT_EQ(MapTest::Load(m, MapTest::TemplateLines("Empty.darOdizo")), QString());
+  VGLayer *junctions = m.GetLayer(MapTest::Full("Model", "Junction"));
+  ASSERT_NE(junctions, nullptr);
+  TMemTable &t = *junctions->Sem();
+  const QString street = QStringLiteral("ул. Краснознаменная, д. 115, корпус 2");
+  for (int i = 0; i < 3; ++i) {
+    const qint64 id = junctions->NewGeom(TGeometry(TFPoint{double(i), 0}));
+    t.Put(t.ColID("Name"), id, QStringLiteral("J-%1").arg(i + 1), 0);
+    t.Put(t.ColID("Addr"), id, street, 0);
+    t.Put(t.ColID("Elevation"), id, QString::number(100 + i), 0);
+  }
+  TPromptRecorder prompt;
+  QPointer<TfmSemView> w = new TfmSemView;
+  w->resize(1200, 400);
+  w->Init(junctions, false, &m);
+  QTableView *grid = w->StringGrid;
+  // Every column the editor offers shows, none of them left at no width.
+  const int offered = int(w->FRuntimeItems.size());
+  ASSERT_GT(offered, 10);
+  EXPECT_EQ(w->Model->columnCount(), offered + 1);
+  const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+  for (int c = 1; c < w->Model->columnCount(); ++c) {
+    const QString caption = w->Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(grid->columnWidth(c), std::min(header.horizontalAdvance(caption), 320 - 24)) << caption.toStdString();
+  }
+  EXPECT_FALSE(grid->wordWrap());
+  EXPECT_EQ(grid->horizontalHeader()->textElideMode(), Qt::ElideRight);
+  EXPECT_FALSE(w->SpeedButton1->icon().isNull());
+  EXPECT_FALSE(w->SpeedButton2->icon().isNull());
+  SaveGrab(*w, QStringLiteral("SemView_template_junctions"));
+  delete w.data();
 }
 
 TEST(SemView, MultiLineCellOpensNoEditorAndAMissingReferenceOffersOnlyEmpty) {
