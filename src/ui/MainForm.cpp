@@ -42,6 +42,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -194,23 +195,31 @@ void TMainForm::RestorePageIndices() {
     if (ok && i >= 0 && i < c->count())
       c->setCurrentIndex(i);
   }
-  // The right-hand panel keeps the width the user gave it, across runs too.
+  // The right-hand panel keeps the width the user gave it, across runs too;
+  // until then it takes its width once the window has its first real size.
   auto *split = qobject_cast<QSplitter *>(pcRight->parentWidget());
   if (!split)
     return;
   const int width = ProgramSettings->GetInt(QStringLiteral("pcRightWidth"), 0);
-  if (width > 0) {
-    QList<int> sizes = split->sizes();
-    if (sizes.size() == 3) {
-      sizes[1] = std::max(0, sizes[1] + sizes[2] - width);
-      sizes[2] = width;
-      split->setSizes(sizes);
-    }
-  }
-  connect(split, &QSplitter::splitterMoved, this, [this] {
+  if (width > 0)
+    SetRightPanelWidth(width);
+  else
+    split->installEventFilter(this);
+  connect(split, &QSplitter::splitterMoved, this, [this, split] {
+    split->removeEventFilter(this);
     if (pcRight->isVisible() && pcRight->width() > 0)
       ProgramSettings->SetInt(QStringLiteral("pcRightWidth"), pcRight->width());
   });
+}
+
+void TMainForm::SetRightPanelWidth(int Width) {
+  auto *split = qobject_cast<QSplitter *>(pcRight->parentWidget());
+  QList<int> sizes = split ? split->sizes() : QList<int>();
+  if (sizes.size() != 3)
+    return;
+  sizes[1] = std::max(0, sizes[1] + sizes[2] - Width);
+  sizes[2] = Width;
+  split->setSizes(sizes);
 }
 
 void TMainForm::ApplySettings() {
@@ -442,6 +451,12 @@ void TMainForm::closeEvent(QCloseEvent *Event) {
 }
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
+  // Until the user gives the right-hand panel a width: a quarter of the
+  // window, up to what the property captions need.
+  if (Event->type() == QEvent::Resize && Watched == pcRight->parentWidget()) {
+    const int width = static_cast<QResizeEvent *>(Event)->size().width();
+    QTimer::singleShot(0, this, [this, width] { SetRightPanelWidth(std::min(kRightPanelWidth, width / 4)); });
+  }
   // The fit waits for the map's first real size, after the frame has taken it.
   if (FFitPending && Watched == Map->Image && Event->type() == QEvent::Resize)
     QTimer::singleShot(0, this, [this] {

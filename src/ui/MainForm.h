@@ -290,6 +290,8 @@ private:
   // starts it again with the same arguments and ends this run.
   void CheckForUpdates();
   void RestorePageIndices();
+  // Gives the right-hand panel Width pixels, taken from the map's.
+  void SetRightPanelWidth(int Width);
   void UndoRedo(bool Undo);
   // Key is the window's undo or redo typed in an editor of the property
   // tree: the edit is ended, and true when the command can then run.
@@ -316,7 +318,8 @@ private:
   bool FClosed = false;
 };
 
-// The right-hand panel's width until the user gives it another (pixels).
+// The right-hand panel's widest first width (pixels): the property tree's
+// captions and values both fit; narrower windows give it a quarter of theirs.
 inline constexpr int kRightPanelWidth = 400;
 
 // " (x64)" in a 64-bit build, " (x32)" in a 32-bit one.
