@@ -119,6 +119,12 @@ TEST_F(WaterSchema, ARulesObjectsSurviveSavingAndOpeningAgain) {
   TMemTable *r = rules->Sem();
   for (const char *col : {"If", "Then", "Else"})
     EXPECT_EQ(r->GetType(r->ColID(QLatin1String(col))), QStringLiteral("OBJ")) << col;
+  // The rule layer names its editor (opened from the layer tree) and takes new rules.
+  TMemTable *restrict = m.GetLayer(Full("Settings", "LayerRestrict"))->Sem();
+  qint64 row = -1;
+  ASSERT_TRUE(restrict->Find(restrict->ColID("Layer"), Full("Model", "Rule"), row));
+  EXPECT_EQ(restrict->Get(restrict->ColID("EditMethod"), row, -1), QStringLiteral("EditRuleMethod"));
+  EXPECT_EQ(restrict->Get(restrict->ColID("NoAdd"), row, -1), QStringLiteral("0"));
   const qint64 tank = tanks->NewGeom(TGeometry(TFPoint{1, 2}));
   tanks->Sem()->Put(tanks->Sem()->ColID("Name"), tank, QStringLiteral("Бак 1"), 0);
   const qint64 rule = r->Add(r->NextID());
