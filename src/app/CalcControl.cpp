@@ -217,12 +217,17 @@ void TCalcControl::EngineRefused(const QString &Caption, bool KeepActive) {
 
 void TCalcControl::LogSummary(const QString &Text) {
   TCalcLog &log = *FCtx.EngineLog;
-  const double start = FCtx.StartDay + FCtx.StartSec / 86400.0;
-  try {
-    log.Add(QStringLiteral("Начало расчета: ") + FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn"), start));
-  } catch (const ERvError &) {
-    // a start outside the calendar has no date to tell
-  }
+  // A run without measured data starts on no day of the calendar: its clock time alone.
+  QString start = SecondsToTimeText(FCtx.StartSec, true);
+  if (FCtx.StartDay > 0)
+    try {
+      start = FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn:ss"), FCtx.StartDay + FCtx.StartSec / 86400.0);
+    } catch (const ERvError &) {
+      // beyond the calendar: the clock time stays
+    }
+  log.Add(QStringLiteral("Начало расчета: ") + start);
+  if (FCtx.CalcDuration >= 0)
+    log.Add(QStringLiteral("Продолжительность: ") + SecondsToTimeText(FCtx.CalcDuration, true));
   log.Add(QStringLiteral("Шаг отчета: ") + SecondsToTimeText(FCtx.ReportStep, true));
   log.Add(QStringLiteral("Записей расчета: ") + QString::number(FCtx.RunDataCount));
   log.Add(Text);

@@ -6,8 +6,10 @@
 // referenced objects, label texts and a referenced object's field. Every
 // getter has the calculated-column signature (table, column, id, decimals):
 // a negative decimals count asks for the column's own, and a missing value
-// or an unknown column gives an empty text. PatternValueAt gives a pattern's
-// multiplier at a time.
+// or an unknown column gives an empty text. The results come in the model's
+// flow and length units, and what is worked out from them (velocities,
+// energy losses) stays in those units (FlowUnits.h). PatternValueAt gives a
+// pattern's multiplier at a time.
 
 #include "core/VORNMemTable.h"
 
