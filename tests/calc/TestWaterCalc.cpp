@@ -222,6 +222,7 @@ TEST_F(TWaterRun, StopGivesOneEnd) {
   EXPECT_EQ(ends.Ends, 1);
   EXPECT_TRUE(ends.EndText.startsWith(QStringLiteral("Время расчета ")));
   EXPECT_EQ(Records(*run).size(), run->Engine->RecordSize());
+  EXPECT_FALSE(run->Failed); // stopped, not failed: the window tells no failure
 }
 
 TEST_F(TWaterRun, FailureIsLoggedBeforeTheEnd) {
@@ -239,6 +240,7 @@ TEST_F(TWaterRun, FailureIsLoggedBeforeTheEnd) {
   ASSERT_EQ(ends.Counts.size(), 1u);
   EXPECT_EQ(ends.Counts[0], 1);
   EXPECT_EQ(Log.Lines().value(0), QStringLiteral("Нет файла расчета"));
+  EXPECT_TRUE(run->Failed);
 }
 
 TEST_F(TWaterRun, BadAutoDemandFailsInit) {
