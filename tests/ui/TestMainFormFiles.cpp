@@ -114,7 +114,7 @@ TEST_F(MainFormFiles, Net2ImportedRunsAsTheReferenceEngineRunsIt) {
   // "Расчет": the unnamed model is saved first, where a person may open it in the program.
   const QString project = TestOutDir() + QStringLiteral("/net2.darOdizo");
   QFile::remove(project);
-  Form->Project().Hooks.ChooseSaveFile = [&project](const QString &) { return project; };
+  Form->Project().Hooks.ChooseSaveFile = [&project](const QString &, const QString &) { return project; };
   RunToEnd();
   EXPECT_EQ(Form->Context.LastFileName, project);
   ASSERT_EQ(Form->Context.RunDataCount, 56);
@@ -185,7 +185,7 @@ TEST_F(MainFormFiles, AGeneratedSewerNetworkImportedRunsAsTheSewerEngineRunsIt) 
   EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('\n').toStdString();
   EXPECT_TRUE(Prompts.Questions.isEmpty());
   ASSERT_GT(Layer("Junction")->Sem()->Count(), 50);
-  Form->Project().Hooks.ChooseSaveFile = [this](const QString &) { return Dir.filePath(QStringLiteral("sewer.vavIruzoz")); };
+  Form->Project().Hooks.ChooseSaveFile = [this](const QString &, const QString &) { return Dir.filePath(QStringLiteral("sewer.vavIruzoz")); };
   RunToEnd();
   // Node depths at the reported times of the reference: time, id, depth.
   QFile csv(TestDataDir() + QStringLiteral("/oracle/swmm/ref/sewer60_kin_pump.nodes.csv"));
