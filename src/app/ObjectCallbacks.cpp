@@ -3,6 +3,7 @@
 #include "app/KeepCurrent.h"
 #include "app/MainContext.h"
 #include "app/PublishedMethods.h"
+#include "app/TimePositionGuard.h"
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -448,14 +449,8 @@ void TObjectCallbacks::BuildObjectChart(VGLayer *Layer, const QString &Fields, q
     return;
   // The calculated columns read the record of TimePosition, which the chart
   // walks through; the slider's record comes back however the chart ends.
-  struct TRestore {
-    TObjectCallbacks &Self;
-    qint32 Before;
-    ~TRestore() {
-      Progress().Hide();
-      Self.FCtx.TimePosition = Self.PropTree.TimeBarPosition ? Self.PropTree.TimeBarPosition() : Before;
-    }
-  } restore{*this, FCtx.TimePosition};
+  const TTimePositionGuard back(FCtx, PropTree.TimeBarPosition);
+  const THideProgress hide;
   TMemTable *t = Layer->Sem();
   if (t->IndexOf(ID) < 0)
     return;

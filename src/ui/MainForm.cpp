@@ -2,9 +2,13 @@
 
 #include "app/CalcControl.h"
 #include "app/CalcGetters.h"
+#include "app/CalibrationReports.h"
 #include "app/ContextHelp.h"
+#include "app/DeviceValues.h"
+#include "app/EnergyReports.h"
 #include "app/GraphCommands.h"
 #include "app/LocalBreak.h"
+#include "app/NetworkReports.h"
 #include "app/PeriodicRecalc.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"

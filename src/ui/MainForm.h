@@ -39,6 +39,10 @@ class QToolButton;
 class TAlphaRender;
 class TCalcControl;
 class TCalcGetters;
+class TCalibrationReports;
+class TDeviceValues;
+class TEnergyReports;
+class TNetworkReports;
 class TGraphCommands;
 class TLocalBreak;
 class TSelectionCommands;
@@ -179,6 +183,21 @@ public:
   std::unique_ptr<TSupplyZones> Zones;
   std::unique_ptr<TZoneReports> ZoneReports;
   std::unique_ptr<TGraphCommands> GraphCommands;
+  // Binds a command row to Body, run through RunCommand.
+  void BindCommand(const char *Action, std::function<void()> Body);
+
+  // ---- measured against calculated and the reports (MainFormReports.cpp) ----
+  // Makes the report objects over the map, the results and the result tabs
+  // and binds the commands of "Отчеты".
+  void AttachReportCommands();
+  // "Баланс": the balance frame on a result tab, following the window's results.
+  void BalansReportActionExecute();
+  // The device and calibration values the model data names (made with the
+  // published names, in InstallObjectCallbacks).
+  std::unique_ptr<TDeviceValues> DeviceValues;
+  std::unique_ptr<TCalibrationReports> CalibrationReports;
+  std::unique_ptr<TNetworkReports> NetworkReports;
+  std::unique_ptr<TEnergyReports> EnergyReports;
 
 public slots:
   // The project commands, bound by name: new models of the three kinds,

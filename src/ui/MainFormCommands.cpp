@@ -61,6 +61,7 @@ void TMainForm::AttachCommands() {
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
   AttachZoneCommands();
+  AttachReportCommands();
 }
 
 void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }

@@ -4,10 +4,12 @@
 #include "ui/MainForm.h"
 
 #include "app/CalcGetters.h"
+#include "app/DeviceValues.h"
 #include "app/PublishedMethods.h"
 #include "core/OXU_Settings.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "ui/DataCalendar.h"
 #include "ui/EditRuleForm.h"
 #include "ui/MapFrame.h"
 #include "ui/ResultTabs.h"
@@ -71,6 +73,10 @@ void TMainForm::InstallObjectCallbacks() {
   ObjectEditors->Publish(methods);
   CalcGetters = std::make_unique<TCalcGetters>(*Results, *ProgramSettings);
   CalcGetters->Publish(methods);
+  DeviceValues = std::make_unique<TDeviceValues>(*Map->Map, Context);
+  DeviceValues->Hooks.CalendarDay = [this] { return double(Calendar->Date()); };
+  DeviceValues->Hooks.Log = [this](const QString &Text) { LogMessage(Text, nullptr); };
+  DeviceValues->Publish(methods);
   methods.EditTankVol = EditTankVolMethod;
   InstallPublishedMethods(methods);
 }

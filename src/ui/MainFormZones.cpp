@@ -34,6 +34,11 @@ void TMainForm::RunCommand(const QString &Action, const std::function<void()> &B
   }
 }
 
+void TMainForm::BindCommand(const char *Action, std::function<void()> Body) {
+  const QString name = QLatin1String(Action);
+  Actions->SetHandler(name, [this, name, Body = std::move(Body)] { RunCommand(name, Body); });
+}
+
 void TMainForm::AttachZoneCommands() {
   TMapContext &map = *Map->Map;
   ReportTabs = ResultTabs->ReportHooks();
@@ -80,10 +85,7 @@ void TMainForm::AttachZoneCommands() {
   ZoneReports->Hooks.CalendarFirstDay = firstDay;
   ZoneReports->Hooks.Log = [this](const QString &Text, TObject *Obj) { LogMessage(Text, Obj); };
 
-  const auto bind = [this](const char *Name, std::function<void()> Body) {
-    const QString name = QLatin1String(Name);
-    Actions->SetHandler(name, [this, name, Body = std::move(Body)] { RunCommand(name, Body); });
-  };
+  const auto bind = [this](const char *Name, std::function<void()> Body) { BindCommand(Name, std::move(Body)); };
   bind("LocalBreakAction", [this] { LocalBreak->LocalBreakActionExecute(); });
   bind("FindZonesAction", [this] { Zones->FindZonesActionExecute(); });
   bind("RecalcZoneInflowAction", [this] { Zones->RecalcZoneInflowActionExecute(); });

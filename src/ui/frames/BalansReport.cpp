@@ -75,12 +75,17 @@ void TBalansReportFrame::Rebuild() {
   Chart->chart()->axes(Qt::Vertical).first()->setRange(lo, hi * 1.05);
 }
 
+TBalansReportFrame *FillBalansSheet(QWidget *Sheet) {
+  auto *lay = new QVBoxLayout(Sheet);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto *frame = new TBalansReportFrame(Sheet);
+  lay->addWidget(frame);
+  return frame;
+}
+
 TBalansReportFrame *CreateBalansTab(QTabWidget *Pages) {
   auto *sheet = new QWidget;
-  auto *lay = new QVBoxLayout(sheet);
-  lay->setContentsMargins(0, 0, 0, 0);
-  auto *frame = new TBalansReportFrame(sheet);
-  lay->addWidget(frame);
+  TBalansReportFrame *frame = FillBalansSheet(sheet);
   Pages->addTab(sheet, QStringLiteral("Баланс   "));
   return frame;
 }

@@ -34,6 +34,8 @@ public:
   QToolButton *RefreshBtn = nullptr;
 };
 
+// A new frame filling Sheet (a result tab the window placed).
+TBalansReportFrame *FillBalansSheet(QWidget *Sheet);
 // A sheet captioned "Баланс   " holding a new frame, added last to Pages.
 TBalansReportFrame *CreateBalansTab(QTabWidget *Pages);
 

@@ -1,0 +1,213 @@
+#include "tools/CalibrationBoards.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextLines.h"
+#include "core/VMisc.h"
+#include "core/VORNMemTable.h"
+#include "core/VORNVirtCanvas.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace CalibrationBoards;
+
+constexpr int kDefaultWidth = 60;  // pixels of a column without a width
+constexpr int kMaxWidth = 4096;    // pixels; a wider column is a typing slip
+
+int ColOf(TMemTable *T, const char *Name) { return T->ColID(QLatin1String(Name)); }
+
+// A column width: the text as a number taken to the nearest pixel.
+int WidthOf(const QString &Text) {
+  const double w = StrToFloatDefault(Text, kDefaultWidth);
+  return std::isfinite(w) ? std::clamp(RoundToInt32(std::clamp(w, -1.0, double(kMaxWidth))), 0, kMaxWidth)
+                          : kDefaultWidth;
+}
+
+// A cell's number, a comma read as the point; a text that is none fails.
+double Number(const QString &Text) { return StrToFloat(QString(Text).replace(QLatin1Char(','), QLatin1Char('.'))); }
+
+// The columns the boards read, found once per redraw.
+struct TEntryTable {
+  TMemTable *T = nullptr;
+  int NearVal = 0, CalcRes = 0, AbsDelta = 0, RelDelta = 0, Field = 0;
+  bool Find(TMemTable *Table) {
+    T = Table;
+    NearVal = ColOf(T, "NearVal");
+    CalcRes = ColOf(T, "CalcRes");
+    AbsDelta = ColOf(T, "AbsDelta");
+    RelDelta = ColOf(T, "RelDelta");
+    Field = ColOf(T, "Field");
+    return NearVal > 0 && CalcRes > 0 && AbsDelta > 0 && RelDelta > 0 && Field > 0;
+  }
+};
+
+// An entry as its two value cells show it.
+struct TEntry {
+  QString Model, Measured;
+  TColor ModelColor = -1, MeasuredColor = -1; // -1: the board's white
+};
+
+TEntry ReadEntry(TEntryTable &E, qint64 Row) {
+  TEntry r;
+  // An entry removed from its table leaves its cells empty.
+  if (E.T->IndexOf(Row) < 0)
+    return r;
+  const QString abs = E.T->Get(E.AbsDelta, Row, -1), rel = E.T->Get(E.RelDelta, Row, -1);
+  const QString field = NamePart(E.T->Get(E.Field, Row, -1));
+  r.Model = E.T->Get(E.CalcRes, Row, 1);
+  r.Measured = E.T->Get(E.NearVal, Row, 1);
+  if (r.Model.isEmpty() || r.Measured.isEmpty())
+    return r;
+  const double m = Number(r.Model), v = Number(r.Measured);
+  double t = 0;
+  if (abs.isEmpty() && rel.isEmpty()) {
+    if (field == QLatin1String("ResPress"))
+      t = 5;
+    else if (field == QLatin1String("ResFlow"))
+      t = 10 * v / 100;
+  } else {
+    if (!rel.isEmpty())
+      t = Number(rel) * v / 100;
+    if (!abs.isEmpty())
+      t = Number(abs);
+  }
+  if (v < m - t) {
+    r.ModelColor = LightRed;
+    r.MeasuredColor = LightBlue;
+  } else if (v > m + t) {
+    r.ModelColor = LightBlue;
+    r.MeasuredColor = LightRed;
+  } else {
+    r.ModelColor = r.MeasuredColor = LightGreen;
+  }
+  return r;
+}
+
+// Texts drawn once are laid out once: captions, headings and the one-decimal
+// values repeat from board to board.
+class TTextCache {
+public:
+  explicit TTextCache(const QFont &Font) : FFont(Font) {}
+  const QStaticText &operator()(const QString &Text) {
+    auto it = FTexts.find(Text);
+    if (it == FTexts.end()) {
+      QStaticText s(Text);
+      s.setTextFormat(Qt::PlainText);
+      s.setPerformanceHint(QStaticText::AggressiveCaching);
+      s.prepare(QTransform(), FFont);
+      it = FTexts.insert(Text, s);
+    }
+    return *it;
+  }
+
+private:
+  QFont FFont;
+  QHash<QString, QStaticText> FTexts;
+};
+
+} // namespace
+
+int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas *Canvas, const TAlphaRender &Render) {
+  if (!Layer || !Canvas || !Layer->Visible)
+    return -1;
+  try {
+    TMemTable *b = Layer->Sem();
+    const int capt = ColOf(b, "Capt"), cal = ColOf(b, "Cal"), w1c = ColOf(b, "Width"), w2c = ColOf(b, "Width2"),
+              w3c = ColOf(b, "Width3");
+    if (capt <= 0 || cal <= 0 || w1c <= 0 || w2c <= 0 || w3c <= 0)
+      return -1;
+    VGLayer *entries = Render.GetLayer(b->PKTableName(cal));
+    TEntryTable e;
+    if (!entries || !e.Find(entries->Sem()))
+      return -1;
+
+    const TFPoint c = ViewPort.Center();
+    const TLgCanvas &cv = *Canvas;
+    const QFont &font = Canvas->Font();
+    int f = font.pointSize();
+    if (f <= 0)
+      f = std::max(font.pixelSize(), 1);
+    const int rowH = 2 * f;
+    const QColor black(Qt::black), white(Qt::white);
+    TTextCache text(font);
+    const QString headings[] = {QStringLiteral("Параметр"), QStringLiteral("Модель"), QStringLiteral("Замер")};
+
+    for (int pos = 0; pos < b->Count(); ++pos) {
+      const qint64 id = b->GetKey(pos);
+      const QString calText = b->Get(cal, id, -1), captText = b->Get(capt, id, -1);
+      const QList<QStringView> calLines = TextLines::Split(calText), captLines = TextLines::Split(captText);
+      const int n = int(calLines.size());
+      if (n == 0 || captLines.size() != calLines.size() || Layer->GeomPointCnt(id, true) != 1)
+        continue;
+      const TFPoint p = Layer->GeomPoint(id, 0);
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+        continue;
+      const int w1 = WidthOf(b->Get(w1c, id, -1)), w2 = WidthOf(b->Get(w2c, id, -1)), w3 = WidthOf(b->Get(w3c, id, -1));
+
+      // The corner follows the point through the view's turn; the board does not turn.
+      double dx = (p.X - c.X) * cv.Scale * cv.MultX, dy = (p.Y - c.Y) * cv.Scale * cv.MultY;
+      if (cv.Angle != 0) {
+        const double rx = dx * cv.CosA - dy * cv.SinA, ry = dx * cv.SinA + dy * cv.CosA;
+        dx = rx;
+        dy = ry;
+      }
+      const double px = dx + cv.Width() / 2.0;
+      double py = dy + cv.Height() / 2.0;
+      if (cv.InvertY)
+        py = cv.Height() - 1 - py;
+      const qint64 boardW = qint64(w1) + w2 + w3 + 1, boardH = qint64(rowH) * (n + 1) + 2;
+      // A board wholly off the surface draws nothing (and its far corner
+      // could not be counted in pixels).
+      if (!(px > -boardW - 1 && px < cv.Width() + 1.0 && py > -boardH - 1 && py < cv.Height() + 1.0))
+        continue;
+      const int left = RoundToInt32(px), top = RoundToInt32(py);
+
+      std::vector<TEntry> rows(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i)
+        if (!calLines[i].trimmed().isEmpty())
+          rows[size_t(i)] = ReadEntry(e, StrToInt64(calLines[i].trimmed().toString()));
+
+      const QRect board(left, top, int(boardW), int(boardH));
+      Canvas->Paint(board.top(), board.bottom(), [&](QPainter &pt) {
+        pt.setPen(black);
+        pt.setBrush(white);
+        pt.drawRect(board.adjusted(0, 0, -1, -1));
+        // Texts go over the cells with no background of their own.
+        pt.setBrush(Qt::NoBrush);
+        const auto out = [&](int X, int Y, const QString &T) {
+          if (!T.isEmpty())
+            pt.drawStaticText(X, Y, text(T));
+        };
+        out(left + 3, top + 1, headings[0]);
+        out(left + w1 + 2, top + 1, headings[1]);
+        out(left + w1 + w2 + 2, top + 1, headings[2]);
+        for (int i = 0; i < n; ++i) {
+          const int y = rowH * (i + 1) + top + 1;
+          const TEntry &r = rows[size_t(i)];
+          if (r.ModelColor >= 0)
+            pt.fillRect(QRect(left + w1, y, w2, rowH), ColorToQColor(r.ModelColor));
+          if (r.MeasuredColor >= 0)
+            pt.fillRect(QRect(left + w1 + w2, y, w3, rowH), ColorToQColor(r.MeasuredColor));
+          out(left + 3, y, captLines[i].toString());
+          out(left + w1 + 2, y, r.Model);
+          out(left + w1 + w2 + 2, y, r.Measured);
+        }
+      });
+    }
+    Layer->NeedToRepaint = false;
+    Layer->NeedToRebuild = true;
+    return 1;
+  } catch (const std::exception &x) {
+    RaiseAssertion(FailureText(x), __FILE__, __LINE__);
+  }
+}
