@@ -184,23 +184,33 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
         pt.drawRect(board.adjusted(0, 0, -1, -1));
         // Texts go over the cells with no background of their own.
         pt.setBrush(Qt::NoBrush);
-        const auto out = [&](int X, int Y, const QString &T) {
-          if (!T.isEmpty())
-            pt.drawStaticText(X, Y, text(T));
+        // A text wider than its column is cut at the column's edge.
+        const auto out = [&](int X, int Y, const QString &T, int Right) {
+          if (T.isEmpty())
+            return;
+          const QStaticText &s = text(T);
+          if (X + s.size().width() <= Right) {
+            pt.drawStaticText(X, Y, s);
+            return;
+          }
+          pt.setClipRect(QRect(X, Y, std::max(Right - X, 0), rowH));
+          pt.drawStaticText(X, Y, s);
+          pt.setClipping(false);
         };
-        out(left + 3, top + 1, headings[0]);
-        out(left + w1 + 2, top + 1, headings[1]);
-        out(left + w1 + w2 + 2, top + 1, headings[2]);
+        const int c1 = left + w1, c2 = c1 + w2, c3 = c2 + w3;
+        out(left + 3, top + 1, headings[0], c1);
+        out(c1 + 2, top + 1, headings[1], c2);
+        out(c2 + 2, top + 1, headings[2], c3);
         for (int i = 0; i < n; ++i) {
           const int y = rowH * (i + 1) + top + 1;
           const TEntry &r = rows[size_t(i)];
           if (r.ModelColor >= 0)
-            pt.fillRect(QRect(left + w1, y, w2, rowH), ColorToQColor(r.ModelColor));
+            pt.fillRect(QRect(c1, y, w2, rowH), ColorToQColor(r.ModelColor));
           if (r.MeasuredColor >= 0)
-            pt.fillRect(QRect(left + w1 + w2, y, w3, rowH), ColorToQColor(r.MeasuredColor));
-          out(left + 3, y, captLines[i].toString());
-          out(left + w1 + 2, y, r.Model);
-          out(left + w1 + w2 + 2, y, r.Measured);
+            pt.fillRect(QRect(c2, y, w3, rowH), ColorToQColor(r.MeasuredColor));
+          out(left + 3, y, captLines[i].toString(), c1);
+          out(c1 + 2, y, r.Model, c2);
+          out(c2 + 2, y, r.Measured, c3);
         }
       });
     }
