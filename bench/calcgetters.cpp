@@ -1,14 +1,22 @@
 // One step of the time slider on a large water model: the calculated columns
 // the map colours and labels by, read for every object from a results file
-// of 100 records. A step must not stall the map.
+// of 100 records. A step must not stall the map. On the same model and
+// results, the reports that read the whole model or every record: lengths by
+// diameter, the pipes whose flow turns, and the mean demand of a tenth of
+// the junctions.
 #include "app/CalcGetters.h"
 #include "app/MainContext.h"
+#include "app/NetworkReports.h"
+#include "app/ObjectCallbacks.h"
 #include "app/PublishedMethods.h"
+#include "app/ReportTabs.h"
 #include "app/ResultsFiles.h"
+#include "core/VORNTag.h"
 #include "core/OXU_Settings.h"
 #include "geo/OXU_Geom.h"
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
+#include "map/MapContext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,8 +112,10 @@ struct TStep {
   }
 };
 
+TStep &Step();
+
 void BM_SliderStep(benchmark::State &State) {
-  static TStep step;
+  TStep &step = Step();
   TMemTable *j = step.Junc->Sem(), *p = step.Pipe->Sem();
   const QString press = QStringLiteral("ResPress"), head = QStringLiteral("ResHead"), flow = QStringLiteral("ResFlow"),
                 speed = QStringLiteral("ResSpeed"), hloss = QStringLiteral("ResHLoss");
@@ -138,6 +148,54 @@ void BM_SliderStep(benchmark::State &State) {
   State.counters["values"] = double(2 * Nodes + 3 * Pipes);
 }
 BENCHMARK(BM_SliderStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The reports over the same model, as the window runs them (no tab shown).
+struct TReports {
+  TMapContext Map;
+  TReportTabs Tabs;
+  TObjectCallbacks Objects;
+  TNetworkReports Reports;
+  explicit TReports(TStep &S) : Map(S.M), Objects(Map, S.C), Reports(Map, S.C, S.R, Objects, Tabs) {
+    S.M.ModelType = QStringLiteral("Water");
+    Map.FillRefs();
+    for (std::size_t i = 0; i < S.JuncIds.size(); i += 10)
+      S.Junc->AddMask(S.JuncIds[i], TTag::kMaskSelected);
+  }
+};
+
+TStep &Step() {
+  static TStep step;
+  return step;
+}
+
+TReports &Reports() {
+  static TReports reports(Step());
+  return reports;
+}
+
+void BM_PipesReport(benchmark::State &State) {
+  TReports &r = Reports();
+  for (auto _ : State)
+    r.Reports.PipesReportActionExecute();
+  State.counters["pipes"] = double(Pipes);
+}
+BENCHMARK(BM_PipesReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PipesFlowChange(benchmark::State &State) {
+  TReports &r = Reports();
+  for (auto _ : State)
+    r.Reports.PipesFlowChgActionExecute();
+  State.counters["records"] = double(Records);
+}
+BENCHMARK(BM_PipesFlowChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MeanDemandOfSelected(benchmark::State &State) {
+  TReports &r = Reports();
+  for (auto _ : State)
+    r.Reports.AVGDemandOfSelectedActionExecute();
+  State.counters["records"] = double(Records);
+}
+BENCHMARK(BM_MeanDemandOfSelected)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

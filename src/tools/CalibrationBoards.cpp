@@ -9,9 +9,9 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
-#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,7 @@ using namespace CalibrationBoards;
 
 constexpr int kDefaultWidth = 60;  // pixels of a column without a width
 constexpr int kMaxWidth = 4096;    // pixels; a wider column is a typing slip
+constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF;
 
 int ColOf(TMemTable *T, const char *Name) { return T->ColID(QLatin1String(Name)); }
 
@@ -54,7 +55,7 @@ struct TEntryTable {
 // An entry as its two value cells show it.
 struct TEntry {
   QString Model, Measured;
-  TColor ModelColor = -1, MeasuredColor = -1; // -1: the board's white
+  QRgb ModelColor = White, MeasuredColor = White;
 };
 
 TEntry ReadEntry(TEntryTable &E, qint64 Row) {
@@ -81,39 +82,83 @@ TEntry ReadEntry(TEntryTable &E, qint64 Row) {
     if (!abs.isEmpty())
       t = Number(abs);
   }
+  const QRgb red = ColorToQColor(LightRed).rgb(), blue = ColorToQColor(LightBlue).rgb();
   if (v < m - t) {
-    r.ModelColor = LightRed;
-    r.MeasuredColor = LightBlue;
+    r.ModelColor = red;
+    r.MeasuredColor = blue;
   } else if (v > m + t) {
-    r.ModelColor = LightBlue;
-    r.MeasuredColor = LightRed;
+    r.ModelColor = blue;
+    r.MeasuredColor = red;
   } else {
-    r.ModelColor = r.MeasuredColor = LightGreen;
+    r.ModelColor = r.MeasuredColor = ColorToQColor(LightGreen).rgb();
   }
   return r;
 }
 
-// Texts drawn once are laid out once: captions, headings and the one-decimal
-// values repeat from board to board.
-class TTextCache {
+// Texts drawn once are kept as small pictures in black: captions, headings
+// and one-decimal values repeat from board to board and from one redraw (at
+// every pan) to the next, and a picture is copied much faster than its
+// glyphs are laid out and drawn. The redraw runs on one thread only.
+class TTextSprites {
 public:
-  explicit TTextCache(const QFont &Font) : FFont(Font) {}
-  const QStaticText &operator()(const QString &Text) {
-    auto it = FTexts.find(Text);
-    if (it == FTexts.end()) {
-      QStaticText s(Text);
-      s.setTextFormat(Qt::PlainText);
-      s.setPerformanceHint(QStaticText::AggressiveCaching);
-      s.prepare(QTransform(), FFont);
-      it = FTexts.insert(Text, s);
+  const QImage &Get(const QFont &Font, const QString &Text) {
+    if (Font != FFont || FSprites.size() >= kMaxSprites) {
+      FFont = Font;
+      FSprites.clear();
+    }
+    auto it = FSprites.constFind(Text);
+    if (it == FSprites.constEnd()) {
+      const QFontMetrics fm(Font);
+      QImage sprite(std::max(fm.horizontalAdvance(Text), 1), std::max(fm.height(), 1),
+                    QImage::Format_ARGB32_Premultiplied);
+      sprite.fill(Qt::transparent);
+      QPainter p(&sprite);
+      p.setFont(Font);
+      p.setPen(Qt::black);
+      p.drawText(0, fm.ascent(), Text);
+      p.end();
+      it = FSprites.insert(Text, sprite);
     }
     return *it;
   }
 
 private:
+  static constexpr qsizetype kMaxSprites = 8192; // about 5 MB of small pictures
   QFont FFont;
-  QHash<QString, QStaticText> FTexts;
+  QHash<QString, QImage> FSprites;
 };
+
+// Opaque spans written straight into one row of the surface, clipped to it:
+// the painter blends a fill into an ARGB32 image span by span.
+class TRowWriter {
+public:
+  TRowWriter(TLgCanvas &Canvas, int Y) : FRow(Canvas.GetScanLine(Y)), FWidth(Canvas.Width()), FBPP(Canvas.BytesPerPixel()) {}
+  // Pixels From up to (not including) To.
+  void Span(int From, int To, QRgb Color) {
+    From = std::max(From, 0);
+    To = std::min(To, FWidth);
+    if (!FRow || From >= To)
+      return;
+    if (FBPP == 4) {
+      quint32 *p = reinterpret_cast<quint32 *>(FRow) + From;
+      for (int n = To - From; n > 0; --n)
+        *p++ = Color;
+      return;
+    }
+    const uchar bgr[3] = {uchar(qBlue(Color)), uchar(qGreen(Color)), uchar(qRed(Color))};
+    for (uchar *p = FRow + qsizetype(From) * 3, *end = FRow + qsizetype(To) * 3; p < end; p += 3)
+      std::copy_n(bgr, 3, p);
+  }
+
+private:
+  uchar *FRow;
+  int FWidth, FBPP;
+};
+
+TTextSprites &Sprites() {
+  static TTextSprites sprites;
+  return sprites;
+}
 
 } // namespace
 
@@ -138,8 +183,6 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
     if (f <= 0)
       f = std::max(font.pixelSize(), 1);
     const int rowH = 2 * f;
-    const QColor black(Qt::black), white(Qt::white);
-    TTextCache text(font);
     const QString headings[] = {QStringLiteral("Параметр"), QStringLiteral("Модель"), QStringLiteral("Замер")};
 
     for (int pos = 0; pos < b->Count(); ++pos) {
@@ -177,37 +220,43 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
         if (!calLines[i].trimmed().isEmpty())
           rows[size_t(i)] = ReadEntry(e, StrToInt64(calLines[i].trimmed().toString()));
 
-      const QRect board(left, top, int(boardW), int(boardH));
-      Canvas->Paint(board.top(), board.bottom(), [&](QPainter &pt) {
-        pt.setPen(black);
-        pt.setBrush(white);
-        pt.drawRect(board.adjusted(0, 0, -1, -1));
-        // Texts go over the cells with no background of their own.
-        pt.setBrush(Qt::NoBrush);
+      const int w = int(boardW), h = int(boardH);
+      const int c1 = left + w1, c2 = c1 + w2, c3 = c2 + w3;
+      // A one-pixel black frame and every cell filled once, row by row: a
+      // thousand boards cover the screen many times over, so pixels are
+      // what costs.
+      for (int y = std::max(top, 0); y < std::min(top + h, cv.Height()); ++y) {
+        TRowWriter row(*Canvas, y);
+        if (y == top || y == top + h - 1) {
+          row.Span(left, left + w, Black);
+          continue;
+        }
+        row.Span(left, left + 1, Black);
+        row.Span(left + w - 1, left + w, Black);
+        const int band = (y - top - 1) / rowH; // 0: the headings
+        if (band == 0) {
+          row.Span(left + 1, left + w - 1, White);
+          continue;
+        }
+        const TEntry &r = rows[size_t(band - 1)];
+        row.Span(left + 1, c1, White);
+        row.Span(c1, c2, r.ModelColor);
+        row.Span(c2, c3, r.MeasuredColor);
+      }
+      Canvas->Paint(top, top + h - 1, [&](QPainter &pt) {
         // A text wider than its column is cut at the column's edge.
         const auto out = [&](int X, int Y, const QString &T, int Right) {
-          if (T.isEmpty())
+          if (T.isEmpty() || Right <= X)
             return;
-          const QStaticText &s = text(T);
-          if (X + s.size().width() <= Right) {
-            pt.drawStaticText(X, Y, s);
-            return;
-          }
-          pt.setClipRect(QRect(X, Y, std::max(Right - X, 0), rowH));
-          pt.drawStaticText(X, Y, s);
-          pt.setClipping(false);
+          const QImage &s = Sprites().Get(font, T);
+          pt.drawImage(QPoint(X, Y), s, QRect(0, 0, std::min(s.width(), Right - X), s.height()));
         };
-        const int c1 = left + w1, c2 = c1 + w2, c3 = c2 + w3;
         out(left + 3, top + 1, headings[0], c1);
         out(c1 + 2, top + 1, headings[1], c2);
         out(c2 + 2, top + 1, headings[2], c3);
         for (int i = 0; i < n; ++i) {
           const int y = rowH * (i + 1) + top + 1;
           const TEntry &r = rows[size_t(i)];
-          if (r.ModelColor >= 0)
-            pt.fillRect(QRect(c1, y, w2, rowH), ColorToQColor(r.ModelColor));
-          if (r.MeasuredColor >= 0)
-            pt.fillRect(QRect(c2, y, w3, rowH), ColorToQColor(r.MeasuredColor));
           out(left + 3, y, captLines[i].toString(), c1);
           out(c1 + 2, y, r.Model, c2);
           out(c2 + 2, y, r.Measured, c3);
