@@ -2,9 +2,11 @@
 // A stand-in for the result tabs of the main window: every tab a report asks
 // for is recorded with its kind, caption, lines, line objects and chart
 // settings; a tab of a caption already shown replaces it, as the window does.
-// Also a progress that counts what it was shown and cancels on demand.
+// Also a progress that counts what it was shown and cancels on demand, and
+// the message of a report's failure.
 
 #include "app/ReportTabs.h"
+#include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/StringList.h"
 
@@ -111,5 +113,15 @@ private:
   }
   bool FCanceled = false;
 };
+
+// The message of the failure Body raised; empty when it ran through.
+template <class F> QString Failure(F &&Body) {
+  try {
+    Body();
+  } catch (const ERvError &e) {
+    return e.Message();
+  }
+  return QString();
+}
 
 } // namespace ReportTest

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 using namespace MapTest;
+using ReportTest::Failure;
 using ReportTest::TRecordedTabs;
 
 namespace {
@@ -75,15 +76,6 @@ protected:
     return row;
   }
   QString Ref(qint64 Row) const { return TAlphaRender::EncodeObj(C.CalLayer, Row); }
-  // The failure text of Body; empty when it ran through.
-  template <class F> QString Failure(F &&Body) {
-    try {
-      Body();
-    } catch (const ERvError &e) {
-      return e.Message();
-    }
-    return QString();
-  }
 
   std::vector<qint64> J, P;
   QTemporaryDir Dir;

@@ -28,13 +28,26 @@ QStringList Table(const TRecordedTabs &Tabs) {
   return t ? t->Lines : QStringList();
 }
 
+// The energy report over a model's map, with results of its own; the time
+// slider stands at Slider.
+struct TEnergyRun {
+  TEnergyRun(TMapContext &C, int Slider) : E(C, Ctx, R, G, Tabs.Tabs) {
+    R.Render = &C.Render;
+    E.Hooks.TimeBarPosition = [Slider] { return Slider; };
+  }
+  QTemporaryDir Dir;
+  TMainContext Ctx;
+  TResultsFiles R{Ctx};
+  TCalcGetters G{R, *ProgramSettings};
+  TRecordedTabs Tabs;
+  TEnergyReports E;
+};
+
 class WaterEnergy : public MapEditFixture {
 protected:
   void SetUp() override {
     MapEditFixture::SetUp();
     ProgramSettings->Clear();
-    R.Render = &M;
-    E.Hooks.TimeBarPosition = [] { return 5; };
   }
   void TearDown() override {
     ProgramSettings->Clear();
@@ -57,7 +70,7 @@ protected:
   // 24 hourly records: the first pump always at 1 kW, 75 %, flow 10; the
   // second stopped; the third at 2 kW, 50 %, flow 4 in the odd hours.
   void Run(int Steps = 24) {
-    RecordsTest::WriteRun(R, Ctx, Dir.filePath(QStringLiteral("p.ResWater")), false, Steps, 3600,
+    RecordsTest::WriteRun(Report.R, Report.Ctx, Report.Dir.filePath(QStringLiteral("p.ResWater")), false, Steps, 3600,
                           [](int, qint64, int) { return 0.0f; }, [this](int S, qint64 ID, int F) {
                             const auto k = std::find(Pumps.begin(), Pumps.end(), ID) - Pumps.begin();
                             const bool on = k == 0 || (k == 2 && S % 2 == 1);
@@ -79,25 +92,20 @@ protected:
                                                    "F\tKWh/m3=KWh/m3\x1A" "F\tFee=Цена\x1A" "F\t$RefObj");
 
   std::vector<qint64> Pumps;
-  QTemporaryDir Dir;
-  TMainContext Ctx;
-  TResultsFiles R{Ctx};
-  TCalcGetters G{R, *ProgramSettings};
-  TRecordedTabs Tabs;
-  TEnergyReports E{C, Ctx, R, G, Tabs.Tabs};
+  TEnergyRun Report{C, 5};
 };
 
 TEST_F(WaterEnergy, PumpsRunningStoppedAndPriced) {
   const qint64 a = Pump("A"), b = Pump("B"), c = Pump("C");
-  EXPECT_THROW(E.EnergyReportActionExecute(), ERvError); // no calculation
+  EXPECT_THROW(Report.E.EnergyReportActionExecute(), ERvError); // no calculation
   Run();
-  Ctx.TimePosition = 17;
+  Report.Ctx.TimePosition = 17;
   Option("Global Price", QStringLiteral("2"));
-  E.EnergyReportActionExecute();
+  Report.E.EnergyReportActionExecute();
   // kWh times the price: 24 h at 1 kW, 12 h at 2 kW, each at 2.
-  EXPECT_EQ(Table(Tabs), QStringList({Header, Row(a, "A\t100.0\t1.0\t1.0\t75.0\t0.1\t48.0"),
+  EXPECT_EQ(Table(Report.Tabs), QStringList({Header, Row(a, "A\t100.0\t1.0\t1.0\t75.0\t0.1\t48.0"),
                                       Row(b, "B\t0.0\t0.0\t0.0\t0.0\t0\t0.0"), Row(c, "C\t50.0\t1.0\t2.0\t25.0\t0.5\t48.0")}));
-  EXPECT_EQ(Ctx.TimePosition, 5) << "the slider's record again";
+  EXPECT_EQ(Report.Ctx.TimePosition, 5) << "the slider's record again";
 
   // A tariff of 1 for the first twelve hours and 3 after.
   TMemTable &pat = *M.GetLayer(Full("Table", "CPattern"))->Sem();
@@ -107,30 +115,30 @@ TEST_F(WaterEnergy, PumpsRunningStoppedAndPriced) {
   Option("Energy", QString::number(tariff));
   Option("Pattern Timestep", QStringLiteral("43200"));
   Option("Pattern Start", QStringLiteral("0"));
-  E.EnergyReportActionExecute();
-  EXPECT_EQ(Table(Tabs)[1].section('\t', 6, 6), QStringLiteral("96.0"));
-  EXPECT_EQ(Table(Tabs)[3].section('\t', 6, 6), QStringLiteral("96.0"));
+  Report.E.EnergyReportActionExecute();
+  EXPECT_EQ(Table(Report.Tabs)[1].section('\t', 6, 6), QStringLiteral("96.0"));
+  EXPECT_EQ(Table(Report.Tabs)[3].section('\t', 6, 6), QStringLiteral("96.0"));
 
   // Without a price nothing costs.
   Option("Global Price", QString());
-  E.EnergyReportActionExecute();
+  Report.E.EnergyReportActionExecute();
   for (int i = 1; i <= 3; ++i)
-    EXPECT_EQ(Table(Tabs)[i].section('\t', 6, 6), QStringLiteral("0.0")) << i;
+    EXPECT_EQ(Table(Report.Tabs)[i].section('\t', 6, 6), QStringLiteral("0.0")) << i;
   // An option that names no row by an integer stops the report.
   Option("Energy", QStringLiteral("первый"));
-  EXPECT_THROW(E.EnergyReportActionExecute(), ERvError);
+  EXPECT_THROW(Report.E.EnergyReportActionExecute(), ERvError);
 }
 
 TEST_F(WaterEnergy, WithoutPumpsTheHeaderAlone) {
   Node(C.JuncLayer, 0, 0);
   Run(3);
-  E.EnergyReportActionExecute();
-  EXPECT_EQ(Table(Tabs), QStringList{Header});
+  Report.E.EnergyReportActionExecute();
+  EXPECT_EQ(Table(Report.Tabs), QStringList{Header});
   // A heat model has no such report.
-  Tabs.Shown.clear();
+  Report.Tabs.Shown.clear();
   M.ModelType = QStringLiteral("Heat");
-  E.EnergyReportActionExecute();
-  EXPECT_TRUE(Tabs.Shown.empty());
+  Report.E.EnergyReportActionExecute();
+  EXPECT_TRUE(Report.Tabs.Shown.empty());
 }
 
 class SewageEnergy : public ::testing::Test {
@@ -140,8 +148,6 @@ protected:
     C.FillRefs();
     ASSERT_NE(C.PumpLayer, nullptr);
     ASSERT_EQ(M.ModelType, QStringLiteral("Sewage"));
-    R.Render = &M;
-    E.Hooks.TimeBarPosition = [] { return 1; };
   }
   // A pump from a well at 1000 to an outfall at 0.
   qint64 Pump(const char *Name) {
@@ -161,7 +167,7 @@ protected:
   // The wells stand 8 deep.
   void Run() {
     const float flows[] = {0, 1, 1, 0, 2};
-    RecordsTest::WriteRun(R, Ctx, Dir.filePath(QStringLiteral("p.ResSewage")), true, 5, 3600,
+    RecordsTest::WriteRun(Report.R, Report.Ctx, Report.Dir.filePath(QStringLiteral("p.ResSewage")), true, 5, 3600,
                           [this](int, qint64 ID, int F) {
                             return F == 0 && std::find(Wells.begin(), Wells.end(), ID) != Wells.end() ? 8.0f : 0.0f;
                           },
@@ -171,29 +177,24 @@ protected:
   TAlphaRender M;
   TMapContext C{M};
   std::vector<qint64> Pumps, Wells;
-  QTemporaryDir Dir;
-  TMainContext Ctx;
-  TResultsFiles R{Ctx};
-  TCalcGetters G{R, *ProgramSettings};
-  TRecordedTabs Tabs;
-  TEnergyReports E{C, Ctx, R, G, Tabs.Tabs};
+  TEnergyRun Report{C, 1};
 };
 
 TEST_F(SewageEnergy, StartUpsFlowsVolumeAndPower) {
   const qint64 a = Pump("S1"), b = Pump("S2");
   Run();
   // 1008 m of head: 1008 x 4 / 8.814 x 0.7457 / 1864.28 over the running hours.
-  E.EnergyReportActionExecute();
-  EXPECT_EQ(Table(Tabs),
+  Report.E.EnergyReportActionExecute();
+  EXPECT_EQ(Table(Report.Tabs),
             QStringList({Usage + QString::fromUtf8("StartUps=Запусков\x1A" "N\tMinFlow=Мин.поток\x1A" "F\tAvgFlow=Ср.поток\x1A"
                                                    "F\tMaxFlow=Макс.поток\x1A" "F\tVol=Объем\x1A" "F\tPower=КВт*час\x1A"
                                                    "F\t$RefObj"),
                          "S1\t60.00\t2\t1.000\t1.333\t2.000\t4.000\t0.183\t" + TAlphaRender::EncodeObj(C.PumpLayer, a),
                          "S2\t0.00\t0\t0.000\t0.000\t0.000\t0.000\t0.000\t" + TAlphaRender::EncodeObj(C.PumpLayer, b)}));
-  EXPECT_EQ(Ctx.TimePosition, 1);
-  EXPECT_EQ(E.SewageLinkPower(a, 0.5), E.SewageLinkPower(a, 1) / 2);
+  EXPECT_EQ(Report.Ctx.TimePosition, 1);
+  EXPECT_EQ(Report.E.SewageLinkPower(a, 0.5), Report.E.SewageLinkPower(a, 1) / 2);
   C.PumpLayer->RemoveMaster(a, false);
-  EXPECT_EQ(E.SewageLinkPower(a, 1), 0.0);
+  EXPECT_EQ(Report.E.SewageLinkPower(a, 1), 0.0);
 }
 
 TEST_F(SewageEnergy, CancelShowsNothingAndLeavesTheSlidersRecord) {
@@ -202,11 +203,11 @@ TEST_F(SewageEnergy, CancelShowsNothingAndLeavesTheSlidersRecord) {
   ReportTest::TRecordedProgress progress;
   progress.Cancel = [](const QString &, int Percent) { return Percent >= 40; };
   SetProgress(&progress);
-  Ctx.TimePosition = 3;
-  E.EnergyReportActionExecute();
+  Report.Ctx.TimePosition = 3;
+  Report.E.EnergyReportActionExecute();
   SetProgress(nullptr);
-  EXPECT_TRUE(Tabs.Shown.empty());
-  EXPECT_EQ(Ctx.TimePosition, 1);
+  EXPECT_TRUE(Report.Tabs.Shown.empty());
+  EXPECT_EQ(Report.Ctx.TimePosition, 1);
   EXPECT_TRUE(progress.Hidden);
   EXPECT_EQ(progress.Operation, QStringLiteral("Построение отчета"));
 }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 using namespace MapTest;
+using ReportTest::Failure;
 using ReportTest::TRecordedTabs;
 
 namespace {
@@ -33,14 +34,6 @@ protected:
     Put(C.PipeLayer, p, "Diameter", QLatin1String(Diameter));
     Put(C.PipeLayer, p, "Length", QLatin1String(Typed));
     return p;
-  }
-  template <class F> QString Failure(F &&Body) {
-    try {
-      Body();
-    } catch (const ERvError &e) {
-      return e.Message();
-    }
-    return QString();
   }
   void Run(int Steps, const RecordsTest::TValue &Node, const RecordsTest::TValue &Link) {
     R.Render = &M;
