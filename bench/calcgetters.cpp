@@ -4,6 +4,8 @@
 // results, the reports that read the whole model or every record: lengths by
 // diameter, the pipes whose flow turns, and the mean demand of a tenth of
 // the junctions.
+#include "BenchModel.h"
+
 #include "app/CalcGetters.h"
 #include "app/MainContext.h"
 #include "app/NetworkReports.h"
@@ -30,16 +32,8 @@ namespace {
 
 constexpr int Nodes = 100000, Pipes = 100000, Records = 100;
 
-QString Full(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
-
-VGLayer *AddLayer(TAlphaRender &M, const char *Name, const QStringList &Columns) {
-  auto *l = new VGLayer(Full(Name) + QLatin1Char('=') + QLatin1String(Name), -1);
-  l->Sem()->SetNextIDPtr(M.NextIDPtr());
-  for (const QString &c : Columns)
-    l->Sem()->AddCol(c);
-  M.Add(l);
-  return l;
-}
+using BenchModel::AddLayer;
+using BenchModel::Full;
 
 // The model, its results file and the getters, as the window holds them.
 struct TStep {

@@ -2,6 +2,7 @@
 // spread over a 1920 x 1080 view, drawn into a cleared layer image as the
 // map's redraw does. The values have one decimal, as the boards show them.
 #include "BenchMain.h"
+#include "BenchModel.h"
 
 #include "core/VORNMemTable.h"
 #include "core/VORNVirtCanvas.h"
@@ -22,17 +23,8 @@ namespace {
 
 constexpr int Boards = 1000, Rows = 5, Width = 1920, Height = 1080;
 
-QString Full(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
-
-VGLayer *AddLayer(TAlphaRender &M, const char *Name, const QStringList &Columns) {
-  auto *l = new VGLayer(Full(Name) + QLatin1Char('=') + QLatin1String(Name), -1);
-  l->Sem()->SetNextIDPtr(M.NextIDPtr());
-  for (const QString &c : Columns)
-    l->Sem()->AddCol(c);
-  l->Visible = true;
-  M.Add(l);
-  return l;
-}
+using BenchModel::AddLayer;
+using BenchModel::Full;
 
 struct TBoards {
   TAlphaRender M;

@@ -102,8 +102,8 @@ TEntry ReadEntry(TEntryTable &E, qint64 Row) {
 class TTextSprites {
 public:
   const QImage &Get(const QFont &Font, const QString &Text) {
-    if (Font != FFont || FSprites.size() >= kMaxSprites) {
-      FFont = Font;
+    if (const QString key = Font.key(); key != FFont || FSprites.size() >= kMaxSprites) {
+      FFont = key;
       FSprites.clear();
     }
     auto it = FSprites.constFind(Text);
@@ -124,7 +124,7 @@ public:
 
 private:
   static constexpr qsizetype kMaxSprites = 8192; // about 5 MB of small pictures
-  QFont FFont;
+  QString FFont; // the font's key: no font object outlives the application
   QHash<QString, QImage> FSprites;
 };
 
