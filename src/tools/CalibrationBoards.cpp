@@ -101,9 +101,10 @@ TEntry ReadEntry(TEntryTable &E, qint64 Row) {
 // glyphs are laid out and drawn. The redraw runs on one thread only.
 class TTextSprites {
 public:
-  const QImage &Get(const QFont &Font, const QString &Text) {
-    if (const QString key = Font.key(); key != FFont || FSprites.size() >= kMaxSprites) {
-      FFont = key;
+  // FontKey: Font.key(), found once per redraw.
+  const QImage &Get(const QFont &Font, const QString &FontKey, const QString &Text) {
+    if (FontKey != FFont || FSprites.size() >= kMaxSprites) {
+      FFont = FontKey;
       FSprites.clear();
     }
     auto it = FSprites.constFind(Text);
@@ -179,6 +180,7 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
     const TFPoint c = ViewPort.Center();
     const TLgCanvas &cv = *Canvas;
     const QFont &font = Canvas->Font();
+    const QString fontKey = font.key();
     int f = font.pointSize();
     if (f <= 0)
       f = std::max(font.pixelSize(), 1);
@@ -248,7 +250,7 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
         const auto out = [&](int X, int Y, const QString &T, int Right) {
           if (T.isEmpty() || Right <= X)
             return;
-          const QImage &s = Sprites().Get(font, T);
+          const QImage &s = Sprites().Get(font, fontKey, T);
           pt.drawImage(QPoint(X, Y), s, QRect(0, 0, std::min(s.width(), Right - X), s.height()));
         };
         out(left + 3, top + 1, headings[0], c1);
