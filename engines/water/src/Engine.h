@@ -204,7 +204,7 @@ private:
   TStatus PrvStatus(int k, TStatus s, double hset, double h1, double h2) const;
   TStatus PsvStatus(int k, TStatus s, double hset, double h1, double h2) const;
   TStatus FcvStatus(int k, TStatus s, double h1, double h2) const;
-  void TankStatus(int k, int n, double q);
+  void TankStatus(int k, int n, double q, TStatus before);
 
   // HydSolver.cpp
   int HydSolve(int &iter, double &relerr);

@@ -53,8 +53,8 @@ bool TEngine::LinkStatusCheck() {
     if (pump) DryRunCheck(k);
     if (link.Type == TLinkType::FCV && LinkSetting[k] != wconst::Missing)
       LinkStatus[k] = FcvStatus(k, status, NodeHead[n1], NodeHead[n2]);
-    if (n1 >= njuncs) TankStatus(k, n1, LinkFlow[k]);
-    if (n2 >= njuncs) TankStatus(k, n2, -LinkFlow[k]);
+    if (n1 >= njuncs) TankStatus(k, n1, LinkFlow[k], status);
+    if (n2 >= njuncs) TankStatus(k, n2, -LinkFlow[k], status);
     if (status != LinkStatus[k]) change = true;
   }
   return change;
@@ -144,7 +144,7 @@ TStatus TEngine::FcvStatus(int k, TStatus s, double h1, double h2) const {
   return s;
 }
 
-void TEngine::TankStatus(int k, int n, double q) {
+void TEngine::TankStatus(int k, int n, double q, TStatus before) {
   if (LinkStatus[k] <= CLOSED) return;
   const int t = n - Net.Njuncs;
   const TTank &tank = Net.Tanks[t];
@@ -152,6 +152,13 @@ void TEngine::TankStatus(int k, int n, double q) {
   // Full or empty by the tank's level, as the reference engine judges it
   // (a volume compare differs from it in the last bits and changes which
   // links a full or empty tank cuts off).
-  if (NodeHead[n] >= tank.Hmax && !tank.CanOverflow && q < 0.0) LinkStatus[k] = TEMPCLOSED;
-  else if (NodeHead[n] <= tank.Hmin && q > 0.0) LinkStatus[k] = TEMPCLOSED;
+  // A link that was open carries a solved flow, and one within the flow
+  // tolerance is no flow: a zero-demand dead end behind a full or empty
+  // tank keeps its pipe open and the tank's head, whatever sign rounding
+  // gives its flow. A link closed at the last check carries only the tiny
+  // flow of its closed conductance, whose sign tells which way water would
+  // go: that sign decides whether it stays closed.
+  const double qtol = before == TEMPCLOSED || before == XHEAD ? 0.0 : Net.Opt.Qtol;
+  if (NodeHead[n] >= tank.Hmax && !tank.CanOverflow && q < -qtol) LinkStatus[k] = TEMPCLOSED;
+  else if (NodeHead[n] <= tank.Hmin && q > qtol) LinkStatus[k] = TEMPCLOSED;
 }

@@ -26,10 +26,11 @@ struct TCase {
   const char *Folder;  // "small" or "large" of the oracle folder, or "fixture"
   const char *Name;
   // A zero-demand dead end whose flows are rounding left by the
-  // factorisation: whether a full or empty tank closes the pipe into it
-  // follows the sign of that rounding, so there the two engines agree on
-  // the time list, the tank and the links that carry water, but not on the
-  // branch's status, its heads or the trials spent deciding it.
+  // factorisation. The reference closes its pipe at a full or empty tank
+  // whenever that rounding points into (out of) the tank and spends trials
+  // opening and closing it; we take a flow within the tolerance as none.
+  // Heads and the flows that carry water agree, the branch's rounding flows
+  // and the trials spent on them do not.
   bool RoundingBranch = false;
 };
 
@@ -122,11 +123,6 @@ TEST_P(TOracle, MatchesReferenceEngine) {
         std::vector<char> open(nlinks);
         for (int k = 0; k < nlinks; k++) open[k] = r.Links.at(linkIds[k]).Status != 0;
         fed = FedNodes(open, from, to, njuncs, nnodes);
-        if (c.RoundingBranch) {
-          for (int k = 0; k < nlinks; k++) open[k] = ReferenceState(stat[k]) != 0;
-          const std::vector<char> ours = FedNodes(open, from, to, njuncs, nnodes);
-          for (int i = 0; i < nnodes; i++) fed[i] = fed[i] && ours[i];
-        }
       }
       const double floor = c.RoundingBranch ? RoundingFlow : 0.0;
       for (int i = 0; i < nnodes; i++) {
@@ -197,7 +193,8 @@ const TCase Cases[] = {
   {"small", "Net2"}, {"small", "Net3"}, {"small", "cheung"}, {"small", "fcv"}, {"small", "modena"},
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
-  {"fixture", "OverflowTank"}, {"fixture", "TinyTankDeadEnd", true}};
+  {"fixture", "OverflowTank"}, {"fixture", "FullTankDeadEnd"}, {"fixture", "FullTankDrain", true},
+  {"fixture", "TinyTankDeadEnd", true}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {
