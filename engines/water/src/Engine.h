@@ -209,6 +209,9 @@ private:
   // HydSolver.cpp
   int HydSolve(int &iter, double &relerr);
   bool BadValve(int node);
+  // Flows of the links in tree branches (junctions hanging on one open
+  // link, peeled leaves first) set to what continuity gives them.
+  void BranchFlows();
   // The first node or link whose head, demand or flow is not a finite
   // number, as a phrase of a message; empty when there is none.
   std::string NonFiniteElement() const;
@@ -310,6 +313,10 @@ private:
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;
+  // Work arrays of BranchFlows: open links left per junction and what each
+  // junction with its peeled branches takes (cfs).
+  std::vector<int> FBranchOpen;
+  std::vector<double> FBranchTake;
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)

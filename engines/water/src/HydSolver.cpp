@@ -73,6 +73,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
     errcode = 110;
   }
   for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
+  if (!errcode) BranchFlows();
   // An overflow anywhere leaves NaN or infinity behind, which no
   // comparison in the loop above catches: such a state is no solution.
   if (!errcode) {
@@ -86,6 +87,69 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   RelativeError = relerr;
   Iterations = iter;
   return errcode;
+}
+
+void TEngine::BranchFlows() {
+  // Peel the junctions that hang on one open pipe or pump, leaves first:
+  // that link carries exactly what the junction and everything behind it
+  // take (closed links pass the little their residual conductance lets
+  // through). Where that is less than the flow at which water quality
+  // takes water as moving, the solution may still leave more there: its
+  // rounding, amplified by the large conductance of a pipe at almost no
+  // flow, would stir the standing water of a zero-demand dead end in the
+  // quality run. Such a link takes the flow of continuity; real flows and
+  // smaller rounding are left as the solution gives them.
+  // A control valve's flow follows its downstream junction a trial late,
+  // so continuity holds only to within the last trial's change there:
+  // a junction on an open valve is never peeled.
+  const int njuncs = Net.Njuncs, nlinks = Net.Nlinks();
+  std::vector<int> &open = FBranchOpen;
+  std::vector<double> &take = FBranchTake;
+  std::vector<int> &stack = FWorkStack;
+  open.assign(std::size_t(njuncs), 0);
+  take.assign(NodeDemand.begin(), NodeDemand.begin() + njuncs);
+  constexpr int Pinned = 1 << 20;  // an open valve: more links than any leaf
+  for (int k = 0; k < nlinks; k++) {
+    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
+    if (LinkStatus[k] <= CLOSED) {
+      if (n1 < njuncs) take[n1] += LinkFlow[k];
+      if (n2 < njuncs) take[n2] -= LinkFlow[k];
+      continue;
+    }
+    const int add = IsValve(FLinkType[k]) ? Pinned : 1;
+    if (n1 < njuncs) open[n1] += add;
+    if (n2 < njuncs) open[n2] += add;
+  }
+  stack.clear();
+  for (int i = 0; i < njuncs; i++)
+    if (open[i] == 1) stack.push_back(i);
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
+    if (open[i] != 1) continue;
+    open[i] = 0;
+    // The one open link left at the leaf (the others were peeled).
+    int k = -1, m = -1;
+    for (int a = FAdjStart[i]; a < FAdjStart[i + 1]; a++) {
+      const int j = FAdjLink[a];
+      if (LinkStatus[j] <= CLOSED) continue;
+      const int other = FLinkN1[j] == i ? FLinkN2[j] : FLinkN1[j];
+      if (other < njuncs && open[other] == 0) continue;  // peeled before
+      k = j;
+      m = other;
+      break;
+    }
+    if (k < 0) continue;
+    if (m < njuncs) {
+      take[m] += take[i];
+      if (--open[m] == 1) stack.push_back(m);
+    }
+    const double q = FLinkN2[k] == i ? take[i] : -take[i];
+    if (!(std::fabs(q) < wconst::QStagnant && std::fabs(q - LinkFlow[k]) >= wconst::QStagnant)) continue;
+    // A tank's or reservoir's net inflow follows its link.
+    if (m >= njuncs) NodeDemand[m] += FLinkN2[k] == m ? q - LinkFlow[k] : LinkFlow[k] - q;
+    LinkFlow[k] = q;
+  }
 }
 
 bool TEngine::FloatingRow(void *engine, int row) { return static_cast<const TEngine *>(engine)->Floating(row); }

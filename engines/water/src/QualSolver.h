@@ -56,7 +56,7 @@ public:
 private:
   // QualSolver.cpp
   // Flow below this is taken as standing water (0.005 gpm, in cfs).
-  static constexpr double QStagnant = 0.005 / wconst::GPMperCFS;
+  static constexpr double QStagnant = wconst::QStagnant;
   static signed char FlowDir(double q) { return std::fabs(q) < QStagnant ? 0 : q < 0.0 ? -1 : 1; }
   void BuildAdjacency();
   // Takes up the direction of flow q (ft3/s) in link k, turning its

@@ -10,6 +10,7 @@ constexpr double Big = 1.0e10;          // "no limit" value
 constexpr double Tiny = 1.0e-6;         // general small number
 constexpr double Missing = -1.0e10;     // missing value / no setting
 constexpr double QZero = 1.0e-6;        // flow taken as zero (cfs)
+constexpr double QStagnant = 0.005 / 448.831;  // water quality: a link below this flow stands (cfs)
 constexpr double CBig = 1.0e8;          // big matrix coefficient
 constexpr double CSmall = 1.0e-6;       // small matrix coefficient
 constexpr double MinPDiff = 0.1;        // least Preq - Pmin span (psi or m)

@@ -23,7 +23,10 @@ constexpr double LperFT3 = 28.317;
 
 struct TQualCase {
   const char *Name;      // reference file name (without ".quality.csv")
-  const char *Inp;       // network, relative to the oracle's epanet folder
+  // Network, relative to the oracle's epanet folder; "fixture" for a
+  // network of this project's own (NAME.inp), whose reference holds its
+  // nodes and links.
+  const char *Inp;
   int QualCode;          // -1: as the file says; else set through the engine
   const char *TraceNode; // for QualCode 3
   // A week of CTOWN: one value in a thousand may lie outside the tolerance.
@@ -54,13 +57,16 @@ class TQualOracle : public ::testing::TestWithParam<TQualCase> {};
 
 TEST_P(TQualOracle, MatchesReferenceEngine) {
   const TQualCase c = GetParam();
-  const QString dir = OracleDataDir() + "/epanet";
-  const std::string text = ReadWholeFile(dir + "/" + c.Inp);
+  const bool fixture = std::string(c.Inp) == "fixture";
+  const QString own = TestDataDir() + "/engines/water/oracle";
+  const QString dir = fixture ? own : OracleDataDir() + "/epanet";
+  const std::string text = ReadWholeFile(dir + "/" + (fixture ? QString(c.Name) + ".inp" : QString(c.Inp)));
   ASSERT_FALSE(text.empty()) << c.Inp;
   TQualRef ref;
   LoadQualRef(dir + "/ref-quality/" + c.Name + ".quality.csv", "N", ref);
   ASSERT_FALSE(ref.empty());
-  LoadQualRef(TestDataDir() + "/engines/water/oracle/ref-quality/" + c.Name + ".links.csv", "L", ref);
+  LoadQualRef(fixture ? dir + "/ref-quality/" + c.Name + ".quality.csv"
+                      : own + "/ref-quality/" + c.Name + ".links.csv", "L", ref);
 
   TEngineLib lib;
   ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
@@ -151,7 +157,8 @@ const TQualCase QualCases[] = {
   {"modena", "small/modena.inp", -1, nullptr},
   {"simplenet", "small/simplenet.inp", -1, nullptr},
   {"CTOWN-age", "large/CTOWN.inp", 2, nullptr, true},
-  {"CTOWN-trace", "large/CTOWN.inp", 3, "R1", true}};
+  {"CTOWN-trace", "large/CTOWN.inp", 3, "R1", true},
+  {"ZeroOrderDeadEnd", "fixture", -1, nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TQualOracle, ::testing::ValuesIn(QualCases),
                          [](const ::testing::TestParamInfo<TQualCase> &info) {
