@@ -6,7 +6,9 @@
 // hours of age or percent of trace.
 //
 // Usage (never run by CI): cd tools/oracle && npm install
-//   node epanet-qual-ref.mjs NETWORK.inp OUTDIR
+//   node epanet-qual-ref.mjs NETWORK.inp OUTDIR [--age | --trace NODE] [--name NAME]
+// --age and --trace set the quality type through the engine instead of the
+// file; --name names the output file (default: the network's name).
 
 import fs from "node:fs";
 import path from "node:path";
@@ -14,15 +16,24 @@ import { fileURLToPath } from "node:url";
 import { Project, Workspace } from "epanet-js";
 import { EpanetEngine } from "epanet-js/engines/v2.3.5";
 
-const EN = { NODECOUNT: 0, LINKCOUNT: 2, QUALITY: 12, LINKQUAL: 14 };
+const EN = { NODECOUNT: 0, LINKCOUNT: 2, QUALITY: 12, LINKQUAL: 14, AGE: 2, TRACE: 3 };
 
 async function main() {
-  const [inpPath, outDir] = process.argv.slice(2);
+  const args = process.argv.slice(2);
+  const option = (flag) => {
+    const i = args.indexOf(flag);
+    return i >= 0 ? args.splice(i, 2)[1] : undefined;
+  };
+  const age = args.includes("--age");
+  if (age) args.splice(args.indexOf("--age"), 1);
+  const trace = option("--trace");
+  const given = option("--name");
+  const [inpPath, outDir] = args;
   if (!inpPath || !outDir) {
-    console.error("usage: node epanet-qual-ref.mjs NETWORK.inp OUTDIR");
+    console.error("usage: node epanet-qual-ref.mjs NETWORK.inp OUTDIR [--age | --trace NODE] [--name NAME]");
     process.exit(2);
   }
-  const name = path.basename(inpPath).replace(/\.inp$/i, "");
+  const name = given || path.basename(inpPath).replace(/\.inp$/i, "");
   const ws = new Workspace();
   const wasm = new URL("EpanetEngine.wasm", import.meta.resolve("epanet-js/engines/v2.3.5"));
   await ws.loadModuleVersion(() => EpanetEngine({ wasmBinary: fs.readFileSync(fileURLToPath(wasm)) }));
@@ -32,6 +43,8 @@ async function main() {
   model.open("net.inp", "net.rpt", "");
   const nnodes = model.getCount(EN.NODECOUNT), nlinks = model.getCount(EN.LINKCOUNT);
   const rows = ["t,kind,id,quality"];
+  if (age) model.setQualityType(EN.AGE, "", "", "");
+  if (trace) model.setQualityType(EN.TRACE, "", "", trace);
   model.solveH();
   model.openQ();
   model.initQ(0);

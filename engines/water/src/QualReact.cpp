@@ -323,13 +323,12 @@ void TQualSolver::TankMix3(int i, double vin, double win, double vnet) {
   // First in, first out: plug flow through the tank.
   TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
   if (chain.Empty()) return;
-  const TTank &tank = E.Net.Tanks[std::size_t(i)];
   if (vin > 0.0) {
     const double cin = win / vin;
     if (std::fabs(chain.Last().C - cin) < FCtol) chain.Last().V += vin;
     else chain.PushLast(vin, cin);
   }
-  const bool full = E.TankVolume[std::size_t(i)] >= tank.Vmax && vnet > 0.0;
+  const bool full = FTankFull[std::size_t(i)] && vnet > 0.0;
   const double vout = full ? vin : vin - vnet;  // a full tank overflows
   double vsum = 0.0;
   const double wsum = DrawFromTank(chain, vout, vsum);
@@ -342,7 +341,6 @@ void TQualSolver::TankMix4(int i, double vin, double win, double vnet) {
   // Last in, first out: water leaves from where it came in last.
   TSegChain &chain = FSegs[std::size_t(E.Net.Nlinks() + i)];
   if (chain.Empty()) return;
-  const TTank &tank = E.Net.Tanks[std::size_t(i)];
   const double cin = vin > 0.0 ? win / vin : 0.0;
   double &c = FTankC[std::size_t(i)];
   c = chain.Last().C;
@@ -351,7 +349,7 @@ void TQualSolver::TankMix4(int i, double vin, double win, double vnet) {
     else chain.PushLast(vnet, cin);
     c = chain.Last().C;
     // A full tank overflows from its bottom (the oldest water).
-    if (E.TankVolume[std::size_t(i)] >= tank.Vmax) {
+    if (FTankFull[std::size_t(i)]) {
       double vsum = 0.0;
       DrawFromTank(chain, vnet, vsum);
     }

@@ -153,6 +153,9 @@ void TQualSolver::TakeUpFlows() {
     for (TStepLink &l : FStepLinks) l.Flow = absFlow[*index++];
   }
   if (FReact && FType == TQualType::Chem) TakeUpRates();
+  const int ntanks = E.Net.Ntanks();
+  FTankFull.resize(std::size_t(ntanks));
+  for (int t = 0; t < ntanks; t++) FTankFull[std::size_t(t)] = E.TankVolume[std::size_t(t)] >= E.Net.Tanks[std::size_t(t)].Vmax;
 }
 
 void TQualSolver::Transport(long tstep) {

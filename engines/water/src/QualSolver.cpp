@@ -124,6 +124,7 @@ int TQualSolver::Init() {
   for (std::size_t i = 0; i < FSorted.size(); i++) FSorted[i] = int(i);
   PlanRoutes();
   Qtime = E.Hstart;
+  FFlowsHeld = false;
   FInit = true;
   return 0;
 }
@@ -137,7 +138,11 @@ void TQualSolver::Close() {
 
 int TQualSolver::TakeUpHydraulics() {
   const bool changed = FReact && FType != TQualType::Age ? FlowDirAndRates<true>() : FlowDirChanged();
-  return changed ? SortNodes() : 0;
+  const int err = changed ? SortNodes() : 0;
+  if (err) return err;
+  TakeUpFlows();
+  FFlowsHeld = true;
+  return 0;
 }
 
 int TQualSolver::Run(long *t) {
@@ -153,7 +158,7 @@ int TQualSolver::Next(long *tstep) {
   long hydstep = 0;
   if (E.Htime <= E.Net.Times.Dur) hydstep = std::max(0L, E.Htime - Qtime);
   if (FType != TQualType::None && hydstep > 0) {
-    TakeUpFlows();
+    if (!FFlowsHeld) TakeUpFlows();
     const long qstep = std::max(1L, E.Net.Times.Qstep);
     for (long done = 0; done < hydstep;) {
       const long dt = std::min(qstep, hydstep - done);
@@ -163,6 +168,7 @@ int TQualSolver::Next(long *tstep) {
   }
   *tstep = hydstep;
   Qtime += hydstep;
+  FFlowsHeld = false;
   return 0;
 }
 
@@ -174,16 +180,19 @@ int TQualSolver::Step(long *tleft) {
   long dt = std::max(1L, E.Net.Times.Qstep);
   dt = std::min(dt, std::max(0L, E.Htime - Qtime));
   if (FType != TQualType::None && dt > 0) {
-    TakeUpFlows();
+    if (!FFlowsHeld) TakeUpFlows();
+    FFlowsHeld = true;
     Transport(dt);
   }
   Qtime += dt;
+  if (Qtime >= E.Htime) FFlowsHeld = false;
   *tleft = std::max(0L, E.Net.Times.Dur - Qtime);
   return 0;
 }
 
 int TQualSolver::InitSegs() {
   if (!IsReady()) return 105;
+  FFlowsHeld = false;
   MakeSegments();
   std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
   FlowDirChanged();
@@ -192,6 +201,7 @@ int TQualSolver::InitSegs() {
 
 int TQualSolver::ReorientSegs() {
   if (!IsReady()) return 105;
+  FFlowsHeld = false;
   return FlowDirChanged() ? SortNodes() : 0;
 }
 

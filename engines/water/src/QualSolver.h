@@ -208,4 +208,11 @@ private:
   // whose flows agree keeps the plan and only takes up the flows.
   std::vector<unsigned char> FFlowState, FTakesIn;
   bool FPlanStale = true;
+  // The flows, demands and full tanks of the hydraulic state solved at the
+  // quality clock are in hand (TakeUpFlows at Run) until the quality
+  // reaches the next hydraulic time: rule actions and tank levels that the
+  // hydraulics work out for the next time meanwhile do not reach back into
+  // the step they end.
+  bool FFlowsHeld = false;
+  std::vector<char> FTankFull;       // per tank: full at the start of the step
 };

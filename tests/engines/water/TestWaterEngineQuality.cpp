@@ -24,8 +24,7 @@ constexpr double LperFT3 = 28.317;
 struct TQualCase {
   const char *Name;      // reference file name (without ".quality.csv")
   // Network, relative to the oracle's epanet folder; "fixture" for a
-  // network of this project's own (NAME.inp), whose reference holds its
-  // nodes and links.
+  // network of this project's own (NAME.inp).
   const char *Inp;
   int QualCode;          // -1: as the file says; else set through the engine
   const char *TraceNode; // for QualCode 3
@@ -37,6 +36,9 @@ struct TQualCase {
   // reference engine's own WebAssembly build of the same release is further
   // from these files (71 and 27 such values) than this engine (50 and 24).
   bool Outliers = false;
+  // The reference is this project's own (NAME.quality.csv beside its
+  // fixtures, nodes and links); always so for a fixture.
+  bool OwnRef = false;
 };
 
 void PrintTo(const TQualCase &c, std::ostream *os) { *os << c.Name; }
@@ -59,14 +61,19 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   const TQualCase c = GetParam();
   const bool fixture = std::string(c.Inp) == "fixture";
   const QString own = TestDataDir() + "/engines/water/oracle";
-  const QString dir = fixture ? own : OracleDataDir() + "/epanet";
-  const std::string text = ReadWholeFile(dir + "/" + (fixture ? QString(c.Name) + ".inp" : QString(c.Inp)));
+  const std::string text =
+      ReadWholeFile(fixture ? own + "/" + c.Name + ".inp" : OracleDataDir() + "/epanet/" + c.Inp);
   ASSERT_FALSE(text.empty()) << c.Inp;
   TQualRef ref;
-  LoadQualRef(dir + "/ref-quality/" + c.Name + ".quality.csv", "N", ref);
+  const QString ownRef = own + "/ref-quality/" + c.Name + ".quality.csv";
+  if (fixture || c.OwnRef) {
+    LoadQualRef(ownRef, "N", ref);
+    LoadQualRef(ownRef, "L", ref);
+  } else {
+    LoadQualRef(OracleDataDir() + "/epanet/ref-quality/" + c.Name + ".quality.csv", "N", ref);
+    LoadQualRef(own + "/ref-quality/" + c.Name + ".links.csv", "L", ref);
+  }
   ASSERT_FALSE(ref.empty());
-  LoadQualRef(fixture ? dir + "/ref-quality/" + c.Name + ".quality.csv"
-                      : own + "/ref-quality/" + c.Name + ".links.csv", "L", ref);
 
   TEngineLib lib;
   ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
@@ -158,7 +165,11 @@ const TQualCase QualCases[] = {
   {"simplenet", "small/simplenet.inp", -1, nullptr},
   {"CTOWN-age", "large/CTOWN.inp", 2, nullptr, true},
   {"CTOWN-trace", "large/CTOWN.inp", 3, "R1", true},
-  {"ZeroOrderDeadEnd", "fixture", -1, nullptr}};
+  // Pumps that rules stop and start at the end of a step: the step's water
+  // moves with the state solved at its start.
+  {"BWSN_Network_1-age", "small/BWSN_Network_1.inp", 2, nullptr, false, true},
+  {"ZeroOrderDeadEnd", "fixture", -1, nullptr},
+  {"FifoTankFills", "fixture", -1, nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TQualOracle, ::testing::ValuesIn(QualCases),
                          [](const ::testing::TestParamInfo<TQualCase> &info) {
