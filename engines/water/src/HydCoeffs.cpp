@@ -136,14 +136,14 @@ void TEngine::ResistCoeff(int k) {
       link.R = 4.727 * len / std::pow(e, Net.Opt.Hexp) / std::pow(d, 4.871);
       break;
     case THeadLoss::DW:
-      link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * d * d / 4.0, 2);
+      link.R = len / 2.0 / 32.2 / d / std::pow(wconst::Pi * (d * d) / 4.0, 2);
       if (std::size_t(k) < FDwRough.size()) {
         FDwRough[k] = e / d / 3.7;
         FDwInvS[k] = 1.0 / (Net.Opt.Viscos * d);
       }
       break;
     case THeadLoss::CM:
-      link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * d * d), 2) * std::pow(d / 4.0, -1.333) * len;
+      link.R = std::pow(4.0 * e / (1.49 * wconst::Pi * (d * d)), 2) * std::pow(d / 4.0, -1.333) * len;
       break;
     }
     break;

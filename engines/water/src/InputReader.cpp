@@ -460,7 +460,7 @@ TFail TReader::Tank(const TLine &l) {
   tank.Pat = pattern;
   tank.CanOverflow = overflow;
   // Volumes from a nominal diameter; a volume curve replaces them later.
-  const double area = wconst::Pi * diam * diam / 4.0;
+  const double area = wconst::Pi * (diam * diam) / 4.0;
   tank.Vmin = area * minlevel;
   if (minvol > 0.0) tank.Vmin = minvol;
   tank.V0 = tank.Vmin + area * (initlevel - minlevel);

@@ -194,7 +194,7 @@ const TCase Cases[] = {
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
   {"fixture", "OverflowTank"}, {"fixture", "FullTankDeadEnd"}, {"fixture", "FullTankDrain", true},
-  {"fixture", "TinyTankDeadEnd", true}};
+  {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {

@@ -164,4 +164,42 @@ TEST(WaterEngineRun, TankWithoutNetFlowKeepsItsLevel) {
   lib.ENcloseH();
 }
 
+// A tank whose top level (65 ft + 5.9 ft above a bottom at 3.3 ft) its
+// volume gives back a last bit short of: once full it must stand at its top,
+// close the pipe that fills it and let the reservoir feed the junction alone.
+TEST(WaterEngineRun, FullTankTakesNoMoreWater) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  const std::string text =
+      "[JUNCTIONS]\n J1 40 50\n[RESERVOIRS]\n R1 120\n[TANKS]\n T1 65 4.0 3.3 5.9 20 0\n"
+      "[PIPES]\n P1 R1 J1 1000 8 100\n P2 J1 T1 500 8 100\n"
+      "[TIMES]\n Duration 6:00\n Hydraulic Timestep 1:00\n[OPTIONS]\n Units GPM\n[END]\n";
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int tank = 0, fill = 0, feed = 0;
+  ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("P2", &fill), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("P1", &feed), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> head(3), flow(2);
+  int full = 0, tstep = 0;
+  do {
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    lib.ENhead(head.data(), 3, nullptr);
+    lib.ENflow(flow.data(), 2, nullptr);
+    if (head[tank - 1] >= 70.9 - 1e-9) {
+      full++;
+      EXPECT_DOUBLE_EQ(head[tank - 1], 70.9) << "at " << t;
+      EXPECT_NEAR(flow[fill - 1], 0.0, 1e-6) << "at " << t;
+      // J1's demand alone, but for what the closed pipe's residual
+      // conductance lets by (1e-8 cfs per ft over some 30 ft: 1e-4 GPM).
+      EXPECT_NEAR(flow[feed - 1], 50.0, 1e-3) << "at " << t;
+    }
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  EXPECT_GE(full, 6);
+  lib.ENcloseH();
+}
+
 }  // namespace
