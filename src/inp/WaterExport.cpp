@@ -289,8 +289,9 @@ void TState::PumpExtras(VGLayer *Pumps) {
       continue;
     const qint64 row = AddRow(press);
     const QString pressure = p.isEmpty() ? QStringLiteral("0") : p;
-    press->Put(Col(press, 0), row, QString::number(id), 0);
-    press->Put(Col(press, 1), row, j, 0);
+    // The pump and its junction by the ids the text gives them elsewhere.
+    press->Put(Col(press, 0), row, pumpId, 0);
+    press->Put(Col(press, 1), row, UseNames ? nameOf(juncs, j) : j, 0);
     press->Put(Col(press, 2), row, pressure, 0);
     if (!pat.isEmpty())
       press->Put(Col(press, 3), row, QLatin1Char('P') + pat, 0);

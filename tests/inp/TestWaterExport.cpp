@@ -4,6 +4,7 @@
 
 #include "InpTestKit.h"
 
+#include "EngineLib.h"
 #include "core/Prompt.h"
 #include "inp/WaterExport.h"
 #include "inp/WaterImport.h"
@@ -303,9 +304,18 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
       {"Coordinates",
        {"J1 1.50000000 2.50000000", "J2 3.50000000 4.50000000", "R1 0.50000000 0.50000000", "T1 5.50000000 5.50000000"}},
       {"Vertices", {"Тр1 2.25000000 3.25000000"}},
-      {"Press", {"301 100 0 P5"}}};
+      {"Press", {"Н2 J1 0 P5"}}};
   for (const auto &[name, rows] : sections)
     EXPECT_EQ(SectionOf(text, QString::fromLatin1(name)).join('\n'), rows.join('\n')) << name;
+  // The engine finds the pump that holds a pressure and its junction by the
+  // names the text gives them (the hand-built model's valves on a tank it
+  // refuses for their own sake).
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+  lib.Open(TMultyTable::LinesToAnsi(text).toStdString());
+  const std::string messages = JoinedMessages(lib);
+  EXPECT_NE(messages.find("Ошибка 219"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("[PRESS]"), std::string::npos) << messages;
   for (const auto &[name, row] : {std::pair{"Energy", "Pump Н1 Efficiency кпд"}, std::pair{"Reactions", "Wall Тр2 -0.5"},
                                   std::pair{"Options", "Pattern  день"}})
     EXPECT_TRUE(SectionOf(text, QString::fromLatin1(name)).contains(QString::fromUtf8(row))) << name;
