@@ -153,6 +153,28 @@ int TEngine::OpenH() {
   }
   FWorkMark.assign(nnodes, 0);
   FWorkStack.reserve(nnodes);
+  FDry.assign(njuncs, 0);
+  FDryJuncs.clear();
+  for (int i = 0; i < njuncs; i++) {
+    const TNode &node = Net.Nodes[i];
+    bool dry = node.Ke == 0.0;
+    for (const TDemand &d : node.Demands) dry = dry && d.Base == 0.0 && d.BaseHdsm == 0.0;
+    if (!dry) continue;
+    FDry[i] = 1;
+    FDryJuncs.push_back(i);
+  }
+  FBranchOpen.assign(njuncs, 0);
+  FCheckLinks.clear();
+  FCheckLink.assign(nlinks, 0);
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    const bool tank = (link.N1 >= njuncs && !Net.TankOf(link.N1).IsReservoir()) ||
+                      (link.N2 >= njuncs && !Net.TankOf(link.N2).IsReservoir());
+    if (link.Type == TLinkType::CVPipe || link.Type == TLinkType::Pump || link.Type == TLinkType::FCV || tank) {
+      FCheckLinks.push_back(k);
+      FCheckLink[k] = 1;
+    }
+  }
 
   for (int k = 0; k < nlinks; k++) InitLinkFlow(k, Net.Links[k].Status, Net.Links[k].Kc);
   FActionList.reserve(64);

@@ -209,8 +209,8 @@ private:
   // HydSolver.cpp
   int HydSolve(int &iter, double &relerr);
   bool BadValve(int node);
-  // Flows of the links in tree branches (junctions hanging on one open
-  // link, peeled leaves first) set to what continuity gives them.
+  // No flow in the links of dead ends that take no water, where the
+  // solution left rounding as large as the standing-water limit.
   void BranchFlows();
   // The first node or link whose head, demand or flow is not a finite
   // number, as a phrase of a message; empty when there is none.
@@ -313,10 +313,15 @@ private:
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;
-  // Work arrays of BranchFlows: open links left per junction and what each
-  // junction with its peeled branches takes (cfs).
+  // The links whose status LinkStatusCheck works out (check valves,
+  // pumps, flow control valves, links to tanks), as a list and per link.
+  std::vector<int> FCheckLinks;
+  std::vector<char> FCheckLink;
+  // Junctions without any demand or emitter (per junction and as a list)
+  // and the open links left at each in BranchFlows.
+  std::vector<char> FDry;
+  std::vector<int> FDryJuncs;
   std::vector<int> FBranchOpen;
-  std::vector<double> FBranchTake;
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)

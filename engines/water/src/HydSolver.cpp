@@ -90,65 +90,49 @@ int TEngine::HydSolve(int &iter, double &relerr) {
 }
 
 void TEngine::BranchFlows() {
-  // Peel the junctions that hang on one open pipe or pump, leaves first:
-  // that link carries exactly what the junction and everything behind it
-  // take (closed links pass the little their residual conductance lets
-  // through). Where that is less than the flow at which water quality
-  // takes water as moving, the solution may still leave more there: its
-  // rounding, amplified by the large conductance of a pipe at almost no
-  // flow, would stir the standing water of a zero-demand dead end in the
-  // quality run. Such a link takes the flow of continuity; real flows and
-  // smaller rounding are left as the solution gives them.
-  // A control valve's flow follows its downstream junction a trial late,
-  // so continuity holds only to within the last trial's change there:
-  // a junction on an open valve is never peeled.
-  const int njuncs = Net.Njuncs, nlinks = Net.Nlinks();
+  // A junction that takes no water, hanging on one open pipe or pump, with
+  // everything behind it taking none either: that link carries no flow.
+  // The solution leaves rounding there instead, amplified by the large
+  // conductance of a pipe at almost no flow; where that rounding reaches
+  // the flow at which water quality takes water as moving, it would stir
+  // the standing water of the dead end in the quality run, so such a link
+  // takes no flow. Smaller rounding is left as the solution gives it: the
+  // quality run takes it as standing water. Junctions are peeled leaves
+  // first; one on an open control valve (whose flow follows its junction a
+  // trial late) or on a closed link (which lets a little through) stays.
+  if (FDryJuncs.empty()) return;
+  const int njuncs = Net.Njuncs;
   std::vector<int> &open = FBranchOpen;
-  std::vector<double> &take = FBranchTake;
   std::vector<int> &stack = FWorkStack;
-  open.assign(std::size_t(njuncs), 0);
-  take.assign(NodeDemand.begin(), NodeDemand.begin() + njuncs);
-  constexpr int Pinned = 1 << 20;  // an open valve: more links than any leaf
-  for (int k = 0; k < nlinks; k++) {
-    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
-    if (LinkStatus[k] <= CLOSED) {
-      if (n1 < njuncs) take[n1] += LinkFlow[k];
-      if (n2 < njuncs) take[n2] -= LinkFlow[k];
-      continue;
-    }
-    const int add = IsValve(FLinkType[k]) ? Pinned : 1;
-    if (n1 < njuncs) open[n1] += add;
-    if (n2 < njuncs) open[n2] += add;
-  }
+  constexpr int Pinned = 1 << 20;  // more open links than any leaf
   stack.clear();
-  for (int i = 0; i < njuncs; i++)
-    if (open[i] == 1) stack.push_back(i);
+  for (const int i : FDryJuncs) {
+    int count = NodeDemand[i] == 0.0 ? 0 : Pinned;
+    for (int a = FAdjStart[i]; a < FAdjStart[i + 1]; a++) {
+      const int k = FAdjLink[a];
+      count += LinkStatus[k] <= CLOSED || IsValve(FLinkType[k]) ? Pinned : 1;
+    }
+    open[i] = count;
+    if (count == 1) stack.push_back(i);
+  }
   while (!stack.empty()) {
     const int i = stack.back();
     stack.pop_back();
-    if (open[i] != 1) continue;
     open[i] = 0;
-    // The one open link left at the leaf (the others were peeled).
-    int k = -1, m = -1;
+    // The one open link left at the leaf (the others lead to junctions
+    // peeled before).
     for (int a = FAdjStart[i]; a < FAdjStart[i + 1]; a++) {
-      const int j = FAdjLink[a];
-      if (LinkStatus[j] <= CLOSED) continue;
-      const int other = FLinkN1[j] == i ? FLinkN2[j] : FLinkN1[j];
-      if (other < njuncs && open[other] == 0) continue;  // peeled before
-      k = j;
-      m = other;
+      const int k = FAdjLink[a];
+      const int m = FLinkN1[k] == i ? FLinkN2[k] : FLinkN1[k];
+      if (m < njuncs && FDry[m] && open[m] == 0) continue;
+      if (std::fabs(LinkFlow[k]) >= wconst::QStagnant) {
+        // A tank's or reservoir's net inflow follows its link.
+        if (m >= njuncs) NodeDemand[m] += FLinkN2[k] == m ? -LinkFlow[k] : LinkFlow[k];
+        LinkFlow[k] = 0.0;
+      }
+      if (m < njuncs && FDry[m] && --open[m] == 1) stack.push_back(m);
       break;
     }
-    if (k < 0) continue;
-    if (m < njuncs) {
-      take[m] += take[i];
-      if (--open[m] == 1) stack.push_back(m);
-    }
-    const double q = FLinkN2[k] == i ? take[i] : -take[i];
-    if (!(std::fabs(q) < wconst::QStagnant && std::fabs(q - LinkFlow[k]) >= wconst::QStagnant)) continue;
-    // A tank's or reservoir's net inflow follows its link.
-    if (m >= njuncs) NodeDemand[m] += FLinkN2[k] == m ? q - LinkFlow[k] : LinkFlow[k] - q;
-    LinkFlow[k] = q;
   }
 }
 

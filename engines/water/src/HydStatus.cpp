@@ -30,9 +30,18 @@ bool TEngine::ValveStatus() {
 
 bool TEngine::LinkStatusCheck() {
   bool change = false;
-  const int nlinks = Net.Nlinks();
   const int njuncs = Net.Njuncs;
-  for (int k = 0; k < nlinks; k++) {
+  // Only check valves, pumps, flow control valves and links to tanks have
+  // a status to work out here (FCheckLinks, found when the hydraulics were
+  // opened); any other link only reopens if it was closed for the moment.
+  for (int k = 0; k < Net.Nlinks(); k++) {
+    const TStatus s = LinkStatus[k];
+    if ((s == XHEAD || s == TEMPCLOSED) && !FCheckLink[k]) {
+      LinkStatus[k] = OPEN;
+      change = true;
+    }
+  }
+  for (const int k : FCheckLinks) {
     const TLink &link = Net.Links[k];
     const int n1 = link.N1, n2 = link.N2;
     const double dh = NodeHead[n1] - NodeHead[n2];
