@@ -153,6 +153,10 @@ int TEngine::OpenH() {
   }
   FWorkMark.assign(nnodes, 0);
   FWorkStack.reserve(nnodes);
+  FSystemDemandRules = false;
+  for (const TRule &rule : Net.Rules)
+    for (const TPremise &p : rule.Premises)
+      if (p.Object == TRuleObject::System && p.Variable == TRuleVar::Demand) FSystemDemandRules = true;
   FDry.assign(njuncs, 0);
   FDryJuncs.clear();
   for (int i = 0; i < njuncs; i++) {
@@ -164,6 +168,13 @@ int TEngine::OpenH() {
     FDryJuncs.push_back(i);
   }
   FBranchOpen.assign(njuncs, 0);
+  FConstHP.assign(nlinks, 0);
+  FTankLinks.clear();
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    if (link.Type == TLinkType::Pump && Net.Pumps[Net.LinkPump[k]].Ptype == TPumpType::ConstHP) FConstHP[k] = 1;
+    if (link.N1 >= njuncs || link.N2 >= njuncs) FTankLinks.push_back(k);
+  }
   FCheckLinks.clear();
   FCheckLink.assign(nlinks, 0);
   for (int k = 0; k < nlinks; k++) {

@@ -313,6 +313,10 @@ private:
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;
+  // Per link: a constant power pump; the links with an end at a tank or
+  // reservoir, in order.
+  std::vector<char> FConstHP;
+  std::vector<int> FTankLinks;
   // The links whose status LinkStatusCheck works out (check valves,
   // pumps, flow control valves, links to tanks), as a list and per link.
   std::vector<int> FCheckLinks;
@@ -330,6 +334,7 @@ private:
   std::vector<int> FDemStart, FDemPat;
   std::vector<double> FDemBase;
   bool FDemandsHdsm = false;
+  bool FSystemDemandRules = false;  // a rule reads the system demand (Dsystem)
   bool FDemandsStale = true;
   std::vector<const TAction *> FActionList;
   std::vector<int> FActionRule;

@@ -171,7 +171,24 @@ bool TEngine::Floating(int start) const {
   return floating;
 }
 
+namespace {
+// Whether any of n values is infinite or not a number: x - x is 0 for a
+// finite x and not a number otherwise, and the sums keep it; four running
+// sums keep the additions from waiting on each other.
+bool AnyNonFinite(const double *v, std::size_t n) {
+  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int l = 0; l < 4; l++) s[l] += v[i + std::size_t(l)] - v[i + std::size_t(l)];
+  for (; i < n; i++) s[0] += v[i] - v[i];
+  return !(s[0] + s[1] + s[2] + s[3] == 0.0);
+}
+}  // namespace
+
 std::string TEngine::NonFiniteElement() const {
+  if (!AnyNonFinite(NodeHead.data(), NodeHead.size()) && !AnyNonFinite(NodeDemand.data(), NodeDemand.size()) &&
+      !AnyNonFinite(LinkFlow.data(), LinkFlow.size()))
+    return {};
   for (int i = 0; i < Net.Nnodes(); i++)
     if (!std::isfinite(NodeHead[i]) || !std::isfinite(NodeDemand[i])) return "узел «" + Net.Nodes[i].Id + "»";
   for (int k = 0; k < Net.Nlinks(); k++)
@@ -229,22 +246,31 @@ double TEngine::NewFlows(double &maxFlowChange) {
   for (int n = njuncs; n < nnodes; n++) NodeDemand[n] = 0.0;
 
   // Links: dq = Y - P * (new head loss).
-  for (int k = 0; k < nlinks; k++) {
-    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
-    const double dh = NodeHead[n1] - NodeHead[n2];
-    double dq = (Y[k] - P[k] * dh) * RelaxFactor;
-    // Keep the flow of a constant power pump positive.
-    if (FLinkType[k] == TLinkType::Pump && Net.Pumps[Net.LinkPump[k]].Ptype == TPumpType::ConstHP &&
-        dq > LinkFlow[k])
-      dq = LinkFlow[k] / 2.0;
-    LinkFlow[k] -= dq;
-    qsum += std::fabs(LinkFlow[k]);
-    dqsum += std::fabs(dq);
-    maxFlowChange = std::max(maxFlowChange, std::fabs(dq));
-    if (LinkStatus[k] > CLOSED) {
-      if (n1 >= njuncs) NodeDemand[n1] -= LinkFlow[k];
-      if (n2 >= njuncs) NodeDemand[n2] += LinkFlow[k];
+  {
+    const int *from = FLinkN1.data(), *to = FLinkN2.data();
+    const char *constHP = FConstHP.data();
+    const double *h = NodeHead.data(), *y = Y.data(), *p = P.data();
+    double *q = LinkFlow.data();
+    const double relax = RelaxFactor;
+    double maxdq = 0.0;
+    for (int k = 0; k < nlinks; k++) {
+      const double dh = h[from[k]] - h[to[k]];
+      double dq = (y[k] - p[k] * dh) * relax;
+      // Keep the flow of a constant power pump positive.
+      if (constHP[k] && dq > q[k]) dq = q[k] / 2.0;
+      q[k] -= dq;
+      qsum += std::fabs(q[k]);
+      dqsum += std::fabs(dq);
+      maxdq = std::max(maxdq, std::fabs(dq));
     }
+    maxFlowChange = maxdq;
+  }
+  // Tanks' net inflows, from their open links in the order of the links.
+  for (const int k : FTankLinks) {
+    if (LinkStatus[k] <= CLOSED) continue;
+    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
+    if (n1 >= njuncs) NodeDemand[n1] -= LinkFlow[k];
+    if (n2 >= njuncs) NodeDemand[n2] += LinkFlow[k];
   }
 
   // Emitters.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 // Nearest whole second of a time span; spans beyond the int range are held.
@@ -86,16 +87,19 @@ void TEngine::Demands() {
   // Share of the pattern period gone by (smoothed patterns only).
   const long t = Htime + Net.Times.Pstart;
   const double frac = t > 0 ? double(t % Net.Times.Pstep) / double(Net.Times.Pstep) : 0.0;
+  const int npat = int(Net.Patterns.size());
   if (FDemandsStale || FDemandsHdsm != o.Hdsm) {
     // The demands of every junction side by side (base, pattern), taken
-    // afresh after any of them changed.
+    // afresh after any of them changed; a demand without a pattern of its
+    // own takes the default one, or the constant one past the patterns.
     FDemStart.assign(std::size_t(Net.Njuncs) + 1, 0);
     FDemBase.clear();
     FDemPat.clear();
     for (int i = 0; i < Net.Njuncs; i++) {
       for (const TDemand &d : Net.Nodes[i].Demands) {
         FDemBase.push_back(o.Hdsm ? d.BaseHdsm : d.Base);
-        FDemPat.push_back(d.Pat);
+        const int pat = d.Pat >= 0 ? d.Pat : o.DefPat;
+        FDemPat.push_back(pat >= 0 ? pat : npat);
       }
       FDemStart[std::size_t(i) + 1] = int(FDemBase.size());
     }
@@ -103,28 +107,36 @@ void TEngine::Demands() {
     FDemandsHdsm = o.Hdsm;
   }
   // Each pattern's multiplier once for the step, not once per demand.
-  FPatternNow.resize(Net.Patterns.size());
-  for (std::size_t j = 0; j < Net.Patterns.size(); j++) FPatternNow[j] = PatternValue(int(j), p, frac);
-  const double noPattern = PatternValue(-1, p, frac);
-  Dsystem = 0.0;
-  for (int i = 0; i < Net.Njuncs; i++) {
-    double sum = 0.0;
-    if (DemandOverride[i] != wconst::Missing) {
-      sum = DemandOverride[i];
-      if (sum > 0.0) Dsystem += sum;
-    } else {
-      for (int j = FDemStart[i]; j < FDemStart[i + 1]; j++) {
-        const int pat = FDemPat[j] >= 0 ? FDemPat[j] : o.DefPat;
-        const double f = pat >= 0 ? FPatternNow[std::size_t(pat)] : noPattern;
-        const double dj = FDemBase[j] * f * o.Dmult;
-        if (dj > 0.0) Dsystem += dj;
-        sum += dj;
+  FPatternNow.resize(std::size_t(npat) + 1);
+  for (int j = 0; j < npat; j++) FPatternNow[std::size_t(j)] = PatternValue(j, p, frac);
+  FPatternNow[std::size_t(npat)] = PatternValue(-1, p, frac);
+  const double dmult = o.Dmult;
+  const double *base = FDemBase.data(), *factor = FPatternNow.data(), *given = DemandOverride.data();
+  const int *pat = FDemPat.data(), *start = FDemStart.data();
+  double *full = FullDemand.data(), *delivered = DemandFlow.data(), *outflow = NodeDemand.data();
+  // The system demand (the sum of the positive demands) only where a rule
+  // asks for it: its running sum would hold up every demand of the loop.
+  auto sumUp = [&](auto withSystem) {
+    double dsystem = 0.0;
+    for (int i = 0; i < Net.Njuncs; i++) {
+      double sum = 0.0;
+      if (given[i] != wconst::Missing) {
+        sum = given[i];
+        if (sum > 0.0) dsystem += sum;
+      } else {
+        for (int j = start[i]; j < start[i + 1]; j++) {
+          const double dj = base[j] * factor[pat[j]] * dmult;
+          if constexpr (decltype(withSystem)::value) dsystem += dj > 0.0 ? dj : 0.0;
+          sum += dj;
+        }
       }
+      full[i] = sum;
+      delivered[i] = sum;
+      outflow[i] = sum;
     }
-    FullDemand[i] = sum;
-    DemandFlow[i] = sum;
-    NodeDemand[i] = sum;
-  }
+    return dsystem;
+  };
+  Dsystem = FSystemDemandRules ? sumUp(std::true_type()) : sumUp(std::false_type());
   // Reservoir heads set by the caller or following a pattern.
   for (int j = 0; j < Net.Ntanks(); j++) {
     const TTank &tank = Net.Tanks[j];
