@@ -72,7 +72,7 @@ bool TQualSolver::FlowDirAndRates() {
   const TNetwork &net = E.Net;
   const std::size_t nlinks = std::size_t(net.Nlinks());
   const TWallTerms w{net.Ucf[U_ELEV], net.Opt.WallOrder, net.Opt.Viscos, net.Opt.Diffus, FSc, FSc333};
-  FRcKey.resize(nlinks, TRateKey{-1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+  FRcKey.resize(nlinks, TRateKey{-1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
   const double *flow = E.LinkFlow.data();
   const TStatus *status = E.LinkStatus.data();
   const TLink *links = net.Links.data();

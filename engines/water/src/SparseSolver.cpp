@@ -175,7 +175,9 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   FRightLooking = updates <= MaxUpdatePositions && longest <= 0xFFFF;
   if (FRightLooking) {
     FUpdPos.reserve(std::size_t(updates));
+    FUpdStart.assign(std::size_t(n) + 1, 0);
     for (int j = 0; j < n; j++) {
+      FUpdStart[std::size_t(j)] = int(FUpdPos.size());
       for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
         const int col = FRowInd[p];
         auto first = FRowInd.begin() + FColPtr[col], last = FRowInd.begin() + FColPtr[col + 1];
@@ -185,8 +187,12 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
         }
       }
     }
+    FUpdStart[std::size_t(n)] = int(FUpdPos.size());
+    ScheduleColumns();
     return;
   }
+  FSchedule.resize(std::size_t(n));
+  for (int j = 0; j < n; j++) FSchedule[std::size_t(j)] = j;
   FMap.assign(n, -1);
   FLinkHead.assign(n, -1);
   FLinkNext.assign(n, -1);
@@ -224,17 +230,110 @@ void TSparseSolver::SolveAgain(double *b) {
   for (int i = 0; i < FN; i++) b[i] = FTmp[FIPerm[i]];
 }
 
+void TSparseSolver::ScheduleColumns() {
+  // Columns of the factor wait on one another only through the values they
+  // update: each sum of updates must take its terms in the order of the
+  // columns, and a column is finished once every update of its own
+  // entries is in. Any order that keeps those sums in order gives the very
+  // same factor and solution. Among them this takes, each time, a column
+  // whose inputs were finished a few columns ago, the longest remaining
+  // chain first: a chain of columns each waiting on the last (a square
+  // root and a division apiece) then runs beside others instead of alone.
+  const int n = FN;
+  std::vector<int> lastDiag(std::size_t(n), -1), lastEntry(FRowInd.size(), -1);
+  std::vector<std::pair<int, int>> edges;  // (earlier column, later column)
+  auto after = [&](int a, int b) {
+    if (a >= 0) edges.emplace_back(a, b);
+  };
+  const std::uint16_t *upd = FUpdPos.data();
+  for (int j = 0; j < n; j++) {
+    after(lastDiag[std::size_t(j)], j);
+    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) after(lastEntry[std::size_t(p)], j);
+    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
+      const int r = FRowInd[p];
+      after(lastDiag[std::size_t(r)], j);
+      lastDiag[std::size_t(r)] = j;
+      for (int q = p + 1; q < FColPtr[j + 1]; q++) {
+        const std::size_t pos = std::size_t(FColPtr[r]) + *upd++;
+        after(lastEntry[pos], j);
+        lastEntry[pos] = j;
+      }
+    }
+  }
+  // Successors as compressed rows; every edge runs from a lower column to a
+  // higher one, so the longest chain from each column is found backwards.
+  std::vector<int> start(std::size_t(n) + 1, 0), succ(edges.size()), waits(std::size_t(n), 0);
+  for (auto [a, b] : edges) {
+    start[std::size_t(a) + 1]++;
+    waits[std::size_t(b)]++;
+  }
+  for (int j = 0; j < n; j++) start[std::size_t(j) + 1] += start[std::size_t(j)];
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (auto [a, b] : edges) succ[std::size_t(fill[std::size_t(a)]++)] = b;
+  }
+  std::vector<int> chain(std::size_t(n), 1);
+  for (int j = n - 1; j >= 0; j--)
+    for (int e = start[std::size_t(j)]; e < start[std::size_t(j) + 1]; e++)
+      chain[std::size_t(j)] = std::max(chain[std::size_t(j)], chain[std::size_t(succ[std::size_t(e)])] + 1);
+  // Columns in turn, a column's results counted as ready Latency turns
+  // after it was taken.
+  constexpr long Latency = 4;
+  std::vector<long> readyAt(std::size_t(n), 0);
+  using TWaiting = std::pair<long, int>;  // (ready at, column), earliest first
+  std::vector<TWaiting> waiting;
+  auto later = [](const TWaiting &x, const TWaiting &y) { return x > y; };
+  using TReady = std::pair<int, int>;  // (chain, -column), longest first
+  std::vector<TReady> ready;
+  for (int j = 0; j < n; j++)
+    if (waits[std::size_t(j)] == 0) waiting.emplace_back(0, j);
+  std::make_heap(waiting.begin(), waiting.end(), later);
+  FSchedule.clear();
+  FSchedule.reserve(std::size_t(n));
+  long now = 0;
+  while (int(FSchedule.size()) < n) {
+    while (!waiting.empty() && waiting.front().first <= now) {
+      const int j = waiting.front().second;
+      std::pop_heap(waiting.begin(), waiting.end(), later);
+      waiting.pop_back();
+      ready.emplace_back(chain[std::size_t(j)], -j);
+      std::push_heap(ready.begin(), ready.end());
+    }
+    if (ready.empty()) {
+      now = waiting.front().first;
+      continue;
+    }
+    const int j = -ready.front().second;
+    std::pop_heap(ready.begin(), ready.end());
+    ready.pop_back();
+    FSchedule.push_back(j);
+    for (int e = start[std::size_t(j)]; e < start[std::size_t(j) + 1]; e++) {
+      const int s = succ[std::size_t(e)];
+      readyAt[std::size_t(s)] = std::max(readyAt[std::size_t(s)], now + Latency);
+      if (--waits[std::size_t(s)] == 0) {
+        waiting.emplace_back(readyAt[std::size_t(s)], s);
+        std::push_heap(waiting.begin(), waiting.end(), later);
+      }
+    }
+    now++;
+  }
+}
+
 int TSparseSolver::FactorSimplicial() {
   const int n = FN;
   if (FRightLooking) {
     // Right-looking: each finished column sends its updates straight to
-    // their places.
+    // their places, the columns taken in the order of FSchedule. A pivot
+    // that is not positive is reported as the first one of the columns'
+    // own order would: every column after it in that order that also fails
+    // has its own failure, or one of a column it waits on, below it.
     const int *rowInd = FRowInd.data(), *colPtr = FColPtr.data();
-    const std::uint16_t *upd = FUpdPos.data();
     double *val = FVal.data(), *diag = FDiag.data();
-    for (int j = 0; j < n; j++) {
+    int failed = n;
+    for (const int j : FSchedule) {
+      const std::uint16_t *upd = FUpdPos.data() + FUpdStart[std::size_t(j)];
       double d = diag[j];
-      if (!(d > 0.0)) return FPerm[j] + 1;
+      if (!(d > 0.0)) failed = std::min(failed, j);
       d = std::sqrt(d);
       diag[j] = d;
       const double inv = 1.0 / d;
@@ -248,7 +347,7 @@ int TSparseSolver::FactorSimplicial() {
         for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
       }
     }
-    return 0;
+    return failed < n ? FPerm[failed] + 1 : 0;
   }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
 
@@ -293,13 +392,15 @@ int TSparseSolver::FactorSimplicial() {
 
 void TSparseSolver::SubstituteSimplicial(double *x) const {
   const int n = FN;
-  // Forward substitution L y = b, then back substitution L' x = y.
-  for (int j = 0; j < n; j++) {
+  // Forward substitution L y = b, then back substitution L' x = y, the
+  // columns in the factorisation's order and back.
+  for (const int j : FSchedule) {
     const double y = x[j] * FInvDiag[j];
     x[j] = y;
     for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
   }
-  for (int j = n - 1; j >= 0; j--) {
+  for (int i = n - 1; i >= 0; i--) {
+    const int j = FSchedule[std::size_t(i)];
     double s = x[j];
     for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * x[FRowInd[p]];
     x[j] = s * FInvDiag[j];

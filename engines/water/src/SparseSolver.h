@@ -76,6 +76,11 @@ private:
   // left-looking with the work arrays below, sized once.
   bool FRightLooking = false;
   std::vector<std::uint16_t> FUpdPos;
+  std::vector<int> FUpdStart;  // where each column's update positions begin
+  // The order in which the simplicial factorisation and the substitutions
+  // take the columns (ScheduleColumns); the numbering stays.
+  std::vector<int> FSchedule;
+  void ScheduleColumns();
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
