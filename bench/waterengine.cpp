@@ -10,21 +10,34 @@
 // loads the engine library, reads the network, solves every time and
 // closes; the benchmark times the process from start to exit and reports
 // its peak resident memory (peak_KiB).
+//
+// With RIVELO_EPANET_LIB naming a build of the reference engine EPANET
+// (2.2 or later, its project interface; built apart, for measurement only)
+// the Vs benchmarks run both engines on the same networks, alternating,
+// in CPU time of the running thread (warm: the hydraulic run of a model
+// already read) and of the child process (fresh: the helper above with
+// either library). They report each engine's median and least time, the
+// ratio ours / reference of the medians, both trial totals and both peaks.
 
 #include "Engine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,54 +150,78 @@ void RunNetwork(benchmark::State &state, const std::string &text) {
   state.counters["junctions"] = double(nodes);
 }
 
-// Runs the helper on a network file once; returns its peak memory (KiB),
-// or -1 when it failed.
-long RunOnce(const std::string &path) {
+// One run of the helper on a network file with an engine library: its peak
+// memory (KiB), trial total and CPU time (s, user and system); false when
+// it failed.
+struct TOnce {
+  long PeakKiB = 0, Trials = 0;
+  double Cpu = 0.0;
+};
+bool RunOnce(const std::string &library, const std::string &path, TOnce &once) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string once = RIVELO_WATER_ONCE_PATH, engine = RIVELO_WATER_ENGINE_PATH, file = path;
-  char *argv[] = {once.data(), engine.data(), file.data(), nullptr};
+  std::string helper = RIVELO_WATER_ONCE_PATH, engine = library, file = path;
+  char *argv[] = {helper.data(), engine.data(), file.data(), nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  char out[64] = {};
+  char out[128] = {};
   std::size_t got = 0;
   for (ssize_t r; got < sizeof out - 1 && (r = read(fds[0], out + got, sizeof out - 1 - got)) > 0;) got += std::size_t(r);
   close(fds[0]);
-  if (spawned != 0) return -1;
+  if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::strtol(out, nullptr, 10);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  int steps = 0;
+  if (std::sscanf(out, "%ld %d %ld", &once.PeakKiB, &steps, &once.Trials) != 3) return false;
+  once.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  return true;
 }
 
 void RunFresh(benchmark::State &state, const std::string &path) {
-  long peak = 0;
+  TOnce once;
   for (auto _ : state) {
-    peak = RunOnce(path);
-    if (peak < 0) {
+    if (!RunOnce(RIVELO_WATER_ENGINE_PATH, path, once)) {
       state.SkipWithError("the helper failed");
       return;
     }
   }
-  state.counters["peak_KiB"] = double(peak);
+  state.counters["peak_KiB"] = double(once.PeakKiB);
 }
 
-// The generated grid as a file for the helper, written once.
-const std::string &GridFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/waterengine-grid-XXXXXX";
+// A generated network as a file for the helper and the reference engine,
+// written once per run of the program and removed at its end.
+class TNetworkFile {
+public:
+  explicit TNetworkFile(const std::string &text) {
+    char name[] = "/tmp/waterengine-net-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0) close(fd);
-    std::ofstream(name, std::ios::binary) << GridText(224);
-    return std::string(name);
-  }();
-  return path;
+    std::ofstream(name, std::ios::binary) << text;
+    FPath = name;
+  }
+  ~TNetworkFile() { std::remove(FPath.c_str()); }
+  const std::string &Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};
+
+const std::string &GridFile() {
+  static const TNetworkFile file(GridText(224));
+  return file.Path();
+}
+const std::string &StreetGridFile() {
+  static const TNetworkFile file(StreetGridText(75, 4));
+  return file.Path();
 }
 
 std::string OraclePath(const char *relPath) { return std::string(RIVELO_ORACLE_DATA) + "/epanet/" + relPath; }
@@ -192,16 +229,204 @@ std::string OraclePath(const char *relPath) { return std::string(RIVELO_ORACLE_D
 void BM_FreshLTown(benchmark::State &state) { RunFresh(state, OraclePath("large/L-TOWN.inp")); }
 void BM_FreshCTown(benchmark::State &state) { RunFresh(state, OraclePath("large/CTOWN.inp")); }
 void BM_FreshExnet3(benchmark::State &state) { RunFresh(state, OraclePath("large/exnet-3.inp")); }
-void BM_FreshGrid50k(benchmark::State &state) {
-  RunFresh(state, GridFile());
-  std::remove(GridFile().c_str());
-}
+void BM_FreshGrid50k(benchmark::State &state) { RunFresh(state, GridFile()); }
+void BM_FreshStreetGrid50k(benchmark::State &state) { RunFresh(state, StreetGridFile()); }
 
 void BM_LTown(benchmark::State &state) { RunNetwork(state, OracleText("large/L-TOWN.inp")); }
 void BM_CTown(benchmark::State &state) { RunNetwork(state, OracleText("large/CTOWN.inp")); }
 void BM_Exnet3(benchmark::State &state) { RunNetwork(state, OracleText("large/exnet-3.inp")); }
 void BM_Grid50k(benchmark::State &state) { RunNetwork(state, GridText(224)); }
 void BM_StreetGrid50k(benchmark::State &state) { RunNetwork(state, StreetGridText(75, 4)); }
+
+// ---------------------------------------------------------------------------
+// Beside the reference engine
+
+// CPU time of this thread (s).
+double ThreadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// The reference engine's project interface, loaded from RIVELO_EPANET_LIB.
+struct TReference {
+  using TProject = void *;
+  int (*Create)(TProject *) = nullptr;
+  int (*Open)(TProject, const char *, const char *, const char *) = nullptr;
+  int (*OpenH)(TProject) = nullptr;
+  int (*InitH)(TProject, int) = nullptr;
+  int (*RunH)(TProject, long *) = nullptr;
+  int (*NextH)(TProject, long *) = nullptr;
+  int (*Statistic)(TProject, int, double *) = nullptr;
+  int (*CloseH)(TProject) = nullptr;
+  int (*Close)(TProject) = nullptr;
+  int (*Delete)(TProject) = nullptr;
+  std::string Path;
+
+  bool Load() {
+    const char *path = std::getenv("RIVELO_EPANET_LIB");
+    if (!path || !*path) return false;
+    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    Path = path;
+    auto get = [lib](auto &f, const char *name) { f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name)); return f != nullptr; };
+    return get(Create, "EN_createproject") && get(Open, "EN_open") && get(OpenH, "EN_openH") &&
+           get(InitH, "EN_initH") && get(RunH, "EN_runH") && get(NextH, "EN_nextH") &&
+           get(Statistic, "EN_getstatistic") && get(CloseH, "EN_closeH") && get(Close, "EN_close") &&
+           get(Delete, "EN_deleteproject");
+  }
+
+  // The hydraulic run of a network read beforehand: CPU time (s), or -1.
+  double Run(const std::string &file, long &trials) const {
+    TProject p = nullptr;
+    if (Create(&p)) return -1.0;
+    double cpu = -1.0;
+    if (Open(p, file.c_str(), "/dev/null", "") <= 100 && !OpenH(p) && !InitH(p, 0)) {
+      trials = 0;
+      const double t0 = ThreadCpu();
+      long tstep = 0;
+      bool ok = true;
+      do {
+        long t = 0;
+        if (RunH(p, &t) > 100) {
+          ok = false;
+          break;
+        }
+        double iterations = 0.0;
+        Statistic(p, 0, &iterations);
+        trials += long(iterations);
+        NextH(p, &tstep);
+      } while (tstep > 0);
+      if (ok) cpu = ThreadCpu() - t0;
+      CloseH(p);
+    }
+    Close(p);
+    Delete(p);
+    return cpu;
+  }
+};
+
+const TReference *Reference() {
+  static const TReference ref = [] {
+    TReference r;
+    if (!r.Load()) r.Create = nullptr;
+    return r;
+  }();
+  return ref.Create ? &ref : nullptr;
+}
+
+// Our hydraulic run of a network read beforehand: CPU time (s), or -1.
+double RunOwn(const std::string &text, long &trials) {
+  TEngine engine;
+  if (engine.OpenText(text.data(), text.size()) || engine.OpenH() || engine.InitH(0)) return -1.0;
+  trials = 0;
+  const double t0 = ThreadCpu();
+  int tstep = 0;
+  do {
+    int t = 0;
+    if (engine.RunH(true, &t) > 100) return -1.0;
+    trials += engine.Iterations;
+    engine.NextH(&tstep);
+  } while (tstep > 0);
+  return ThreadCpu() - t0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void ReportPair(benchmark::State &state, const std::vector<double> &ours, const std::vector<double> &ref,
+                long oursTrials, long refTrials) {
+  using C = benchmark::Counter;
+  state.counters["ours_ms"] = 1e3 * Median(ours);
+  state.counters["ref_ms"] = 1e3 * Median(ref);
+  state.counters["ours_min_ms"] = 1e3 * *std::min_element(ours.begin(), ours.end());
+  state.counters["ref_min_ms"] = 1e3 * *std::min_element(ref.begin(), ref.end());
+  state.counters["ratio"] = C(Median(ours) / Median(ref));
+  state.counters["ours_trials"] = double(oursTrials);
+  state.counters["ref_trials"] = double(refTrials);
+}
+
+// Warm: both engines solve the whole run of a network already read, in
+// turn, the order swapped every round.
+void VsReferenceWarm(benchmark::State &state, const std::string &file) {
+  const TReference *ref = Reference();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  std::vector<double> ours, theirs;
+  long oursTrials = 0, refTrials = 0;
+  bool first = true;
+  for (auto _ : state) {
+    double a = 0.0, b = 0.0;
+    if (first) a = RunOwn(text, oursTrials);
+    b = ref->Run(file, refTrials);
+    if (!first) a = RunOwn(text, oursTrials);
+    first = !first;
+    if (a < 0.0 || b < 0.0) {
+      state.SkipWithError("a run failed");
+      return;
+    }
+    ours.push_back(a);
+    theirs.push_back(b);
+  }
+  ReportPair(state, ours, theirs, oursTrials, refTrials);
+}
+
+// Fresh: a new process per run with either library, in turn; CPU time of
+// the child (its user and system time) and its peak memory.
+void VsReferenceFresh(benchmark::State &state, const std::string &file) {
+  const TReference *ref = Reference();
+  std::vector<double> ours, theirs;
+  TOnce a, b;
+  bool first = true;
+  for (auto _ : state) {
+    bool ok = true;
+    if (first) ok = RunOnce(RIVELO_WATER_ENGINE_PATH, file, a);
+    ok = ok && RunOnce(ref->Path, file, b);
+    if (!first) ok = ok && RunOnce(RIVELO_WATER_ENGINE_PATH, file, a);
+    first = !first;
+    if (!ok) {
+      state.SkipWithError("a run failed");
+      return;
+    }
+    ours.push_back(a.Cpu);
+    theirs.push_back(b.Cpu);
+  }
+  ReportPair(state, ours, theirs, a.Trials, b.Trials);
+  state.counters["ours_peak_KiB"] = double(a.PeakKiB);
+  state.counters["ref_peak_KiB"] = double(b.PeakKiB);
+}
+
+void RegisterVsReference() {
+  if (!Reference()) return;
+  struct TNet {
+    const char *Name;
+    std::string (*File)();
+    int WarmRounds, FreshRounds;
+  };
+  const TNet nets[] = {
+      {"LTown", [] { return OraclePath("large/L-TOWN.inp"); }, 9, 21},
+      {"CTown", [] { return OraclePath("large/CTOWN.inp"); }, 9, 21},
+      {"Exnet3", [] { return OraclePath("large/exnet-3.inp"); }, 21, 41},
+      {"StreetGrid50k", [] { return StreetGridFile(); }, 5, 5},
+      {"Grid50k", [] { return GridFile(); }, 1, 1}};
+  for (const TNet &n : nets) {
+    const std::string file = n.File();
+    benchmark::RegisterBenchmark((std::string("BM_VsEpanetWarm/") + n.Name).c_str(),
+                                 [file](benchmark::State &s) { VsReferenceWarm(s, file); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(n.WarmRounds);
+    benchmark::RegisterBenchmark((std::string("BM_VsEpanetFresh/") + n.Name).c_str(),
+                                 [file](benchmark::State &s) { VsReferenceFresh(s, file); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n.FreshRounds);
+  }
+}
 
 }  // namespace
 
@@ -214,4 +439,12 @@ BENCHMARK(BM_FreshLTown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshCTown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshExnet3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshGrid50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_MAIN();
+BENCHMARK(BM_FreshStreetGrid50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char **argv) {
+  RegisterVsReference();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

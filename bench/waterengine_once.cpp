@@ -1,8 +1,13 @@
 // One whole run of a water network in a process of its own, as a fresh
-// program makes it: load the engine library, read the network from memory,
-// solve every hydraulic time, close. The fresh-process benchmark starts it
-// once per measurement; it prints the process's peak resident memory (KiB)
-// and the number of hydraulic times solved.
+// program makes it: load the engine library, read the network, solve every
+// hydraulic time, close. The fresh-process benchmark starts it once per
+// measurement; it prints the process's peak resident memory (KiB), the
+// number of hydraulic times solved and the trials they took.
+//
+// The library is this project's engine (read from memory, as the program
+// hands it the text) or, for comparison, a build of the reference engine
+// EPANET 2.2 or later (its project interface, reading the file itself),
+// told apart by the entry points it exports.
 //
 // Usage: bench_waterengine_once ENGINE_LIBRARY NETWORK.inp
 
@@ -40,6 +45,78 @@ F Resolve(void *lib, const char *name) {
   return reinterpret_cast<F>(dlsym(lib, name));
 }
 
+// The reference engine through its project interface (its own declarations
+// are not needed: a project is an opaque handle, times are longs).
+int RunReference(void *lib, const char *path, int &steps, long &trials) {
+  using TProject = void *;
+  auto create = Resolve<int (*)(TProject *)>(lib, "EN_createproject");
+  auto open = Resolve<int (*)(TProject, const char *, const char *, const char *)>(lib, "EN_open");
+  auto openH = Resolve<int (*)(TProject)>(lib, "EN_openH");
+  auto initH = Resolve<int (*)(TProject, int)>(lib, "EN_initH");
+  auto runH = Resolve<int (*)(TProject, long *)>(lib, "EN_runH");
+  auto nextH = Resolve<int (*)(TProject, long *)>(lib, "EN_nextH");
+  auto statistic = Resolve<int (*)(TProject, int, double *)>(lib, "EN_getstatistic");
+  auto closeH = Resolve<int (*)(TProject)>(lib, "EN_closeH");
+  auto close = Resolve<int (*)(TProject)>(lib, "EN_close");
+  auto remove = Resolve<int (*)(TProject)>(lib, "EN_deleteproject");
+  if (!create || !open || !openH || !initH || !runH || !nextH || !statistic || !closeH || !close || !remove) return 2;
+  TProject p = nullptr;
+  if (create(&p) || open(p, path, "/dev/null", "") > 100 || openH(p) || initH(p, 0)) return 1;
+  long tstep = 0;
+  do {
+    long t = 0;
+    if (runH(p, &t) > 100) return 1;
+    double iterations = 0.0;
+    statistic(p, 0, &iterations);  // trials of the time just solved
+    trials += long(iterations);
+    steps++;
+    nextH(p, &tstep);
+  } while (tstep > 0);
+  closeH(p);
+  close(p);
+  remove(p);
+  return 0;
+}
+
+int RunOwn(void *lib, const char *path, int &steps, long &trials) {
+  auto openmem = Resolve<decltype(&ENopenmem)>(lib, "ENopenmem");
+  auto openH = Resolve<decltype(&ENopenH)>(lib, "ENopenH");
+  auto initH = Resolve<decltype(&ENinitH)>(lib, "ENinitH");
+  auto runH = Resolve<decltype(&ENrunH)>(lib, "ENrunH");
+  auto nextH = Resolve<decltype(&ENnextH)>(lib, "ENnextH");
+  auto getIntVar = Resolve<decltype(&GetIntVar)>(lib, "GetIntVar");
+  auto closeH = Resolve<decltype(&ENcloseH)>(lib, "ENcloseH");
+  auto close = Resolve<decltype(&ENclose)>(lib, "ENclose");
+  if (!openmem || !openH || !initH || !runH || !nextH || !getIntVar || !closeH || !close) return 2;
+
+  // The text as the program hands it over: read whole into memory (a buffer
+  // left unfilled until read, as a file's bytes need no zeroing first).
+  std::unique_ptr<char[]> text;
+  long size = 0;
+  if (std::FILE *f = std::fopen(path, "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    size = std::max(0L, std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    text.reset(new char[std::size_t(size) + 1]);
+    size = long(std::fread(text.get(), 1, std::size_t(size), f));
+    std::fclose(f);
+  }
+  if (!text || openmem(text.get(), int(size))) return 1;
+  text.reset();  // the engine keeps nothing of it
+  if (openH() || initH(0)) return 1;
+  int tstep = 0;
+  do {
+    int t = 0;
+    if (runH(&t) > 100) return 1;
+    trials += getIntVar(WE_VAR_TRIALS);
+    steps++;
+    nextH(&tstep);
+  } while (tstep > 0);
+  closeH();
+  close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -52,39 +129,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", dlerror());
     return 2;
   }
-  auto openmem = Resolve<decltype(&ENopenmem)>(lib, "ENopenmem");
-  auto openH = Resolve<decltype(&ENopenH)>(lib, "ENopenH");
-  auto initH = Resolve<decltype(&ENinitH)>(lib, "ENinitH");
-  auto runH = Resolve<decltype(&ENrunH)>(lib, "ENrunH");
-  auto nextH = Resolve<decltype(&ENnextH)>(lib, "ENnextH");
-  auto closeH = Resolve<decltype(&ENcloseH)>(lib, "ENcloseH");
-  auto close = Resolve<decltype(&ENclose)>(lib, "ENclose");
-  if (!openmem || !openH || !initH || !runH || !nextH || !closeH || !close) return 2;
-
-  // The text as the program hands it over: read whole into memory (a buffer
-  // left unfilled until read, as a file's bytes need no zeroing first).
-  std::unique_ptr<char[]> text;
-  long size = 0;
-  if (std::FILE *f = std::fopen(argv[2], "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    size = std::max(0L, std::ftell(f));
-    std::fseek(f, 0, SEEK_SET);
-    text.reset(new char[std::size_t(size) + 1]);
-    size = long(std::fread(text.get(), 1, std::size_t(size), f));
-    std::fclose(f);
-  }
-  if (!text || openmem(text.get(), int(size))) return 1;
-  text.reset();  // the engine keeps nothing of it
-  if (openH() || initH(0)) return 1;
-  int steps = 0, tstep = 0;
-  do {
-    int t = 0;
-    if (runH(&t) > 100) return 1;
-    steps++;
-    nextH(&tstep);
-  } while (tstep > 0);
-  closeH();
-  close();
-  std::printf("%ld %d\n", PeakKiB(), steps);
+  int steps = 0;
+  long trials = 0;
+  const bool reference = dlsym(lib, "EN_createproject") != nullptr;
+  const int code = reference ? RunReference(lib, argv[2], steps, trials) : RunOwn(lib, argv[2], steps, trials);
+  if (code) return code;
+  std::printf("%ld %d %ld\n", PeakKiB(), steps, trials);
   return 0;
 }
