@@ -242,8 +242,15 @@ void TSparseSolver::ScheduleColumns() {
   const int n = FN;
   std::vector<int> lastDiag(std::size_t(n), -1), lastEntry(FRowInd.size(), -1);
   std::vector<std::pair<int, int>> edges;  // (earlier column, later column)
+  // A column waits on another once however many of its values that one
+  // updates: the updates outnumber the columns' pairs many times over, and
+  // kept one by one they would hold more memory than the factor itself.
+  std::vector<int> seenBy(std::size_t(n), -1);
   auto after = [&](int a, int b) {
-    if (a >= 0) edges.emplace_back(a, b);
+    if (a >= 0 && seenBy[std::size_t(a)] != b) {
+      seenBy[std::size_t(a)] = b;
+      edges.emplace_back(a, b);
+    }
   };
   const std::uint16_t *upd = FUpdPos.data();
   for (int j = 0; j < n; j++) {
