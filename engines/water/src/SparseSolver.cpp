@@ -180,10 +180,12 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
       FUpdStart[std::size_t(j)] = int(FUpdPos.size());
       for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
         const int col = FRowInd[p];
-        auto first = FRowInd.begin() + FColPtr[col], last = FRowInd.begin() + FColPtr[col + 1];
+        // Both row lists are sorted and every row of column j below p is in
+        // column col: one walk along col finds them all.
+        const int *start = FRowInd.data() + FColPtr[col], *at = start;
         for (int q = p + 1; q < FColPtr[j + 1]; q++) {
-          first = std::lower_bound(first, last, FRowInd[q]);
-          FUpdPos.push_back(std::uint16_t(first - (FRowInd.begin() + FColPtr[col])));
+          while (*at < FRowInd[q]) at++;
+          FUpdPos.push_back(std::uint16_t(at - start));
         }
       }
     }
