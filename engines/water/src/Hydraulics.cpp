@@ -282,20 +282,10 @@ void TEngine::TankLevels(long tstep) {
       continue;
     TankVolume[i] += NodeDemand[n] * tstep;
     // Full or empty within the next second. A tank that may overflow stays
-    // full too: what it cannot hold spills. A full or empty tank stands at
-    // its top or bottom level itself: the level worked back from the volume
-    // may come out a last bit short of it, and the tank would then never
-    // count as full or empty and never close the links that overfill or
-    // overdraw it.
-    if (TankVolume[i] + NodeDemand[n] >= tank.Vmax) {
-      TankVolume[i] = tank.Vmax;
-      NodeHead[n] = tank.Hmax;
-    } else if (TankVolume[i] - NodeDemand[n] <= tank.Vmin) {
-      TankVolume[i] = tank.Vmin;
-      NodeHead[n] = tank.Hmin;
-    } else {
-      NodeHead[n] = TankGradeAt(i, TankVolume[i]);
-    }
+    // full too: what it cannot hold spills.
+    if (TankVolume[i] + NodeDemand[n] >= tank.Vmax) TankVolume[i] = tank.Vmax;
+    else if (TankVolume[i] - NodeDemand[n] <= tank.Vmin) TankVolume[i] = tank.Vmin;
+    NodeHead[n] = TankGradeAt(i, TankVolume[i]);
   }
 }
 

@@ -164,10 +164,14 @@ TEST(WaterEngineRun, TankWithoutNetFlowKeepsItsLevel) {
   lib.ENcloseH();
 }
 
-// A tank whose top level (65 ft + 5.9 ft above a bottom at 3.3 ft) its
-// volume gives back a last bit short of: once full it must stand at its top,
-// close the pipe that fills it and let the reservoir feed the junction alone.
-TEST(WaterEngineRun, FullTankTakesNoMoreWater) {
+// A tank whose top level (65 ft + 5.9 ft above a bottom at 3.3 ft) its full
+// volume gives back a last bit short of. The reference engine then never
+// counts it as full: the pipe that fills it stays open and carries on what
+// the reservoir can push (1020.469 GPM at a head of 86.315 ft at J1), while
+// the volume stays clamped at the top. The same arithmetic here gives the
+// same answers; a tank whose level does reach its top closes that pipe
+// (CTOWN-NoControls, FullTankDeadEnd).
+TEST(WaterEngineRun, FullTankLevelAsTheReferenceWorksItOut) {
   TEngineLib lib;
   ASSERT_TRUE(lib.Loaded());
   const std::string text =
@@ -176,29 +180,31 @@ TEST(WaterEngineRun, FullTankTakesNoMoreWater) {
       "[TIMES]\n Duration 6:00\n Hydraulic Timestep 1:00\n[OPTIONS]\n Units GPM\n[END]\n";
   ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
   ASSERT_EQ(lib.ENopenH(), 0);
-  int tank = 0, fill = 0, feed = 0;
+  int tank = 0, fill = 0, junction = 0;
   ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
+  ASSERT_EQ(lib.ENgetnodeindex("J1", &junction), 0);
   ASSERT_EQ(lib.ENgetlinkindex("P2", &fill), 0);
-  ASSERT_EQ(lib.ENgetlinkindex("P1", &feed), 0);
   ASSERT_EQ(lib.ENinitH(0), 0);
   std::vector<double> head(3), flow(2);
+  std::vector<int> times;
   int full = 0, tstep = 0;
   do {
     int t = 0;
     ASSERT_LE(lib.ENrunH(&t), 100);
+    times.push_back(t);
     lib.ENhead(head.data(), 3, nullptr);
     lib.ENflow(flow.data(), 2, nullptr);
     if (head[tank - 1] >= 70.9 - 1e-9) {
       full++;
-      EXPECT_DOUBLE_EQ(head[tank - 1], 70.9) << "at " << t;
-      EXPECT_NEAR(flow[fill - 1], 0.0, 1e-6) << "at " << t;
-      // J1's demand alone, but for what the closed pipe's residual
-      // conductance lets by (1e-8 cfs per ft over some 30 ft: 1e-4 GPM).
-      EXPECT_NEAR(flow[feed - 1], 50.0, 1e-3) << "at " << t;
+      EXPECT_LT(head[tank - 1], 70.9) << "at " << t;
+      EXPECT_NEAR(flow[fill - 1], 1020.469, 1e-3) << "at " << t;
+      EXPECT_NEAR(head[junction - 1], 86.3147, 1e-4) << "at " << t;
     }
     ASSERT_EQ(lib.ENnextH(&tstep), 0);
   } while (tstep > 0);
-  EXPECT_GE(full, 6);
+  // The tank fills at 257 s; the reference's times follow.
+  EXPECT_EQ(times, (std::vector<int>{0, 257, 3600, 7200, 10800, 14400, 18000, 21600}));
+  EXPECT_EQ(full, 7);
   lib.ENcloseH();
 }
 
