@@ -80,7 +80,7 @@ VGLayer::~VGLayer() {
   } catch (const std::exception &) {
     // Another table still refers to these rows; the layer goes all the same.
   }
-  IndexG = {};
+  IndexG.reset();
   if (PreservMode != 0) {
     SemObj->SetParent(nullptr); // the table must not reach this layer any more
     (void)SemObj.release();     // another holder owns the table from now on
@@ -224,7 +224,7 @@ qint64 VGLayer::NewShape(int ShapeType, const TFPoint *Points, int Count, const 
 qint64 VGLayer::AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeometry &G) {
   const qint64 id = Stored->ID();
   Stored->FillExtent();
-  if (IndexG[0])
+  if (IndexG)
     IndexAdd(Stored->Extent, Pos);
   if (Geom.size() < size_t(Pos))
     Geom.resize(size_t(Pos));
@@ -273,7 +273,7 @@ void VGLayer::SetGeom(qint64 ID, const TGeometry &G) {
   G.AssignTo(stored);
   // Measured on the stored geometry: its tied ends stay on their masters.
   stored.FillExtent();
-  if (IndexG[0]) {
+  if (IndexG) {
     if (old)
       IndexReplace(oldExtent, stored.Extent, pos);
     else
@@ -316,7 +316,7 @@ QString VGLayer::DelGeom(qint64 ID) {
         if (auto *layer = dynamic_cast<VGLayer *>(slaves.GetObj(i)))
           layer->RemoveMaster(slaves.GetKey(i), start);
     }
-    if (IndexG[0])
+    if (IndexG)
       IndexRemove(g->Extent, pos);
   }
   QString text;
@@ -361,9 +361,8 @@ void VGLayer::RowLeft(int Pos, int Moved) {
   NeedToRepaint = true;
   if (Moved < 0) {
     Geom.erase(Geom.begin() + Pos);
-    if (IndexG[0])
-      for (auto &list : IndexG)
-        list->DecTagAbove(Pos);
+    if (IndexG)
+      IndexG->DecTagAbove(Pos);
   } else if (Moved == Pos || size_t(Moved) >= Geom.size()) {
     // The row that took this place lies beyond the array: it has no geometry.
     Geom[pos].reset();
@@ -372,7 +371,7 @@ void VGLayer::RowLeft(int Pos, int Moved) {
   } else {
     Geom[pos] = std::move(Geom[size_t(Moved)]);
     Geom.erase(Geom.begin() + Moved);
-    if (IndexG[0] && Geom[pos])
+    if (IndexG && Geom[pos])
       IndexRetag(Geom[pos]->Extent, Moved, Pos);
   }
 }
@@ -387,7 +386,7 @@ bool VGLayer::Clear(int Mode) {
     SemObj->Close();
   else if (Mode == 1)
     SemObj->ClearData(true);
-  IndexG = {};
+  IndexG.reset();
   return true;
 }
 

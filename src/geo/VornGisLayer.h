@@ -52,6 +52,7 @@
 #include "core/StringList.h"
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
+#include "geo/ExtentIndex.h"
 #include "geo/VORNGisLayerBase.h"
 
 #include <QFont>
@@ -59,12 +60,33 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TFloatList;
 class THashedStringList;
 class TIntList;
 class TMemTable;
+
+// What a search of a layer leaves out: nothing, the pairs (id, layer) of an id
+// list that name the searched layer, or the ids a test answers true for. Each
+// hit is checked on its own; an unhashed list of more than a few pairs is
+// hashed once per search first.
+class TExclusion {
+public:
+  TExclusion() = default;
+  TExclusion(const TIntList *List) : FList(List) {}
+  template <class F>
+    requires std::is_invocable_r_v<bool, F, qint64>
+  TExclusion(F Test) : FTest(std::move(Test)) {}
+
+  const TIntList *List() const { return FList; }
+  const std::function<bool(qint64 ID)> &Test() const { return FTest; }
+
+private:
+  const TIntList *FList = nullptr;
+  std::function<bool(qint64 ID)> FTest;
+};
 
 class VGLayer : public VGLayerBase, public IPerform, public IJournalLayer, public IRowOwner {
 public:
@@ -186,14 +208,16 @@ public:
   // Drops the extent index (rebuilt by the next search); used before mass edits.
   void FastMode();
   // Cursor over the objects whose geometry lies in or crosses Area, in row
-  // order, leaving out those of Exc (id, layer) that belong to this layer.
-  bool FindFirst(const TFExtent &Area, std::unique_ptr<TSearch> &SearchRec, const TIntList *Exc);
+  // order, leaving out those Exc names. Costs what the index finds near Area,
+  // whatever the size of the layer.
+  bool FindFirst(const TFExtent &Area, std::unique_ptr<TSearch> &SearchRec, const TExclusion &Exc);
   // Cursor over every object in row order (left in SearchRec even when empty).
   bool First(std::unique_ptr<TSearch> &SearchRec);
   // The object at the least distance below Rad (FindNearest) or with the
   // least largest vertex distance not above Rad (FindClosest); -1 if none.
-  qint64 FindNearest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList);
-  qint64 FindClosest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList);
+  // Among equal distances the first in row order wins.
+  qint64 FindNearest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList);
+  qint64 FindClosest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList);
   // Distance from Point to object ID; Point becomes the nearest point of the
   // object and ID the vertex that begins the nearest segment.
   double Distance2Shape(TFPoint &Point, qint64 &ID) const;
@@ -271,8 +295,6 @@ public:
   TCustomDraw CustomDraw;
 
 protected:
-  using TIndex = std::array<std::unique_ptr<TFloatList>, 4>; // MinX, MinY, MaxX, MaxY
-
   // The stored geometry of a row, null when the row has none.
   TGeometry *StoredAt(int Pos) const;
   // The stored geometry of an id; raises "Попытка получения несуществующей
@@ -292,12 +314,16 @@ protected:
   void IndexReplace(const TFExtent &Old, const TFExtent &New, int Pos);
   void IndexRemove(const TFExtent &E, int Pos);
   void IndexRetag(const TFExtent &E, int From, int To);
-  int SearchExtent(const TFExtent &Area, TSearch &Found, const TIntList *Exc);
+  // Row positions of the stored geometries whose boxes meet Area and that
+  // Exc leaves in, in row order unless told otherwise (builds the index when
+  // missing); SearchShapes keeps those whose shapes lie in or cross Area.
+  void SearchExtent(const TFExtent &Area, const TExclusion &Exc, std::vector<int> &Rows, bool InRowOrder);
+  void SearchShapes(const TFExtent &Area, const TExclusion &Exc, std::vector<int> &Rows);
   template <class TDist, class TSkip>
-  qint64 FindBest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList, TDist Dist, TSkip Skip);
+  qint64 FindBest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList, TDist Dist, TSkip Skip);
   void ConnectedAt(const TFPoint &P, const std::function<void(qint64 ID)> &Hit);
 
-  TIndex IndexG;
+  std::unique_ptr<TExtentIndex> IndexG; // null until a search needs it
   std::vector<std::unique_ptr<TGeometry>> Geom;
   std::unique_ptr<TMemTable> SemObj;
 

@@ -1,94 +1,43 @@
 // Vector layer: the extent index, the layer extent and the searches.
 //
-// The index is four sorted float lists (MinX, MinY, MaxX, MaxY of every stored
-// geometry; tag: the row position). An area search counts, per row, the
-// conditions of overlap it passes, touching only the smaller side of each
-// bound list, so it costs four bisections plus work on the smaller sides and
-// on the candidates; the exact test runs on candidates only.
+// The index (geo/ExtentIndex.h) hands out the rows whose boxes meet an area,
+// at a cost that follows what it finds; the exact test, the exclusions and
+// the row order are settled here on those candidates only.
 
 #include "geo/VornGisLayer.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/OXU_IniFiles.h"
-#include "core/VORNFloatList.h"
 #include "core/VORNMemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-const double kInf = std::numeric_limits<double>::infinity();
-
-// A NaN bound sorts to the far end, where a point-less geometry's bounds lie,
-// so it widens no extent and meets no area.
-double LowKey(double V) { return std::isnan(V) ? -kInf : V; }
-double HighKey(double V) { return std::isnan(V) ? kInf : V; }
-
-std::array<double, 4> Keys(const TFExtent &E) {
-  return {LowKey(E.MinX), LowKey(E.MinY), HighKey(E.MaxX), HighKey(E.MaxY)};
-}
-
-// Position of the entry (Key, Pos) in an index list; a missing one means the
-// index no longer matches the stored geometries.
-int IndexEntry(TFloatList &List, double Key, int Pos) {
-  const int at = List.IndexOf(Key, qint64(Pos));
-  if (at < 0)
-    throw ERvError(QStringLiteral("Поврежден индекс геометрии"));
-  return at;
-}
-
-} // namespace
+#include <unordered_set>
 
 // ---------------------------------------------------------------------------
 // Index upkeep
 
 void VGLayer::BuildExtentIndex() {
-  TIndex index;
-  for (int k = 0; k < 4; ++k) {
-    index[size_t(k)] = std::make_unique<TFloatList>();
-    TFloatList &list = *index[size_t(k)];
-    for (size_t i = 0; i < Geom.size(); ++i)
-      if (Geom[i])
-        list.AddObj(Keys(Geom[i]->Extent)[size_t(k)], qint64(i));
-    list.SetSorted(true);
-  }
-  IndexG = std::move(index);
+  std::vector<TExtentIndex::TItem> items;
+  items.reserve(Geom.size());
+  for (size_t i = 0; i < Geom.size(); ++i)
+    if (Geom[i])
+      items.push_back({Geom[i]->Extent, int(i)});
+  IndexG = std::make_unique<TExtentIndex>(items);
 }
 
-void VGLayer::IndexAdd(const TFExtent &E, int Pos) {
-  const auto keys = Keys(E);
-  for (int k = 0; k < 4; ++k)
-    IndexG[size_t(k)]->AddObj(keys[size_t(k)], Pos);
-}
+void VGLayer::IndexAdd(const TFExtent &E, int Pos) { IndexG->Add(E, Pos); }
 
-void VGLayer::IndexReplace(const TFExtent &Old, const TFExtent &New, int Pos) {
-  const auto oldKeys = Keys(Old), newKeys = Keys(New);
-  for (int k = 0; k < 4; ++k) {
-    TFloatList &list = *IndexG[size_t(k)];
-    list.ReplaceObj(IndexEntry(list, oldKeys[size_t(k)], Pos), newKeys[size_t(k)], Pos);
-  }
-}
+void VGLayer::IndexReplace(const TFExtent &Old, const TFExtent &New, int Pos) { IndexG->Replace(Old, New, Pos); }
 
-void VGLayer::IndexRemove(const TFExtent &E, int Pos) {
-  const auto keys = Keys(E);
-  for (int k = 0; k < 4; ++k) {
-    TFloatList &list = *IndexG[size_t(k)];
-    list.Del(IndexEntry(list, keys[size_t(k)], Pos), false);
-  }
-}
+void VGLayer::IndexRemove(const TFExtent &E, int Pos) { IndexG->Remove(E, Pos); }
 
-void VGLayer::IndexRetag(const TFExtent &E, int From, int To) {
-  const auto keys = Keys(E);
-  for (int k = 0; k < 4; ++k) {
-    TFloatList &list = *IndexG[size_t(k)];
-    list.SetTag(IndexEntry(list, keys[size_t(k)], From), To);
-  }
-}
+void VGLayer::IndexRetag(const TFExtent &E, int From, int To) { IndexG->Retag(E, From, To); }
 
 void VGLayer::FastMode() {
-  IndexG = {};
+  IndexG.reset();
   if (CanUndo()) {
     Journal(QStringLiteral("FastMode"));
     // Undo and redo of a mass edit then skip the index upkeep as well.
@@ -99,59 +48,88 @@ void VGLayer::FastMode() {
 // ---------------------------------------------------------------------------
 // Area search
 
-int VGLayer::SearchExtent(const TFExtent &Area, TSearch &Found, const TIntList *Exc) {
-  const int n = int(Geom.size());
-  if (std::isnan(Area.MinX) || std::isnan(Area.MinY) || std::isnan(Area.MaxX) || std::isnan(Area.MaxY))
-    return 0;
-  // One wrapping counter per row: a row raised in every condition whose
-  // passing side was touched, and lowered in none, equals the target.
-  std::vector<quint8> counter(size_t(n), 0);
-  quint8 target = 0;
-  auto condition = [&](const TFloatList &List, int Split, bool PassAbove) {
-    const int count = List.Count();
-    const int passFrom = PassAbove ? Split : 0, passTo = PassAbove ? count : Split;
-    const int failFrom = PassAbove ? 0 : Split, failTo = PassAbove ? Split : count;
-    if (passTo - passFrom <= failTo - failFrom) {
-      for (int i = passFrom; i < passTo; ++i)
-        ++counter[size_t(List.GetTag(i))];
-      ++target;
-    } else {
-      for (int i = failFrom; i < failTo; ++i)
-        --counter[size_t(List.GetTag(i))];
-    }
-  };
-  condition(*IndexG[2], IndexG[2]->InsertPosL(Area.MinX), true);  // MaxX >= AMinX
-  condition(*IndexG[0], IndexG[0]->InsertPosR(Area.MaxX), false); // MinX <= AMaxX
-  condition(*IndexG[3], IndexG[3]->InsertPosL(Area.MinY), true);  // MaxY >= AMinY
-  condition(*IndexG[1], IndexG[1]->InsertPosR(Area.MaxY), false); // MinY <= AMaxY
-  if (Exc)
-    for (int i = 0; i < Exc->Count(); ++i) {
-      if (Exc->GetObj(i) != this)
-        continue;
-      const int pos = SemObj->IndexOf(Exc->GetKey(i));
-      if (pos >= 0 && pos < n)
-        counter[size_t(pos)] = quint8(target - 1);
-    }
-  int added = 0;
-  for (int i = 0; i < n; ++i) {
-    if (counter[size_t(i)] != target || !Geom[size_t(i)] || !Geom[size_t(i)]->InExtent(Area))
-      continue;
-    Found.AddObj(SemObj->GetKey(i), this);
-    ++added;
+namespace {
+
+// Puts row positions in order: a sort, or for a good part of the layer's N
+// rows one pass over a mark per row.
+void InRowOrderOf(std::vector<int> &Rows, int N) {
+  if (Rows.size() <= size_t(N) / 16) {
+    std::sort(Rows.begin(), Rows.end());
+    return;
   }
-  return added;
+  std::vector<bool> mark(size_t(N), false);
+  for (int pos : Rows)
+    mark[size_t(pos)] = true;
+  Rows.clear();
+  for (int i = 0; i < N; ++i)
+    if (mark[size_t(i)])
+      Rows.push_back(i);
 }
 
-bool VGLayer::FindFirst(const TFExtent &Area, std::unique_ptr<TSearch> &SearchRec, const TIntList *Exc) {
-  SearchRec.reset();
+} // namespace
+
+void VGLayer::SearchExtent(const TFExtent &Area, const TExclusion &Exc, std::vector<int> &Rows, bool InRowOrder) {
+  Rows.clear();
   if (Geom.empty())
-    return false;
-  if (!IndexG[0])
+    return;
+  if (!IndexG)
     BuildExtentIndex();
-  if (SearchExtent(Area, TSearch::Create(SearchRec), Exc) == 0) {
-    SearchRec.reset();
-    return false;
+  const int n = int(Geom.size());
+  const TFExtent all = IndexG->Extent();
+  if (!all.IsEmpty() && Area.MinX <= all.MinX && Area.MinY <= all.MinY && Area.MaxX >= all.MaxX &&
+      Area.MaxY >= all.MaxY) {
+    // The whole layer lies in the area (a view of all of it): every filed box
+    // meets it, in row order already.
+    for (int i = 0; i < n; ++i)
+      if (const TGeometry *g = Geom[size_t(i)].get(); g && std::isfinite(g->Extent.MinX) &&
+                                                      std::isfinite(g->Extent.MaxX))
+        Rows.push_back(i);
+  } else {
+    IndexG->Search(Area, Rows);
   }
+  if (InRowOrder && !std::is_sorted(Rows.begin(), Rows.end()))
+    InRowOrderOf(Rows, n);
+  std::function<bool(qint64)> skip = Exc.Test();
+  if (const TIntList *list = Exc.List(); list && list->Count() > 0) {
+    const qint64 self = qint64(reinterpret_cast<quintptr>(static_cast<TObject *>(this)));
+    if (list->KeyHashed() || list->Count() <= 16 || Rows.size() < 4) {
+      skip = [list, self](qint64 ID) { return list->IndexOf(ID, self) >= 0; };
+    } else {
+      auto ids = std::make_shared<std::unordered_set<qint64>>();
+      for (int i = 0; i < list->Count(); ++i)
+        if (list->GetObj(i) == this)
+          ids->insert(list->GetKey(i));
+      skip = [ids](qint64 ID) { return ids->count(ID) > 0; };
+    }
+  }
+  if (!skip)
+    return;
+  size_t kept = 0;
+  for (int pos : Rows)
+    if (!skip(Geom[size_t(pos)]->ID()))
+      Rows[kept++] = pos;
+  Rows.resize(kept);
+}
+
+void VGLayer::SearchShapes(const TFExtent &Area, const TExclusion &Exc, std::vector<int> &Rows) {
+  SearchExtent(Area, Exc, Rows, true);
+  size_t kept = 0;
+  for (int pos : Rows)
+    if (Geom[size_t(pos)]->InExtent(Area))
+      Rows[kept++] = pos;
+  Rows.resize(kept);
+}
+
+bool VGLayer::FindFirst(const TFExtent &Area, std::unique_ptr<TSearch> &SearchRec, const TExclusion &Exc) {
+  SearchRec.reset();
+  std::vector<int> rows;
+  SearchShapes(Area, Exc, rows);
+  if (rows.empty())
+    return false;
+  TSearch &found = TSearch::Create(SearchRec);
+  found.SetCapacity(int(rows.size()));
+  for (int pos : rows)
+    found.AddObj(Geom[size_t(pos)]->ID(), this);
   return true;
 }
 
@@ -167,64 +145,63 @@ bool VGLayer::First(std::unique_ptr<TSearch> &SearchRec) {
 }
 
 TFExtent VGLayer::Extent() {
-  TFExtent r = TFExtent::Empty();
   if (Geom.empty())
-    return r;
-  if (!IndexG[0])
-    BuildExtentIndex();
-  const int n = IndexG[0]->Count();
-  if (n == 0)
-    return r;
-  // Point-less geometries hold infinite bounds at the far ends: skip them.
-  auto fromLow = [n](const TFloatList &L) {
-    double v = 0;
-    for (int i = 0; i < n && (i == 0 || std::isinf(v)); ++i)
-      v = L.GetKey(i);
-    return v;
-  };
-  auto fromHigh = [n](const TFloatList &L) {
-    double v = 0;
-    for (int i = n - 1; i >= 0 && (i == n - 1 || std::isinf(v)); --i)
-      v = L.GetKey(i);
-    return v;
-  };
-  r.MinX = fromLow(*IndexG[0]);
-  r.MinY = fromLow(*IndexG[1]);
-  r.MaxX = fromHigh(*IndexG[2]);
-  r.MaxY = fromHigh(*IndexG[3]);
-  // A layer whose objects all lie nowhere (NoPlace) has no extent.
-  if (std::isinf(r.MinX) || std::isinf(r.MinY) || std::isinf(r.MaxX) || std::isinf(r.MaxY))
     return TFExtent::Empty();
-  return r;
+  if (!IndexG)
+    BuildExtentIndex();
+  return IndexG->Extent();
 }
 
 // ---------------------------------------------------------------------------
 // Nearest objects and distances
 
-template <class TDist, class TSkip>
-qint64 VGLayer::FindBest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList, TDist Dist,
-                         TSkip Skip) {
-  qint64 result = -1;
-  std::unique_ptr<TSearch> found;
-  if (!FindFirst(G.Extent.Expand(Rad), found, ExcList))
-    return result;
-  do {
-    const qint64 id = found->ID();
-    std::unique_ptr<TGeometry> copy = GetGeom(id, false);
-    if (!copy)
-      continue;
-    const double d = Dist(*copy);
-    if (Skip(d))
-      continue;
-    if (std::isnan(MinDist) || MinDist > d) {
-      MinDist = d;
-      result = id;
-    }
-  } while (found->Next());
-  return result;
+namespace {
+
+// The distance between two boxes (0 when they meet): no shape in the one is
+// nearer than that to a shape in the other.
+double BoxDistance(const TFExtent &A, const TFExtent &B) {
+  const double dx = std::max({0.0, A.MinX - B.MaxX, B.MinX - A.MaxX});
+  const double dy = std::max({0.0, A.MinY - B.MaxY, B.MinY - A.MaxY});
+  return std::sqrt(dx * dx + dy * dy);
 }
 
-qint64 VGLayer::FindNearest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList) {
+} // namespace
+
+template <class TDist, class TSkip>
+qint64 VGLayer::FindBest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList, TDist Dist,
+                         TSkip Skip) {
+  // Candidates by their boxes alone (a shape outside the window lies farther
+  // than Rad from G, so the measure passes it over anyway), measured nearest
+  // box first until the boxes lie beyond the best distance found; equal
+  // distances go to the first row, as a walk in row order would give them.
+  // Measured on the stored shapes in place: a copy per candidate would cost
+  // more than the measure.
+  std::vector<int> rows;
+  SearchExtent(G.Extent.Expand(Rad), ExcList, rows, false);
+  std::vector<std::pair<double, int>> order;
+  order.reserve(rows.size());
+  for (int pos : rows) {
+    const double box = BoxDistance(G.Extent, Geom[size_t(pos)]->Extent);
+    if (!(box > Rad))
+      order.emplace_back(box, pos);
+  }
+  std::sort(order.begin(), order.end());
+  int bestRow = -1;
+  for (const auto &[box, pos] : order) {
+    if (bestRow >= 0 && box > MinDist)
+      break;
+    const double d = Dist(*Geom[size_t(pos)]);
+    if (Skip(d))
+      continue;
+    if (bestRow < 0 || d < MinDist || (d == MinDist && pos < bestRow)) {
+      MinDist = d;
+      bestRow = pos;
+    }
+  }
+  return bestRow < 0 ? -1 : Geom[size_t(bestRow)]->ID();
+}
+
+qint64 VGLayer::FindNearest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList) {
   MinDist = std::numeric_limits<double>::quiet_NaN();
   if (!(Rad > 0))
     return -1;
@@ -233,13 +210,13 @@ qint64 VGLayer::FindNearest(const TGeometry &G, double Rad, double &MinDist, con
       [Rad](double D) { return !(D < Rad); });
 }
 
-qint64 VGLayer::FindClosest(const TGeometry &G, double Rad, double &MinDist, const TIntList *ExcList) {
+qint64 VGLayer::FindClosest(const TGeometry &G, double Rad, double &MinDist, const TExclusion &ExcList) {
   MinDist = std::numeric_limits<double>::quiet_NaN();
   if (Rad < 0)
     return -1;
   return FindBest(
       G, Rad, MinDist, ExcList, [&](const TGeometry &Hit) { return G.MaxDistance(Hit); },
-      [Rad](double D) { return D > Rad; });
+      [Rad](double D) { return !(D <= Rad); });
 }
 
 double VGLayer::Distance2Shape(TFPoint &Point, qint64 &ID) const {

@@ -78,10 +78,10 @@ TEST_F(JournalTest, LinesThatNameNothingChangeNothing) {
     EXPECT_EQ(l.Perform(line), QString()) << line.toStdString();
     EXPECT_EQ(l.Sem()->GetTag(0), 0);
     EXPECT_EQ(l.FirstPoint(id), (TFPoint{0, 0}));
-    EXPECT_TRUE(l.IndexG[0]) << line.toStdString();
+    EXPECT_TRUE(l.IndexG) << line.toStdString();
   }
   l.Perform(QStringLiteral("FastMode"));
-  EXPECT_FALSE(l.IndexG[0]);
+  EXPECT_FALSE(l.IndexG);
   l.Perform(QStringLiteral("AddMask\t") + IntToHex16(id) + QStringLiteral("\t32"));
   EXPECT_EQ(l.Sem()->SelCount(), 1);
   EXPECT_FALSE(FailureOf([&] { l.Perform(QStringLiteral("DelGeom\tXYZ")); }).isEmpty());

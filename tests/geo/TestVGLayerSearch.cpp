@@ -72,6 +72,87 @@ TEST(VGLayerSearch, IndexAgreesWithAPlainScan) {
   }
 }
 
+// Objects of every size, moved, deleted and added while the index is kept,
+// and a layer grown far past the size its index was first made for: every
+// area search still agrees with a plain scan of the shapes, and the extent
+// with their union.
+TEST(VGLayerSearch, KeptIndexAgreesWithAPlainScanAfterEdits) {
+  VGLayer l(QStringLiteral("L"), 3);
+  quint32 seed = 777;
+  auto next = [&](double Range) {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 8) % 100000) / 100000 * Range;
+  };
+  auto shape = [&](int Kind) {
+    const double x = next(1000), y = next(1000);
+    switch (Kind % 4) {
+    case 0:
+      return PointShape(x, y);
+    case 1:
+      return LineShape({{{x, y}, {x + next(10), y + next(10)}}});
+    case 2: // crosses much of the layer
+      return LineShape({{{x, y}, {x - 600 + next(300), y + 400 - next(800)}, {x + next(5), y}}});
+    default: // far away and huge
+      return LineShape({{{x * 1e6, y}, {-x * 1e6, y + 1}}});
+    }
+  };
+  auto check = [&](const char *Stage) {
+    TFExtent all = TFExtent::Empty();
+    for (int row = 0; row < l.Sem()->Count(); ++row) {
+      auto g = l.GetGeom(l.Sem()->GetKey(row), true);
+      if (g && g->PointCnt() > 0)
+        all = all.Join(g->Extent);
+    }
+    EXPECT_EQ(l.Extent(), all) << Stage;
+    for (int i = 0; i < 40; ++i) {
+      const double x = next(1100) - 50, y = next(1100) - 50, w = i % 10 == 0 ? 2000 : next(60);
+      const TFExtent area = i == 0 ? TFExtent{-1e12, -1e12, 1e12, 1e12} // the whole layer
+                                   : TFExtent{x, y, x + w, y + (i % 3 == 0 ? 0 : w / 2)};
+      std::vector<qint64> expected;
+      for (int row = 0; row < l.Sem()->Count(); ++row) {
+        auto g = l.GetGeom(l.Sem()->GetKey(row), true);
+        if (g && g->InExtent(area))
+          expected.push_back(l.Sem()->GetKey(row));
+      }
+      ASSERT_EQ(Found(l, area), expected) << Stage << " " << i;
+    }
+  };
+  std::vector<qint64> ids;
+  for (int i = 0; i < 300; ++i)
+    ids.push_back(l.NewGeom(*shape(i)));
+  check("built");
+  for (int i = 0; i < 300; i += 3)
+    l.SetGeom(ids[size_t(i)], *shape(i + 1));
+  for (int i = 1; i < 300; i += 7)
+    EXPECT_EQ(l.DelGeom(ids[size_t(i)]), QString());
+  l.SetGeom(ids[0], TGeometry(0, nullptr, 0)); // a shape without points meets nothing
+  check("edited");
+  for (int i = 0; i < 3000; ++i)
+    l.NewGeom(*shape(i));
+  check("grown");
+}
+
+// Exclusions are checked per hit, from a short list, a long unhashed list of
+// this and other layers' ids, or a test of the id.
+TEST(VGLayerSearch, ExclusionsOfEveryForm) {
+  VGLayer l(QStringLiteral("L"), 1), other(QStringLiteral("O"), 1);
+  std::vector<qint64> ids;
+  for (int i = 0; i < 50; ++i)
+    ids.push_back(l.NewGeom(*PointShape(i, 0)));
+  const TFExtent area{9.5, -1, 12.5, 1}; // ids[10..12]
+  TIntList longList;
+  for (int i = 0; i < 50; ++i)
+    longList.AddObj(ids[size_t(i)], i == 11 ? static_cast<TObject *>(&other) : &l);
+  EXPECT_EQ(Found(l, area, &longList), std::vector<qint64>{ids[11]});
+  std::unique_ptr<TSearch> s;
+  ASSERT_TRUE(l.FindFirst(area, s, [&](qint64 ID) { return ID != ids[12]; }));
+  EXPECT_EQ(s->ID(), ids[12]);
+  EXPECT_EQ(s->Count(), 1);
+  double d = 0;
+  EXPECT_EQ(l.FindClosest(*PointShape(11, 0), 5, d, [&](qint64 ID) { return ID == ids[11]; }), ids[10]);
+  EXPECT_EQ(d, 1);
+}
+
 TEST(VGLayerSearch, ExtentOfTheLayer) {
   VGLayer l(QStringLiteral("L"), 1);
   EXPECT_TRUE(std::isnan(l.Extent().MinX));

@@ -1,0 +1,341 @@
+#include "geo/ExtentIndex.h"
+
+#include "core/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr quint64 kEmptyKey = ~quint64(0);
+
+// A box with a side that is no finite number (a shape without points has
+// infinite ones) is not filed.
+bool Unfiled(const TFExtent &E) {
+  return !std::isfinite(E.MinX) || !std::isfinite(E.MinY) || !std::isfinite(E.MaxX) || !std::isfinite(E.MaxY);
+}
+
+bool Meets(const TFExtent &A, const TFExtent &B) {
+  return A.MinX <= B.MaxX && B.MinX <= A.MaxX && A.MinY <= B.MaxY && B.MinY <= A.MaxY;
+}
+
+quint64 Mix(quint64 X) {
+  X ^= X >> 30;
+  X *= 0xbf58476d1ce4e5b9ull;
+  X ^= X >> 27;
+  X *= 0x94d049bb133111ebull;
+  return X ^ (X >> 31);
+}
+
+[[noreturn]] void Damaged() { throw ERvError(QStringLiteral("Поврежден индекс геометрии")); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Cell table
+
+int *TExtentIndex::TCells::Find(quint64 Key) {
+  return const_cast<int *>(std::as_const(*this).Find(Key));
+}
+
+const int *TExtentIndex::TCells::Find(quint64 Key) const {
+  if (Keys.empty())
+    return nullptr;
+  const size_t mask = Keys.size() - 1;
+  for (size_t i = Mix(Key) & mask;; i = (i + 1) & mask) {
+    if (Keys[i] == Key)
+      return &Heads[i];
+    if (Keys[i] == kEmptyKey)
+      return nullptr;
+  }
+}
+
+int &TExtentIndex::TCells::Insert(quint64 Key) {
+  if (int *head = Find(Key))
+    return *head;
+  if (size_t(Used + 1) * 2 > Keys.size())
+    Grow();
+  const size_t mask = Keys.size() - 1;
+  size_t i = Mix(Key) & mask;
+  while (Keys[i] != kEmptyKey)
+    i = (i + 1) & mask;
+  Keys[i] = Key;
+  Heads[i] = -1;
+  ++Used;
+  return Heads[i];
+}
+
+void TExtentIndex::TCells::Grow() {
+  // Emptied cells are dropped here, so a table under churn stays the size of
+  // its occupied cells.
+  int live = 0;
+  for (int h : Heads)
+    live += h >= 0;
+  size_t capacity = 16;
+  while (capacity < size_t(live + 1) * 4)
+    capacity *= 2;
+  std::vector<quint64> keys(capacity, kEmptyKey);
+  std::vector<int> heads(capacity, -1);
+  const size_t mask = capacity - 1;
+  for (size_t j = 0; j < Keys.size(); ++j) {
+    if (Keys[j] == kEmptyKey || Heads[j] < 0)
+      continue;
+    size_t i = Mix(Keys[j]) & mask;
+    while (keys[i] != kEmptyKey)
+      i = (i + 1) & mask;
+    keys[i] = Keys[j];
+    heads[i] = Heads[j];
+  }
+  Keys = std::move(keys);
+  Heads = std::move(heads);
+  Used = live;
+}
+
+// ---------------------------------------------------------------------------
+// Filing
+
+TExtentIndex::TExtentIndex(const std::vector<TItem> &Items) { Refile(Items); }
+
+void TExtentIndex::Refile(const std::vector<TItem> &Items) {
+  TFExtent all = TFExtent::Empty();
+  int n = 0;
+  for (const TItem &item : Items)
+    if (!Unfiled(item.Box)) {
+      all = n == 0 ? item.Box : all.Join(item.Box);
+      ++n;
+    }
+  FBase = 1;
+  FOrigin = TFPoint{0, 0};
+  if (n > 0) {
+    // About four boxes to a cell of the finest level when they are spread
+    // evenly; a layer along one line counts a thousandth of its length across.
+    const double w = all.Width(), h = all.Height(), span = std::max(w, h);
+    if (span > 0) {
+      const double thin = span * 1e-3;
+      FBase = 2 * std::sqrt(std::max(w, thin) * std::max(h, thin) / n);
+      FBase = std::max(FBase, span / double(kCellLimit / 4));
+    }
+    FOrigin = all.Center();
+  }
+  FCount = 0;
+  FFiledAtBase = n;
+  FEntries.clear();
+  FFree.clear();
+  FLevels.clear();
+  FHuge = -1;
+  FUnion = TFExtent::Empty();
+  FUnionKnown = true;
+  FEntries.reserve(size_t(n));
+  for (const TItem &item : Items)
+    Add(item.Box, item.Pos);
+}
+
+std::vector<TExtentIndex::TItem> TExtentIndex::Items() const {
+  std::vector<TItem> items;
+  items.reserve(size_t(FCount));
+  for (const TEntry &e : FEntries)
+    if (e.Pos >= 0)
+      items.push_back({e.Box, e.Pos});
+  return items;
+}
+
+int TExtentIndex::LevelOf(const TFExtent &Box) const {
+  const double side = std::max(Box.Width(), Box.Height());
+  if (!(side > FBase))
+    return 0;
+  const double ratio = side / FBase;
+  if (!std::isfinite(ratio))
+    return kMaxLevel + 1;
+  int e = 0;
+  const double m = std::frexp(ratio, &e); // ratio = m * 2^e, 0.5 <= m < 1
+  return m == 0.5 ? e - 1 : e;
+}
+
+qint64 TExtentIndex::CellOf(double V, double Origin, double Side) const {
+  // Clamped, so that a far box shares the border cell instead of overflowing;
+  // searches clamp the same way and still reach it.
+  const double t = std::floor((V - Origin) / Side);
+  return qint64(std::clamp(t, -double(kCellLimit), double(kCellLimit)));
+}
+
+quint64 TExtentIndex::PackKey(qint64 IX, qint64 IY) {
+  return (quint64(IX + (qint64(1) << 31)) << 32) | quint64(IY + (qint64(1) << 31));
+}
+
+quint64 TExtentIndex::KeyOf(const TFExtent &Box, int Level) const {
+  const double side = FLevels[size_t(Level)].Side;
+  const TFPoint c = Box.Center();
+  return PackKey(CellOf(c.X, FOrigin.X, side), CellOf(c.Y, FOrigin.Y, side));
+}
+
+int &TExtentIndex::HeadOf(const TFExtent &Box, int &Level, bool Create) {
+  Level = LevelOf(Box);
+  if (Level > kMaxLevel)
+    return FHuge;
+  if (size_t(Level) >= FLevels.size()) {
+    if (!Create)
+      Damaged();
+    const size_t from = FLevels.size();
+    FLevels.resize(size_t(Level) + 1);
+    for (size_t k = from; k < FLevels.size(); ++k)
+      FLevels[k].Side = std::ldexp(FBase, int(k));
+  }
+  TCells &cells = FLevels[size_t(Level)].Cells;
+  const quint64 key = KeyOf(Box, Level);
+  if (Create)
+    return cells.Insert(key);
+  int *head = cells.Find(key);
+  if (!head)
+    Damaged();
+  return *head;
+}
+
+int TExtentIndex::TakeSlot() {
+  if (!FFree.empty()) {
+    const int slot = FFree.back();
+    FFree.pop_back();
+    return slot;
+  }
+  FEntries.push_back({});
+  return int(FEntries.size()) - 1;
+}
+
+void TExtentIndex::Add(const TFExtent &Box, int Pos) {
+  if (Unfiled(Box))
+    return;
+  // A layer that grew well past the boxes its cells were sized for gets
+  // cells sized anew; the cost is spread over the growth.
+  if (FCount >= 4 * std::max(FFiledAtBase, 256)) {
+    std::vector<TItem> items = Items();
+    items.push_back({Box, Pos});
+    Refile(items);
+    return;
+  }
+  int level = 0;
+  int &head = HeadOf(Box, level, true);
+  const int slot = TakeSlot();
+  FEntries[size_t(slot)] = {Box, Pos, head};
+  head = slot;
+  if (level <= kMaxLevel)
+    ++FLevels[size_t(level)].Count;
+  ++FCount;
+  if (FUnionKnown)
+    FUnion = FCount == 1 ? Box : FUnion.Join(Box);
+}
+
+int TExtentIndex::Unlink(const TFExtent &Box, int Pos) {
+  int level = 0;
+  int *link = &HeadOf(Box, level, false);
+  while (*link >= 0) {
+    TEntry &e = FEntries[size_t(*link)];
+    if (e.Pos == Pos) {
+      const int slot = *link;
+      *link = e.Next;
+      if (level <= kMaxLevel)
+        --FLevels[size_t(level)].Count;
+      return slot;
+    }
+    link = &e.Next;
+  }
+  Damaged();
+}
+
+void TExtentIndex::Forget(const TFExtent &Box) {
+  // Only a box on the border of the union can shrink it.
+  if (FUnionKnown && (Box.MinX <= FUnion.MinX || Box.MinY <= FUnion.MinY || Box.MaxX >= FUnion.MaxX ||
+                      Box.MaxY >= FUnion.MaxY))
+    FUnionKnown = false;
+}
+
+void TExtentIndex::Remove(const TFExtent &Box, int Pos) {
+  if (Unfiled(Box))
+    return;
+  const int slot = Unlink(Box, Pos);
+  FEntries[size_t(slot)].Pos = -1;
+  FFree.push_back(slot);
+  --FCount;
+  Forget(Box);
+}
+
+void TExtentIndex::Replace(const TFExtent &Old, const TFExtent &New, int Pos) {
+  Remove(Old, Pos);
+  Add(New, Pos);
+}
+
+void TExtentIndex::Retag(const TFExtent &Box, int From, int To) {
+  if (Unfiled(Box))
+    return;
+  int level = 0;
+  for (int i = HeadOf(Box, level, false); i >= 0; i = FEntries[size_t(i)].Next)
+    if (FEntries[size_t(i)].Pos == From) {
+      FEntries[size_t(i)].Pos = To;
+      return;
+    }
+  Damaged();
+}
+
+void TExtentIndex::DecTagAbove(int Pos) {
+  for (TEntry &e : FEntries)
+    if (e.Pos > Pos)
+      --e.Pos;
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+void TExtentIndex::Search(const TFExtent &Area, std::vector<int> &Hits) const {
+  if (std::isnan(Area.MinX) || std::isnan(Area.MinY) || std::isnan(Area.MaxX) || std::isnan(Area.MaxY) ||
+      FCount == 0)
+    return;
+  auto chain = [&](int Head) {
+    for (int i = Head; i >= 0; i = FEntries[size_t(i)].Next)
+      if (Meets(FEntries[size_t(i)].Box, Area))
+        Hits.push_back(FEntries[size_t(i)].Pos);
+  };
+  for (const TLevel &level : FLevels) {
+    if (level.Count == 0)
+      continue;
+    // A box reaches at most half a side beyond its cell (a hair more for
+    // the rounding of its centre).
+    const double reach = level.Side * 0.5000001;
+    const qint64 x0 = CellOf(Area.MinX - reach, FOrigin.X, level.Side);
+    const qint64 x1 = CellOf(Area.MaxX + reach, FOrigin.X, level.Side);
+    const qint64 y0 = CellOf(Area.MinY - reach, FOrigin.Y, level.Side);
+    const qint64 y1 = CellOf(Area.MaxY + reach, FOrigin.Y, level.Side);
+    const double cells = double(x1 - x0 + 1) * double(y1 - y0 + 1);
+    if (cells <= double(level.Cells.Used)) {
+      for (qint64 x = x0; x <= x1; ++x)
+        for (qint64 y = y0; y <= y1; ++y)
+          if (const int *head = level.Cells.Find(PackKey(x, y)))
+            chain(*head);
+    } else {
+      // A wide area: walking the occupied cells costs less than asking for
+      // every cell of the area.
+      const quint64 bx0 = PackKey(x0, 0) >> 32, bx1 = PackKey(x1, 0) >> 32;
+      const quint64 by0 = PackKey(0, y0) & 0xffffffffull, by1 = PackKey(0, y1) & 0xffffffffull;
+      for (size_t j = 0; j < level.Cells.Keys.size(); ++j) {
+        const quint64 key = level.Cells.Keys[j];
+        if (key == kEmptyKey || level.Cells.Heads[j] < 0)
+          continue;
+        const quint64 kx = key >> 32, ky = key & 0xffffffffull;
+        if (kx >= bx0 && kx <= bx1 && ky >= by0 && ky <= by1)
+          chain(level.Cells.Heads[j]);
+      }
+    }
+  }
+  chain(FHuge);
+}
+
+TFExtent TExtentIndex::Extent() const {
+  if (!FUnionKnown) {
+    FUnion = TFExtent::Empty();
+    bool first = true;
+    for (const TEntry &e : FEntries)
+      if (e.Pos >= 0) {
+        FUnion = first ? e.Box : FUnion.Join(e.Box);
+        first = false;
+      }
+    FUnionKnown = true;
+  }
+  return FUnion;
+}
