@@ -2,10 +2,12 @@
 // Progress of a tool that walks the objects of a layer. Every show lets the
 // progress window handle its events, which costs more than the work on one
 // object, so a text is passed on only when it differs from the one shown
-// last. The window's Cancel is noticed at those shows.
+// last, and a new message of the same operation not sooner than kGapMs after
+// the last show. The window's Cancel is noticed at those shows.
 
 #include "core/Progress.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class TWalkProgress {
@@ -13,9 +15,10 @@ public:
   // Shows Msg with the operation Oper when either changed; true once Cancel
   // was pressed (at this show or earlier in the walk).
   bool Show(const QString &Msg, const QString &Oper) {
-    if (Msg != FMsg || Oper != FOper) {
+    if (Oper != FOper || !FClock.isValid() || (Msg != FMsg && FClock.elapsed() >= kGapMs)) {
       FMsg = Msg;
       FOper = Oper;
+      FClock.start();
       if (Progress().Show(Msg, Oper))
         FCanceled = true;
     }
@@ -27,7 +30,10 @@ public:
   }
   bool Canceled() const { return FCanceled; }
 
+  static constexpr qint64 kGapMs = 40;
+
 private:
   QString FMsg, FOper;
+  QElapsedTimer FClock;
   bool FCanceled = false;
 };
