@@ -1,0 +1,8 @@
+#include "tools/ToolDialogs.h"
+
+#include "core/VMisc.h"
+#include "map/AlphaRenderer.h"
+
+QString LayerChoices(const TAlphaRender &Render) { return Render.GetLayerList()->Text(); }
+
+QString ListCell(const QString &Lines) { return EscapeLineBreaks(Lines); }
