@@ -20,6 +20,7 @@
 #include "app/ReportTabs.h"
 #include "app/StartupShutdown.h"
 #include "app/TimePosition.h"
+#include "app/UtilityCommands.h"
 #include "ui/MapOwner.h"
 
 #include <QMainWindow>
@@ -153,6 +154,9 @@ public:
   void BuildSewageProfileActionExecute();
   // "Экспорт слоя в MIF файл ...": the current layer into a MIF/MID pair.
   void ExportMIFLayerActionExecute();
+  // The data-transfer and layer-tool commands (MainFormUtilities.cpp).
+  void AttachUtilities();
+  std::unique_ptr<TUtilityCommands> Utilities;
 
   // ---- file commands (MainFormFiles.cpp) ----
   // Engine files in and out, copying, map and layer exports, districts,

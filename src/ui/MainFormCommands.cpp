@@ -58,6 +58,7 @@ void TMainForm::AttachCommands() {
   Actions->SetHandler(QStringLiteral("AboutAction"), [this] { ShowAbout(this); });
   Actions->SetHandler(QStringLiteral("ExportMIFLayerAction"), [this] { ExportMIFLayerActionExecute(); });
   AttachFileCommands();
+  AttachUtilities();
   connect(ToolGroup, &QButtonGroup::idClicked, this, [this] { EscapeNewObj(); });
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
   AttachZoneCommands();
