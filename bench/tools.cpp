@@ -3,7 +3,13 @@
 //  - CorrectPipes on a grid of 100,000 lines, clean, and with 10,000 ends
 //    5 cm off, 1,000 duplicates, 1,000 stubs and 1,000 ends 3 cm off the
 //    middle of a line;
-//  - FillDiameters on a grid network with 10 % of the diameters missing.
+//  - FillDiameters on a grid network with 10 % of the diameters missing;
+//  - BestTransferIn between two layers of 100,000 points 10 m apart, every
+//    source within 1 m of its target, LimRad 5;
+//  - BestTransferByKey of 2,000 x 2,000 keys of 10 to 30 characters, on
+//    every processor and on one;
+//  - InterpolateBetweenLayers onto 100,000 empty points from 100,000 samples
+//    (radius 15), and CountIslands on the grid of 100,000 lines.
 #include "BenchMain.h"
 #include "core/UndoTransaction.h"
 #include "core/VORNMemTable.h"
@@ -11,11 +17,15 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "tools/Alg.h"
+#include "tools/CopyData.h"
 #include "tools/CorrectPipes.h"
+#include "tools/ParallelRunner.h"
+#include "tools/RenderUtils.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -171,6 +181,160 @@ void BM_FillDiameters(benchmark::State &State) {
   State.counters["pipes"] = double(n.Pipes->Sem()->Count());
 }
 BENCHMARK(BM_FillDiameters)->Unit(benchmark::kMillisecond);
+
+
+// Two point layers of a model: targets on a 10 m grid, sources within 1 m.
+struct TPointPair {
+  TAlphaRender Render{TAlphaRender::TRole::Temporary};
+  VGLayer *Src = nullptr, *Dst = nullptr;
+
+  TPointPair() {
+    History->SetEnabled(false);
+    Render.LoadGroups({QStringLiteral("Background=Подложка"), QStringLiteral("Model=Модель")});
+    Src = new VGLayer(QStringLiteral("Background") + QChar(0x08) + QStringLiteral("Src=Источник"), 1);
+    Dst = new VGLayer(ModelName("Dst") + QStringLiteral("=Приемник"), 1);
+    for (VGLayer *l : {Src, Dst}) {
+      l->Sem()->SetNextIDPtr(Render.NextIDPtr());
+      l->Sem()->AddCol(QStringLiteral("Value"));
+      Render.Add(l);
+    }
+    TRandom r;
+    const int side = 317; // about 100,000 points
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        Dst->NewGeom(TGeometry(TFPoint{x * Spacing, y * Spacing}));
+        const double a = r.Unit() * 6.283185307179586, d = r.Unit() * 0.99;
+        const qint64 s = Src->NewGeom(TGeometry(TFPoint{x * Spacing + d * std::cos(a), y * Spacing + d * std::sin(a)}));
+        Src->Sem()->Put(1, s, QString::number(100 + y), 0);
+      }
+    for (VGLayer *l : {Src, Dst}) {
+      l->SetCanUndo(true);
+      l->Sem()->SetCanUndo(true);
+    }
+    History->SetEnabled(true);
+  }
+  TStringList Params(const char *Extra) const {
+    TStringList p;
+    for (const QString &l : {"SrcLayer=" + Src->Name, "DstLayer=" + Dst->Name, QStringLiteral("SrcField=Value"),
+                             QStringLiteral("DstField=Value"), QString::fromLatin1(Extra)})
+      p.Add(l);
+    return p;
+  }
+};
+
+TPointPair &Points() {
+  static TPointPair p;
+  return p;
+}
+
+void BM_BestTransferIn(benchmark::State &State) {
+  TPointPair &p = Points();
+  History->Clear();
+  for (auto _ : State) {
+    {
+      TUndoTransaction step(QStringLiteral("Копирование данных между слоями по расстоянию"));
+      State.counters["written"] = BestTransferIn(p.Render, p.Params("LimRad=5"));
+    }
+    State.PauseTiming();
+    History->Undo();
+    History->Clear();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BestTransferIn)->Unit(benchmark::kMillisecond);
+
+void BM_InterpolateBetweenLayers(benchmark::State &State) {
+  TPointPair &p = Points();
+  History->Clear();
+  for (auto _ : State) {
+    {
+      TUndoTransaction step(QStringLiteral("Интерполяция данных между слоями"));
+      State.counters["filled"] = InterpolateBetweenLayers(p.Render, p.Params("LimRad=15"));
+    }
+    State.PauseTiming();
+    History->Undo();
+    History->Clear();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InterpolateBetweenLayers)->Unit(benchmark::kMillisecond);
+
+// Street addresses of 10 to 30 characters; the targets are the sources
+// with a letter or two changed and in another order.
+struct TKeyPair {
+  TAlphaRender Render{TAlphaRender::TRole::Temporary};
+  VGLayer *Src = nullptr, *Dst = nullptr;
+
+  TKeyPair() {
+    History->SetEnabled(false);
+    Render.LoadGroups({QStringLiteral("Table=Таблицы")});
+    Src = new VGLayer(QStringLiteral("Table") + QChar(0x08) + QStringLiteral("Src=Источник"), 0);
+    Dst = new VGLayer(QStringLiteral("Table") + QChar(0x08) + QStringLiteral("Dst=Приемник"), 0);
+    for (VGLayer *l : {Src, Dst}) {
+      l->Sem()->SetNextIDPtr(Render.NextIDPtr());
+      l->Sem()->AddCol(QStringLiteral("Key"));
+      l->Sem()->AddCol(QStringLiteral("Value"));
+      Render.Add(l);
+    }
+    const QStringList streets = {"ул. Ленина", "пр. Мира", "ул. Садовая", "пер. Школьный", "ул. Заводская",
+                                 "наб. Речная", "ул. Гагарина", "пр. Строителей"};
+    TRandom r;
+    std::vector<QString> keys;
+    for (int i = 0; i < 2000; ++i) {
+      QString k = streets[int(r.Next() % quint64(streets.size()))] + QStringLiteral(", д. ") + QString::number(i);
+      while (k.size() < 10 + int(r.Next() % 21))
+        k += QChar(u'а' + int(r.Next() % 32));
+      keys.push_back(k.left(30));
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const qint64 s = Src->Sem()->NextID();
+      Src->Sem()->Add(s);
+      Src->Sem()->Put(1, s, keys[size_t(i)], 0);
+      Src->Sem()->Put(2, s, QString::number(i), 0);
+      QString t = keys[size_t((i * 7919) % 2000)];
+      t[int(r.Next() % quint64(t.size()))] = QLatin1Char('x');
+      const qint64 d = Dst->Sem()->NextID();
+      Dst->Sem()->Add(d);
+      Dst->Sem()->Put(1, d, t, 0);
+    }
+    History->SetEnabled(true);
+  }
+};
+
+void BM_BestTransferByKey(benchmark::State &State) {
+  static TKeyPair k;
+  SetParallelProcessorCount(int(State.range(0)));
+  TStringList params;
+  for (const QString &l : {"SrcLayer=" + k.Src->Name, "DstLayer=" + k.Dst->Name, QStringLiteral("SrcKey=Key"),
+                           QStringLiteral("DstKey=Key"), QStringLiteral("SrcField=Value"), QStringLiteral("DstField=Value")})
+    params.Add(l);
+  for (auto _ : State) {
+    std::unique_ptr<TStringList> report = BestTransferByKey(k.Render, params);
+    State.counters["pairs"] = report ? report->Count() - 1 : -1;
+  }
+  SetParallelProcessorCount(0);
+}
+// 0: one worker per processor.
+BENCHMARK(BM_BestTransferByKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CountIslands(benchmark::State &State) {
+  std::unique_ptr<VGLayer> l = GridLayer(false);
+  TAlphaRender render(TAlphaRender::TRole::Temporary);
+  render.CurrentLayer = l.get();
+  History->Clear();
+  for (auto _ : State) {
+    {
+      TUndoTransaction step(QStringLiteral("Подсчет островов слоя"));
+      State.counters["islands"] = CountIslands(render);
+    }
+    State.PauseTiming();
+    History->Undo();
+    History->Clear();
+    State.ResumeTiming();
+  }
+  render.CurrentLayer = nullptr;
+}
+BENCHMARK(BM_CountIslands)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
