@@ -211,8 +211,11 @@ void BuildSquareDistricts(TAlphaRender &Render) {
   // Deleted one by one, so that one undo gives the old districts back.
   while (districts->Sem()->Count() > 0) {
     const qint64 id = districts->Sem()->GetKey(districts->Sem()->Count() - 1);
-    const QString refused = districts->GetGeom(id, true) ? districts->DelGeom(id)
-                                                          : QString::number(districts->Sem()->DelRow(id, -1, -1, true));
+    QString refused;
+    if (districts->HaveGeom())
+      refused = districts->DelGeom(id);
+    else
+      districts->Sem()->DelRow(id, -1, -1, true);
     if (districts->Sem()->IndexOf(id) >= 0)
       throw ERvError(QStringLiteral("Район ") + QString::number(id) + QStringLiteral(" не удален: ") + refused);
   }
