@@ -2,7 +2,9 @@
 
 #include "core/OXU_IniFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -163,6 +165,17 @@ TEST(VGLayerSearch, ExtentOfTheLayer) {
   EXPECT_EQ(l.Extent(), (TFExtent{3, 4, 3, 4}));
   l.NewGeom(*LineShape({{{-1, 10}, {2, 2}}}));
   EXPECT_EQ(l.Extent(), (TFExtent{-1, 2, 3, 10}));
+  // An object that lies nowhere widens nothing and is met by no search, even
+  // the widest; a layer of such objects alone has no extent.
+  const qint64 nowhere = l.NewGeom(*PointShape(NoPlace().X, NoPlace().Y));
+  EXPECT_EQ(l.Extent(), (TFExtent{-1, 2, 3, 10}));
+  const double big = std::numeric_limits<double>::max();
+  const std::vector<qint64> all = Found(l, TFExtent{-big, -big, big, big});
+  EXPECT_EQ(std::count(all.begin(), all.end(), nowhere), 0);
+  EXPECT_EQ(all.size(), 2u);
+  VGLayer lost(QStringLiteral("Lost"), 1);
+  lost.NewGeom(*PointShape(NoPlace().X, NoPlace().Y));
+  EXPECT_TRUE(std::isnan(lost.Extent().MinX));
 }
 
 TEST(VGLayerSearch, FirstWalksEveryRow) {
