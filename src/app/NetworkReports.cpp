@@ -18,6 +18,7 @@
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
 #include "map/MapContext.h"
+#include "tools/Alg.h"
 #include "tools/GraphUtils.h"
 
 #include <algorithm>
@@ -317,4 +318,25 @@ void TNetworkReports::AVGDemandOfSelectedActionExecute() {
   }
   Prompt().Message(TPromptKind::Information,
                    QStringLiteral("Среднее потребление выделенных узлов в час: ") + Fixed(sum / steps, 2));
+}
+
+// ---------------------------------------------------------------------------
+// Self-tests of the network
+
+void TNetworkReports::TestNetworkActionExecute() {
+  TStringList lines;
+  auto add = [&lines](std::unique_ptr<TStringList> Found, const char *Nothing) {
+    if (Found && Found->Count() > 0)
+      lines.AddStrings(*Found);
+    else
+      lines.Add(QString::fromUtf8(Nothing));
+  };
+  // Without a model there is no junction layer and no pipe layer: every test
+  // reports that it found nothing.
+  VGLayer *pipes = FMap.PipeLayer;
+  add(FindSuspiciousPoints(FMap.Render), "Подозрительных точек не найдено");
+  add(pipes ? FindLoops(pipes) : nullptr, "Самопересечений труб не найдено");
+  add(pipes ? FindRepeatedLinks(pipes) : nullptr, "Повторов не найдено");
+  add(pipes ? FindShortLinks(pipes) : nullptr, "Не найдено коротких труб");
+  FTabs.ShowLogTab(lines, QStringLiteral("Автотест"));
 }

@@ -13,7 +13,10 @@
 //    length of each pipe named in a TAB-separated table's first column into
 //    its `Len` column;
 //  - "Потребление выделенных узлов за сутки": the mean total demand of the
-//    selected junctions per record.
+//    selected junctions per record;
+//  - "Автотест": the network's self-tests (suspicious points, loops on a
+//    pipe, repeated and short links) in one log tab, each test that finds
+//    nothing saying so.
 // Failures are raised (ERvError) with the user's message; nothing is shown
 // then. Results are read through the results files; the window's
 // TimePosition comes back on every way out. User-interface thread only.
@@ -50,6 +53,7 @@ public:
   void TotalReportActionExecute();
   void PipeLenByNameActionExecute();
   void AVGDemandOfSelectedActionExecute();
+  void TestNetworkActionExecute();
 
 private:
   TMapContext &FMap;

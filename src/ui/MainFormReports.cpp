@@ -46,6 +46,7 @@ void TMainForm::AttachReportCommands() {
   BindCommand("TotalReportAction", [&net] { net.TotalReportActionExecute(); });
   BindCommand("PipeLenByNameAction", [&net] { net.PipeLenByNameActionExecute(); });
   BindCommand("AVGDemandOfSelectedAction", [&net] { net.AVGDemandOfSelectedActionExecute(); });
+  BindCommand("TestNetworkAction", [&net] { net.TestNetworkActionExecute(); });
 
   BindCommand("EnergyReportAction", [this] { EnergyReports->EnergyReportActionExecute(); });
   BindCommand("BalansReportAction", [this] { BalansReportActionExecute(); });

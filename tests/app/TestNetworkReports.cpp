@@ -207,3 +207,35 @@ TEST_F(NetworkReports, TheMeanDemandOfTheSelectedJunctions) {
 }
 
 } // namespace
+
+TEST_F(NetworkReports, TheSelfTestsReportWhatTheyFindAndSayWhenTheyFindNothing) {
+  const QStringList nothing = {"Подозрительных точек не найдено", "Самопересечений труб не найдено",
+                               "Повторов не найдено", "Не найдено коротких труб"};
+  const auto shown = [&] {
+    Tabs.Shown.clear();
+    Reports.TestNetworkActionExecute();
+    const ReportTest::TShownTab *tab = Tabs.Find(QStringLiteral("Автотест"));
+    return tab && tab->Kind == QLatin1String("log") ? tab->Lines : QStringList{QStringLiteral("no log tab")};
+  };
+  const qint64 a = Node(C.JuncLayer, 0, 0), b = Node(C.JuncLayer, 100, 0);
+  Pipe(a, b);
+  EXPECT_EQ(shown(), nothing);
+
+  // A twin of the pipe, and a pipe shorter than a metre: only their tests speak.
+  const qint64 twin = Pipe(b, a);
+  const qint64 c = Node(C.JuncLayer, 100.5, 0);
+  const qint64 stub = Pipe(b, c);
+  const QStringList found = shown();
+  EXPECT_EQ(found.value(0), nothing[0]);
+  EXPECT_EQ(found.value(1), nothing[1]);
+  EXPECT_TRUE(found.contains(QStringLiteral("Повтор звена %1=%1").arg(twin))) << found.join('|').toStdString();
+  EXPECT_TRUE(found.contains(QStringLiteral("Короткое звено %1=%1").arg(stub))) << found.join('|').toStdString();
+  EXPECT_FALSE(found.contains(nothing[2]));
+  EXPECT_FALSE(found.contains(nothing[3]));
+
+  // Without a pipe layer the pipe tests are not run.
+  VGLayer *pipes = C.PipeLayer;
+  C.PipeLayer = nullptr;
+  EXPECT_EQ(shown(), nothing);
+  C.PipeLayer = pipes;
+}

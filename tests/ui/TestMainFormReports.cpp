@@ -333,8 +333,8 @@ TEST_F(MainFormReports, TheBalanceIsAWaterReport) {
   Form->NewWaterModel();
   Form->Actions->UpdateAll();
   EXPECT_TRUE(Form->Actions->Action("BalansReportAction")->isEnabled());
-  // "Автотест" waits for the model algorithms.
-  EXPECT_FALSE(Form->Actions->Action("TestNetworkAction")->isEnabled());
+  // The self-tests run on any model, and without one.
+  EXPECT_TRUE(Form->Actions->Action("TestNetworkAction")->isEnabled());
 }
 
 } // namespace
