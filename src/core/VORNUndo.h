@@ -75,6 +75,9 @@ public:
   void Clear();
   void RedoClear();
   bool CanUndo() const { return !FUndoList.empty(); }
+  // Undo or Redo is carrying out entries: a change made now in reply to
+  // another (a handler of a layer's change) would be recorded twice.
+  bool Performing() const { return FInUndo || FInRedo; }
   bool CanRedo() const { return !FRedoList.empty(); }
   QString UndoComment() const;
   QString RedoComment() const;

@@ -33,6 +33,13 @@ void TransformLayer(VGLayer &Layer, double Angle, double MultX, double MultY, do
 
 namespace {
 
+// The pairs of projection kinds ConvertPoint knows.
+bool SupportedKinds(int FromKind, int ToKind) {
+  return (FromKind == pkDegrees && (ToKind == pkGaussKruger || ToKind == pkMercator)) ||
+         (FromKind == pkGaussKruger && ToKind == pkDegrees) ||
+         (FromKind == pkMercator && (ToKind == pkDegrees || ToKind == pkGaussKruger));
+}
+
 // Converts one point between projection kinds; false for a pair that is not
 // supported. Zone carries the Gauss-Kruger zone of a layer whose code leaves
 // it open: decided at the first point, kept for the rest.
@@ -64,6 +71,10 @@ bool ConvertPoint(int FromKind, int ToCode, TFPoint &P, int &Zone) {
 }
 
 } // namespace
+
+bool ReprojectionSupported(int FromCode, int ToCode) {
+  return SupportedKinds(ProjectionKind(FromCode), ProjectionKind(ToCode));
+}
 
 bool ReprojectLayer(VGLayer &Layer, int FromCode, int ToCode, const TFPoint &Offset) {
   // FastMode inside the transaction, so that its undo word is part of the step.

@@ -21,3 +21,6 @@ void TransformLayer(VGLayer &Layer, double Angle, double MultX, double MultY, do
 // answers false with nothing converted (the pair is judged at the first
 // point converted, so a layer with no point to convert answers true).
 bool ReprojectLayer(VGLayer &Layer, int FromCode, int ToCode, const TFPoint &Offset);
+// Whether ReprojectLayer converts points from FromCode to ToCode, so that a
+// caller can check every layer before it converts any.
+bool ReprojectionSupported(int FromCode, int ToCode);
