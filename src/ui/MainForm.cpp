@@ -5,8 +5,10 @@
 #include "app/CalibrationReports.h"
 #include "app/ContextHelp.h"
 #include "app/DeviceValues.h"
+#include "app/EditCommands.h"
 #include "app/EnergyReports.h"
 #include "app/GraphCommands.h"
+#include "app/LengthCommands.h"
 #include "app/LocalBreak.h"
 #include "app/NetworkReports.h"
 #include "app/PeriodicRecalc.h"
@@ -94,6 +96,8 @@ TMainForm::~TMainForm() {
   QApplication::instance()->removeEventFilter(this);
   // The names bound to this window's editors must not outlive it.
   Render()->OnBeforeDelLayer = nullptr;
+  Render()->OnChgLayer = nullptr;
+  Render()->OnChgSem = nullptr;
   InstallPublishedMethods(TPublishedMethods());
 }
 

@@ -44,6 +44,8 @@ class TCalibrationReports;
 class TDeviceValues;
 class TEnergyReports;
 class TNetworkReports;
+class TEditCommands;
+class TLengthCommands;
 class TGraphCommands;
 class TLocalBreak;
 class TSelectionCommands;
@@ -202,6 +204,12 @@ public:
   std::unique_ptr<TCalibrationReports> CalibrationReports;
   std::unique_ptr<TNetworkReports> NetworkReports;
   std::unique_ptr<TEnergyReports> EnergyReports;
+
+  // ---- editing: network, parameter and geometry tools, lengths, projection (MainFormEditing.cpp) ----
+  // Makes the editing commands, binds them and the map model's change events.
+  void AttachEditCommands();
+  std::unique_ptr<TEditCommands> EditCommands;
+  std::unique_ptr<TLengthCommands> Lengths;
 
 public slots:
   // The project commands, bound by name: new models of the three kinds,

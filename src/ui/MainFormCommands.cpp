@@ -63,6 +63,7 @@ void TMainForm::AttachCommands() {
   Map->OnPopupMenu = [this] { MapPopupMenuPopup(); };
   AttachZoneCommands();
   AttachReportCommands();
+  AttachEditCommands();
 }
 
 void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }
