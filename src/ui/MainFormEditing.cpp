@@ -1,10 +1,12 @@
 // The main window's editing commands: the network, parameter and geometry
-// tools, the pipes imported from drawings, the lengths, the projection and
-// the global offset. The commands live below the widgets; here they get the
-// layer tree, the main log, the toggle "Длин" and the projection chooser,
-// and the map model's change events.
+// tools, the pipes imported from drawings, the lengths, the projection, the
+// global offset and the paste of copied model objects. The commands live
+// below the widgets; here they get the layer tree, the main log, the toggle
+// "Длин", the projection chooser, the clipboard and the map model's change
+// events.
 #include "ui/MainForm.h"
 
+#include "app/Clipboard.h"
 #include "app/EditCommands.h"
 #include "app/LengthCommands.h"
 #include "core/Errors.h"
@@ -72,6 +74,7 @@ void TMainForm::AttachEditCommands() {
   bind("GoToXYAction", [&c] { c.GoToXYActionExecute(); });
   bind("ImportPipesAction", [&c] { c.ImportPipesActionExecute(); });
   bind("RepairPipesExtLayerAction", [&c] { c.RepairPipesExtLayerActionExecute(); });
+  bind("PasteGeomAction", [&c] { c.PasteGeometryText(Clipboard().Text()); });
 
   TLengthCommands &len = *Lengths;
   bind("RecalcLenAction", [&len] { len.RecalcLenActionExecute(); });

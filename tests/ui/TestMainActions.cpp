@@ -179,7 +179,7 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
   // Rules allow these; their handlers do not exist yet.
-  for (const char *placeholder : {"PasteGeomAction"})
+  for (const char *placeholder : {"AddDemandAction"})
     EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();

@@ -237,7 +237,7 @@ TEST_F(MainFormFiles, CommandsFollowTheModelKind) {
     EXPECT_FALSE(Form->Actions->Action(QString::fromLatin1(none))->isEnabled()) << none;
   for (const char *any : {"ExpMap2FileAction", "HoleMap2BMPAction", "ExportAllIn1MIFAction", "CompareModelsAction"})
     EXPECT_TRUE(Form->Actions->Action(QString::fromLatin1(any))->isEnabled()) << any;
-  EXPECT_FALSE(Form->Actions->Action(QStringLiteral("PasteGeomAction"))->isEnabled()); // the paste comes later
+  EXPECT_TRUE(Form->Actions->Action(QStringLiteral("PasteGeomAction"))->isEnabled()); // with any model
 }
 
 TEST_F(MainFormFiles, CopyTakesWhatIsInFront) {
