@@ -167,15 +167,17 @@ void TIntList::SetKey(int Index, qint64 Key) {
   FItems[target] = item;
   if (FKeyHashed)
     (*FHashKey)[Bucket(Key)].push_back(target);
-  FKeyMin = 1;
-  FKeyMax = 0;
+  // The old key gone keeps the range true; the new one widens it.
+  if (KeyRangeKnown()) {
+    FKeyMin = std::min(FKeyMin, Key);
+    FKeyMax = std::max(FKeyMax, Key);
+  }
 }
 
 void TIntList::Del(int Index) {
   CheckIndex(Index);
-  const qint64 key = FItems[Index].Key;
   if (FKeyHashed) {
-    RemoveFromBucket(key, Index);
+    RemoveFromBucket(FItems[Index].Key, Index);
     // No bucket records a position past the last one, so removing the last
     // item (as an id set does when it deletes) renumbers nothing.
     if (Index < FCount - 1)
@@ -184,10 +186,9 @@ void TIntList::Del(int Index) {
           if (p > Index)
             --p;
   }
-  if (key == FKeyMin || key == FKeyMax) {
-    FKeyMin = 1;
-    FKeyMax = 0;
-  }
+  // The key range stays: it only tells which keys cannot be present, and a
+  // removal keeps it true. Forgetting it here would make the next Add walk
+  // the whole list, as every join of two pipes into a new one would.
   if (Index < FCount - 1)
     std::memmove(&FItems[Index], &FItems[Index + 1], sizeof(TItemRec) * static_cast<size_t>(FCount - 1 - Index));
   --FCount;
