@@ -1,7 +1,7 @@
 // The window's engine-file commands and their neighbours on the generated
 // network of 100,000 junctions: the import of an EPANET file (read, parsed,
 // imported, listed) and the export to a file, the copy of the whole model to
-// the clipboard, and the comparison of the model with its own project file;
+// the clipboard and its paste back into the model, and the comparison of the model with its own project file;
 // and the import of one pattern of 8,760 multipliers, one a line.
 #include "app/EngineFiles.h"
 #include "app/MainContext.h"
@@ -12,6 +12,7 @@
 #include "app/ObjectCallbacks.h"
 #include "core/Prompt.h"
 #include "core/VORNUndo.h"
+#include "tools/GeometryTools.h"
 #include "inp/OXU_MultyTable.h"
 #include "map/MapContext.h"
 
@@ -102,6 +103,34 @@ void BM_CopyModelToBuffer(benchmark::State &State) {
   State.counters["chars"] = double(size);
 }
 BENCHMARK(BM_CopyModelToBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole copied model pasted into itself, then taken back by Undo (not
+// timed).
+void BM_PasteCopiedModel(benchmark::State &State) {
+  TAlphaRender &m = Imported();
+  TMapContext map(m);
+  TMainContext context;
+  TObjectCallbacks callbacks(map, context);
+  const QString text =
+      ModelClipboardText(m, [&](const QString &Col, VGLayer *L) { return callbacks.GetPropertyText(Col, L); });
+  VGLayer *pipes = m.GetLayer(QStringLiteral("Model") + QChar(0x08) + QStringLiteral("Pipe"));
+  const int before = pipes->Sem()->Count();
+  int pasted = 0;
+  QString error;
+  for (auto _ : State) {
+    error = PasteGeometry(m, text);
+    State.PauseTiming();
+    pasted = pipes->Sem()->Count() - before;
+    History->Undo();
+    History->Clear();
+    State.ResumeTiming();
+  }
+  if (!error.isEmpty())
+    State.SkipWithError(error.toStdString().c_str());
+  State.counters["peak_MB"] = PeakMegabytes();
+  State.counters["pipes_pasted"] = pasted;
+}
+BENCHMARK(BM_PasteCopiedModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompareWithOwnFile(benchmark::State &State) {
   TAlphaRender &m = Imported();
