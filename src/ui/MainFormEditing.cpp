@@ -47,10 +47,7 @@ void TMainForm::AttachEditCommands() {
   };
   render.OnChgSem = [this](TMemTable *, const QString &) { StatusBar->update(); };
 
-  const auto bind = [this](const char *Name, std::function<void()> Body) {
-    const QString name = QLatin1String(Name);
-    Actions->SetHandler(name, [this, name, Body = std::move(Body)] { RunCommand(name, Body); });
-  };
+  const auto bind = [this](const char *Name, std::function<void()> Body) { BindCommand(Name, std::move(Body)); };
   TEditCommands &c = *EditCommands;
   bind("NetworkSimplificationAction", [&c] { c.NetworkSimplificationActionExecute(); });
   bind("EraseNodesAction", [&c] { c.EraseNodesActionExecute(); });
