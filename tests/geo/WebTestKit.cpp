@@ -73,19 +73,39 @@ void TWebServer::Serve(QTcpSocket *Socket) {
   const qsizetype end = head.indexOf("\r\n\r\n");
   if (end < 0 || Socket->property("served").toBool())
     return;
-  Socket->setProperty("served", true);
+  TWebRequest request;
   const QList<QByteArray> lines = head.left(end).split('\n');
-  const QList<QByteArray> request = lines.first().trimmed().split(' ');
-  const QString path = request.size() > 1 ? QString::fromLatin1(request[1]) : QString();
-  for (const QByteArray &line : lines)
-    if (line.toLower().startsWith("user-agent:"))
-      FAgents.append(QString::fromLatin1(line.mid(11).trimmed()));
-  FPaths.append(path);
+  const QList<QByteArray> first = lines.first().trimmed().split(' ');
+  request.Method = first.value(0);
+  request.Path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    // The value as sent, blanks at its end included (a test may look for them).
+    QByteArray line = lines[i];
+    if (line.endsWith('\r'))
+      line.chop(1);
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+      continue;
+    QByteArray value = line.mid(colon + 1);
+    while (value.startsWith(' ') || value.startsWith('\t'))
+      value.remove(0, 1);
+    request.Headers.append({line.left(colon).trimmed(), value});
+  }
+  // The body follows the head; its length is announced.
+  const qsizetype length = request.Header("Content-Length").toLongLong();
+  if (head.size() - (end + 4) < length)
+    return;
+  request.Body = head.mid(end + 4, length);
+  Socket->setProperty("served", true);
+  if (request.HasHeader("User-Agent"))
+    FAgents.append(QString::fromLatin1(request.Header("User-Agent")));
+  FPaths.append(request.Path);
+  FRequests.append(request);
   ++FOpen;
   QPointer<QTcpSocket> socket(Socket);
-  auto answer = [this, socket, path] {
+  auto answer = [this, socket, request] {
     if (socket)
-      Answer(socket, path);
+      Answer(socket, request);
   };
   if (FHeld)
     FWaiting.append(answer);
@@ -95,9 +115,9 @@ void TWebServer::Serve(QTcpSocket *Socket) {
     answer();
 }
 
-void TWebServer::Answer(QTcpSocket *Socket, const QString &Path) {
+void TWebServer::Answer(QTcpSocket *Socket, const TWebRequest &Request) {
   --FOpen;
-  const TWebAnswer a = Handler ? Handler(Path) : TWebAnswer{};
+  const TWebAnswer a = RequestHandler ? RequestHandler(Request) : Handler ? Handler(Request.Path) : TWebAnswer{};
   QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.Status) + " X\r\n";
   if (a.Status == 301)
     reply += "Location: http://127.0.0.1:1/\r\n";
@@ -122,6 +142,20 @@ void TWebServer::Answer(QTcpSocket *Socket, const QString &Path) {
     Socket->write(body.mid((*sent)++, 1));
   });
   timer->start(TrickleMs);
+}
+
+QByteArray TWebRequest::Header(const QByteArray &Name) const {
+  for (const auto &[name, value] : Headers)
+    if (name.compare(Name, Qt::CaseInsensitive) == 0)
+      return value;
+  return QByteArray();
+}
+
+bool TWebRequest::HasHeader(const QByteArray &Name) const {
+  for (const auto &h : Headers)
+    if (h.first.compare(Name, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
 }
 
 bool WaitFor(const std::function<bool()> &Done, int TimeoutMs) {

@@ -1,10 +1,11 @@
 #pragma once
-// Local HTTP and HTTPS servers for the web-map tests. Each server listens on
-// a loopback address of its own (127.0.0.1, .2, .3) on a free port, in the
-// test's thread: the test pumps events while it waits (WaitFor). A server
-// counts the requests it got, can hold its answers until released, delay
-// them, or answer with any status and body. HTTPS servers present a
-// certificate made at run time by the openssl command, signed by a test CA.
+// Local HTTP and HTTPS servers for the web-map and address-service tests.
+// Each server listens on a loopback address of its own (127.0.0.1, .2, .3) on
+// a free port, in the test's thread: the test pumps events while it waits
+// (WaitFor). A server records the requests it got (method, path, headers and
+// body), can hold its answers until released, delay them, or answer with any
+// status and body. HTTPS servers present a certificate made at run time by
+// the openssl command, signed by a test CA.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -28,9 +29,21 @@ struct TWebAnswer {
   QByteArray ContentType = "application/octet-stream";
 };
 
+// One request as the server read it.
+struct TWebRequest {
+  QByteArray Method;
+  QString Path;
+  QList<std::pair<QByteArray, QByteArray>> Headers; // as sent, in order
+  QByteArray Body;
+  // The value of the first header of that name (any letter case); empty when none.
+  QByteArray Header(const QByteArray &Name) const;
+  bool HasHeader(const QByteArray &Name) const;
+};
+
 class TWebServer {
 public:
   using THandler = std::function<TWebAnswer(const QString &Path)>;
+  using TRequestHandler = std::function<TWebAnswer(const TWebRequest &Request)>;
 
   // Plain HTTP on Address and Port (0: a free port).
   explicit TWebServer(const QString &Address = QStringLiteral("127.0.0.1"), quint16 Port = 0);
@@ -44,6 +57,7 @@ public:
   QString Base() const;
 
   THandler Handler; // answers 200 with an empty body when unset
+  TRequestHandler RequestHandler; // when set, answers in place of Handler
   int DelayMs = 0;  // every answer waits this long
   int TrickleMs = 0; // when set, the body goes out one byte per TrickleMs
   // While held, answers wait for Release.
@@ -53,12 +67,13 @@ public:
   int Requests() const { return int(FPaths.size()); }
   QStringList Paths() const { return FPaths; }
   QStringList UserAgents() const { return FAgents; }
+  const QList<TWebRequest> &Received() const { return FRequests; }
   int Open() const { return FOpen; } // connections not yet answered
 
 private:
   void Accept();
   void Serve(QTcpSocket *Socket);
-  void Answer(QTcpSocket *Socket, const QString &Path);
+  void Answer(QTcpSocket *Socket, const TWebRequest &Request);
 
   std::unique_ptr<QTcpServer> FServer;
   bool FTls = false;
@@ -66,6 +81,7 @@ private:
   QList<std::function<void()>> FWaiting;
   QStringList FPaths;
   QStringList FAgents;
+  QList<TWebRequest> FRequests;
   int FOpen = 0;
 };
 
