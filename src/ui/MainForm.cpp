@@ -3,6 +3,7 @@
 #include "app/CalcControl.h"
 #include "app/CalcGetters.h"
 #include "app/CalibrationReports.h"
+#include "app/DemandCommands.h"
 #include "app/ContextHelp.h"
 #include "app/DeviceValues.h"
 #include "app/EditCommands.h"

@@ -39,6 +39,7 @@ class QTimer;
 class QToolButton;
 class TAlphaRender;
 class TCalcControl;
+class TDemandCommands;
 class TCalcGetters;
 class TCalibrationReports;
 class TDeviceValues;
@@ -159,6 +160,9 @@ public:
   // The data-transfer and layer-tool commands (MainFormUtilities.cpp).
   void AttachUtilities();
   std::unique_ptr<TUtilityCommands> Utilities;
+  // The demand and geocoding commands (MainFormDemand.cpp).
+  void AttachDemandCommands();
+  std::unique_ptr<TDemandCommands> Demand;
 
   // ---- file commands (MainFormFiles.cpp) ----
   // Engine files in and out, copying, map and layer exports, districts,

@@ -64,6 +64,7 @@ void TMainForm::AttachCommands() {
   AttachZoneCommands();
   AttachReportCommands();
   AttachEditCommands();
+  AttachDemandCommands();
 }
 
 void TMainForm::EscActionExecute() { Map->AbandonDrawing(); }

@@ -1,0 +1,145 @@
+#include "app/DemandCommands.h"
+
+#include "app/ActionList.h"
+#include "app/ReportTabs.h"
+#include "core/Errors.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/StringList.h"
+#include "core/VORNIntList64.h"
+#include "core/VORNMemTable.h"
+#include "geo/VornGisLayer.h"
+#include "map/AlphaRenderer.h"
+#include "tools/DemandUtils.h"
+#include "tools/GeoUtils.h"
+#include "tools/UndoStep.h"
+
+const QString DaDataCleanHost = QStringLiteral("https://cleaner.dadata.ru");
+const QString DaDataSuggestHost = QStringLiteral("https://suggestions.dadata.ru");
+
+TDemandCommands::TDemandCommands(TAlphaRender &Render, const TReportTabs &Tabs) : FRender(Render), FTabs(Tabs) {
+  Service.CleanBase = DaDataCleanHost;
+  Service.SuggestBase = DaDataSuggestHost;
+}
+
+QString TDemandCommands::Caption(const char *Action) {
+  const TActionList list;
+  const int at = list.IndexOf(QLatin1String(Action));
+  return at < 0 ? QString() : QString::fromUtf8(list.Row(at).Caption).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+void TDemandCommands::Guarded(const std::function<void()> &Body) {
+  try {
+    Body();
+  } catch (const std::exception &e) {
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, FailureText(e));
+  }
+}
+
+void TDemandCommands::AttachTo(TActionList &Actions) {
+  const std::pair<const char *, void (TDemandCommands::*)()> commands[] = {
+      {"AddDemandAction", &TDemandCommands::AddDemand},
+      {"DemandCenterAction", &TDemandCommands::DemandCenter},
+      {"DivDemandAction", &TDemandCommands::DivDemand},
+      {"ReplaceDemandAction", &TDemandCommands::ReplaceDemand},
+      {"ReplaceReqPressureAction", &TDemandCommands::ReplaceReqPressure},
+      {"GEOCodeTableAction", &TDemandCommands::GEOCodeTable},
+      {"RevGEOCodeAction", &TDemandCommands::RevGEOCode},
+  };
+  for (const auto &[name, method] : commands)
+    Actions.SetHandler(QLatin1String(name), [this, name = name, method = method] {
+      if (Started)
+        Started(QLatin1String(name));
+      (this->*method)();
+    });
+}
+
+void TDemandCommands::AddDemand() {
+  Guarded([&] {
+    VGLayer *junc = JuncLayer ? JuncLayer() : nullptr;
+    if (!junc)
+      return;
+    VGLayer *pumps = PumpLayer ? PumpLayer() : nullptr;
+    TUndoStep step(Caption("AddDemandAction"));
+    // Junctions at pumps never take area demand: it would be drawn through
+    // the pump instead of the network.
+    TIntList chosen;
+    TMemTable &sem = *junc->Sem();
+    for (int pos = 0; pos < sem.Count(); ++pos) {
+      const qint64 id = sem.GetKey(pos);
+      if (!sem.IsMask(id, TTag::kMaskSelected))
+        continue;
+      TIntList tied;
+      junc->GetSlaveList(id, &tied, nullptr);
+      bool atPump = false;
+      for (int i = 0; i < tied.Count() && !atPump; ++i)
+        atPump = pumps && tied.GetObj(i) == pumps;
+      if (!atPump)
+        chosen.Add(id, 0);
+    }
+    if (chosen.Count() > 0)
+      AddAreaDemand(FRender, chosen);
+  });
+}
+
+void TDemandCommands::DemandCenter() {
+  Guarded([&] {
+    if (ShowDemandWindow)
+      ShowDemandWindow(FRender);
+  });
+}
+
+void TDemandCommands::DivDemand() {
+  Guarded([&] {
+    VGLayer *houses = TreeLayer ? TreeLayer() : nullptr;
+    if (!houses) {
+      Prompt().Message(TPromptKind::Error, QStringLiteral("Требуется выбрать векторный слой подложки"));
+      return;
+    }
+    TUndoStep step(Caption("DivDemandAction"));
+    AverageInletDemand(houses, JuncLayer ? JuncLayer() : nullptr);
+  });
+}
+
+void TDemandCommands::ReplaceDemand() {
+  Guarded([&] {
+    QString error;
+    {
+      TUndoStep step(Caption("ReplaceDemandAction"));
+      error = ReplaceDemandFromAddresses(FRender);
+    }
+    if (!error.isEmpty())
+      Prompt().Message(TPromptKind::Error, error);
+  });
+}
+
+void TDemandCommands::ReplaceReqPressure() {
+  Guarded([&] {
+    QString error;
+    {
+      TUndoStep step(Caption("ReplaceReqPressureAction"));
+      error = ReplaceRequiredPressure(FRender);
+    }
+    if (!error.isEmpty())
+      Prompt().Message(TPromptKind::Error, error);
+  });
+}
+
+void TDemandCommands::GEOCodeTable() {
+  Guarded([&] {
+    VGLayer *layer = TreeLayer ? TreeLayer() : nullptr;
+    if (!layer)
+      return;
+    const std::unique_ptr<TStringList> lines = GeocodeTable(*layer, Service);
+    if (lines->Count() > 0)
+      FTabs.ShowLogTab(*lines, QStringLiteral("Геокодирование"), false);
+  });
+}
+
+void TDemandCommands::RevGEOCode() {
+  Guarded([&] {
+    if (VGLayer *layer = TreeLayer ? TreeLayer() : nullptr)
+      ReverseGeocode(*layer, Service);
+  });
+}
