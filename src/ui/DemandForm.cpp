@@ -7,11 +7,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -23,8 +23,12 @@ public:
   QVariant data(const QModelIndex &Index, int Role) const override {
     if (Role == Qt::DisplayRole)
       return FCore.CellText(Index.row(), Index.column());
-    if (Role == Qt::UserRole)
-      return FCore.RowAt(Index.row()).Selected;
+    if (Role == Qt::FontRole && FCore.RowAt(Index.row()).Selected) {
+      // Selected rows are drawn in bold.
+      QFont bold;
+      bold.setBold(true);
+      return bold;
+    }
     return {};
   }
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
@@ -40,23 +44,6 @@ public:
 private:
   TDemandFormCore &FCore;
 };
-
-namespace {
-
-// Selected rows are drawn in bold.
-class TBoldSelected : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override {
-    QStyledItemDelegate::initStyleOption(Option, Index);
-    if (Index.data(Qt::UserRole).toBool())
-      Option->font.setBold(true);
-  }
-};
-
-} // namespace
 
 TDemandForm::TDemandForm(QWidget *Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("DemandForm"));
@@ -119,7 +106,6 @@ TDemandForm::TDemandForm(QWidget *Parent) : QDialog(Parent) {
   StringGrid->setObjectName(QStringLiteral("StringGrid"));
   FModel = new TModel(Core, this);
   StringGrid->setModel(FModel);
-  StringGrid->setItemDelegate(new TBoldSelected(StringGrid));
   StringGrid->verticalHeader()->hide();
   StringGrid->verticalHeader()->setDefaultSectionSize(18);
   StringGrid->horizontalHeader()->setDefaultSectionSize(60);
