@@ -29,19 +29,6 @@ namespace {
 constexpr quint8 kSelected = 0x20;
 const QChar kSep(0x08);
 
-QString Row(const QString &Name, const QString &Caption, const char *Type, const QString &List) {
-  return Name + QLatin1Char('\t') + Caption + QLatin1Char('\t') + QLatin1String(Type) + QStringLiteral("\t\t") + List;
-}
-
-TParamRequest Request(const QString &Caption, const QStringList &Rows) {
-  TParamRequest r;
-  r.Caption = Caption;
-  r.Struct.Add(QStringLiteral("Name\tCaption\tType\tReq\tList"));
-  for (const QString &row : Rows)
-    r.Struct.Add(row);
-  return r;
-}
-
 // A volume line read strictly; an empty line is none.
 double LineVolume(QStringView Line) {
   if (Line.isEmpty())
@@ -344,9 +331,9 @@ void TDemandFormCore::DeleteSelected() {
 void TDemandFormCore::ChangePattern() {
   TUndoStep step(QStringLiteral("Шаблон потребления/сброса"));
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Настройка копирования"),
-                         {Row(QStringLiteral("Pat"), QStringLiteral("Шаблон потребления"), "L",
-                              ListCell(PatternChoices(*DPat, colPName)))}),
+  if (!AskParams(ParamRequest(QStringLiteral("Настройка копирования"),
+                              {ParamRow(QStringLiteral("Pat"), QStringLiteral("Шаблон потребления"), "L", "",
+                                        ListCell(PatternChoices(*DPat, colPName)))}),
                  values))
     return;
   const QString id = values.Values(QStringLiteral("Pat"));
@@ -365,11 +352,11 @@ void TDemandFormCore::ImportLayerDemand11() {
   TMemTable &ssem = *src->Sem();
   const QStringList columns = ChooseFields(ssem, {});
   const QString patterns = QStringLiteral("\r\n") + PatternChoices(*DPat, colPName);
-  QStringList rows = {Row(QStringLiteral("LimRad"), QStringLiteral("Радиус поиска"), "F", QString())};
+  QStringList rows = {ParamRow(QStringLiteral("LimRad"), QStringLiteral("Радиус поиска"), "F", "", QString())};
   for (const QString &c : columns)
-    rows.append(Row(NamePart(c), c.section(QLatin1Char('='), 1), "L", ListCell(patterns)));
+    rows.append(ParamRow(NamePart(c), c.section(QLatin1Char('='), 1), "L", "", ListCell(patterns)));
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Сопоставление шаблонов"), rows), values))
+  if (!AskParams(ParamRequest(QStringLiteral("Сопоставление шаблонов"), rows), values))
     return;
   TMemTable &jsem = *Layer->Sem();
   if (jsem.ColID(QStringLiteral("SrcID")) > 0) {
@@ -426,11 +413,12 @@ void TDemandFormCore::ImportLayerDemandNearest() {
   }
   TMemTable &ssem = *src->Sem();
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Настройка копирования"),
-                         {Row(QStringLiteral("LimRad"), QStringLiteral("Радиус поиска"), "F", QString()),
-                          Row(QStringLiteral("SrcCol"), QStringLiteral("Поле данных"), "L", ListCell(ssem.ColList())),
-                          Row(QStringLiteral("Pat"), QStringLiteral("Шаблон потребления"), "L",
-                              ListCell(PatternChoices(*DPat, colPName)))}),
+  if (!AskParams(ParamRequest(QStringLiteral("Настройка копирования"),
+                              {ParamRow(QStringLiteral("LimRad"), QStringLiteral("Радиус поиска"), "F", "", QString()),
+                               ParamRow(QStringLiteral("SrcCol"), QStringLiteral("Поле данных"), "L", "",
+                                        ListCell(ssem.ColList())),
+                               ParamRow(QStringLiteral("Pat"), QStringLiteral("Шаблон потребления"), "L", "",
+                                        ListCell(PatternChoices(*DPat, colPName)))}),
                  values))
     return;
   const double radius = StrToFloat(values.Values(QStringLiteral("LimRad")));
@@ -446,7 +434,8 @@ void TDemandFormCore::ImportLayerDemandNearest() {
     TMemTable &jsem = *Layer->Sem();
     const int count = ssem.Count();
     for (int pos = 0; pos < count; ++pos) {
-      if (progress.Show(QString::number(pos) + QLatin1Char('/') + QString::number(count), QStringLiteral("Копирование")))
+      if (progress.Show(QString::number(pos) + QLatin1Char('/') + QString::number(count),
+                        QStringLiteral("Копирование")))
         return; // what was added stays, and the list is not filled again
       const qint64 id = ssem.GetKey(pos);
       std::unique_ptr<TGeometry> g = src->GetGeom(id, true);

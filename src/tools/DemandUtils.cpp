@@ -28,23 +28,7 @@ constexpr double kNearestJunction = 100;
 
 const QChar kSep(0x08);
 
-QString FullName(const char *Group, const char *Name) {
-  return QLatin1String(Group) + kSep + QLatin1String(Name);
-}
-
-QString Row(const QString &Name, const QString &Caption, const char *Type, const char *Req, const QString &List) {
-  return Name + QLatin1Char('\t') + Caption + QLatin1Char('\t') + QLatin1String(Type) + QLatin1Char('\t') +
-         QLatin1String(Req) + QLatin1Char('\t') + List;
-}
-
-TParamRequest Request(const QString &Caption, const QStringList &Rows) {
-  TParamRequest r;
-  r.Caption = Caption;
-  r.Struct.Add(QStringLiteral("Name\tCaption\tType\tReq\tList"));
-  for (const QString &row : Rows)
-    r.Struct.Add(row);
-  return r;
-}
+QString FullName(const char *Group, const char *Name) { return QLatin1String(Group) + kSep + QLatin1String(Name); }
 
 void PutIfChanged(TMemTable &Sem, int Col, qint64 ID, const QString &Old, const QString &New) {
   if (New != Old)
@@ -82,9 +66,8 @@ public:
                                [](const TEntry &E, const QString &F) { return E.Folded < F; });
     if (lo == FList.end() || lo->Folded != folded)
       return {};
-    auto exact = std::lower_bound(lo, FList.end(), Key, [&folded](const TEntry &E, const QString &K) {
-      return E.Folded == folded && E.Key < K;
-    });
+    auto exact = std::lower_bound(
+        lo, FList.end(), Key, [&folded](const TEntry &E, const QString &K) { return E.Folded == folded && E.Key < K; });
     const auto first = exact != FList.end() && exact->Key == Key ? exact : lo;
     auto last = first;
     while (last != FList.end() && last->Key == first->Key)
@@ -133,8 +116,9 @@ std::mt19937 &DemandRandom() {
 
 QString CellText(TMemTable &Sem, int Col, qint64 ID) {
   const int pos = Sem.IndexOf(ID);
+  // A calculated cell, or the table's own failure for a missing id.
   if (pos < 0 || Sem.IsVirtGet(Col))
-    return Sem.Get(Col, ID, -1); // a calculated cell, or the table's own failure for a missing id
+    return Sem.Get(Col, ID, -1);
   return Sem.StoredView(Col, pos).toString();
 }
 
@@ -189,8 +173,8 @@ QString AddressKey(const QString &Text, const QString &Region) {
 bool ChoosePattern(VGLayer &DPat, int NameCol, const QString &Caption, QString &PatternID) {
   PatternID.clear();
   TStringList values;
-  if (!AskParams(Request(Caption, {Row(QStringLiteral("LUValue"), QStringLiteral("Значение"), "L", "",
-                                       ListCell(PatternChoices(DPat, NameCol)))}),
+  if (!AskParams(ParamRequest(Caption, {ParamRow(QStringLiteral("LUValue"), QStringLiteral("Значение"), "L", "",
+                                                 ListCell(PatternChoices(DPat, NameCol)))}),
                  values))
     return false;
   PatternID = values.Values(QStringLiteral("LUValue"));
@@ -262,11 +246,12 @@ void AddAreaDemand(TAlphaRender &Render, const TIntList &Junctions) {
   if (choices.endsWith(QStringLiteral("\r\n")))
     choices.chop(2);
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Добавление потребления/утечек на область"),
-                         {Row(QStringLiteral("DemPat"), QStringLiteral("Неравномерность потребления"), "L", "*",
-                              ListCell(choices)),
-                          Row(QStringLiteral("DemVol"), QStringLiteral("Объем потребления"), "F", "*", QString())}),
-                 values))
+  if (!AskParams(
+          ParamRequest(QStringLiteral("Добавление потребления/утечек на область"),
+                       {ParamRow(QStringLiteral("DemPat"), QStringLiteral("Неравномерность потребления"), "L", "*",
+                                 ListCell(choices)),
+                        ParamRow(QStringLiteral("DemVol"), QStringLiteral("Объем потребления"), "F", "*", QString())}),
+          values))
     return;
   double total = StrToFloat(values.Values(QStringLiteral("DemVol")));
   const double portion = total / n / 10;
@@ -316,7 +301,8 @@ QString ReplaceDemandFromAddresses(TAlphaRender &Render) {
   }
   auto tiedLinks = [junc](qint64 ID) { return junc->GetSlaveList(ID, nullptr, nullptr); };
   TAddressIndex keys;
-  CollectJunctionKeys(*junc, jAddrCol, region, true, [&](qint64 ID) { return tiedLinks(ID) == 1; }, keys);
+  CollectJunctionKeys(
+      *junc, jAddrCol, region, true, [&](qint64 ID) { return tiedLinks(ID) == 1; }, keys);
 
   const int aCount = addr.Count();
   std::vector<char> done(size_t(aCount), 0);
@@ -344,7 +330,8 @@ QString ReplaceDemandFromAddresses(TAlphaRender &Render) {
   if (!pass(QStringLiteral("Проход 1/3")))
     return result;
   keys.Clear();
-  CollectJunctionKeys(*junc, jAddrCol, region, true, [&](qint64 ID) { return tiedLinks(ID) != 1; }, keys);
+  CollectJunctionKeys(
+      *junc, jAddrCol, region, true, [&](qint64 ID) { return tiedLinks(ID) != 1; }, keys);
   if (!pass(QStringLiteral("Проход 2/3")))
     return result;
 
@@ -399,7 +386,8 @@ QString ReplaceRequiredPressure(TAlphaRender &Render) {
     jsem.SetMask(id, kSelected);
   }
   TAddressIndex keys;
-  CollectJunctionKeys(*junc, jAddr, region, false, [](qint64) { return true; }, keys);
+  CollectJunctionKeys(
+      *junc, jAddr, region, false, [](qint64) { return true; }, keys);
 
   const int fCount = fsem.Count();
   for (int pos = 0; pos < fCount; ++pos) {

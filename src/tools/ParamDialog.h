@@ -47,3 +47,9 @@ TParamDialogFn &ParamDialog();
 
 // Asks through the installed dialog.
 bool AskParams(const TParamRequest &Request, TStringList &Result);
+
+// A dialog of the given rows under the usual "Name\tCaption\tType\tReq\tList"
+// head.
+TParamRequest ParamRequest(const QString &Caption, const QStringList &Rows);
+// One row of such a dialog.
+QString ParamRow(const QString &Name, const QString &Caption, const char *Type, const char *Req, const QString &List);
