@@ -102,25 +102,20 @@ void TDemandCommands::DivDemand() {
   });
 }
 
-void TDemandCommands::ReplaceDemand() {
-  Guarded([&] {
-    QString error;
-    {
-      TUndoStep step(Caption("ReplaceDemandAction"));
-      error = ReplaceDemandFromAddresses(FRender);
-    }
-    if (!error.isEmpty())
-      Prompt().Message(TPromptKind::Error, error);
-  });
-}
+void TDemandCommands::ReplaceDemand() { ReplaceFromLayer("ReplaceDemandAction", &ReplaceDemandFromAddresses); }
 
 void TDemandCommands::ReplaceReqPressure() {
+  ReplaceFromLayer("ReplaceReqPressureAction", &ReplaceRequiredPressure);
+}
+
+void TDemandCommands::ReplaceFromLayer(const char *Action, QString (*Tool)(TAlphaRender &Render)) {
   Guarded([&] {
     QString error;
     {
-      TUndoStep step(Caption("ReplaceReqPressureAction"));
-      error = ReplaceRequiredPressure(FRender);
+      TUndoStep step(Caption(Action));
+      error = Tool(FRender);
     }
+    // Told after the step is closed, so that the box does not hold it open.
     if (!error.isEmpty())
       Prompt().Message(TPromptKind::Error, error);
   });
