@@ -28,16 +28,6 @@ constexpr quint8 kSelected = 0x20;
 constexpr int kMaxEndsPerNode = 20;
 constexpr double kSameVertex = 0.01; // map units: an end this close already lies on its node
 
-// A dialog whose rows are "Name\tCaption\tType\tReq\tList" lines.
-TParamRequest Request(const QString &Caption, const QStringList &Rows) {
-  TParamRequest r;
-  r.Caption = Caption;
-  r.Struct.Add(QStringLiteral("Name\tCaption\tType\tReq\tList"));
-  for (const QString &row : Rows)
-    r.Struct.Add(row);
-  return r;
-}
-
 QString LayerRow(const QString &Name, const QString &Caption, const TAlphaRender &Render, bool Required) {
   return Name + QLatin1Char('\t') + Caption + QStringLiteral("\tL\t") + (Required ? QStringLiteral("1") : QString()) +
          QLatin1Char('\t') + ListCell(LayerChoices(Render));
@@ -73,9 +63,9 @@ void MoveByOffsetLayer(TAlphaRender &Render) {
     return;
   }
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Смещение выбранного слоя"),
-                         {LayerRow(QStringLiteral("OfsLayer"), QStringLiteral("Слой векторов"), Render, true),
-                          QStringLiteral("LimRad\tМакс. расстояние\tN\t1\t")}),
+  if (!AskParams(ParamRequest(QStringLiteral("Смещение выбранного слоя"),
+                              {LayerRow(QStringLiteral("OfsLayer"), QStringLiteral("Слой векторов"), Render, true),
+                               QStringLiteral("LimRad\tМакс. расстояние\tN\t1\t")}),
                  values))
     return;
   VGLayer *offsets = Render.GetLayer(values.Values(QStringLiteral("OfsLayer")));
@@ -116,9 +106,9 @@ void ImportLookupList(TAlphaRender &Render) {
     return;
   }
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Параметры импорта"),
-                         {LayerRow(QStringLiteral("Layer"), QStringLiteral("Импорт из слоя"), Render, false),
-                          QStringLiteral("Replace\tСимвол переноса\tC\t\t")}),
+  if (!AskParams(ParamRequest(QStringLiteral("Параметры импорта"),
+                              {LayerRow(QStringLiteral("Layer"), QStringLiteral("Импорт из слоя"), Render, false),
+                               QStringLiteral("Replace\tСимвол переноса\tC\t\t")}),
                  values))
     return;
   VGLayer *source = Render.GetLayer(values.Values(QStringLiteral("Layer")));
@@ -156,9 +146,9 @@ void MagnetToPoints(TAlphaRender &Render) {
   if (!layer)
     throw ERvError(QStringLiteral("Текущий слой не является векторным"));
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Магнитный слой"),
-                         {LayerRow(QStringLiteral("Magnet"), QStringLiteral("Слой точек"), Render, true),
-                          QStringLiteral("Delta\tРасстояние\tF\t1\t")}),
+  if (!AskParams(ParamRequest(QStringLiteral("Магнитный слой"),
+                              {LayerRow(QStringLiteral("Magnet"), QStringLiteral("Слой точек"), Render, true),
+                               QStringLiteral("Delta\tРасстояние\tF\t1\t")}),
                  values))
     return;
   const double delta = StrToFloat(values.Values(QStringLiteral("Delta")));
@@ -224,10 +214,10 @@ void TopologyFromSemantic(TAlphaRender &Render) {
   TMemTable &sem = *layer->Sem();
   const QString columns = ListCell(sem.ColList());
   TStringList values;
-  if (!AskParams(Request(QStringLiteral("Сопоставление полей"),
-                         {QStringLiteral("Start\tПоле начала\tL\t\t") + columns,
-                          QStringLiteral("Finish\tПоле конца\tL\t\t") + columns,
-                          QStringLiteral("LimRad\tВ радиусе (~200 м)\tF\t\t")}),
+  if (!AskParams(ParamRequest(QStringLiteral("Сопоставление полей"),
+                              {QStringLiteral("Start\tПоле начала\tL\t\t") + columns,
+                               QStringLiteral("Finish\tПоле конца\tL\t\t") + columns,
+                               QStringLiteral("LimRad\tВ радиусе (~200 м)\tF\t\t")}),
                  values))
     return;
   const int startCol = sem.ColID(values.Values(QStringLiteral("Start")));
