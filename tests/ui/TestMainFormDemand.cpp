@@ -3,8 +3,8 @@
 // junctions' demand replaced from it, the lines seen in the demand window,
 // and each command taken back by one Undo.
 #include "MainFormTestKit.h"
+#include "WaterProjectKit.h"
 
-#include "../inp/InpTestKit.h"
 #include "../map/MapTestKit.h"
 #include "../tools/AddressStubKit.h"
 #include "../tools/ParamDialogKit.h"
@@ -13,9 +13,7 @@
 #include "core/VORNMemTable.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
-#include "inp/WaterImport.h"
 #include "map/AlphaRenderer.h"
-#include "map/LoadWarnings.h"
 #include "map/MapContext.h"
 #include "tools/FieldChoice.h"
 #include "ui/DemandForm.h"
@@ -40,17 +38,8 @@ protected:
     MainFormTest::SetUp();
     Form->resize(1200, 800);
     Form->show();
-    {
-      TAlphaRender model;
-      InpTest::NewWaterModel(model);
-      TMultyTable net;
-      ReadText(net, FileBytes(OracleNet(QStringLiteral("small"), QStringLiteral("Net1"))));
-      TLoadWarnings warnings;
-      ImportWaterModel(model, net, true, warnings);
-      QFile f(Dir.filePath(QStringLiteral("Net1.darOdizo")));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(ProjectBytes(Save(model)));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveImportedWaterProject(QStringLiteral("small"), QStringLiteral("Net1"),
+                                                     Dir.filePath(QStringLiteral("Net1.darOdizo"))));
     ASSERT_EQ(Form->LoadModelFile(Dir.filePath(QStringLiteral("Net1.darOdizo")), true), QString());
     Junctions = Form->Map->Map->JuncLayer;
     ASSERT_TRUE(Junctions);

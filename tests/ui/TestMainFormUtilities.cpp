@@ -2,6 +2,7 @@
 // made from a real network: a traced copy of its pipes corrected into a
 // network again, and junction heights copied back from surveyed points.
 #include "MainFormTestKit.h"
+#include "WaterProjectKit.h"
 
 #include "../inp/InpTestKit.h"
 #include "../map/MapTestKit.h"
@@ -48,17 +49,8 @@ protected:
     Form->show();
     // The network imported into a new water model and saved as a project,
     // which the window opens as the user would.
-    {
-      TAlphaRender model;
-      InpTest::NewWaterModel(model);
-      TMultyTable net;
-      ReadText(net, FileBytes(OracleNet(QStringLiteral("large"), QStringLiteral("L-TOWN"))));
-      TLoadWarnings warnings;
-      ImportWaterModel(model, net, true, warnings);
-      QFile f(Dir.filePath(QStringLiteral("L-TOWN.darOdizo")));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(ProjectBytes(Save(model)));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveImportedWaterProject(QStringLiteral("large"), QStringLiteral("L-TOWN"),
+                                                     Dir.filePath(QStringLiteral("L-TOWN.darOdizo"))));
     ASSERT_EQ(Form->LoadModelFile(Dir.filePath(QStringLiteral("L-TOWN.darOdizo")), true), QString());
     Form->Render()->FullExtent();
     Pipes = Form->Map->Map->PipeLayer;
