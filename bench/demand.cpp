@@ -96,6 +96,10 @@ struct TDemandModel {
         pipe(y * Side + x, y * Side + x + 1);
     for (int y = 0; y + 1 < Side; ++y)
       pipe(y * Side, (y + 1) * Side);
+    // The map has searched the junctions before a user runs a command: the
+    // layer's extent index is built once here, not inside the first run.
+    double dist = 0;
+    Junctions->FindNearest(TGeometry(TFPoint{0, 0}), Spacing, dist, TExclusion());
     for (VGLayer *l : {Junctions, Pipes, Patterns, Addresses}) {
       l->SetCanUndo(true);
       l->Sem()->SetCanUndo(true);
