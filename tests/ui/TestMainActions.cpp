@@ -178,9 +178,16 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   EXPECT_FALSE(A("SearchAction")->isEnabled());
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
-  // Rules allow these; their handlers do not exist yet.
-  for (const char *placeholder : {"AddDemandAction"})
-    EXPECT_FALSE(A(placeholder)->isEnabled()) << placeholder;
+  // Commands whose handlers do not exist yet stay off whatever their rules allow.
+  const TActionList &list = Form->Actions->List;
+  int placeholders = 0;
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.HasHandler(i)) {
+      ++placeholders;
+      const char *name = list.Row(i).Name;
+      EXPECT_FALSE(A(name)->isEnabled()) << name;
+    }
+  EXPECT_GT(placeholders, 0);
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();
   EXPECT_EQ(Form->pcCenter->count(), 1);
