@@ -95,6 +95,21 @@ TEntry ReadEntry(TEntryTable &E, qint64 Row) {
   return r;
 }
 
+// A pixel of a text picture that is not fully transparent: its place in the
+// picture and its premultiplied colour.
+struct TInk {
+  int X, Y;
+  quint32 Pixel;
+};
+
+// A text picture, and its inked pixels for laying it over opaque ones: most
+// of a text's rectangle is empty, and skipping it is what makes the texts
+// cheap to draw.
+struct TSprite {
+  QImage Image;
+  std::vector<TInk> Ink; // row by row
+};
+
 // Texts drawn once are kept as small pictures in black: captions, headings
 // and one-decimal values repeat from board to board and from one redraw (at
 // every pan) to the next, and a picture is copied much faster than its
@@ -102,7 +117,7 @@ TEntry ReadEntry(TEntryTable &E, qint64 Row) {
 class TTextSprites {
 public:
   // FontKey: Font.key(), found once per redraw.
-  const QImage &Get(const QFont &Font, const QString &FontKey, const QString &Text) {
+  const TSprite &Get(const QFont &Font, const QString &FontKey, const QString &Text) {
     if (FontKey != FFont || FSprites.size() >= kMaxSprites) {
       FFont = FontKey;
       FSprites.clear();
@@ -110,49 +125,89 @@ public:
     auto it = FSprites.constFind(Text);
     if (it == FSprites.constEnd()) {
       const QFontMetrics fm(Font);
-      QImage sprite(std::max(fm.horizontalAdvance(Text), 1), std::max(fm.height(), 1),
-                    QImage::Format_ARGB32_Premultiplied);
-      sprite.fill(Qt::transparent);
-      QPainter p(&sprite);
+      TSprite sprite;
+      sprite.Image = QImage(std::max(fm.horizontalAdvance(Text), 1), std::max(fm.height(), 1),
+                            QImage::Format_ARGB32_Premultiplied);
+      sprite.Image.fill(Qt::transparent);
+      QPainter p(&sprite.Image);
       p.setFont(Font);
       p.setPen(Qt::black);
       p.drawText(0, fm.ascent(), Text);
       p.end();
-      it = FSprites.insert(Text, sprite);
+      for (int y = 0; y < sprite.Image.height(); ++y) {
+        const quint32 *row = reinterpret_cast<const quint32 *>(sprite.Image.constScanLine(y));
+        for (int x = 0; x < sprite.Image.width(); ++x)
+          if (row[x] >> 24)
+            sprite.Ink.push_back({x, y, row[x]});
+      }
+      it = FSprites.insert(Text, std::move(sprite));
     }
     return *it;
   }
 
 private:
-  static constexpr qsizetype kMaxSprites = 8192; // about 5 MB of small pictures
+  static constexpr qsizetype kMaxSprites = 8192; // about 10 MB of small pictures and their ink
   QString FFont; // the font's key: no font object outlives the application
-  QHash<QString, QImage> FSprites;
+  QHash<QString, TSprite> FSprites;
 };
 
-// Opaque spans written straight into one row of the surface, clipped to it:
-// the painter blends a fill into an ARGB32 image span by span.
-class TRowWriter {
+// The surface's rows, looked up once per redraw: a board writes to each of
+// its rows several times, and a lookup through the canvas costs more than
+// the writing.
+class TRows {
 public:
-  TRowWriter(TLgCanvas &Canvas, int Y) : FRow(Canvas.GetScanLine(Y)), FWidth(Canvas.Width()), FBPP(Canvas.BytesPerPixel()) {}
-  // Pixels From up to (not including) To.
-  void Span(int From, int To, QRgb Color) {
+  explicit TRows(TLgCanvas &Canvas) : FCanvas(Canvas), FWidth(Canvas.Width()), FBPP(Canvas.BytesPerPixel()) {}
+  uchar *operator[](int Y) {
+    if (FRows.empty()) // first wanted by a board that shows
+      for (int y = 0; y < FCanvas.Height(); ++y)
+        FRows.push_back(FCanvas.GetScanLine(y));
+    return FRows[size_t(Y)];
+  }
+  // Opaque pixels From up to (not including) To of row Y, clipped to the
+  // surface: the painter would blend a fill into an ARGB32 image span by
+  // span.
+  void Span(int Y, int From, int To, QRgb Color) {
     From = std::max(From, 0);
     To = std::min(To, FWidth);
-    if (!FRow || From >= To)
+    uchar *row = (*this)[Y];
+    if (!row || From >= To)
       return;
     if (FBPP == 4) {
-      quint32 *p = reinterpret_cast<quint32 *>(FRow) + From;
-      for (int n = To - From; n > 0; --n)
-        *p++ = Color;
+      std::fill_n(reinterpret_cast<quint32 *>(row) + From, To - From, quint32(Color));
       return;
     }
     const uchar bgr[3] = {uchar(qBlue(Color)), uchar(qGreen(Color)), uchar(qRed(Color))};
-    for (uchar *p = FRow + qsizetype(From) * 3, *end = FRow + qsizetype(To) * 3; p < end; p += 3)
+    for (uchar *p = row + qsizetype(From) * 3, *end = row + qsizetype(To) * 3; p < end; p += 3)
       std::copy_n(bgr, 3, p);
+  }
+  // A text picture's first Width columns laid over opaque pixels of a 32-bit
+  // surface at (X, Y), written straight into it: the painter's general path
+  // converts, blends and converts back every span, which cost most of a
+  // redraw. Source-over onto an opaque pixel is worked out with the
+  // painter's own rounding (a product by 255 - alpha rounded as
+  // x * a / 255), so the result is the same to the bit and stays opaque.
+  void OverOpaque(int X, int Y, const TSprite &Sprite, int Width) {
+    for (const TInk &k : Sprite.Ink) {
+      if (k.X >= Width)
+        continue;
+      quint32 &d = reinterpret_cast<quint32 *>((*this)[Y + k.Y])[X + k.X];
+      const quint32 s = k.Pixel, a = s >> 24;
+      if (a == 255) {
+        d = s;
+        continue;
+      }
+      const quint32 ia = 255 - a;
+      quint32 rb = (d & 0xFF00FF) * ia;
+      rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+      quint32 ag = ((d >> 8) & 0xFF00FF) * ia;
+      ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+      d = s + (rb | ag);
+    }
   }
 
 private:
-  uchar *FRow;
+  TLgCanvas &FCanvas;
+  std::vector<uchar *> FRows;
   int FWidth, FBPP;
 };
 
@@ -186,6 +241,7 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
       f = std::max(font.pixelSize(), 1);
     const int rowH = 2 * f;
     const QString headings[] = {QStringLiteral("Параметр"), QStringLiteral("Модель"), QStringLiteral("Замер")};
+    TRows lines(*Canvas);
 
     for (int pos = 0; pos < b->Count(); ++pos) {
       const qint64 id = b->GetKey(pos);
@@ -228,42 +284,49 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
       // thousand boards cover the screen many times over, so pixels are
       // what costs.
       for (int y = std::max(top, 0); y < std::min(top + h, cv.Height()); ++y) {
-        TRowWriter row(*Canvas, y);
         if (y == top || y == top + h - 1) {
-          row.Span(left, left + w, Black);
+          lines.Span(y, left, left + w, Black);
           continue;
         }
-        row.Span(left, left + 1, Black);
-        row.Span(left + w - 1, left + w, Black);
+        lines.Span(y, left, left + 1, Black);
+        lines.Span(y, left + w - 1, left + w, Black);
         const int band = (y - top - 1) / rowH; // 0: the headings
         if (band == 0) {
-          row.Span(left + 1, left + w - 1, White);
+          lines.Span(y, left + 1, left + w - 1, White);
           continue;
         }
         const TEntry &r = rows[size_t(band - 1)];
-        row.Span(left + 1, c1, White);
-        row.Span(c1, c2, r.ModelColor);
-        row.Span(c2, c3, r.MeasuredColor);
+        lines.Span(y, left + 1, c1, White);
+        lines.Span(y, c1, c2, r.ModelColor);
+        lines.Span(y, c2, c3, r.MeasuredColor);
       }
-      Canvas->Paint(top, top + h - 1, [&](QPainter &pt) {
-        // A text wider than its column is cut at the column's edge.
-        const auto out = [&](int X, int Y, const QString &T, int Right) {
-          if (T.isEmpty() || Right <= X)
-            return;
-          const QImage &s = Sprites().Get(font, fontKey, T);
-          pt.drawImage(QPoint(X, Y), s, QRect(0, 0, std::min(s.width(), Right - X), s.height()));
-        };
-        out(left + 3, top + 1, headings[0], c1);
-        out(c1 + 2, top + 1, headings[1], c2);
-        out(c2 + 2, top + 1, headings[2], c3);
-        for (int i = 0; i < n; ++i) {
-          const int y = rowH * (i + 1) + top + 1;
-          const TEntry &r = rows[size_t(i)];
-          out(left + 3, y, captLines[i].toString(), c1);
-          out(c1 + 2, y, r.Model, c2);
-          out(c2 + 2, y, r.Measured, c3);
+      // Every pixel of the board on the surface is opaque now: a text lying
+      // wholly on them is laid over directly, one reaching past the surface's
+      // edge through the painter, which clips it.
+      const int bottom = std::min(top + h, cv.Height());
+      const bool direct = cv.BytesPerPixel() == 4;
+      // A text wider than its column is cut at the column's edge.
+      const auto out = [&](int X, int Y, const QString &T, int Right) {
+        if (T.isEmpty() || Right <= X)
+          return;
+        const TSprite &s = Sprites().Get(font, fontKey, T);
+        const int sw = std::min(s.Image.width(), Right - X), sh = s.Image.height();
+        if (direct && X >= 0 && X + sw <= cv.Width() && Y >= 0 && Y + sh <= bottom) {
+          lines.OverOpaque(X, Y, s, sw);
+          return;
         }
-      });
+        Canvas->Paint(Y, Y + sh - 1, [&](QPainter &pt) { pt.drawImage(QPoint(X, Y), s.Image, QRect(0, 0, sw, sh)); });
+      };
+      out(left + 3, top + 1, headings[0], c1);
+      out(c1 + 2, top + 1, headings[1], c2);
+      out(c2 + 2, top + 1, headings[2], c3);
+      for (int i = 0; i < n; ++i) {
+        const int y = rowH * (i + 1) + top + 1;
+        const TEntry &r = rows[size_t(i)];
+        out(left + 3, y, captLines[i].toString(), c1);
+        out(c1 + 2, y, r.Model, c2);
+        out(c2 + 2, y, r.Measured, c3);
+      }
     }
     Layer->NeedToRepaint = false;
     Layer->NeedToRebuild = true;
