@@ -172,4 +172,38 @@ TEST_F(CalibrationBoards, InATurnedViewTheCornerFollowsThePointAndTheBoardStaysU
   EXPECT_TRUE(Transparent(Corner(10, 20).x() + 5, Corner(10, 20).y() + 5));
 }
 
+// A text reaching past the image's edge goes through the painter, one lying
+// wholly on the board is laid over its cells directly: both give the same
+// pixels. Two boards cut by the left and the bottom edge are compared with a
+// whole one, pixel for pixel, where their texts are cut.
+TEST_F(CalibrationBoards, TextsCutByTheImageEdgeMatchWholeOnes) {
+  SetEntry("ResPress", "35.2", "29.0"); // red and blue cells under the values
+  for (const QPointF at : {QPointF(-265, -51), QPointF(-100, -129)}) {
+    const qint64 id = AddPoint(Boards, at.x(), at.y());
+    Put(Boards, id, "Capt", QStringLiteral("P1"));
+    Put(Boards, id, "Cal", QString::number(Entry));
+  }
+  ASSERT_EQ(Draw(), 1);
+  const QPoint whole = Corner(10, 20), left = Corner(-265, -51), bottom = Corner(-100, -129);
+  ASSERT_LT(left.x() + W1, -2);                 // the model's value starts left of the image
+  ASSERT_GT(bottom.y() + Row + Row, H);         // the first entry's row ends below it
+  const int boardW = W1 + W2 + W3 + 1, boardH = 2 * Row + 2;
+  struct TPart {
+    QPoint Corner;
+    QRect Seen; // of the board, relative to its corner
+  } parts[] = {{left, QRect(-left.x(), 0, boardW + left.x(), boardH)},
+               {bottom, QRect(0, 0, boardW, H - bottom.y())}};
+  for (const TPart &k : parts) {
+    int inked = 0; // pixels of cut texts: neither a cell's colour nor the frame's
+    for (int y = k.Seen.top(); y <= k.Seen.bottom(); ++y)
+      for (int x = k.Seen.left(); x <= k.Seen.right(); ++x) {
+        const QRgb cut = Image.pixel(k.Corner.x() + x, k.Corner.y() + y);
+        ASSERT_EQ(cut, Image.pixel(whole.x() + x, whole.y() + y)) << x << ", " << y << " of the board at " << k.Corner.x();
+        const bool inRow = (k.Corner.x() < 0 && x >= W1 && x < W1 + W2) || (k.Corner.x() >= 0 && y > Row);
+        inked += inRow && cut != Red && cut != Blue && cut != White && cut != Black;
+      }
+    EXPECT_GT(inked, 0) << "no cut text seen on the board at " << k.Corner.x();
+  }
+}
+
 } // namespace
