@@ -102,12 +102,50 @@ struct TInk {
   quint32 Pixel;
 };
 
+// Source-over of a premultiplied pixel S onto an opaque one D, with the
+// painter's own rounding (a product by 255 - alpha rounded as x * a / 255):
+// the result is the painter's to the bit, and opaque.
+inline quint32 OverOpaque(quint32 D, quint32 S) {
+  const quint32 a = S >> 24;
+  if (a == 255)
+    return S;
+  const quint32 ia = 255 - a;
+  quint32 rb = (D & 0xFF00FF) * ia;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+  quint32 ag = ((D >> 8) & 0xFF00FF) * ia;
+  ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+  return S + (rb | ag);
+}
+
 // A text picture, and its inked pixels for laying it over opaque ones: most
 // of a text's rectangle is empty, and skipping it is what makes the texts
-// cheap to draw.
+// cheap to draw. A text mostly lies on one cell colour, and a value on one
+// of the few: the inked pixels laid over the last colours are kept.
 struct TSprite {
   QImage Image;
   std::vector<TInk> Ink; // row by row
+
+  // Ink laid over the opaque colour Under, pixel for pixel.
+  const std::vector<quint32> &LaidOver(quint32 Under) {
+    for (const TLaid &l : FLaid)
+      if (l.Under == Under && l.Pixels.size() == Ink.size())
+        return l.Pixels;
+    TLaid &l = FLaid[FNextLaid];
+    FNextLaid = (FNextLaid + 1) % int(std::size(FLaid));
+    l.Under = Under;
+    l.Pixels.resize(Ink.size());
+    for (size_t i = 0; i < Ink.size(); ++i)
+      l.Pixels[i] = OverOpaque(Under, Ink[i].Pixel);
+    return l.Pixels;
+  }
+
+private:
+  struct TLaid {
+    quint32 Under = 0;
+    std::vector<quint32> Pixels;
+  };
+  TLaid FLaid[4]; // white, and the three colours of a value's cell
+  int FNextLaid = 0;
 };
 
 // Texts drawn once are kept as small pictures in black: captions, headings
@@ -117,13 +155,13 @@ struct TSprite {
 class TTextSprites {
 public:
   // FontKey: Font.key(), found once per redraw.
-  const TSprite &Get(const QFont &Font, const QString &FontKey, const QString &Text) {
+  TSprite &Get(const QFont &Font, const QString &FontKey, const QString &Text) {
     if (FontKey != FFont || FSprites.size() >= kMaxSprites) {
       FFont = FontKey;
       FSprites.clear();
     }
-    auto it = FSprites.constFind(Text);
-    if (it == FSprites.constEnd()) {
+    auto it = FSprites.find(Text);
+    if (it == FSprites.end()) {
       const QFontMetrics fm(Font);
       TSprite sprite;
       sprite.Image = QImage(std::max(fm.horizontalAdvance(Text), 1), std::max(fm.height(), 1),
@@ -146,7 +184,7 @@ public:
   }
 
 private:
-  static constexpr qsizetype kMaxSprites = 8192; // about 10 MB of small pictures and their ink
+  static constexpr qsizetype kMaxSprites = 8192; // some tens of MB of small pictures and their ink at most
   QString FFont; // the font's key: no font object outlives the application
   QHash<QString, TSprite> FSprites;
 };
@@ -183,25 +221,15 @@ public:
   // A text picture's first Width columns laid over opaque pixels of a 32-bit
   // surface at (X, Y), written straight into it: the painter's general path
   // converts, blends and converts back every span, which cost most of a
-  // redraw. Source-over onto an opaque pixel is worked out with the
-  // painter's own rounding (a product by 255 - alpha rounded as
-  // x * a / 255), so the result is the same to the bit and stays opaque.
-  void OverOpaque(int X, int Y, const TSprite &Sprite, int Width) {
-    for (const TInk &k : Sprite.Ink) {
+  // redraw. Under: the colour of the cell the text lies on.
+  void OverOpaque(int X, int Y, TSprite &Sprite, int Width, quint32 Under) {
+    const std::vector<quint32> &laid = Sprite.LaidOver(Under);
+    for (size_t i = 0; i < Sprite.Ink.size(); ++i) {
+      const TInk &k = Sprite.Ink[i];
       if (k.X >= Width)
         continue;
       quint32 &d = reinterpret_cast<quint32 *>((*this)[Y + k.Y])[X + k.X];
-      const quint32 s = k.Pixel, a = s >> 24;
-      if (a == 255) {
-        d = s;
-        continue;
-      }
-      const quint32 ia = 255 - a;
-      quint32 rb = (d & 0xFF00FF) * ia;
-      rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-      quint32 ag = ((d >> 8) & 0xFF00FF) * ia;
-      ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-      d = s + (rb | ag);
+      d = d == Under ? laid[i] : ::OverOpaque(d, k.Pixel);
     }
   }
 
@@ -306,26 +334,26 @@ int DrawCalibrationCallouts(VGLayer *Layer, const TFExtent &ViewPort, TLgCanvas 
       const int bottom = std::min(top + h, cv.Height());
       const bool direct = cv.BytesPerPixel() == 4;
       // A text wider than its column is cut at the column's edge.
-      const auto out = [&](int X, int Y, const QString &T, int Right) {
+      const auto out = [&](int X, int Y, const QString &T, int Right, QRgb Under) {
         if (T.isEmpty() || Right <= X)
           return;
-        const TSprite &s = Sprites().Get(font, fontKey, T);
+        TSprite &s = Sprites().Get(font, fontKey, T);
         const int sw = std::min(s.Image.width(), Right - X), sh = s.Image.height();
         if (direct && X >= 0 && X + sw <= cv.Width() && Y >= 0 && Y + sh <= bottom) {
-          lines.OverOpaque(X, Y, s, sw);
+          lines.OverOpaque(X, Y, s, sw, Under);
           return;
         }
         Canvas->Paint(Y, Y + sh - 1, [&](QPainter &pt) { pt.drawImage(QPoint(X, Y), s.Image, QRect(0, 0, sw, sh)); });
       };
-      out(left + 3, top + 1, headings[0], c1);
-      out(c1 + 2, top + 1, headings[1], c2);
-      out(c2 + 2, top + 1, headings[2], c3);
+      out(left + 3, top + 1, headings[0], c1, White);
+      out(c1 + 2, top + 1, headings[1], c2, White);
+      out(c2 + 2, top + 1, headings[2], c3, White);
       for (int i = 0; i < n; ++i) {
         const int y = rowH * (i + 1) + top + 1;
         const TEntry &r = rows[size_t(i)];
-        out(left + 3, y, captLines[i].toString(), c1);
-        out(c1 + 2, y, r.Model, c2);
-        out(c2 + 2, y, r.Measured, c3);
+        out(left + 3, y, captLines[i].toString(), c1, White);
+        out(c1 + 2, y, r.Model, c2, r.ModelColor);
+        out(c2 + 2, y, r.Measured, c3, r.MeasuredColor);
       }
     }
     Layer->NeedToRepaint = false;
