@@ -123,7 +123,8 @@ inline quint32 OverOpaque(quint32 D, quint32 S) {
 // of the few: the inked pixels laid over the last colours are kept.
 struct TSprite {
   QImage Image;
-  std::vector<TInk> Ink; // row by row
+  std::vector<TInk> Ink;            // row by row, left to right
+  std::vector<qsizetype> RowStarts; // where each row's ink starts in Ink, and its end last
 
   // Ink laid over the opaque colour Under, pixel for pixel.
   const std::vector<quint32> &LaidOver(quint32 Under) {
@@ -173,11 +174,13 @@ public:
       p.drawText(0, fm.ascent(), Text);
       p.end();
       for (int y = 0; y < sprite.Image.height(); ++y) {
+        sprite.RowStarts.push_back(qsizetype(sprite.Ink.size()));
         const quint32 *row = reinterpret_cast<const quint32 *>(sprite.Image.constScanLine(y));
         for (int x = 0; x < sprite.Image.width(); ++x)
           if (row[x] >> 24)
             sprite.Ink.push_back({x, y, row[x]});
       }
+      sprite.RowStarts.push_back(qsizetype(sprite.Ink.size()));
       it = FSprites.insert(Text, std::move(sprite));
     }
     return *it;
@@ -224,12 +227,15 @@ public:
   // redraw. Under: the colour of the cell the text lies on.
   void OverOpaque(int X, int Y, TSprite &Sprite, int Width, quint32 Under) {
     const std::vector<quint32> &laid = Sprite.LaidOver(Under);
-    for (size_t i = 0; i < Sprite.Ink.size(); ++i) {
-      const TInk &k = Sprite.Ink[i];
-      if (k.X >= Width)
-        continue;
-      quint32 &d = reinterpret_cast<quint32 *>((*this)[Y + k.Y])[X + k.X];
-      d = d == Under ? laid[i] : ::OverOpaque(d, k.Pixel);
+    for (int r = 0; r + 1 < int(Sprite.RowStarts.size()); ++r) {
+      quint32 *row = reinterpret_cast<quint32 *>((*this)[Y + r]) + X;
+      for (qsizetype i = Sprite.RowStarts[size_t(r)], end = Sprite.RowStarts[size_t(r) + 1]; i < end; ++i) {
+        const TInk &k = Sprite.Ink[size_t(i)];
+        if (k.X >= Width) // the rest of the row lies past the column's edge
+          break;
+        quint32 &d = row[k.X];
+        d = d == Under ? laid[size_t(i)] : ::OverOpaque(d, k.Pixel);
+      }
     }
   }
 
