@@ -7,24 +7,10 @@
 
 namespace {
 
-constexpr quint64 kEmptyKey = ~quint64(0);
-
 // A box with a side that is no finite number (a shape without points has
 // infinite ones) is not filed.
 bool Unfiled(const TFExtent &E) {
   return !std::isfinite(E.MinX) || !std::isfinite(E.MinY) || !std::isfinite(E.MaxX) || !std::isfinite(E.MaxY);
-}
-
-bool Meets(const TFExtent &A, const TFExtent &B) {
-  return A.MinX <= B.MaxX && B.MinX <= A.MaxX && A.MinY <= B.MaxY && B.MinY <= A.MaxY;
-}
-
-quint64 Mix(quint64 X) {
-  X ^= X >> 30;
-  X *= 0xbf58476d1ce4e5b9ull;
-  X ^= X >> 27;
-  X *= 0x94d049bb133111ebull;
-  return X ^ (X >> 31);
 }
 
 [[noreturn]] void Damaged() { throw ERvError(QStringLiteral("Поврежден индекс геометрии")); }
@@ -36,18 +22,6 @@ quint64 Mix(quint64 X) {
 
 int *TExtentIndex::TCells::Find(quint64 Key) {
   return const_cast<int *>(std::as_const(*this).Find(Key));
-}
-
-const int *TExtentIndex::TCells::Find(quint64 Key) const {
-  if (Keys.empty())
-    return nullptr;
-  const size_t mask = Keys.size() - 1;
-  for (size_t i = Mix(Key) & mask;; i = (i + 1) & mask) {
-    if (Keys[i] == Key)
-      return &Heads[i];
-    if (Keys[i] == kEmptyKey)
-      return nullptr;
-  }
 }
 
 int &TExtentIndex::TCells::Insert(quint64 Key) {
@@ -149,17 +123,6 @@ int TExtentIndex::LevelOf(const TFExtent &Box) const {
   int e = 0;
   const double m = std::frexp(ratio, &e); // ratio = m * 2^e, 0.5 <= m < 1
   return m == 0.5 ? e - 1 : e;
-}
-
-qint64 TExtentIndex::CellOf(double V, double Origin, double Side) const {
-  // Clamped, so that a far box shares the border cell instead of overflowing;
-  // searches clamp the same way and still reach it.
-  const double t = std::floor((V - Origin) / Side);
-  return qint64(std::clamp(t, -double(kCellLimit), double(kCellLimit)));
-}
-
-quint64 TExtentIndex::PackKey(qint64 IX, qint64 IY) {
-  return (quint64(IX + (qint64(1) << 31)) << 32) | quint64(IY + (qint64(1) << 31));
 }
 
 quint64 TExtentIndex::KeyOf(const TFExtent &Box, int Level) const {
@@ -284,46 +247,7 @@ void TExtentIndex::DecTagAbove(int Pos) {
 // Searches
 
 void TExtentIndex::Search(const TFExtent &Area, std::vector<int> &Hits) const {
-  if (std::isnan(Area.MinX) || std::isnan(Area.MinY) || std::isnan(Area.MaxX) || std::isnan(Area.MaxY) ||
-      FCount == 0)
-    return;
-  auto chain = [&](int Head) {
-    for (int i = Head; i >= 0; i = FEntries[size_t(i)].Next)
-      if (Meets(FEntries[size_t(i)].Box, Area))
-        Hits.push_back(FEntries[size_t(i)].Pos);
-  };
-  for (const TLevel &level : FLevels) {
-    if (level.Count == 0)
-      continue;
-    // A box reaches at most half a side beyond its cell (a hair more for
-    // the rounding of its centre).
-    const double reach = level.Side * 0.5000001;
-    const qint64 x0 = CellOf(Area.MinX - reach, FOrigin.X, level.Side);
-    const qint64 x1 = CellOf(Area.MaxX + reach, FOrigin.X, level.Side);
-    const qint64 y0 = CellOf(Area.MinY - reach, FOrigin.Y, level.Side);
-    const qint64 y1 = CellOf(Area.MaxY + reach, FOrigin.Y, level.Side);
-    const double cells = double(x1 - x0 + 1) * double(y1 - y0 + 1);
-    if (cells <= double(level.Cells.Used)) {
-      for (qint64 x = x0; x <= x1; ++x)
-        for (qint64 y = y0; y <= y1; ++y)
-          if (const int *head = level.Cells.Find(PackKey(x, y)))
-            chain(*head);
-    } else {
-      // A wide area: walking the occupied cells costs less than asking for
-      // every cell of the area.
-      const quint64 bx0 = PackKey(x0, 0) >> 32, bx1 = PackKey(x1, 0) >> 32;
-      const quint64 by0 = PackKey(0, y0) & 0xffffffffull, by1 = PackKey(0, y1) & 0xffffffffull;
-      for (size_t j = 0; j < level.Cells.Keys.size(); ++j) {
-        const quint64 key = level.Cells.Keys[j];
-        if (key == kEmptyKey || level.Cells.Heads[j] < 0)
-          continue;
-        const quint64 kx = key >> 32, ky = key & 0xffffffffull;
-        if (kx >= bx0 && kx <= bx1 && ky >= by0 && ky <= by1)
-          chain(level.Cells.Heads[j]);
-      }
-    }
-  }
-  chain(FHuge);
+  Visit(Area, [&Hits](const TFExtent &, int Pos) { Hits.push_back(Pos); });
 }
 
 TFExtent TExtentIndex::Extent() const {

@@ -23,6 +23,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +51,10 @@ public:
   // touching count), each once, in no particular order. An area with a NaN
   // side meets nothing.
   void Search(const TFExtent &Area, std::vector<int> &Hits) const;
+  // The same walk, calling Hit(Box, Pos) with the box each entry was filed
+  // with, so that a caller ranking candidates by their boxes need not look
+  // the boxes up again.
+  template <class F> void Visit(const TFExtent &Area, F &&Hit) const;
   // The union of the filed boxes; empty (NaN sides) when none is filed.
   TFExtent Extent() const;
   int Count() const { return FCount; }
@@ -76,6 +82,7 @@ private:
     TCells Cells;
   };
   static constexpr int kMaxLevel = 48;
+  static constexpr quint64 kEmptyKey = ~quint64(0);
   static constexpr qint64 kCellLimit = qint64(1) << 30;
 
   void Refile(const std::vector<TItem> &Items);
@@ -83,6 +90,7 @@ private:
   qint64 CellOf(double V, double Origin, double Side) const;
   quint64 KeyOf(const TFExtent &Box, int Level) const;
   static quint64 PackKey(qint64 IX, qint64 IY);
+  static quint64 Mix(quint64 X);
   int &HeadOf(const TFExtent &Box, int &Level, bool Create);
   int TakeSlot();
   // Unlinks the entry of Pos from the chain of Box's cell; its slot index.
@@ -101,3 +109,81 @@ private:
   mutable TFExtent FUnion = TFExtent::Empty();
   mutable bool FUnionKnown = true;
 };
+
+template <class F> void TExtentIndex::Visit(const TFExtent &Area, F &&Hit) const {
+  if (std::isnan(Area.MinX) || std::isnan(Area.MinY) || std::isnan(Area.MaxX) || std::isnan(Area.MaxY) ||
+      FCount == 0)
+    return;
+  auto chain = [&](int Head) {
+    for (int i = Head; i >= 0; i = FEntries[size_t(i)].Next) {
+      const TEntry &e = FEntries[size_t(i)];
+      if (e.Box.MinX <= Area.MaxX && Area.MinX <= e.Box.MaxX && e.Box.MinY <= Area.MaxY && Area.MinY <= e.Box.MaxY)
+        Hit(e.Box, e.Pos);
+    }
+  };
+  for (const TLevel &level : FLevels) {
+    if (level.Count == 0)
+      continue;
+    // A box reaches at most half a side beyond its cell (a hair more for
+    // the rounding of its centre).
+    const double reach = level.Side * 0.5000001;
+    const qint64 x0 = CellOf(Area.MinX - reach, FOrigin.X, level.Side);
+    const qint64 x1 = CellOf(Area.MaxX + reach, FOrigin.X, level.Side);
+    const qint64 y0 = CellOf(Area.MinY - reach, FOrigin.Y, level.Side);
+    const qint64 y1 = CellOf(Area.MaxY + reach, FOrigin.Y, level.Side);
+    const double cells = double(x1 - x0 + 1) * double(y1 - y0 + 1);
+    if (cells <= double(level.Cells.Used)) {
+      for (qint64 x = x0; x <= x1; ++x)
+        for (qint64 y = y0; y <= y1; ++y)
+          if (const int *head = level.Cells.Find(PackKey(x, y)))
+            chain(*head);
+    } else {
+      // A wide area: walking the occupied cells costs less than asking for
+      // every cell of the area.
+      const quint64 bx0 = PackKey(x0, 0) >> 32, bx1 = PackKey(x1, 0) >> 32;
+      const quint64 by0 = PackKey(0, y0) & 0xffffffffull, by1 = PackKey(0, y1) & 0xffffffffull;
+      for (size_t j = 0; j < level.Cells.Keys.size(); ++j) {
+        const quint64 key = level.Cells.Keys[j];
+        if (key == kEmptyKey || level.Cells.Heads[j] < 0)
+          continue;
+        const quint64 kx = key >> 32, ky = key & 0xffffffffull;
+        if (kx >= bx0 && kx <= bx1 && ky >= by0 && ky <= by1)
+          chain(level.Cells.Heads[j]);
+      }
+    }
+  }
+  chain(FHuge);
+}
+
+// Inline: the walk above runs these once per cell and candidate.
+
+inline quint64 TExtentIndex::Mix(quint64 X) {
+  X ^= X >> 30;
+  X *= 0xbf58476d1ce4e5b9ull;
+  X ^= X >> 27;
+  X *= 0x94d049bb133111ebull;
+  return X ^ (X >> 31);
+}
+
+inline const int *TExtentIndex::TCells::Find(quint64 Key) const {
+  if (Keys.empty())
+    return nullptr;
+  const size_t mask = Keys.size() - 1;
+  for (size_t i = Mix(Key) & mask;; i = (i + 1) & mask) {
+    if (Keys[i] == Key)
+      return &Heads[i];
+    if (Keys[i] == kEmptyKey)
+      return nullptr;
+  }
+}
+
+inline qint64 TExtentIndex::CellOf(double V, double Origin, double Side) const {
+  // Clamped, so that a far box shares the border cell instead of overflowing;
+  // searches clamp the same way and still reach it.
+  const double t = std::floor((V - Origin) / Side);
+  return qint64(std::clamp(t, -double(kCellLimit), double(kCellLimit)));
+}
+
+inline quint64 TExtentIndex::PackKey(qint64 IX, qint64 IY) {
+  return (quint64(IX + (qint64(1) << 31)) << 32) | quint64(IY + (qint64(1) << 31));
+}

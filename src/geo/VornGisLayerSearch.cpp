@@ -66,6 +66,25 @@ void InRowOrderOf(std::vector<int> &Rows, int N) {
       Rows.push_back(i);
 }
 
+// The test that leaves out the excluded objects of layer Self among about
+// Candidates of them; empty when nothing is excluded.
+std::function<bool(qint64)> SkipOf(const TExclusion &Exc, const TObject *Self, size_t Candidates) {
+  std::function<bool(qint64)> skip = Exc.Test();
+  if (const TIntList *list = Exc.List(); list && list->Count() > 0) {
+    const qint64 self = qint64(reinterpret_cast<quintptr>(Self));
+    if (list->KeyHashed() || list->Count() <= 16 || Candidates < 4) {
+      skip = [list, self](qint64 ID) { return list->IndexOf(ID, self) >= 0; };
+    } else {
+      auto ids = std::make_shared<std::unordered_set<qint64>>();
+      for (int i = 0; i < list->Count(); ++i)
+        if (list->GetObj(i) == Self)
+          ids->insert(list->GetKey(i));
+      skip = [ids](qint64 ID) { return ids->count(ID) > 0; };
+    }
+  }
+  return skip;
+}
+
 } // namespace
 
 void VGLayer::SearchExtent(const TFExtent &Area, const TExclusion &Exc, std::vector<int> &Rows, bool InRowOrder) {
@@ -89,19 +108,7 @@ void VGLayer::SearchExtent(const TFExtent &Area, const TExclusion &Exc, std::vec
   }
   if (InRowOrder && !std::is_sorted(Rows.begin(), Rows.end()))
     InRowOrderOf(Rows, n);
-  std::function<bool(qint64)> skip = Exc.Test();
-  if (const TIntList *list = Exc.List(); list && list->Count() > 0) {
-    const qint64 self = qint64(reinterpret_cast<quintptr>(static_cast<TObject *>(this)));
-    if (list->KeyHashed() || list->Count() <= 16 || Rows.size() < 4) {
-      skip = [list, self](qint64 ID) { return list->IndexOf(ID, self) >= 0; };
-    } else {
-      auto ids = std::make_shared<std::unordered_set<qint64>>();
-      for (int i = 0; i < list->Count(); ++i)
-        if (list->GetObj(i) == this)
-          ids->insert(list->GetKey(i));
-      skip = [ids](qint64 ID) { return ids->count(ID) > 0; };
-    }
-  }
+  const std::function<bool(qint64)> skip = SkipOf(Exc, this, Rows.size());
   if (!skip)
     return;
   size_t kept = 0;
@@ -176,21 +183,30 @@ qint64 VGLayer::FindBest(const TGeometry &G, double Rad, double &MinDist, const 
   // distances go to the first row, as a walk in row order would give them.
   // Measured on the stored shapes in place: a copy per candidate would cost
   // more than the measure.
-  std::vector<int> rows;
-  SearchExtent(G.Extent.Expand(Rad), ExcList, rows, false);
+  // The boxes come with the index entries, so a candidate's shape is reached
+  // only when it is measured; excluded objects are passed over there too.
+  if (Geom.empty())
+    return -1;
+  if (!IndexG)
+    BuildExtentIndex();
   std::vector<std::pair<double, int>> order;
-  order.reserve(rows.size());
-  for (int pos : rows) {
-    const double box = BoxDistance(G.Extent, Geom[size_t(pos)]->Extent);
+  size_t met = 0;
+  IndexG->Visit(G.Extent.Expand(Rad), [&](const TFExtent &Box, int Pos) {
+    ++met;
+    const double box = BoxDistance(G.Extent, Box);
     if (!(box > Rad))
-      order.emplace_back(box, pos);
-  }
+      order.emplace_back(box, Pos);
+  });
   std::sort(order.begin(), order.end());
+  const std::function<bool(qint64)> excluded = SkipOf(ExcList, this, met);
   int bestRow = -1;
   for (const auto &[box, pos] : order) {
     if (bestRow >= 0 && box > MinDist)
       break;
-    const double d = Dist(*Geom[size_t(pos)]);
+    const TGeometry &hit = *Geom[size_t(pos)];
+    if (excluded && excluded(hit.ID()))
+      continue;
+    const double d = Dist(hit);
     if (Skip(d))
       continue;
     if (bestRow < 0 || d < MinDist || (d == MinDist && pos < bestRow)) {
