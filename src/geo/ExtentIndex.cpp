@@ -100,8 +100,28 @@ void TExtentIndex::Refile(const std::vector<TItem> &Items) {
   FUnion = TFExtent::Empty();
   FUnionKnown = true;
   FEntries.reserve(size_t(n));
-  for (const TItem &item : Items)
-    Add(item.Box, item.Pos);
+  // Filed cell by cell, in the order a search walks the cells (by column,
+  // then up it), so that the entries of neighbouring cells lie side by side
+  // in memory and a search reads a few runs instead of scattered entries.
+  // One key per box: level, column, row, each column and row clipped to 29
+  // bits about the origin (only the order of filing hangs on it).
+  auto bits = [](qint64 Cell) { return quint64(std::clamp<qint64>(Cell + (1 << 28), 0, (1 << 29) - 1)); };
+  std::vector<std::pair<quint64, int>> order;
+  order.reserve(size_t(n));
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const TFExtent &box = Items[i].Box;
+    if (Unfiled(box))
+      continue;
+    const int level = std::min(LevelOf(box), kMaxLevel + 1);
+    const double side = std::ldexp(FBase, std::min(level, kMaxLevel));
+    const TFPoint c = box.Center();
+    order.emplace_back(quint64(level) << 58 | bits(CellOf(c.X, FOrigin.X, side)) << 29 |
+                           bits(CellOf(c.Y, FOrigin.Y, side)),
+                       int(i));
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto &[key, i] : order)
+    Add(Items[size_t(i)].Box, Items[size_t(i)].Pos);
 }
 
 std::vector<TExtentIndex::TItem> TExtentIndex::Items() const {
