@@ -1,6 +1,8 @@
 #include "app/ActionList.h"
 
 #include "core/Errors.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
 #include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
@@ -250,4 +252,19 @@ TActionState ModelActionState(const TAlphaRender &Render, const VGLayer *NewObj)
   s.CanUndo = History->CanUndo();
   s.CanRedo = History->CanRedo();
   return s;
+}
+
+QString ActionCaption(const char *Action) {
+  const TActionList list;
+  const int at = list.IndexOf(QLatin1String(Action));
+  return at < 0 ? QString() : QString::fromUtf8(list.Row(at).Caption).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+void RunShowingFailure(const std::function<void()> &Body) {
+  try {
+    Body();
+  } catch (const std::exception &e) {
+    Progress().Hide();
+    Prompt().Message(TPromptKind::Error, FailureText(e));
+  }
 }

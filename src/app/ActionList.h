@@ -98,3 +98,10 @@ bool IsSewageModel(const QString &ModelType);
 // undo history's state comes from the program's history. RunGoing and
 // CopySourceActive stay false for the caller to set.
 TActionState ModelActionState(const TAlphaRender &Render, const VGLayer *NewObj);
+
+// The caption of the named command on one line (an undo step is named by it);
+// empty for an unknown name.
+QString ActionCaption(const char *Action);
+// Runs a command's body; a failure hides the progress window and is shown in
+// an error box, so the command ends quietly.
+void RunShowingFailure(const std::function<void()> &Body);

@@ -22,21 +22,6 @@ TDemandCommands::TDemandCommands(TAlphaRender &Render, const TReportTabs &Tabs) 
   Service.SuggestBase = DaDataSuggestHost;
 }
 
-QString TDemandCommands::Caption(const char *Action) {
-  const TActionList list;
-  const int at = list.IndexOf(QLatin1String(Action));
-  return at < 0 ? QString() : QString::fromUtf8(list.Row(at).Caption).replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-void TDemandCommands::Guarded(const std::function<void()> &Body) {
-  try {
-    Body();
-  } catch (const std::exception &e) {
-    Progress().Hide();
-    Prompt().Message(TPromptKind::Error, FailureText(e));
-  }
-}
-
 void TDemandCommands::AttachTo(TActionList &Actions) {
   const std::pair<const char *, void (TDemandCommands::*)()> commands[] = {
       {"AddDemandAction", &TDemandCommands::AddDemand},
@@ -56,12 +41,12 @@ void TDemandCommands::AttachTo(TActionList &Actions) {
 }
 
 void TDemandCommands::AddDemand() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     VGLayer *junc = JuncLayer ? JuncLayer() : nullptr;
     if (!junc)
       return;
     VGLayer *pumps = PumpLayer ? PumpLayer() : nullptr;
-    TUndoStep step(Caption("AddDemandAction"));
+    TUndoStep step(ActionCaption("AddDemandAction"));
     // Junctions at pumps never take area demand: it would be drawn through
     // the pump instead of the network.
     TIntList chosen;
@@ -84,20 +69,20 @@ void TDemandCommands::AddDemand() {
 }
 
 void TDemandCommands::DemandCenter() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     if (ShowDemandWindow)
       ShowDemandWindow(FRender);
   });
 }
 
 void TDemandCommands::DivDemand() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     VGLayer *houses = TreeLayer ? TreeLayer() : nullptr;
     if (!houses) {
       Prompt().Message(TPromptKind::Error, QStringLiteral("Требуется выбрать векторный слой подложки"));
       return;
     }
-    TUndoStep step(Caption("DivDemandAction"));
+    TUndoStep step(ActionCaption("DivDemandAction"));
     AverageInletDemand(houses, JuncLayer ? JuncLayer() : nullptr);
   });
 }
@@ -109,10 +94,10 @@ void TDemandCommands::ReplaceReqPressure() {
 }
 
 void TDemandCommands::ReplaceFromLayer(const char *Action, QString (*Tool)(TAlphaRender &Render)) {
-  Guarded([&] {
+  RunShowingFailure([&] {
     QString error;
     {
-      TUndoStep step(Caption(Action));
+      TUndoStep step(ActionCaption(Action));
       error = Tool(FRender);
     }
     // Told after the step is closed, so that the box does not hold it open.
@@ -122,7 +107,7 @@ void TDemandCommands::ReplaceFromLayer(const char *Action, QString (*Tool)(TAlph
 }
 
 void TDemandCommands::GEOCodeTable() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     VGLayer *layer = TreeLayer ? TreeLayer() : nullptr;
     if (!layer)
       return;
@@ -133,7 +118,7 @@ void TDemandCommands::GEOCodeTable() {
 }
 
 void TDemandCommands::RevGEOCode() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     if (VGLayer *layer = TreeLayer ? TreeLayer() : nullptr)
       ReverseGeocode(*layer, Service);
   });

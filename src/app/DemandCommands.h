@@ -54,9 +54,6 @@ public:
   void AttachTo(TActionList &Actions);
 
 private:
-  // Runs Body, showing a failure in an error box.
-  void Guarded(const std::function<void()> &Body);
-  static QString Caption(const char *Action);
   // Runs a tool that replaces junction values from the current layer in one
   // undo step, and shows the error text it answers.
   void ReplaceFromLayer(const char *Action, QString (*Tool)(TAlphaRender &Render));

@@ -64,21 +64,6 @@ TParamRequest TransferRequest(TAlphaRender &Render, bool ByKey) {
 TUtilityCommands::TUtilityCommands(TAlphaRender &Render, TMainContext &Context, TResultsFiles &Results)
     : FRender(Render), FContext(Context), FResults(Results) {}
 
-QString TUtilityCommands::Caption(const char *Action) {
-  const TActionList list;
-  const int at = list.IndexOf(QLatin1String(Action));
-  return at < 0 ? QString() : QString::fromUtf8(list.Row(at).Caption).replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-void TUtilityCommands::Guarded(const std::function<void()> &Body) {
-  try {
-    Body();
-  } catch (const std::exception &e) {
-    Progress().Hide();
-    Prompt().Message(TPromptKind::Error, FailureText(e));
-  }
-}
-
 void TUtilityCommands::AttachTo(TActionList &Actions) {
   const std::pair<const char *, void (TUtilityCommands::*)()> commands[] = {
       {"TransferByDistAction", &TUtilityCommands::TransferByDist},
@@ -102,14 +87,14 @@ void TUtilityCommands::AttachTo(TActionList &Actions) {
 // Transfers and interpolation
 
 void TUtilityCommands::TransferByDist() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     TStringList params;
     if (!AskParams(TransferRequest(FRender, false), params))
       return;
     int n = 0;
     {
       // One step for the whole transfer, cells and selection.
-      TUndoTransaction step(Caption("TransferByDistAction"));
+      TUndoTransaction step(ActionCaption("TransferByDistAction"));
       n = BestTransferIn(FRender, params);
     }
     if (n < 0)
@@ -120,13 +105,13 @@ void TUtilityCommands::TransferByDist() {
 }
 
 void TUtilityCommands::TransferByKey() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     TStringList params;
     if (!AskParams(TransferRequest(FRender, true), params))
       return;
     std::unique_ptr<TStringList> report;
     {
-      TUndoTransaction step(Caption("TransferByKeyAction"));
+      TUndoTransaction step(ActionCaption("TransferByKeyAction"));
       report = BestTransferByKey(FRender, params);
     }
     if (report && ShowTableTab)
@@ -135,8 +120,8 @@ void TUtilityCommands::TransferByKey() {
 }
 
 void TUtilityCommands::InterpolateBtwLayers() {
-  Guarded([&] {
-    TUndoTransaction step(Caption("InterpolateBtwLayersAction"));
+  RunShowingFailure([&] {
+    TUndoTransaction step(ActionCaption("InterpolateBtwLayersAction"));
     TParamRequest request = TransferRequest(FRender, false);
     request.Caption = QStringLiteral("Интерполяция данных");
     TStringList params;
@@ -153,14 +138,14 @@ void TUtilityCommands::InterpolateBtwLayers() {
 }
 
 void TUtilityCommands::InterpolHeight() {
-  Guarded([&] {
-    TUndoTransaction step(Caption("InterpolHeightAction"));
+  RunShowingFailure([&] {
+    TUndoTransaction step(ActionCaption("InterpolHeightAction"));
     InterpolateHeights(JuncLayer ? JuncLayer() : nullptr);
   });
 }
 
 void TUtilityCommands::BGInterpol() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     const QImage *view = FRender.Target();
     if (!view)
       return;
@@ -175,15 +160,15 @@ void TUtilityCommands::BGInterpol() {
 // Layer tools
 
 void TUtilityCommands::TopoFromSemantic() {
-  Guarded([&] { TopologyFromSemantic(FRender); });
+  RunShowingFailure([&] { TopologyFromSemantic(FRender); });
 }
 
 void TUtilityCommands::CountIslands() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     int n = 0;
     {
       // The island numbers and the selection, one step.
-      TUndoTransaction step(Caption("CountIslandsAction"));
+      TUndoTransaction step(ActionCaption("CountIslandsAction"));
       n = ::CountIslands(FRender);
     }
     if (LogMessage)
@@ -192,13 +177,13 @@ void TUtilityCommands::CountIslands() {
 }
 
 void TUtilityCommands::Magnet() {
-  Guarded([&] { MagnetToPoints(FRender); });
+  RunShowingFailure([&] { MagnetToPoints(FRender); });
 }
 
 void TUtilityCommands::ImportLUList() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     {
-      TUndoTransaction step(Caption("ImportLUListAction"));
+      TUndoTransaction step(ActionCaption("ImportLUListAction"));
       ImportLookupList(FRender);
     }
     if (SyncLayerList)
@@ -207,14 +192,14 @@ void TUtilityCommands::ImportLUList() {
 }
 
 void TUtilityCommands::MoveByOfsLayer() {
-  Guarded([&] {
-    TUndoTransaction step(Caption("MoveByOfsLayerAction"));
+  RunShowingFailure([&] {
+    TUndoTransaction step(ActionCaption("MoveByOfsLayerAction"));
     MoveByOffsetLayer(FRender);
   });
 }
 
 void TUtilityCommands::CorrectPipes() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     THideProgress hide;
     TParamRequest request;
     request.Caption = QStringLiteral("Параметры импорта");
@@ -229,14 +214,14 @@ void TUtilityCommands::CorrectPipes() {
     VGLayer *layer = SelectedLayer ? SelectedLayer() : nullptr;
     if (!layer)
       return;
-    TUndoTransaction step(Caption("CorrectPipesAction"));
+    TUndoTransaction step(ActionCaption("CorrectPipesAction"));
     ::CorrectPipes(layer, StrToFloatDefault(params.Values(QStringLiteral("NearDist")), 0.1),
                    StrToFloatDefault(params.Values(QStringLiteral("ExactDist")), 0.01));
   });
 }
 
 void TUtilityCommands::ChgPipesDir() {
-  Guarded([&] {
+  RunShowingFailure([&] {
     if (FixPipeDirections(FRender) <= 0 || !FContext.ResFile)
       return;
     // No calculated value of a reversed pipe may stay behind.

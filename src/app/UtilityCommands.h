@@ -53,11 +53,6 @@ public:
   void AttachTo(class TActionList &Actions);
 
 private:
-  // Runs Body, showing a failure in an error box.
-  void Guarded(const std::function<void()> &Body);
-  // The caption of a command's row, the name of its undo step.
-  static QString Caption(const char *Action);
-
   TAlphaRender &FRender;
   TMainContext &FContext;
   TResultsFiles &FResults;
