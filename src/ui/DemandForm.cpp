@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 class TDemandForm::TModel : public QAbstractTableModel {
 public:
   explicit TModel(TDemandFormCore &Core, QObject *Parent) : QAbstractTableModel(Parent), FCore(Core) {}
@@ -111,6 +113,9 @@ TDemandForm::TDemandForm(QWidget *Parent) : QDialog(Parent) {
   StringGrid->horizontalHeader()->setDefaultSectionSize(60);
   StringGrid->horizontalHeader()->setStretchLastSection(true);
   StringGrid->horizontalHeader()->setSectionsClickable(true);
+  // A column is never narrower than its caption ("Неравномерность" is).
+  for (int col = 0; col + 1 < FModel->columnCount(QModelIndex()); ++col)
+    StringGrid->setColumnWidth(col, std::max(60, StringGrid->horizontalHeader()->sectionSizeHint(col)));
   StringGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(StringGrid->horizontalHeader(), &QHeaderView::sectionPressed, this,
