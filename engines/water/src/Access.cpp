@@ -334,6 +334,7 @@ void TEngine::PushFlows(const double *v, int n) {
   ForgetSolvedPumps();
   n = std::min(n, Net.Nlinks());
   for (int k = 0; k < n; k++) LinkFlow[k] = v[k] / Net.Ucf[U_FLOW];
+  FBranchRounding.clear();  // the flows given are the state now
 }
 
 void TEngine::PushStatus(const unsigned char *v, int n) {

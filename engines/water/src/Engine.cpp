@@ -200,6 +200,7 @@ int TEngine::OpenH() {
 int TEngine::InitH(int flag) {
   if (!FHydOpen) return 103;
   const bool initFlows = flag / 10 > 0;
+  FBranchRounding.clear();
   for (int i = 0; i < Net.Ntanks(); i++) {
     const TTank &tank = Net.Tanks[i];
     TankVolume[i] = tank.V0;

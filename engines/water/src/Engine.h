@@ -21,6 +21,7 @@
 #include "SparseSolver.h"
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,7 @@ private:
   // No flow in the links of dead ends that take no water, where the
   // solution left rounding as large as the standing-water limit.
   void BranchFlows();
+  void RestoreBranchRounding();
   // The first node or link whose head, demand or flow is not a finite
   // number, as a phrase of a message; empty when there is none.
   std::string NonFiniteElement() const;
@@ -326,6 +328,9 @@ private:
   std::vector<char> FDry;
   std::vector<int> FDryJuncs;
   std::vector<int> FBranchOpen;
+  // The flows BranchFlows set to none, as the solution left them: the next
+  // time's trials start from these, not from the cleaned values.
+  std::vector<std::pair<int, double>> FBranchRounding;
   mutable std::vector<char> FWorkMark;
   // Action list of the rule check (reused between checks).
   std::vector<double> FPatternNow;  // each pattern's multiplier at this step (Demands)

@@ -25,6 +25,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   const bool anyHeld = std::find(FHeld.begin(), FHeld.end(), 1) != FHeld.end();
   if (anyHeld) StartHolds();
   for (TPumpState &ps : FPump) ps.Dry = false;
+  RestoreBranchRounding();
   iter = 1;
   while (iter <= maxtrials) {
     HeadlossCoeffs();
@@ -100,6 +101,9 @@ void TEngine::BranchFlows() {
   // quality run takes it as standing water. Junctions are peeled leaves
   // first; one on an open control valve (whose flow follows its junction a
   // trial late) or on a closed link (which lets a little through) stays.
+  // Only the results are cleaned: the next time's trials start from the
+  // flows the solution left (see RestoreBranchRounding).
+  FBranchRounding.clear();
   if (FDryJuncs.empty()) return;
   const int njuncs = Net.Njuncs;
   std::vector<int> &open = FBranchOpen;
@@ -128,12 +132,25 @@ void TEngine::BranchFlows() {
       if (std::fabs(LinkFlow[k]) >= wconst::QStagnant) {
         // A tank's or reservoir's net inflow follows its link.
         if (m >= njuncs) NodeDemand[m] += FLinkN2[k] == m ? -LinkFlow[k] : LinkFlow[k];
+        FBranchRounding.emplace_back(k, LinkFlow[k]);
         LinkFlow[k] = 0.0;
       }
       if (m < njuncs && FDry[m] && --open[m] == 1) stack.push_back(m);
       break;
     }
   }
+}
+
+void TEngine::RestoreBranchRounding() {
+  // A dead end's flow set to none would start the next solution at the
+  // steepest gradient a pipe can have, where the rounding of large heads
+  // (a part cut off from every tank and reservoir sinks to millions of
+  // metres below ground) becomes flows far above the accuracy asked, and
+  // the trials wander. The solution's own rounding is a point it has
+  // already settled to; it goes back unless something set the flow since.
+  for (const auto &[k, q] : FBranchRounding)
+    if (LinkFlow[k] == 0.0) LinkFlow[k] = q;
+  FBranchRounding.clear();
 }
 
 bool TEngine::FloatingRow(void *engine, int row) { return static_cast<const TEngine *>(engine)->Floating(row); }
