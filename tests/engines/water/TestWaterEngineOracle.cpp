@@ -32,6 +32,14 @@ struct TCase {
   // Heads and the flows that carry water agree, the branch's rounding flows
   // and the trials spent on them do not.
   bool RoundingBranch = false;
+  // Junctions with demand cut off by closed links: their demand reaches
+  // them through the 1e-8 conductance of the closed links, at heads of
+  // millions below ground, so their heads and the flows among them are the
+  // factorisation's rounding, and so are the last few trials each time
+  // (either engine's total moves by a fifth or so when only the order of
+  // the rows changes). The flows of links that reach the fed part are
+  // compared, and the trial total within 40 % of the reference's.
+  bool CutOffDemand = false;
 };
 
 // Flows up to this size (the fixtures' GPM) count as rounding on such a
@@ -139,6 +147,7 @@ TEST_P(TOracle, MatchesReferenceEngine) {
       for (int k = 0; k < nlinks; k++) {
         auto l = r.Links.find(linkIds[k]);
         ASSERT_NE(l, r.Links.end()) << linkIds[k];
+        if (c.CutOffDemand && !fed[from[k] - 1] && !fed[to[k] - 1]) continue;
         const double qtol = std::max(tol.Flow(l->second.Flow), floor);
         EXPECT_NEAR(flow[k], l->second.Flow, qtol) << "flow of " << linkIds[k] << " at " << t;
         // Reference states: 0 closed, 1 open, 2 a control valve in control
@@ -176,7 +185,10 @@ TEST_P(TOracle, MatchesReferenceEngine) {
 
   EXPECT_EQ(compared, long(ref.Times.size()));
   // The same status decisions in the same order take the same trials.
-  if (!c.RoundingBranch) {
+  if (c.CutOffDemand) {
+    EXPECT_LE(std::abs(trials - ref.TotalIterations), ref.TotalIterations * 2 / 5)
+        << trials << " trials against the reference's " << ref.TotalIterations;
+  } else if (!c.RoundingBranch) {
     EXPECT_EQ(trials, ref.TotalIterations);
   }
   if (npumps > 0) {
@@ -194,7 +206,8 @@ const TCase Cases[] = {
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
   {"fixture", "OverflowTank"}, {"fixture", "FullTankDeadEnd"}, {"fixture", "FullTankDrain", true},
-  {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"}};
+  {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"},
+  {"fixture", "CutOffDemand", false, true}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {
