@@ -21,8 +21,8 @@
 #include "SparseSolver.h"
 
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Energy use of one pump, summed over the run.
