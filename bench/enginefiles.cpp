@@ -105,8 +105,12 @@ void BM_CopyModelToBuffer(benchmark::State &State) {
 BENCHMARK(BM_CopyModelToBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The whole copied model pasted into itself, then taken back by Undo (not
-// timed).
-void BM_PasteCopiedModel(benchmark::State &State) {
+// timed). The first paste of a process pays for the memory its undo history
+// and rows take from the system; later ones reuse what the undone paste gave
+// back. BM_PasteCopiedModelFirst times that first paste alone: run it in a
+// process of its own (--benchmark_filter=PasteCopiedModelFirst) for the figure
+// of a fresh program.
+void PasteCopiedModel(benchmark::State &State) {
   TAlphaRender &m = Imported();
   TMapContext map(m);
   TMainContext context;
@@ -130,6 +134,11 @@ void BM_PasteCopiedModel(benchmark::State &State) {
   State.counters["peak_MB"] = PeakMegabytes();
   State.counters["pipes_pasted"] = pasted;
 }
+
+void BM_PasteCopiedModelFirst(benchmark::State &State) { PasteCopiedModel(State); }
+BENCHMARK(BM_PasteCopiedModelFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PasteCopiedModel(benchmark::State &State) { PasteCopiedModel(State); }
 BENCHMARK(BM_PasteCopiedModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompareWithOwnFile(benchmark::State &State) {
