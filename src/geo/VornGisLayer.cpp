@@ -410,7 +410,8 @@ quint8 VGLayer::AddMask(qint64 ID, quint8 Mask) {
   const quint8 prev = SemObj->SetMask(ID, Mask);
   const quint8 added = Mask & ~prev;
   if (CanUndo() && added != 0) {
-    Journal(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
+    if (History->Recording())
+      Journal(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
     PushUndo(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(added));
   }
   NeedToRepaint = true;
@@ -421,7 +422,8 @@ quint8 VGLayer::RemMask(qint64 ID, quint8 Mask) {
   const quint8 prev = SemObj->RemMask(ID, Mask);
   const quint8 removed = Mask & prev;
   if (CanUndo() && removed != 0) {
-    Journal(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
+    if (History->Recording())
+      Journal(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
     PushUndo(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(removed));
   }
   NeedToRepaint = true;

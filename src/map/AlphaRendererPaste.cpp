@@ -3,8 +3,11 @@
 #include "core/Errors.h"
 #include "core/VORNIntList64.h"
 #include "core/VORNMemTable.h"
+#include "core/VORNUndo.h"
 #include "geo/VornGisLayer.h"
 #include "map/AlphaRenderer.h"
+
+#include <QHash>
 
 namespace {
 
@@ -13,17 +16,63 @@ const QChar kItem(0x001A);
 // The items of a TAB-separated field.
 QStringList Items(const QString &Field) { return Field.split(kItem); }
 
-bool ReadHex(const QString &S, qint64 &Value) {
+// The field of a row at Index, empty past its end.
+QStringView FieldAt(const QList<QStringView> &Fields, qsizetype Index) {
+  return Index < Fields.size() ? Fields[Index] : QStringView();
+}
+
+// The first item of a field.
+QStringView FirstItem(QStringView Field) {
+  const qsizetype end = Field.indexOf(kItem);
+  return end < 0 ? Field : Field.left(end);
+}
+
+bool ReadHex(QStringView S, qint64 &Value) {
   bool ok = false;
   Value = qint64(S.trimmed().toULongLong(&ok, 16));
   return ok;
 }
 
-qint64 HexOrFail(const QString &S) {
+qint64 HexOrFail(QStringView S) {
   qint64 v = 0;
   if (!ReadHex(S, v))
-    throw ERvError(QStringLiteral("\"%1\" не является шестнадцатеричным числом").arg(S));
+    throw ERvError(QStringLiteral("\"%1\" не является шестнадцатеричным числом").arg(S.toString()));
   return v;
+}
+
+QStringView WithoutTrailingBreaks(QStringView Text) {
+  while (Text.endsWith(QLatin1Char('\r')) || Text.endsWith(QLatin1Char('\n')))
+    Text.chop(1);
+  return Text;
+}
+
+// A pasted column: where it goes and, for a lookup column, the rows its
+// values named so far (a paste repeats a handful of lookup values over all
+// its objects; it only adds rows, so a value's first row stays its first).
+struct TPastedColumn {
+  int Col = 0;
+  QString PKTable, PKField;
+  QHash<QString, QString> Resolved;
+};
+
+// The lookup values of Lines replaced by the ids of the rows they name.
+QString ResolveLookups(TAlphaRender &Model, TPastedColumn &C, QStringList &Lines) {
+  for (QString &value : Lines) {
+    if (value.isEmpty())
+      continue;
+    const auto known = C.Resolved.constFind(value);
+    if (known != C.Resolved.cend()) {
+      value = *known;
+      continue;
+    }
+    QStringList one{value};
+    const QString error = Model.ResolvePastedLookups(one, C.PKTable, C.PKField);
+    if (!error.isEmpty())
+      return error;
+    C.Resolved.insert(value, one[0]);
+    value = one[0];
+  }
+  return QString();
 }
 
 // AddObjects' work; a failure leaves it as an exception.
@@ -44,42 +93,53 @@ QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTr
   }
   for (const QString &item : first.mid(1))
     if (item.startsWith(QLatin1String("Addr="), Qt::CaseInsensitive))
-      LayTranslation.AddObj(HexOrFail(item.mid(5)), target);
+      LayTranslation.AddObj(HexOrFail(QStringView(item).mid(5)), target);
 
   TMemTable *sem = target->Sem();
-  std::vector<int> columns;
-  for (int f = 1; f < head.size(); ++f)
-    columns.push_back(std::max(0, sem->ColID(Items(head[f]).value(0).section(QLatin1Char('='), 0, 0))));
+  std::vector<TPastedColumn> columns(size_t(std::max<qsizetype>(0, head.size() - 1)));
+  for (int f = 1; f < head.size(); ++f) {
+    TPastedColumn &c = columns[size_t(f - 1)];
+    c.Col = std::max(0, sem->ColID(Items(head[f]).value(0).section(QLatin1Char('='), 0, 0)));
+    if (c.Col > 0) {
+      c.PKTable = sem->PKTableName(c.Col);
+      c.PKField = sem->PKTableField(c.Col);
+    }
+  }
 
+  const qsizetype geomField = qsizetype(columns.size()) + 1;
   for (int i = 1; i < List.size(); ++i) {
-    const QStringList fields = List[i].split(QLatin1Char('\t'));
-    const qint64 source = HexOrFail(fields.value(0));
+    const QList<QStringView> fields = QStringView(List[i]).split(QLatin1Char('\t'));
+    const qint64 source = HexOrFail(FieldAt(fields, 0));
     TGeometry g(0, nullptr, 0);
     quint64 fLayer = 0;
     quint64 lLayer = 0;
     qint64 fID = 0;
     qint64 lID = 0;
-    const QString geom = Items(fields.value(int(columns.size()) + 1)).value(0);
-    g.ImportFromStr(geom.toLatin1(), &fLayer, &fID, &lLayer, &lID);
+    g.ImportFromStr(FirstItem(FieldAt(fields, geomField)).toLatin1(), &fLayer, &fID, &lLayer, &lID);
     const qint64 id = sem->NextID();
     target->NewGeom(g, &id);
     IDTranslation.Add(source, id);
     target->AddMask(id, TTag::kMaskSelected);
 
     for (size_t k = 0; k < columns.size(); ++k) {
-      const int col = columns[k];
-      if (col <= 0)
+      TPastedColumn &c = columns[k];
+      if (c.Col <= 0)
         continue;
-      QStringList lines = Items(fields.value(int(k) + 1));
-      if (!sem->PKTableName(col).isEmpty()) {
-        const QString error = Model.ResolvePastedLookups(lines, sem->PKTableName(col), sem->PKTableField(col));
+      const QStringView field = FieldAt(fields, qsizetype(k) + 1);
+      // Items are the lines of a cell; a cell of one line, as most are, is
+      // written as it stands.
+      if (c.PKTable.isEmpty() && !field.contains(kItem)) {
+        sem->PutView(c.Col, id, WithoutTrailingBreaks(field), 0);
+        continue;
+      }
+      QStringList lines = Items(field.toString());
+      if (!c.PKTable.isEmpty()) {
+        const QString error = ResolveLookups(Model, c, lines);
         if (!error.isEmpty())
           return error;
       }
-      QString text = lines.join(QStringLiteral("\r\n"));
-      while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-      sem->Put(col, id, text, 0);
+      const QString text = lines.join(QStringLiteral("\r\n"));
+      sem->PutView(c.Col, id, WithoutTrailingBreaks(text), 0);
     }
 
     if (fLayer == 0 || lLayer == 0)
@@ -111,6 +171,9 @@ QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslati
                                  QStringList *Skipped) {
   // A clipboard text is outside input: whatever it holds ends in a message.
   try {
+    // The pasted objects are new: undoing the paste takes each away whole,
+    // so their cells and ties need no undo entries of their own.
+    const TFreshRowsScope fresh;
     return PasteBlock(*this, List, LayTranslation, IDTranslation, Skipped);
   } catch (const std::exception &e) {
     return FailureText(e);

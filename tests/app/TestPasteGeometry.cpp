@@ -149,8 +149,21 @@ TEST_F(PasteGeometry, ACopiedPartOfTheNetworkErasedAndPastedComesBackAsItWas) {
   }
 
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Вставить геометрию"));
+  const QStringList pastedJunctions = Selected(junc), pastedPipes = Selected(pipe);
   History->Undo();
   EXPECT_EQ(js.Count(), juncCount - int(chosen.size()));
   EXPECT_EQ(ps.Count(), pipeCount - int(pipes.size()));
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Удалить"));
+
+  // Redo brings the pasted objects back whole: values, vertices, ties and
+  // the selection; Undo then takes them away again.
+  History->Redo();
+  EXPECT_EQ(js.Count(), juncCount);
+  EXPECT_EQ(ps.Count(), pipeCount);
+  EXPECT_EQ(Selected(junc), pastedJunctions);
+  EXPECT_EQ(Selected(pipe), pastedPipes);
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Вставить геометрию"));
+  History->Undo();
+  EXPECT_EQ(js.Count(), juncCount - int(chosen.size()));
+  EXPECT_EQ(ps.Count(), pipeCount - int(pipes.size()));
 }
