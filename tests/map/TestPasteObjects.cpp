@@ -3,8 +3,10 @@
 // the model skipped.
 
 #include "MapEditKit.h"
+#include "TestData.h"
 
 #include "core/Numbers.h"
+#include "core/UndoTransaction.h"
 #include "core/VORNIntList64.h"
 
 using namespace MapTest;
@@ -60,6 +62,49 @@ TEST_F(Paste, APipeIsTiedToTheNodesPastedBeforeIt) {
   EXPECT_EQ(Cell(C.PipeLayer, p, "Name"), QStringLiteral("P"));
 }
 
+// The pasted objects come back whole on Redo, and the command journal of the
+// paste, replayed on the model as it was, makes the same objects.
+TEST_F(Paste, UndoRedoAndTheJournalGiveThePastedObjectsBack) {
+  Copy();
+  History->Clear();
+  const auto saved = [](TAlphaRender &Model) {
+    QStringList lines = NormalizeKeys(Save(Model));
+    lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Edit=")); });
+    return lines;
+  };
+  const QStringList before = Save(M), original = saved(M);
+  const QString journal = TestOutDir() + QStringLiteral("/paste.Log");
+  ASSERT_TRUE(History->SetCmndFile(journal));
+  for (int i = 0; i < M.LayerCount(); ++i)
+    History->AddCmndObj(M.Record(i).Layer);
+  History->EndOfHeader();
+  {
+    const TUndoTransaction step(QStringLiteral("Вставить геометрию"));
+    EXPECT_EQ(M.AddObjects(Nodes, Layers, IDs), QString());
+    EXPECT_EQ(M.AddObjects(Pipes, Layers, IDs), QString());
+  }
+  const QStringList lines = FileLines(journal);
+  ASSERT_TRUE(History->SetCmndFile(QString()));
+  const QStringList pasted = saved(M);
+  ASSERT_EQ(Rows(C.PipeLayer), 2);
+
+  History->Undo();
+  EXPECT_FALSE(History->CanUndo());
+  EXPECT_EQ(saved(M), original);
+  History->Redo();
+  EXPECT_EQ(saved(M), pasted);
+  const qint64 p = NewOf(P);
+  EXPECT_EQ(C.PipeLayer->MasterFID(p), NewOf(A));
+  EXPECT_EQ(C.PipeLayer->MasterLID(p), NewOf(B));
+  EXPECT_TRUE(C.PipeLayer->Sem()->IsMask(p, TTag::kMaskSelected));
+  EXPECT_EQ(Cell(C.JuncLayer, NewOf(A), "Name"), QStringLiteral("a\r\nb"));
+
+  TAlphaRender replayed;
+  ASSERT_EQ(Load(replayed, before), QString());
+  Replay(replayed, lines);
+  EXPECT_EQ(saved(replayed), pasted);
+}
+
 TEST_F(Paste, APipeWithoutItsNodesStopsThePasteUntied) {
   Copy();
   const QString error = M.AddObjects(Pipes, Layers, IDs);
@@ -78,8 +123,15 @@ TEST_F(Paste, MasterValuesAreFoundByNameLetterCaseAside) {
   const qint64 j = Node(C.JuncLayer, 5, 5);
   const QString head = Group(C.JuncLayer, {QStringLiteral("Pattern")});
 
-  EXPECT_EQ(M.AddObjects({head, Row(C.JuncLayer, j, {QStringLiteral("DAILY")})}, Layers, IDs), QString());
+  const qint64 k = Node(C.JuncLayer, 6, 6), l = Node(C.JuncLayer, 7, 7);
+  EXPECT_EQ(M.AddObjects({head, Row(C.JuncLayer, j, {QStringLiteral("DAILY")}),
+                          Row(C.JuncLayer, k, {QStringLiteral("DAILY") + Item + QString() + Item + QStringLiteral("daily")}),
+                          Row(C.JuncLayer, l, {QString()})},
+                         Layers, IDs),
+            QString());
   EXPECT_EQ(Cell(C.JuncLayer, NewOf(j), "Pattern"), QString::number(daily));
+  EXPECT_EQ(Cell(C.JuncLayer, NewOf(k), "Pattern"), QString::number(daily) + QStringLiteral("\r\n\r\n") + QString::number(daily));
+  EXPECT_EQ(Cell(C.JuncLayer, NewOf(l), "Pattern"), QString());
 
   const QString missing = M.AddObjects({head, Row(C.JuncLayer, j, {QStringLiteral("Weekly")})}, Layers, IDs);
   EXPECT_TRUE(missing.startsWith(QStringLiteral("В справочнике ") + patterns->Caption +
