@@ -711,10 +711,10 @@ void TMemTable::WidenRange(TColumn &C, const QVarLengthArray<double, 4> &Read, i
 void TMemTable::StoreCell(int Col, TColumn &C, qint64 ID, int Pos, QStringView Val, int Sub) {
   TTextColumn &values = *C.Values;
   // A fresh row goes with all its cells when its creation is undone. A cell
-  // that refers to another row is recorded all the same: its undo clears the
-  // reference before the row it names is taken away.
+  // that comes to refer to another row is recorded all the same: its undo
+  // clears the reference before the row it names is taken away.
   const bool record =
-      CanUndo() && (!IsFresh(Pos) || C.Attr.PKTable != 0 || C.Attr.ObjRef);
+      CanUndo() && (!IsFresh(Pos) || ((C.Attr.PKTable != 0 || C.Attr.ObjRef) && !Val.isEmpty()));
   if (Pos == values.Count()) {
     if (record)
       PushUndo(PutCommand(ID, Col, QString()));
