@@ -36,9 +36,10 @@ void HexStrToBytes(QByteArray &Hex, void *Buf, int Len) {
   if (Len == 0)
     Len = pairs;
   auto *out = static_cast<unsigned char *>(Buf);
+  const char *digits = Hex.constData();
   for (int i = 0; i < Len; ++i) {
-    const int hi = HexDigitValue(static_cast<unsigned char>(Hex[2 * i]));
-    const int lo = HexDigitValue(static_cast<unsigned char>(Hex[2 * i + 1]));
+    const int hi = HexDigitValue(static_cast<unsigned char>(digits[2 * i]));
+    const int lo = HexDigitValue(static_cast<unsigned char>(digits[2 * i + 1]));
     if (hi < 0 || lo < 0)
       return;
     out[i] = static_cast<unsigned char>(hi * 16 + lo);

@@ -118,6 +118,19 @@ QString TranslateRefs(const QString &Val, const TIntList &AddrTranslation) {
   }
   return r;
 }
+
+// The id of a changed row as the change event hands it on. The cells of a row
+// are mostly written one after another, so the text of the last id is kept;
+// the caller gets a shared copy, which a later id does not change.
+QString ChangedIdText(qint64 ID) {
+  thread_local qint64 last = std::numeric_limits<qint64>::min();
+  thread_local QString text;
+  if (ID != last) {
+    text = QString::number(ID);
+    last = ID;
+  }
+  return text;
+}
 } // namespace
 
 int TSemantic::AddCol(const QString &) { NotInBase("AddCol"); }
@@ -587,7 +600,7 @@ bool TMemTable::PutCell(int Col, qint64 ID, QStringView Val, const QString *Whol
           RegroupRow(ID, text());
       }
       if (c.Attr.PutCallback) c.Attr.PutCallback(this, LineName(c.Line), ID, text());
-      if (OnChange) OnChange(this, QString::number(ID));
+      if (OnChange) OnChange(this, ChangedIdText(ID));
       return true;);
 }
 

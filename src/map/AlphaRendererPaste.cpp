@@ -8,6 +8,7 @@
 #include "map/AlphaRenderer.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -16,8 +17,24 @@ const QChar kItem(0x001A);
 // The items of a TAB-separated field.
 QStringList Items(const QString &Field) { return Field.split(kItem); }
 
+using TFields = QVarLengthArray<QStringView, 64>;
+
+// The TAB-separated fields of a row, in place.
+void SplitFields(QStringView Row, TFields &Fields) {
+  Fields.clear();
+  for (qsizetype from = 0;;) {
+    const qsizetype tab = Row.indexOf(QLatin1Char('\t'), from);
+    if (tab < 0) {
+      Fields.append(Row.mid(from));
+      return;
+    }
+    Fields.append(Row.mid(from, tab - from));
+    from = tab + 1;
+  }
+}
+
 // The field of a row at Index, empty past its end.
-QStringView FieldAt(const QList<QStringView> &Fields, qsizetype Index) {
+QStringView FieldAt(const TFields &Fields, qsizetype Index) {
   return Index < Fields.size() ? Fields[Index] : QStringView();
 }
 
@@ -107,8 +124,9 @@ QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTr
   }
 
   const qsizetype geomField = qsizetype(columns.size()) + 1;
+  TFields fields;
   for (int i = 1; i < List.size(); ++i) {
-    const QList<QStringView> fields = QStringView(List[i]).split(QLatin1Char('\t'));
+    SplitFields(List[i], fields);
     const qint64 source = HexOrFail(FieldAt(fields, 0));
     TGeometry g(0, nullptr, 0);
     quint64 fLayer = 0;
