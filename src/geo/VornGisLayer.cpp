@@ -412,7 +412,22 @@ quint8 VGLayer::AddMask(qint64 ID, quint8 Mask) {
   if (CanUndo() && added != 0) {
     if (History->Recording())
       Journal(QStringLiteral("AddMask") + kTab + Hex(ID) + kTab + QString::number(Mask));
-    PushUndo(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(added));
+    // Objects of a bulk step marked one after another as they are made (a
+    // paste selects what it pastes) share one entry. Taking their creation
+    // back would do without it, but redo brings the bits back through it.
+    const quint64 scope = History->FreshScope();
+    if (scope == 0 || !SemObj->IsFresh(SemObj->IndexOf(ID))) {
+      PushUndo(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(added));
+    } else {
+      if (scope != FMaskRunScope || ID != FMaskRunNext || added != FMaskRunBits ||
+          !History->GrowUndoRun(FMaskRunPlace, this)) {
+        FMaskRunScope = scope;
+        FMaskRunBits = added;
+        FMaskRunPlace =
+            History->AddUndoRun(this, QStringLiteral("RemMasks") + kTab + Hex(ID) + kTab + QString::number(added));
+      }
+      FMaskRunNext = ID + 1;
+    }
   }
   NeedToRepaint = true;
   return prev;

@@ -357,4 +357,10 @@ private:
   quint64 FRunScope = 0;
   qsizetype FRunPlace = -1;
   qint64 FRunNext = 0;
+  // The same for the run entry "RemMasks" of bits FMaskRunBits added to such
+  // objects one after another.
+  quint64 FMaskRunScope = 0;
+  qsizetype FMaskRunPlace = -1;
+  qint64 FMaskRunNext = 0;
+  quint8 FMaskRunBits = 0;
 };

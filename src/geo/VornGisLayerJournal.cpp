@@ -3,7 +3,7 @@
 // A line is a word and its fields separated by TABs: ids and layer handles as
 // 16 hexadecimal digits, masks in decimal, geometries as geometry text.
 //   NewGeom id text    DelGeom id    SetGeom id text
-//   AddMask id mask    RemMask id mask
+//   AddMask id mask    RemMask id mask    RemMasks id mask count (a run, undo only)
 //   SetMasterF / SetMasterL id layer masterid    RemMasterF / RemMasterL id
 //   TrMaster id layer id    TrSlave id layer id    FastMode
 //   SetProjection code (hexadecimal)
@@ -49,6 +49,12 @@ QString VGLayer::Perform(const QString &Command, TIntList *AddrTranslation) {
     const qint64 first = id(), count = HexToInt64(VWTabStr::StrCell(Command, 2));
     for (qint64 k = count - 1; k >= 0; --k)
       DelGeom(first + k);
+  } else if (is("RemMasks", 4)) {
+    // A run of objects marked one after another: id, bits, count.
+    const qint64 first = id(), count = HexToInt64(VWTabStr::StrCell(Command, 3));
+    const auto mask = quint8(StrToInt(VWTabStr::StrCell(Command, 2)));
+    for (qint64 k = count - 1; k >= 0; --k)
+      RemMask(first + k, mask);
   } else if (is("RemMasterF", 2) || is("RemMasterL", 2)) {
     RemoveMaster(id(), word.endsWith(QLatin1Char('F')));
   } else if (is("SetProjection", 2)) {
