@@ -146,11 +146,12 @@ QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTr
       const QStringView field = FieldAt(fields, qsizetype(k) + 1);
       // Items are the lines of a cell; a cell of one line, as most are, is
       // written as it stands.
-      if (c.PKTable.isEmpty() && !field.contains(kItem)) {
+      const bool single = field.indexOf(kItem) < 0;
+      if (single && (c.PKTable.isEmpty() || field.isEmpty())) {
         sem->PutView(c.Col, id, WithoutTrailingBreaks(field), 0);
         continue;
       }
-      QStringList lines = Items(field.toString());
+      QStringList lines = single ? QStringList{field.toString()} : Items(field.toString());
       if (!c.PKTable.isEmpty()) {
         const QString error = ResolveLookups(Model, c, lines);
         if (!error.isEmpty())
