@@ -205,9 +205,15 @@ QString PasteGeometry(TAlphaRender &Render, const QString &Text, QStringList *Sk
   step.Open(QStringLiteral("Вставить геометрию"));
   QString error;
   for (qsizetype i = 1; i < lines.size() && error.isEmpty(); ++i) {
-    const QString line = TextLines::TrimControls(lines[i]);
+    QStringView line = lines[i];
+    while (!line.isEmpty() && line.front().unicode() <= u' ')
+      line = line.mid(1);
+    while (!line.isEmpty() && line.back().unicode() <= u' ')
+      line.chop(1);
     if (!line.isEmpty()) {
-      block.append(line);
+      // The lines stay in Text, which outlives the block: a copy of every
+      // line of a large paste would only be thrown away after it.
+      block.append(QString::fromRawData(line.data(), line.size()));
       continue;
     }
     // The text comes from outside: whatever it holds ends in a message.
