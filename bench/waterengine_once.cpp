@@ -4,7 +4,7 @@
 // measurement; it prints the process's peak resident memory (KiB), the
 // number of hydraulic times solved and the trials they took.
 //
-// The library is this project's engine (read from memory, as the program
+// The library is this project's engine (the file mapped into memory, as the program
 // hands it the text) or, for comparison, a build of the reference engine
 // EPANET 2.2 or later (its project interface, reading the file itself),
 // told apart by the entry points it exports.
@@ -14,11 +14,13 @@
 #include "WaterEngine.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -89,20 +91,23 @@ int RunOwn(void *lib, const char *path, int &steps, long &trials) {
   auto close = Resolve<decltype(&ENclose)>(lib, "ENclose");
   if (!openmem || !openH || !initH || !runH || !nextH || !getIntVar || !closeH || !close) return 2;
 
-  // The text as the program hands it over: read whole into memory (a buffer
-  // left unfilled until read, as a file's bytes need no zeroing first).
-  std::unique_ptr<char[]> text;
-  long size = 0;
-  if (std::FILE *f = std::fopen(path, "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    size = std::max(0L, std::ftell(f));
-    std::fseek(f, 0, SEEK_SET);
-    text.reset(new char[std::size_t(size) + 1]);
-    size = long(std::fread(text.get(), 1, std::size_t(size), f));
-    std::fclose(f);
+  // The text as the program hands it over: the file mapped into memory (the
+  // program maps the files it opens), its pages taken in one call rather
+  // than copied into a buffer page by page.
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return 1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > 0x7FFFFFFF) {
+    ::close(fd);
+    return 1;
   }
-  if (!text || openmem(text.get(), int(size))) return 1;
-  text.reset();  // the engine keeps nothing of it
+  const std::size_t size = std::size_t(st.st_size);
+  void *text = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+  ::close(fd);
+  if (text == MAP_FAILED) return 1;
+  const int read = openmem(text ? static_cast<const char *>(text) : "", int(size));
+  if (text) munmap(text, size);  // the engine keeps nothing of it
+  if (read) return 1;
   if (openH() || initH(0)) return 1;
   int tstep = 0;
   do {
