@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,12 +40,14 @@ struct TLine {
 
 // A data line kept between the passes: where it stands in the text and the
 // id it registered. Its words are split again when it is parsed, into one
-// reused line, so that the whole text never lies split in memory.
+// reused line, so that the whole text never lies split in memory. Offsets
+// into the text keep it small, as a large text keeps thousands of them.
 struct TLineRef {
+  std::uint32_t Start = 0, Len = 0;  // the line, from the text's start
   int No = 0;
-  int Section = -1;
-  std::string_view Text;
-  std::string_view Id;            // first word, inside Text
+  std::uint32_t IdOff = 0;           // first word, from the line's start
+  std::uint16_t IdLen = 0;           // its length (an id is far shorter)
+  std::int8_t Section = -1;
   bool Skip = false;
 };
 
@@ -74,7 +77,10 @@ public:
 private:
   TNetwork &Net;
   const TMessageSink &Sink;
+  const char *Text = nullptr;     // the text being read
   std::vector<TLineRef> Lines;
+  std::string_view TextOf(const TLineRef &ref) const { return {Text + ref.Start, ref.Len}; }
+  std::string_view IdOf(const TLineRef &ref) const { return {Text + ref.Start + ref.IdOff, ref.IdLen}; }
   TLine Work;                     // the line being read, its words reused
   int Errors = 0;
   std::vector<char> DemandsReplaced;
@@ -153,6 +159,14 @@ int TReader::Read(const char *text, std::size_t size) {
   std::size_t pos = 0;
   int no = 0;
   bool any = false;
+  // Lines are kept by their offsets in 32 bits; no network comes near.
+  if (size > 0xFFFFFFFFULL) {
+    TLine whole;
+    whole.No = 1;
+    Error(whole, {200, -1});
+    return 200;
+  }
+  Text = text;
   // Room for about one data line per 64 bytes of text, and an element row
   // in one of four, made once instead of growing step by step.
   Lines.reserve(size / 64 + 16);
@@ -235,22 +249,27 @@ int TReader::Read(const char *text, std::size_t size) {
 void TReader::Keep(const TLine &line) {
   TLineRef ref;
   ref.No = line.No;
-  ref.Section = line.Section;
-  ref.Text = line.Text;
+  ref.Section = std::int8_t(line.Section);
+  ref.Start = std::uint32_t(line.Text.data() - Text);
+  ref.Len = std::uint32_t(line.Text.size());
   ref.Skip = line.Skip;
   // The first word is the first place its text stands in the line (a quoted
-  // word lies right after its quote).
+  // word lies right after its quote). Only its opening matters of a word
+  // too long to be an id: a keyword is matched by its prefix.
   const std::size_t at = line.Text.find(line.Tok[0]);
-  if (at != std::string_view::npos) ref.Id = line.Text.substr(at, line.Tok[0].size());
+  if (at != std::string_view::npos) {
+    ref.IdOff = std::uint32_t(at);
+    ref.IdLen = std::uint16_t(std::min<std::size_t>(line.Tok[0].size(), 0xFFFF));
+  }
   Lines.push_back(ref);
 }
 
 TLine &TReader::Split(const TLineRef &ref) {
   Work.No = ref.No;
   Work.Section = ref.Section;
-  Work.Text = ref.Text;
+  Work.Text = TextOf(ref);
   Work.Skip = ref.Skip;
-  SplitWords(ref.Text, Work.Tok);
+  SplitWords(Work.Text, Work.Tok);
   return Work;
 }
 
@@ -261,14 +280,14 @@ void TReader::Register(TLine &line) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
     // Stored numbers are line numbers until CreateObjects.
     const auto [firstLine, added] =
-        map.Insert(id, int(Lines.size()), [this](int li) { return Lines[std::size_t(li)].Id; });
+        map.Insert(id, int(Lines.size()), [this](int li) { return IdOf(Lines[std::size_t(li)]); });
     if (!added) {
       // The heat export writes the orifice junction of a node once per
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
       const TLineRef &first = Lines[std::size_t(firstLine)];
       std::vector<std::string> firstWords, words;
-      SplitWords(first.Text, firstWords);
+      SplitWords(TextOf(first), firstWords);
       SplitWords(line.Text, words);
       if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && firstWords == words) Warning(line, {1, 0, true});
       else Error(line, {215, 0});
@@ -307,12 +326,12 @@ void TReader::CreateObjects() {
   // Units and head loss formula decide the defaults of pipes and valves, so
   // they are taken before any element, wherever [OPTIONS] stands.
   for (const TLineRef &ref : Lines)
-    if (ref.Section == S_OPTIONS && (MatchWord(ref.Id, "UNIT") || MatchWord(ref.Id, "HEADL"))) {
+    if (ref.Section == S_OPTIONS && (MatchWord(IdOf(ref), "UNIT") || MatchWord(IdOf(ref), "HEADL"))) {
       bool matched = false;
       OptionChoice(Split(ref), matched);
     }
   // Lines registered in pass one are numbered by their place in Lines.
-  auto idOf = [&](int lineIndex) { return std::string(Lines[lineIndex].Id); };
+  auto idOf = [&](int lineIndex) { return std::string(IdOf(Lines[std::size_t(lineIndex)])); };
   Net.Njuncs = int(JuncLines.size());
   Net.Nodes.resize(JuncLines.size() + TankLines.size());
   Net.Tanks.resize(TankLines.size());
