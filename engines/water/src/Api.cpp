@@ -303,7 +303,7 @@ int ENgetnodeid(int index, char *id) {
   if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
   if (!NodeOk(ZeroBased(index))) return 203;
-  std::strncpy(id, Utf8ToCp1251(Engine.Net.Nodes[ZeroBased(index)].Id).c_str(), 255);
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.NodeIds[std::size_t(ZeroBased(index))]).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
@@ -312,7 +312,7 @@ int ENgetlinkid(int index, char *id) {
   if (!id) return WE_ERR_NULL_POINTER;
   id[0] = '\0';
   if (!LinkOk(ZeroBased(index))) return 204;
-  std::strncpy(id, Utf8ToCp1251(Engine.Net.Links[ZeroBased(index)].Id).c_str(), 255);
+  std::strncpy(id, Utf8ToCp1251(Engine.Net.LinkIds[std::size_t(ZeroBased(index))]).c_str(), 255);
   id[255] = '\0';
   return 0;
 }

@@ -74,7 +74,7 @@ int TEngine::OpenH() {
   }
   int unlinked = 0;
   for (int i = 0; i < njuncs; i++)
-    if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(233, "узел", Net.Nodes[i].Id));
+    if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(233, "узел", Net.NodeId(i)));
   if (unlinked > 0) return 233;
 
   NodeHead.assign(nnodes, 0.0);

@@ -70,7 +70,7 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   }
 
   if (errcode > 0) {
-    Write(MsgHydWarning(110, ClockOfDay(), "(узел «" + Net.Nodes[errcode - 1].Id + "»)"));
+    Write(MsgHydWarning(110, ClockOfDay(), "(узел «" + Net.NodeId(errcode - 1) + "»)"));
     errcode = 110;
   }
   for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
@@ -207,9 +207,9 @@ std::string TEngine::NonFiniteElement() const {
       !AnyNonFinite(LinkFlow.data(), LinkFlow.size()))
     return {};
   for (int i = 0; i < Net.Nnodes(); i++)
-    if (!std::isfinite(NodeHead[i]) || !std::isfinite(NodeDemand[i])) return "узел «" + Net.Nodes[i].Id + "»";
+    if (!std::isfinite(NodeHead[i]) || !std::isfinite(NodeDemand[i])) return "узел «" + Net.NodeId(i) + "»";
   for (int k = 0; k < Net.Nlinks(); k++)
-    if (!std::isfinite(LinkFlow[k])) return "звено «" + Net.Links[k].Id + "»";
+    if (!std::isfinite(LinkFlow[k])) return "звено «" + Net.LinkId(k) + "»";
   return {};
 }
 

@@ -95,6 +95,10 @@ void TEngine::Demands() {
     FDemStart.assign(std::size_t(Net.Njuncs) + 1, 0);
     FDemBase.clear();
     FDemPat.clear();
+    std::size_t count = 0;
+    for (int i = 0; i < Net.Njuncs; i++) count += Net.Nodes[i].Demands.size();
+    FDemBase.reserve(count);
+    FDemPat.reserve(count);
     for (int i = 0; i < Net.Njuncs; i++) {
       for (const TDemand &d : Net.Nodes[i].Demands) {
         FDemBase.push_back(o.Hdsm ? d.BaseHdsm : d.Base);
@@ -356,7 +360,7 @@ int TEngine::HydWarnings(int iter, double relerr) {
   for (const TValve &valve : Net.Valves) {
     const int k = valve.Link;
     if (LinkStatus[k] >= XFCV) {
-      Write(MsgHydWarning(5, clock, "(клапан «" + Net.Links[k].Id + "»)"));
+      Write(MsgHydWarning(5, clock, "(клапан «" + Net.LinkId(k) + "»)"));
       flag = 5;
     }
   }
@@ -366,8 +370,8 @@ int TEngine::HydWarnings(int iter, double relerr) {
     const int k = pump.Link;
     if (FPump[p].Dry) {
       const int n = Net.Links[k].N1;
-      Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "» остановлен: давление на входе в узле «" +
-                                        Net.Nodes[n].Id + "» ниже допустимого)"));
+      Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "» остановлен: давление на входе в узле «" +
+                                        Net.NodeId(n) + "» ниже допустимого)"));
       flag = 4;
       continue;
     }
@@ -381,14 +385,14 @@ int TEngine::HydWarnings(int iter, double relerr) {
     // A held pump stands still while the pressure is above its target.
     if (s == XHEAD && FHeld[k] && !HoldNeedsHead(k)) continue;
     if (s == XHEAD || s == XFLOW) {
-      Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "»)"));
+      Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "»)"));
       flag = 4;
     } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed && !FPump[p].Stepped) {
       // At its top speed the pump does not reach the pressure to hold.
       const int c = FPump[p].HoldNode;
       if (HoldShortfall(int(p)) > band) {
-        Write(MsgHydWarning(4, clock, "(насос «" + Net.Links[k].Id + "» не держит давление в узле «" +
-                                          Net.Nodes[c].Id + "»)"));
+        Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "» не держит давление в узле «" +
+                                          Net.NodeId(c) + "»)"));
         flag = 4;
       }
     }

@@ -150,7 +150,7 @@ int InitTanks(TNetwork &net, const TMessageSink &sink) {
       }
     }
     if (levelErr) {
-      sink(MsgElementError(225, "бак", net.Nodes[tank.Node].Id));
+      sink(MsgElementError(225, "бак", net.NodeId(tank.Node)));
       err = 200;
     }
   }
@@ -241,7 +241,7 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
       }
     }
     if (code) {
-      sink(MsgElementError(code, "насос", net.Links[pump.Link].Id));
+      sink(MsgElementError(code, "насос", net.LinkId(pump.Link)));
       return 200;
     }
   }

@@ -119,8 +119,10 @@ private:
   TFail Press(const TLine &l);
   TFail End(const TLine &l);
 
-  // Junction ids registered in pass one, tanks and links by kind.
+  // Lines of the elements registered in pass one, by kind (counted there,
+  // listed once their numbers are known).
   std::vector<int> JuncLines, TankLines, PipeLines, PumpLines, ValveLines;
+  std::size_t Registered[S_COUNT] = {};
   int FindNode(const std::string &id) const { return Net.FindNode(id); }
   int FindLink(const std::string &id) const { return Net.FindLink(id); }
   // Pattern reference: -1 none, -2 unknown.
@@ -276,7 +278,7 @@ TLine &TReader::Split(const TLineRef &ref) {
 void TReader::Register(TLine &line) {
   const std::string &id = line.Tok[0];
   // Until CreateObjects numbers the elements, an id maps to its line.
-  auto addId = [&](TIdIndex &map, std::vector<int> &list) {
+  auto addId = [&](TIdIndex &map) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
     // Stored numbers are line numbers until CreateObjects.
     const auto [firstLine, added] =
@@ -294,15 +296,15 @@ void TReader::Register(TLine &line) {
       line.Skip = true;
       return;
     }
-    list.push_back(int(Lines.size()));  // the line is appended right after
+    Registered[line.Section]++;
   };
   switch (line.Section) {
-  case S_JUNCTIONS: addId(Net.NodeIndex, JuncLines); break;
+  case S_JUNCTIONS: addId(Net.NodeIndex); break;
   case S_RESERVOIRS:
-  case S_TANKS: addId(Net.NodeIndex, TankLines); break;
-  case S_PIPES: addId(Net.LinkIndex, PipeLines); break;
-  case S_PUMPS: addId(Net.LinkIndex, PumpLines); break;
-  case S_VALVES: addId(Net.LinkIndex, ValveLines); break;
+  case S_TANKS: addId(Net.NodeIndex); break;
+  case S_PIPES: addId(Net.LinkIndex); break;
+  case S_PUMPS: addId(Net.LinkIndex); break;
+  case S_VALVES: addId(Net.LinkIndex); break;
   case S_PATTERNS:
     if (!Net.PatternIndex.count(id)) {
       Net.PatternIndex.emplace(id, int(Net.Patterns.size()));
@@ -330,31 +332,60 @@ void TReader::CreateObjects() {
       bool matched = false;
       OptionChoice(Split(ref), matched);
     }
+  // Lines registered in pass one, in the order of the text, by kind.
+  JuncLines.reserve(Registered[S_JUNCTIONS]);
+  TankLines.reserve(Registered[S_RESERVOIRS] + Registered[S_TANKS]);
+  PipeLines.reserve(Registered[S_PIPES]);
+  PumpLines.reserve(Registered[S_PUMPS]);
+  ValveLines.reserve(Registered[S_VALVES]);
+  std::size_t nodeChars = 0, linkChars = 0;
+  for (std::size_t li = 0; li < Lines.size(); li++) {
+    const TLineRef &ref = Lines[li];
+    if (ref.Skip) continue;
+    switch (ref.Section) {
+    case S_JUNCTIONS: JuncLines.push_back(int(li)); nodeChars += ref.IdLen; break;
+    case S_RESERVOIRS:
+    case S_TANKS: TankLines.push_back(int(li)); nodeChars += ref.IdLen; break;
+    case S_PIPES: PipeLines.push_back(int(li)); linkChars += ref.IdLen; break;
+    case S_PUMPS: PumpLines.push_back(int(li)); linkChars += ref.IdLen; break;
+    case S_VALVES: ValveLines.push_back(int(li)); linkChars += ref.IdLen; break;
+    default: break;
+    }
+  }
   // Lines registered in pass one are numbered by their place in Lines.
-  auto idOf = [&](int lineIndex) { return std::string(IdOf(Lines[std::size_t(lineIndex)])); };
   Net.Njuncs = int(JuncLines.size());
   Net.Nodes.resize(JuncLines.size() + TankLines.size());
   Net.Tanks.resize(TankLines.size());
+  Net.NodeIds.Reserve(Net.Nodes.size(), nodeChars);
   int n = 0;
   // Each element's number by its line, for the id maps, which hold line
   // numbers until renumbered in one sweep below.
   std::vector<int> elementOfLine(Lines.size(), -1);
-  for (int li : JuncLines) { Net.Nodes[n].Id = idOf(li); elementOfLine[std::size_t(li)] = n; n++; }
+  for (int li : JuncLines) {
+    Net.NodeIds.Add(IdOf(Lines[std::size_t(li)]));
+    elementOfLine[std::size_t(li)] = n++;
+  }
   for (std::size_t t = 0; t < TankLines.size(); t++) {
-    int li = TankLines[t];
-    Net.Nodes[n].Id = idOf(li);
+    const int li = TankLines[t];
+    Net.NodeIds.Add(IdOf(Lines[std::size_t(li)]));
     elementOfLine[std::size_t(li)] = n;
     Net.Tanks[t].Node = n;
     n++;
   }
   Net.Npipes = int(PipeLines.size());
   Net.Links.resize(PipeLines.size() + PumpLines.size() + ValveLines.size());
+  Net.LinkIds.Reserve(Net.Links.size(), linkChars);
   Net.LinkPump.assign(Net.Links.size(), -1);
   Net.LinkValve.assign(Net.Links.size(), -1);
+  Net.Pumps.reserve(PumpLines.size());
+  Net.Valves.reserve(ValveLines.size());
   int k = 0;
-  for (int li : PipeLines) { Net.Links[k].Id = idOf(li); elementOfLine[std::size_t(li)] = k; k++; }
+  for (int li : PipeLines) {
+    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
+    elementOfLine[std::size_t(li)] = k++;
+  }
   for (int li : PumpLines) {
-    Net.Links[k].Id = idOf(li);
+    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
     elementOfLine[std::size_t(li)] = k;
     Net.LinkPump[k] = int(Net.Pumps.size());
     TPump p;
@@ -363,7 +394,7 @@ void TReader::CreateObjects() {
     k++;
   }
   for (int li : ValveLines) {
-    Net.Links[k].Id = idOf(li);
+    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
     elementOfLine[std::size_t(li)] = k;
     Net.LinkValve[k] = int(Net.Valves.size());
     TValve v;
@@ -827,8 +858,8 @@ TFail TReader::Quality(const TLine &l) {
   }
   if (!GetFloat(l.Tok[2], c0)) return {202, 2};
   if (c0 < 0.0) return {209, 2};
-  for (TNode &node : Net.Nodes)
-    if (l.Tok[0] <= node.Id && l.Tok[1] >= node.Id) node.C0 = c0;
+  for (int j = 0; j < Net.Nnodes(); j++)
+    if (l.Tok[0] <= Net.NodeIds[std::size_t(j)] && l.Tok[1] >= Net.NodeIds[std::size_t(j)]) Net.Nodes[j].C0 = c0;
   return {};
 }
 
@@ -902,7 +933,7 @@ TFail TReader::Status(const TLine &l) {
     return {};
   }
   for (int k = 0; k < Net.Nlinks(); k++)
-    if (l.Tok[0] <= Net.Links[k].Id && l.Tok[1] >= Net.Links[k].Id) ChangeStatus(k, status, y);
+    if (l.Tok[0] <= Net.LinkIds[std::size_t(k)] && l.Tok[1] >= Net.LinkIds[std::size_t(k)]) ChangeStatus(k, status, y);
   return {};
 }
 
@@ -1009,7 +1040,7 @@ TFail TReader::Reaction(const TLine &l) {
       return {};
     }
     for (int j = Net.Njuncs; j < Net.Nnodes(); j++)
-      if (InIdRange(Net.Nodes[j].Id, l.Tok[1], l.Tok[2])) Net.Tanks[j - Net.Njuncs].Kb = y;
+      if (InIdRange(Net.NodeId(j), l.Tok[1], l.Tok[2])) Net.Tanks[j - Net.Njuncs].Kb = y;
     return {};
   }
   if (!bulk && !wall) return {213, 0};
@@ -1019,8 +1050,8 @@ TFail TReader::Reaction(const TLine &l) {
     if (k >= 0) set(Net.Links[k]);
     return {};
   }
-  for (TLink &link : Net.Links)
-    if (InIdRange(link.Id, l.Tok[1], l.Tok[2])) set(link);
+  for (int k = 0; k < Net.Nlinks(); k++)
+    if (InIdRange(Net.LinkId(k), l.Tok[1], l.Tok[2])) set(Net.Links[k]);
   return {};
 }
 

@@ -43,11 +43,11 @@ void TIdIndex::Grow() {
 }
 
 int TNetwork::FindNode(const std::string &id) const {
-  return NodeIndex.Find(id, [this](int i) { return std::string_view(Nodes[std::size_t(i)].Id); });
+  return NodeIndex.Find(id, [this](int i) { return NodeIds[std::size_t(i)]; });
 }
 
 int TNetwork::FindLink(const std::string &id) const {
-  return LinkIndex.Find(id, [this](int k) { return std::string_view(Links[std::size_t(k)].Id); });
+  return LinkIndex.Find(id, [this](int k) { return LinkIds[std::size_t(k)]; });
 }
 int TNetwork::FindPattern(const std::string &id) const { return Lookup(PatternIndex, id); }
 int TNetwork::FindCurve(const std::string &id) const { return Lookup(CurveIndex, id); }
@@ -55,7 +55,7 @@ int TNetwork::FindCurve(const std::string &id) const { return Lookup(CurveIndex,
 int TNetwork::PumpOfLink(int k) const {
   if (k < 0 || k >= Nlinks()) return -1;
   if (LinkPump[k] >= 0) return LinkPump[k];
-  std::string id = Links[k].Id;
+  std::string id = LinkId(k);
   if (id.size() < 2 || id[0] != 'R') return -1;
   id[0] = 'F';
   const int twin = FindLink(id);

@@ -25,22 +25,22 @@ struct TDemand {
 // A quality source of a node ([SOURCES]).
 enum class TSourceType : std::uint8_t { Concen, Mass, Setpoint, FlowPaced };
 struct TSource {
-  TSourceType Type = TSourceType::Concen;
   double C0 = 0.0;   // strength as given: concentration (mg/L) or mass per minute
   int Pat = -1;      // pattern of the strength, -1 = none
+  TSourceType Type = TSourceType::Concen;
 };
 
 // How a tank mixes the water it holds ([MIXING]).
 enum class TMixModel : std::uint8_t { Mixed, TwoComp, Fifo, Lifo };
 
+// A node; its id is kept in TNetwork::NodeIds.
 struct TNode {
-  std::string Id;
   double El = 0.0;   // elevation (ft)
   double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
   double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
   double C0 = 0.0;   // initial quality as given (mg/L, hours or percent)
-  bool HasSource = false;
   TSource Source;
+  bool HasSource = false;
   std::vector<TDemand> Demands;
 };
 
@@ -62,16 +62,16 @@ struct TTank {
   bool IsReservoir() const { return A == 0.0; }
 };
 
+// A link; its id is kept in TNetwork::LinkIds.
 struct TLink {
-  std::string Id;
   int N1 = 0, N2 = 0;      // start and end node
   TLinkType Type = TLinkType::Pipe;
+  TStatus Status = OPEN;   // initial status
   double Diam = 0.0;       // diameter (ft)
   double Len = 0.0;        // length (ft)
   double Kc = 0.0;         // roughness, pump speed or valve setting (internal units)
   double Km = 0.0;         // minor loss coefficient on a flow basis (ft/cfs2)
   double R = 0.0;          // flow resistance
-  TStatus Status = OPEN;   // initial status
   double HeadValue = wconst::Missing;  // pump head value written ahead of the keywords
   // Reaction coefficients of a pipe: bulk (1/s) and wall (ft/s or
   // mass/ft2/s once converted); Missing = the global ones.
@@ -255,6 +255,28 @@ struct TPressHold {
   int Pat = -1;
 };
 
+// The ids of the elements of one kind, side by side in one text (a network
+// holds thousands, most a few characters long); id i is the i-th added.
+class TIdList {
+public:
+  void Reserve(std::size_t count, std::size_t chars) {
+    FStart.reserve(count + 1);
+    FText.reserve(chars);
+  }
+  void Add(std::string_view id) {
+    FText.append(id);
+    FStart.push_back(std::uint32_t(FText.size()));
+  }
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(FText.data() + FStart[i], FStart[i + 1] - FStart[i]);
+  }
+  std::size_t Size() const { return FStart.size() - 1; }
+
+private:
+  std::string FText;
+  std::vector<std::uint32_t> FStart{0};
+};
+
 // Element numbers by id: an open-addressing table of (hash, number) pairs
 // that keeps no copy of the ids; a lookup compares with the id that a
 // stored number stands for, given by the caller (keyOf). Eight bytes a
@@ -322,7 +344,8 @@ struct TNetwork {
   TOptions Opt;
   TTimes Times;
   double Ucf[U_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // user units per internal unit
-  // Node and link numbers by id (ids in Nodes[].Id and Links[].Id).
+  // Node and link ids, and their numbers by id.
+  TIdList NodeIds, LinkIds;
   TIdIndex NodeIndex, LinkIndex;
   std::unordered_map<std::string, int> PatternIndex, CurveIndex;
   std::vector<int> LinkPump;   // pump number of each link, -1 if not a pump
@@ -331,6 +354,8 @@ struct TNetwork {
   int Nnodes() const { return int(Nodes.size()); }
   int Nlinks() const { return int(Links.size()); }
   int Ntanks() const { return int(Tanks.size()); }
+  std::string NodeId(int i) const { return std::string(NodeIds[std::size_t(i)]); }
+  std::string LinkId(int k) const { return std::string(LinkIds[std::size_t(k)]); }
   int FindNode(const std::string &id) const;
   int FindLink(const std::string &id) const;
   int FindPattern(const std::string &id) const;
