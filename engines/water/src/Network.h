@@ -6,6 +6,7 @@
 #include "WaterTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,54 @@ struct TDemand {
   double Base = 0.0;      // cfs
   double BaseHdsm = 0.0;  // cfs
   int Pat = -1;           // pattern index, -1 = default pattern
+};
+
+// The demand categories of a junction. Nearly every junction has one: it
+// is held in place, and only a junction with more keeps them on the heap.
+class TDemandList {
+public:
+  TDemandList() = default;
+  TDemandList(const TDemandList &o) { *this = o; }
+  TDemandList &operator=(const TDemandList &o) {
+    if (this != &o) {
+      FOne = o.FOne;
+      FSize = o.FSize;
+      FMore = o.FMore ? std::make_unique<std::vector<TDemand>>(*o.FMore) : nullptr;
+    }
+    return *this;
+  }
+  TDemandList(TDemandList &&) noexcept = default;
+  TDemandList &operator=(TDemandList &&) noexcept = default;
+
+  bool empty() const { return FSize == 0; }
+  std::size_t size() const { return FSize; }
+  TDemand *begin() { return FMore ? FMore->data() : &FOne; }
+  TDemand *end() { return begin() + FSize; }
+  const TDemand *begin() const { return FMore ? FMore->data() : &FOne; }
+  const TDemand *end() const { return begin() + FSize; }
+  TDemand &operator[](std::size_t i) { return begin()[i]; }
+  const TDemand &operator[](std::size_t i) const { return begin()[i]; }
+  TDemand &front() { return *begin(); }
+  const TDemand &front() const { return *begin(); }
+  void clear() {
+    FMore.reset();
+    FSize = 0;
+  }
+  void push_back(const TDemand &d) {
+    if (FSize == 0) {
+      FOne = d;
+    } else {
+      if (!FMore) FMore = std::make_unique<std::vector<TDemand>>(1, FOne);
+      FMore->push_back(d);
+    }
+    FSize++;
+  }
+  void emplace_back() { push_back(TDemand{}); }
+
+private:
+  TDemand FOne;                                  // the only one, while FMore is empty
+  std::uint32_t FSize = 0;
+  std::unique_ptr<std::vector<TDemand>> FMore;   // all of them, once there are two
 };
 
 // A quality source of a node ([SOURCES]).
@@ -41,7 +90,7 @@ struct TNode {
   double C0 = 0.0;   // initial quality as given (mg/L, hours or percent)
   TSource Source;
   bool HasSource = false;
-  std::vector<TDemand> Demands;
+  TDemandList Demands;
 };
 
 struct TTank {
