@@ -38,18 +38,18 @@ struct TLine {
   bool Skip = false;              // its object could not be registered
 };
 
-// A data line kept between the passes: where it stands in the text and the
-// id it registered. Its words are split again when it is parsed, into one
-// reused line, so that the whole text never lies split in memory. Offsets
-// into the text keep it small, as a large text keeps thousands of them.
+// An [OPTIONS] line read ahead of the elements: where it stands in the text.
 struct TLineRef {
-  std::uint32_t Start = 0, Len = 0;  // the line, from the text's start
+  std::size_t Start = 0, Len = 0;
   int No = 0;
-  std::uint32_t IdOff = 0;           // first word, from the line's start
-  std::uint16_t IdLen = 0;           // its length (an id is far shorter)
-  std::int8_t Section = -1;
-  bool Skip = false;
 };
+
+// Element kinds as they are numbered: junctions before tanks and
+// reservoirs, pipes before pumps before valves.
+enum TKind { K_JUNCTION, K_TANK, K_PIPE, K_PUMP, K_VALVE, K_COUNT };
+constexpr int KindBits = 3;
+// Until the elements are numbered, an id table holds kind and place in kind.
+constexpr int MaxInKind = (1 << (31 - KindBits)) - 1;
 
 // Sections whose rows the calculation reads (the others, drawing and report
 // layout among them, are passed over unsplit).
@@ -78,10 +78,17 @@ private:
   TNetwork &Net;
   const TMessageSink &Sink;
   const char *Text = nullptr;     // the text being read
-  std::vector<TLineRef> Lines;
-  std::string_view TextOf(const TLineRef &ref) const { return {Text + ref.Start, ref.Len}; }
-  std::string_view IdOf(const TLineRef &ref) const { return {Text + ref.Start + ref.IdOff, ref.IdLen}; }
+  std::size_t Size = 0;
+  bool AnyNul = false;            // whether a NUL byte stands anywhere in it
   TLine Work;                     // the line being read, its words reused
+  // Ids of each kind in the order of the text, the text of every junction
+  // line by its start (a repeated junction row is compared word by word),
+  // numbers of the lines whose element could not be registered, and the
+  // [OPTIONS] lines that decide the elements' defaults.
+  TIdList KindIds[K_COUNT];
+  std::vector<std::uint32_t> JuncStart;
+  std::vector<int> SkippedLines;
+  std::vector<TLineRef> UnitLines;
   int Errors = 0;
   std::vector<char> DemandsReplaced;
   TRuleParser RuleState;
@@ -89,10 +96,14 @@ private:
 
   void Error(const TLine &line, TFail f);
   void Warning(const TLine &line, TFail f);
+  // Walks the lines from pos: the next line and its number, false at the end.
+  bool NextLine(std::size_t &pos, int &no, std::string_view &line) const;
+  // The section a header word names, -1 if none.
+  static int SectionOf(std::string_view word);
   void Register(TLine &line);
-  void Keep(const TLine &line);  // keeps the line for pass two
-  // Splits a kept line's words into Work.
-  TLine &Split(const TLineRef &ref);
+  std::string_view KindId(int value) const {
+    return KindIds[value & ((1 << KindBits) - 1)][std::size_t(value >> KindBits)];
+  }
   void CreateObjects();
   TFail Parse(TLine &line);
 
@@ -119,10 +130,6 @@ private:
   TFail Press(const TLine &l);
   TFail End(const TLine &l);
 
-  // Lines of the elements registered in pass one, by kind (counted there,
-  // listed once their numbers are known).
-  std::vector<int> JuncLines, TankLines, PipeLines, PumpLines, ValveLines;
-  std::size_t Registered[S_COUNT] = {};
   int FindNode(const std::string &id) const { return Net.FindNode(id); }
   int FindLink(const std::string &id) const { return Net.FindLink(id); }
   // Pattern reference: -1 none, -2 unknown.
@@ -154,14 +161,26 @@ void TReader::Warning(const TLine &line, TFail f) {
   Sink(MsgInputWarning(f.Code, word, line.No, section));
 }
 
+bool TReader::NextLine(std::size_t &pos, int &no, std::string_view &line) const {
+  if (pos >= Size) return false;
+  // The line ends at LF or CR, whichever comes first.
+  std::size_t e = std::size_t(LineEnd(Text + pos, Text + Size) - Text);
+  line = std::string_view(Text + pos, e - pos);
+  if (e < Size && Text[e] == '\r' && e + 1 < Size && Text[e + 1] == '\n') e++;
+  pos = e + 1;
+  no++;
+  return true;
+}
+
+int TReader::SectionOf(std::string_view word) {
+  for (int s = 0; s < S_COUNT; s++)
+    if (MatchWord(word, SectKey[s])) return s;
+  return -1;
+}
+
 int TReader::Read(const char *text, std::size_t size) {
-  // Lines, words and sections (pass one also registers every element id).
-  int section = -1;
-  bool afterEnd = false;
-  std::size_t pos = 0;
-  int no = 0;
-  bool any = false;
-  // Lines are kept by their offsets in 32 bits; no network comes near.
+  // Junction lines are remembered by their offsets in 32 bits; no network
+  // comes near.
   if (size > 0xFFFFFFFFULL) {
     TLine whole;
     whole.No = 1;
@@ -169,28 +188,28 @@ int TReader::Read(const char *text, std::size_t size) {
     return 200;
   }
   Text = text;
-  // Room for about one data line per 64 bytes of text, and an element row
-  // in one of four, made once instead of growing step by step.
-  Lines.reserve(size / 64 + 16);
+  Size = size;
   // A NUL byte anywhere is looked for once; lines are searched for it only
   // when there is one.
-  const bool anyNul = std::memchr(text, '\0', size) != nullptr;
+  AnyNul = std::memchr(text, '\0', size) != nullptr;
   Net.NodeIndex.Reserve(size / 160 + 16);
   Net.LinkIndex.Reserve(size / 160 + 16);
-  while (pos < size) {
-    // The line ends at LF or CR, whichever comes first (searched for in
-    // bulk rather than character by character).
-    std::size_t e = size;
-    if (const void *lf = std::memchr(text + pos, '\n', size - pos)) e = std::size_t(static_cast<const char *>(lf) - text);
-    if (const void *cr = std::memchr(text + pos, '\r', e - pos)) e = std::size_t(static_cast<const char *>(cr) - text);
+
+  // Pass one: sections, and the id of every element (its first word). The
+  // text is walked again for the data rather than kept split in between.
+  int section = -1;
+  bool afterEnd = false;
+  bool any = false;
+  std::size_t pos = 0;
+  int no = 0;
+  std::string_view text1;
+  while (NextLine(pos, no, text1)) {
     TLine &line = Work;
     line.Section = -1;
     line.Skip = false;
-    line.No = ++no;
-    line.Text = std::string_view(text + pos, e - pos);
-    if (e < size && text[e] == '\r' && e + 1 < size && text[e + 1] == '\n') e++;
-    pos = e + 1;
-    if (anyNul && line.Text.find('\0') != std::string_view::npos) {
+    line.No = no;
+    line.Text = text1;
+    if (AnyNul && line.Text.find('\0') != std::string_view::npos) {
       line.Section = section;
       Error(line, {201, -1});
       continue;
@@ -203,23 +222,13 @@ int TReader::Read(const char *text, std::size_t size) {
         continue;
       }
     }
-    // Pass one needs only the first word: the element's id or the header.
     SplitWords(line.Text, line.Tok, 1);
     if (line.Tok.empty()) continue;
     any = true;
-    if (afterEnd) {
-      line.Section = S_END;
-      Keep(line);
-      continue;
-    }
+    if (afterEnd) continue;
     if (line.Tok[0][0] == '[') {
-      section = -1;
-      for (int s = 0; s < S_COUNT; s++)
-        if (MatchWord(line.Tok[0], SectKey[s])) { section = s; break; }
-      if (section < 0) {
-        line.Section = -1;
-        Error(line, {299, 0});
-      }
+      section = SectionOf(line.Tok[0]);
+      if (section < 0) Error(line, {299, 0});
       if (section >= 0) Seen[section] = true;
       if (section == S_END) afterEnd = true;
       continue;
@@ -227,7 +236,9 @@ int TReader::Read(const char *text, std::size_t size) {
     if (section < 0 || !HasData(section)) continue;
     line.Section = section;
     Register(line);
-    Keep(line);
+    if (line.Skip) SkippedLines.push_back(no);
+    if (section == S_OPTIONS && (MatchWord(line.Tok[0], "UNIT") || MatchWord(line.Tok[0], "HEADL")))
+      UnitLines.push_back({std::size_t(line.Text.data() - text), line.Text.size(), no});
   }
   if (!any) {
     TLine empty;
@@ -237,10 +248,39 @@ int TReader::Read(const char *text, std::size_t size) {
   }
   CreateObjects();
 
-  // Pass two: the data of every line, in the order of the text.
-  for (const TLineRef &ref : Lines) {
-    if (ref.Skip) continue;
-    TLine &line = Split(ref);
+  // Pass two: the data of every line, in the order of the text (the same
+  // lines pass one took, less those whose element was refused).
+  section = -1;
+  afterEnd = false;
+  pos = 0;
+  no = 0;
+  std::size_t skipped = 0;
+  while (NextLine(pos, no, text1)) {
+    if (AnyNul && text1.find('\0') != std::string_view::npos) continue;
+    if (section >= 0 && !HasData(section) && !afterEnd) {
+      const std::size_t first = text1.find_first_not_of(" \t");
+      if (first == std::string_view::npos || text1[first] != '[') continue;
+    }
+    TLine &line = Work;
+    line.No = no;
+    line.Text = text1;
+    line.Skip = false;
+    SplitWords(text1, line.Tok);
+    if (line.Tok.empty()) continue;
+    if (afterEnd) {
+      line.Section = S_END;
+    } else if (line.Tok[0][0] == '[') {
+      section = SectionOf(line.Tok[0]);
+      if (section == S_END) afterEnd = true;
+      continue;
+    } else {
+      if (section < 0 || !HasData(section)) continue;
+      line.Section = section;
+    }
+    if (skipped < SkippedLines.size() && SkippedLines[skipped] == no) {
+      skipped++;
+      continue;
+    }
     TFail f = Parse(line);
     if (f.Warning) Warning(line, f);
     else if (f.Code > 0) Error(line, f);
@@ -248,63 +288,46 @@ int TReader::Read(const char *text, std::size_t size) {
   return Errors > 0 ? 200 : 0;
 }
 
-void TReader::Keep(const TLine &line) {
-  TLineRef ref;
-  ref.No = line.No;
-  ref.Section = std::int8_t(line.Section);
-  ref.Start = std::uint32_t(line.Text.data() - Text);
-  ref.Len = std::uint32_t(line.Text.size());
-  ref.Skip = line.Skip;
-  // The first word is the first place its text stands in the line (a quoted
-  // word lies right after its quote). Only its opening matters of a word
-  // too long to be an id: a keyword is matched by its prefix.
-  const std::size_t at = line.Text.find(line.Tok[0]);
-  if (at != std::string_view::npos) {
-    ref.IdOff = std::uint32_t(at);
-    ref.IdLen = std::uint16_t(std::min<std::size_t>(line.Tok[0].size(), 0xFFFF));
-  }
-  Lines.push_back(ref);
-}
-
-TLine &TReader::Split(const TLineRef &ref) {
-  Work.No = ref.No;
-  Work.Section = ref.Section;
-  Work.Text = TextOf(ref);
-  Work.Skip = ref.Skip;
-  SplitWords(Work.Text, Work.Tok);
-  return Work;
-}
-
 void TReader::Register(TLine &line) {
   const std::string &id = line.Tok[0];
-  // Until CreateObjects numbers the elements, an id maps to its line.
-  auto addId = [&](TIdIndex &map) {
+  // Until CreateObjects numbers the elements, an id maps to its kind and its
+  // place among the elements of that kind.
+  auto addId = [&](TIdIndex &map, TKind kind) {
     if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
-    // Stored numbers are line numbers until CreateObjects.
-    const auto [firstLine, added] =
-        map.Insert(id, int(Lines.size()), [this](int li) { return IdOf(Lines[std::size_t(li)]); });
+    TIdList &ids = KindIds[kind];
+    if (ids.Size() >= std::size_t(MaxInKind)) { Error(line, {200, 0}); line.Skip = true; return; }
+    const int value = int(ids.Size() << KindBits) | kind;
+    const auto [first, added] = map.Insert(id, value, [this](int v) { return KindId(v); });
     if (!added) {
       // The heat export writes the orifice junction of a node once per
       // pipe that ends there: a junction row repeated word for word is
       // passed over.
-      const TLineRef &first = Lines[std::size_t(firstLine)];
-      std::vector<std::string> firstWords, words;
-      SplitWords(TextOf(first), firstWords);
-      SplitWords(line.Text, words);
-      if (line.Section == S_JUNCTIONS && first.Section == S_JUNCTIONS && firstWords == words) Warning(line, {1, 0, true});
+      bool repeated = false;
+      if (kind == K_JUNCTION && (first & ((1 << KindBits) - 1)) == K_JUNCTION) {
+        std::size_t at = JuncStart[std::size_t(first >> KindBits)];
+        int firstNo = 0;
+        std::string_view firstText;
+        NextLine(at, firstNo, firstText);
+        std::vector<std::string> firstWords, words;
+        SplitWords(firstText, firstWords);
+        SplitWords(line.Text, words);
+        repeated = firstWords == words;
+      }
+      if (repeated) Warning(line, {1, 0, true});
       else Error(line, {215, 0});
       line.Skip = true;
       return;
     }
-    Registered[line.Section]++;
+    ids.Add(id);
+    if (kind == K_JUNCTION) JuncStart.push_back(std::uint32_t(line.Text.data() - Text));
   };
   switch (line.Section) {
-  case S_JUNCTIONS: addId(Net.NodeIndex); break;
+  case S_JUNCTIONS: addId(Net.NodeIndex, K_JUNCTION); break;
   case S_RESERVOIRS:
-  case S_TANKS: addId(Net.NodeIndex); break;
-  case S_PIPES: addId(Net.LinkIndex); break;
-  case S_PUMPS: addId(Net.LinkIndex); break;
-  case S_VALVES: addId(Net.LinkIndex); break;
+  case S_TANKS: addId(Net.NodeIndex, K_TANK); break;
+  case S_PIPES: addId(Net.LinkIndex, K_PIPE); break;
+  case S_PUMPS: addId(Net.LinkIndex, K_PUMP); break;
+  case S_VALVES: addId(Net.LinkIndex, K_VALVE); break;
   case S_PATTERNS:
     if (!Net.PatternIndex.count(id)) {
       Net.PatternIndex.emplace(id, int(Net.Patterns.size()));
@@ -327,82 +350,49 @@ void TReader::Register(TLine &line) {
 void TReader::CreateObjects() {
   // Units and head loss formula decide the defaults of pipes and valves, so
   // they are taken before any element, wherever [OPTIONS] stands.
-  for (const TLineRef &ref : Lines)
-    if (ref.Section == S_OPTIONS && (MatchWord(IdOf(ref), "UNIT") || MatchWord(IdOf(ref), "HEADL"))) {
-      bool matched = false;
-      OptionChoice(Split(ref), matched);
-    }
-  // Lines registered in pass one, in the order of the text, by kind.
-  JuncLines.reserve(Registered[S_JUNCTIONS]);
-  TankLines.reserve(Registered[S_RESERVOIRS] + Registered[S_TANKS]);
-  PipeLines.reserve(Registered[S_PIPES]);
-  PumpLines.reserve(Registered[S_PUMPS]);
-  ValveLines.reserve(Registered[S_VALVES]);
-  std::size_t nodeChars = 0, linkChars = 0;
-  for (std::size_t li = 0; li < Lines.size(); li++) {
-    const TLineRef &ref = Lines[li];
-    if (ref.Skip) continue;
-    switch (ref.Section) {
-    case S_JUNCTIONS: JuncLines.push_back(int(li)); nodeChars += ref.IdLen; break;
-    case S_RESERVOIRS:
-    case S_TANKS: TankLines.push_back(int(li)); nodeChars += ref.IdLen; break;
-    case S_PIPES: PipeLines.push_back(int(li)); linkChars += ref.IdLen; break;
-    case S_PUMPS: PumpLines.push_back(int(li)); linkChars += ref.IdLen; break;
-    case S_VALVES: ValveLines.push_back(int(li)); linkChars += ref.IdLen; break;
-    default: break;
-    }
+  for (const TLineRef &ref : UnitLines) {
+    Work.No = ref.No;
+    Work.Section = S_OPTIONS;
+    Work.Text = std::string_view(Text + ref.Start, ref.Len);
+    Work.Skip = false;
+    SplitWords(Work.Text, Work.Tok);
+    bool matched = false;
+    OptionChoice(Work, matched);
   }
-  // Lines registered in pass one are numbered by their place in Lines.
-  Net.Njuncs = int(JuncLines.size());
-  Net.Nodes.resize(JuncLines.size() + TankLines.size());
-  Net.Tanks.resize(TankLines.size());
-  Net.NodeIds.Reserve(Net.Nodes.size(), nodeChars);
-  int n = 0;
-  // Each element's number by its line, for the id maps, which hold line
-  // numbers until renumbered in one sweep below.
-  std::vector<int> elementOfLine(Lines.size(), -1);
-  for (int li : JuncLines) {
-    Net.NodeIds.Add(IdOf(Lines[std::size_t(li)]));
-    elementOfLine[std::size_t(li)] = n++;
-  }
-  for (std::size_t t = 0; t < TankLines.size(); t++) {
-    const int li = TankLines[t];
-    Net.NodeIds.Add(IdOf(Lines[std::size_t(li)]));
-    elementOfLine[std::size_t(li)] = n;
-    Net.Tanks[t].Node = n;
-    n++;
-  }
-  Net.Npipes = int(PipeLines.size());
-  Net.Links.resize(PipeLines.size() + PumpLines.size() + ValveLines.size());
-  Net.LinkIds.Reserve(Net.Links.size(), linkChars);
+  JuncStart = std::vector<std::uint32_t>();
+  const std::size_t njuncs = KindIds[K_JUNCTION].Size(), ntanks = KindIds[K_TANK].Size();
+  const std::size_t npipes = KindIds[K_PIPE].Size(), npumps = KindIds[K_PUMP].Size();
+  const std::size_t nvalves = KindIds[K_VALVE].Size();
+  // Nodes are junctions, then tanks; links pipes, pumps, valves; each kind
+  // in the order of the text.
+  Net.Njuncs = int(njuncs);
+  Net.Nodes.resize(njuncs + ntanks);
+  Net.Tanks.resize(ntanks);
+  for (std::size_t t = 0; t < ntanks; t++) Net.Tanks[t].Node = int(njuncs + t);
+  Net.NodeIds = std::move(KindIds[K_JUNCTION]);
+  for (std::size_t t = 0; t < ntanks; t++) Net.NodeIds.Add(KindIds[K_TANK][t]);
+  Net.Npipes = int(npipes);
+  Net.Links.resize(npipes + npumps + nvalves);
+  Net.LinkIds = std::move(KindIds[K_PIPE]);
+  for (std::size_t k = 0; k < npumps; k++) Net.LinkIds.Add(KindIds[K_PUMP][k]);
+  for (std::size_t k = 0; k < nvalves; k++) Net.LinkIds.Add(KindIds[K_VALVE][k]);
+  for (TIdList &ids : KindIds) ids = TIdList();
   Net.LinkPump.assign(Net.Links.size(), -1);
   Net.LinkValve.assign(Net.Links.size(), -1);
-  Net.Pumps.reserve(PumpLines.size());
-  Net.Valves.reserve(ValveLines.size());
-  int k = 0;
-  for (int li : PipeLines) {
-    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
-    elementOfLine[std::size_t(li)] = k++;
+  Net.Pumps.resize(npumps);
+  Net.Valves.resize(nvalves);
+  for (std::size_t p = 0; p < npumps; p++) {
+    const int k = int(npipes + p);
+    Net.LinkPump[std::size_t(k)] = int(p);
+    Net.Pumps[p].Link = k;
   }
-  for (int li : PumpLines) {
-    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
-    elementOfLine[std::size_t(li)] = k;
-    Net.LinkPump[k] = int(Net.Pumps.size());
-    TPump p;
-    p.Link = k;
-    Net.Pumps.push_back(p);
-    k++;
+  for (std::size_t v = 0; v < nvalves; v++) {
+    const int k = int(npipes + npumps + v);
+    Net.LinkValve[std::size_t(k)] = int(v);
+    Net.Valves[v].Link = k;
   }
-  for (int li : ValveLines) {
-    Net.LinkIds.Add(IdOf(Lines[std::size_t(li)]));
-    elementOfLine[std::size_t(li)] = k;
-    Net.LinkValve[k] = int(Net.Valves.size());
-    TValve v;
-    v.Link = k;
-    Net.Valves.push_back(v);
-    k++;
-  }
-  auto renumber = [&](int li) { return elementOfLine[std::size_t(li)]; };
+  const int offset[K_COUNT] = {0, int(njuncs), 0, int(npipes), int(npipes + npumps)};
+  auto renumber = [&](int value) { return offset[value & ((1 << KindBits) - 1)] + (value >> KindBits); };
   Net.NodeIndex.Renumber(renumber);
   Net.LinkIndex.Renumber(renumber);
   DemandsReplaced.assign(Net.Njuncs, 0);

@@ -138,6 +138,22 @@ const char *WordEnd(const char *p, const char *end) {
 
 }  // namespace
 
+const char *LineEnd(const char *p, const char *end) {
+#if defined(__SSE2__)
+  // Sixteen characters a step; the tail is read through a copy so that no
+  // byte past the text is touched.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+      return p + std::countr_zero(m);
+  }
+#endif
+  for (; p < end; p++)
+    if (*p == '\n' || *p == '\r') return p;
+  return end;
+}
+
 void SplitWords(std::string_view line, std::vector<std::string> &words, std::size_t maxWords) {
   words.clear();
   const std::size_t semi = line.find(';');

@@ -23,6 +23,9 @@ bool GetFloat(std::string_view word, double &value);
 void SplitWords(std::string_view line, std::vector<std::string> &words,
                 std::size_t maxWords = std::size_t(-1));
 
+// The first LF or CR from p, or end.
+const char *LineEnd(const char *p, const char *end);
+
 // Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
 double HoursOf(std::string_view time, std::string_view units);
 
