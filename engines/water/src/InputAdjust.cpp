@@ -186,7 +186,7 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
     if (pump.Hcurve < 0) {
       // Without a curve: a fixed head gain when the row gives a head value;
       // a pump that holds a pressure needs neither.
-      const double hvalue = net.Links[pump.Link].HeadValue;
+      const double hvalue = pump.HeadValue;
       const bool held = pump.Hold >= 0;
       if (hvalue > 0.0 || held) {
         pump.Ptype = hvalue > 0.0 ? TPumpType::ConstHead : TPumpType::NoCurve;

@@ -587,7 +587,7 @@ TFail TReader::Pump(const TLine &l) {
   int m = 4;
   double y;
   if (n > 3 && GetFloat(l.Tok[3], y)) {
-    link.HeadValue = y;
+    pump.HeadValue = y;
     m = 5;
   }
   for (; m < n; m += 2) {

@@ -66,7 +66,8 @@ public:
   void emplace_back() { push_back(TDemand{}); }
 
 private:
-  TDemand FOne;                                  // the only one, while FMore is empty
+  // The only one while FMore is empty; the count shares its spare room.
+  [[no_unique_address]] TDemand FOne;
   std::uint32_t FSize = 0;
   std::unique_ptr<std::vector<TDemand>> FMore;   // all of them, once there are two
 };
@@ -88,7 +89,8 @@ struct TNode {
   double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
   double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
   double C0 = 0.0;   // initial quality as given (mg/L, hours or percent)
-  TSource Source;
+  // HasSource fits in the spare room of Source.
+  [[no_unique_address]] TSource Source;
   bool HasSource = false;
   TDemandList Demands;
 };
@@ -121,7 +123,6 @@ struct TLink {
   double Kc = 0.0;         // roughness, pump speed or valve setting (internal units)
   double Km = 0.0;         // minor loss coefficient on a flow basis (ft/cfs2)
   double R = 0.0;          // flow resistance
-  double HeadValue = wconst::Missing;  // pump head value written ahead of the keywords
   // Reaction coefficients of a pipe: bulk (1/s) and wall (ft/s or
   // mass/ft2/s once converted); Missing = the global ones.
   double Kb = wconst::Missing;
@@ -145,6 +146,7 @@ struct TPump {
   double Ecost = 0.0;      // energy price, 0 = the global one
   int Epat = -1;           // energy price pattern
   int Hold = -1;           // its pressure hold (TNetwork::PressHolds), -1 = none
+  double HeadValue = wconst::Missing;  // head value written ahead of the keywords
 };
 
 struct TValve {
