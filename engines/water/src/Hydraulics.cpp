@@ -311,31 +311,38 @@ double TEngine::TankGradeAt(int i, double v) const {
 
 int TEngine::DisconnectedCount() const {
   // Junctions with demand that no open path joins to a tank or reservoir.
-  const int nnodes = Net.Nnodes();
+  // The walk works on plain pointers: with the vectors' own, every step
+  // would load them again, as a push might have moved them.
+  const int nnodes = Net.Nnodes(), njuncs = Net.Njuncs;
   std::vector<char> &marked = FWorkMark;
   std::vector<int> &stack = FWorkStack;
   std::fill(marked.begin(), marked.end(), 0);
-  stack.clear();
-  for (int n = Net.Njuncs; n < nnodes; n++) {
-    marked[n] = 1;
-    stack.push_back(n);
+  stack.resize(std::size_t(nnodes));  // each node is pushed at most once
+  char *mark = marked.data();
+  int *top = stack.data();
+  const int *adjStart = FAdjStart.data(), *adjLink = FAdjLink.data();
+  const int *n1 = FLinkN1.data(), *n2 = FLinkN2.data();
+  const TStatus *status = LinkStatus.data();
+  int *sp = top;
+  for (int n = njuncs; n < nnodes; n++) {
+    mark[n] = 1;
+    *sp++ = n;
   }
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
-      const int k = FAdjLink[a];
-      if (LinkStatus[k] <= CLOSED) continue;
-      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
-      if (!marked[m]) {
-        marked[m] = 1;
-        stack.push_back(m);
+  while (sp != top) {
+    const int n = *--sp;
+    for (int a = adjStart[n]; a < adjStart[n + 1]; a++) {
+      const int k = adjLink[a];
+      if (status[k] <= CLOSED) continue;
+      const int m = n1[k] == n ? n2[k] : n1[k];
+      if (!mark[m]) {
+        mark[m] = 1;
+        *sp++ = m;
       }
     }
   }
   int count = 0;
-  for (int i = 0; i < Net.Njuncs; i++)
-    if (!marked[i] && NodeDemand[i] != 0.0) count++;
+  for (int i = 0; i < njuncs; i++)
+    if (!mark[i] && NodeDemand[i] != 0.0) count++;
   return count;
 }
 
