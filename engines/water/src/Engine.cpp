@@ -167,6 +167,7 @@ int TEngine::OpenH() {
     FDry[i] = 1;
     FDryJuncs.push_back(i);
   }
+  ListEmitters();
   FBranchOpen.assign(njuncs, 0);
   FConstHP.assign(nlinks, 0);
   FTankLinks.clear();
@@ -195,6 +196,12 @@ int TEngine::OpenH() {
   FHasState = true;
   FHasResults = false;
   return 0;
+}
+
+void TEngine::ListEmitters() {
+  FEmitters.clear();
+  for (int i = 0; i < Net.Njuncs; i++)
+    if (Net.Nodes[i].Ke != 0.0) FEmitters.push_back(i);
 }
 
 int TEngine::InitH(int flag) {

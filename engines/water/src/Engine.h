@@ -327,6 +327,9 @@ private:
   // and the open links left at each in BranchFlows.
   std::vector<char> FDry;
   std::vector<int> FDryJuncs;
+  // Junctions with an emitter, in order (the trial loops visit only them).
+  std::vector<int> FEmitters;
+  void ListEmitters();
   std::vector<int> FBranchOpen;
   // The flows BranchFlows set to none, as the solution left them: the next
   // time's trials start from these, not from the cleaned values.

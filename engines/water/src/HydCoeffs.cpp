@@ -257,9 +257,8 @@ void TEngine::MatrixCoeffs() {
   }
 
   // Emitters: a pipe from the junction to a reservoir at its elevation.
-  for (int i = 0; i < njuncs; i++) {
+  for (const int i : FEmitters) {
     const TNode &node = Net.Nodes[i];
-    if (node.Ke == 0.0) continue;
     double hloss, hgrad;
     EmitterHeadloss(i, hloss, hgrad);
     FSolver.AddToDiag(i, 1.0 / hgrad);

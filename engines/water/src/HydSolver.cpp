@@ -291,8 +291,7 @@ double TEngine::NewFlows(double &maxFlowChange) {
   }
 
   // Emitters.
-  for (int i = 0; i < njuncs; i++) {
-    if (Net.Nodes[i].Ke == 0.0) continue;
+  for (const int i : FEmitters) {
     double hloss, hgrad;
     EmitterHeadloss(i, hloss, hgrad);
     const double dh = NodeHead[i] - Net.Nodes[i].El;
