@@ -197,6 +197,7 @@ void TEngine::HeadlossCoeffs() {
   // The flows' powers for Hazen-Williams in one vector pass, parked in P
   // (every link's own coefficient then overwrites its place).
   if (hw) fastpow::AbsPowBlock(flow, hexp - 1.0, pv, nlinks);
+  FDwTurbulent.clear();
   for (int k = 0; k < nlinks; k++) {
     switch (type[k]) {
     case TLinkType::CVPipe:
@@ -207,8 +208,13 @@ void TEngine::HeadlossCoeffs() {
       }
       const TLink &link = Net.Links[k];
       if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, HWPow(flow[k], hexp, pv[k]), pv[k], yv[k]);
-      else if (dw) DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
-      else PipeCoeff(k);
+      else if (dw) {
+        // Turbulent flow is worked out below, pipe after pipe in stages.
+        if (std::fabs(flow[k]) * dwInvS[k] >= A1) FDwTurbulent.push_back(k);
+        else DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
+      } else {
+        PipeCoeff(k);
+      }
       break;
     }
     case TLinkType::Pump: PumpCoeff(k); break;
@@ -223,6 +229,47 @@ void TEngine::HeadlossCoeffs() {
       else P[k] = 0.0;
       break;
     }
+  }
+  if (!FDwTurbulent.empty()) DWTurbulentCoeffs();
+}
+
+void TEngine::DWTurbulentCoeffs() {
+  // The friction factor of every turbulent pipe (Swamee-Jain), in stages
+  // over all of them: the logarithms and the exponential are library calls
+  // whose results feed the next step, so taken pipe by pipe they wait on
+  // one another, while one stage for all pipes keeps the processor busy.
+  // Each value is computed by the very operations of FrictionFactor and
+  // DWPipeCoeffOf, in their order (P and Y hold the stages' results).
+  const int *turb = FDwTurbulent.data();
+  const int n = int(FDwTurbulent.size());
+  const double *flow = LinkFlow.data(), *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
+  double *pv = P.data(), *yv = Y.data();
+  for (int j = 0; j < n; j++) {
+    const int k = turb[j];
+    pv[k] = std::log(std::fabs(flow[k]) * dwInvS[k]);
+  }
+  for (int j = 0; j < n; j++) {
+    const int k = turb[j];
+    pv[k] = A8 * std::exp(-0.9 * pv[k]);  // y1
+  }
+  for (int j = 0; j < n; j++) {
+    const int k = turb[j];
+    yv[k] = A9 * std::log(dwRough[k] + pv[k]);  // y3
+  }
+  for (int j = 0; j < n; j++) {
+    const int k = turb[j];
+    const TLink &link = Net.Links[k];
+    const double r = link.R, km = link.Km;
+    const double q = std::fabs(flow[k]);
+    const double y1 = pv[k], y2 = dwRough[k] + y1, y3 = yv[k];
+    const double d = 1.0 / (y2 * y3 * y3 * y3);
+    const double dfdqq = 1.8 * A9 * y1 * d;
+    const double f = y2 * y3 * d;
+    const double r1 = f * r + km;
+    const double hloss = r1 * q * flow[k];
+    const double hgrad = 2.0 * r1 * q + dfdqq * r * q;
+    pv[k] = 1.0 / hgrad;
+    yv[k] = hloss * pv[k];
   }
 }
 
