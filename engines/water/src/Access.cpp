@@ -200,6 +200,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
   case NV_ELEVATION:
     if (!junction) return 209;
     node.El = value / ucf[U_ELEV];
+    if (std::size_t(i) < FJuncEl.size()) FJuncEl[std::size_t(i)] = node.El;
     return 0;
   case NV_BASEDEMAND: {
     if (!junction) return 0;

@@ -116,17 +116,17 @@ int TEngine::OpenH() {
   }
   std::vector<int> slots;
   FSolver.Analyse(njuncs, couplings, slots);
-  FLinkCoef.assign(nlinks, -1);
-  for (std::size_t p = 0; p < slots.size(); p++) FLinkCoef[linkOfPair[p]] = slots[p];
   FLinkRow1.assign(nlinks, -1);
   FLinkRow2.assign(nlinks, -1);
   FLinkOffPos.assign(nlinks, -1);
+  for (std::size_t p = 0; p < slots.size(); p++) FLinkOffPos[linkOfPair[p]] = (long long)FSolver.SlotPos(slots[p]);
   for (int k = 0; k < nlinks; k++) {
     const TLink &link = Net.Links[k];
     if (link.N1 < njuncs) FLinkRow1[k] = FSolver.Row(link.N1);
     if (link.N2 < njuncs) FLinkRow2[k] = FSolver.Row(link.N2);
-    if (FLinkCoef[k] >= 0) FLinkOffPos[k] = (long long)FSolver.SlotPos(FLinkCoef[k]);
   }
+  FJuncEl.resize(std::size_t(njuncs));
+  for (int i = 0; i < njuncs; i++) FJuncEl[std::size_t(i)] = Net.Nodes[i].El;
 
   FDemandsStale = true;
   FLinkN1.resize(nlinks);

@@ -195,7 +195,8 @@ private:
   void CurveCoeff(int curve, double q, double &h0, double &r) const;
   double PCVLossCoeff(int k, double setting) const;
   // Adds a matrix coefficient for link k between two junction rows.
-  void AddOffDiag(int k, double value) { FSolver.AddToOffDiag(FLinkCoef[k], value); }
+  // Only for a link between two junctions (a control valve).
+  void AddOffDiag(int k, double value) { FSolver.ValData()[FLinkOffPos[k]] += value; }
 
   // HydStatus.cpp
   bool ValveStatus();
@@ -301,7 +302,6 @@ private:
   TWaterEngineWriteCB FWriteCB = nullptr;
   std::set<std::string> FReportedUnsupported;
   TSparseSolver FSolver;
-  std::vector<int> FLinkCoef;       // off-diagonal slot of each link, -1 if none
   // End nodes and types of the links side by side, for the loops of every
   // trial.
   std::vector<int> FLinkN1, FLinkN2;
@@ -309,6 +309,7 @@ private:
   // tank or reservoir) and the place of its off-diagonal entry (-1: none).
   std::vector<int> FLinkRow1, FLinkRow2;
   std::vector<long long> FLinkOffPos;
+  std::vector<double> FJuncEl;      // junction elevations side by side (ft)
   std::vector<TLinkType> FLinkType;
   std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
   std::vector<double> FDwInvS;      // and 1 / (viscosity * diameter)

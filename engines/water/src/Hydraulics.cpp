@@ -358,7 +358,7 @@ int TEngine::HydWarnings(int iter, double relerr) {
     // Junctions whose demand does not depend on pressure.
     int deficient = 0;
     for (int i = 0; i < Net.Njuncs; i++)
-      if (NodePreq[i] <= 0.0 && NodeHead[i] < Net.Nodes[i].El && NodeDemand[i] > 0.0) deficient++;
+      if (NodePreq[i] <= 0.0 && NodeHead[i] < FJuncEl[std::size_t(i)] && NodeDemand[i] > 0.0) deficient++;
     if (deficient > 0) {
       Write(MsgHydWarning(6, clock, "(узлов: " + std::to_string(deficient) + ")"));
       flag = 6;
