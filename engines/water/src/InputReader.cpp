@@ -192,8 +192,9 @@ int TReader::Read(const char *text, std::size_t size) {
   // A NUL byte anywhere is looked for once; lines are searched for it only
   // when there is one.
   AnyNul = std::memchr(text, '\0', size) != nullptr;
-  Net.NodeIndex.Reserve(size / 160 + 16);
-  Net.LinkIndex.Reserve(size / 160 + 16);
+  // The id tables grow as ids come: a guess from the text's size, which
+  // holds drawing and report rows too, would take more memory than the few
+  // doublings cost.
 
   // Pass one: sections, and the id of every element (its first word). The
   // text is walked again for the data rather than kept split in between.

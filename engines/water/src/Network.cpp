@@ -7,18 +7,6 @@ int Lookup(const std::unordered_map<std::string, int> &map, const std::string &i
 }
 }  // namespace
 
-void TIdIndex::Reserve(std::size_t count) {
-  // The table for count ids made at once, not by doubling from the least.
-  if (FCount > 0 || FSlots.size() >= count * 2) {
-    while (FSlots.size() < count * 2) Grow();
-    return;
-  }
-  std::size_t size = 16;
-  while (size < count * 2) size *= 2;
-  FSlots.assign(size, TSlot{});
-  FMask = size - 1;
-}
-
 std::uint32_t TIdIndex::Hash(std::string_view id) {
   // FNV-1a, its 64 bits folded.
   std::uint64_t h = 1469598103934665603ULL;

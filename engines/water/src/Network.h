@@ -334,7 +334,6 @@ private:
 // slot, no allocation per element.
 class TIdIndex {
 public:
-  void Reserve(std::size_t count);
   // The number stored for id, or -1.
   template <class KeyOf>
   int Find(std::string_view id, KeyOf keyOf) const {
