@@ -25,6 +25,7 @@ int OneBased(int i) { return i >= 0 ? i + 1 : 0; }
 
 void TEngine::SetDemandOverride(int node, double value) {
   const double d = value / Net.Ucf[U_DEMAND];
+  if (DemandOverride.empty()) DemandOverride.assign(std::size_t(Net.Nnodes()), wconst::Missing);
   DemandOverride[node] = d;
   FullDemand[node] = DemandFlow[node] = NodeDemand[node] = d;
 }

@@ -89,7 +89,7 @@ int TEngine::OpenH() {
   P.assign(nlinks, 0.0);
   Y.assign(nlinks, 0.0);
   TankVolume.assign(Net.Ntanks(), 0.0);
-  DemandOverride.assign(nnodes, wconst::Missing);
+  DemandOverride.clear();  // made when the caller first sets a demand
   HeadOverride.assign(Net.Ntanks(), wconst::Missing);
 
   // Required pressures: one for all junctions in the pressure-dependent

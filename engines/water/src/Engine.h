@@ -91,7 +91,9 @@ public:
   // The state arrays hold a state: ENinitH ran since ENopenH.
   bool HasResults() const { return FHasState && FHasResults; }
   void SetDemandOverride(int node, double value);
-  void ClearDemandOverride(int node) { DemandOverride[node] = wconst::Missing; }
+  void ClearDemandOverride(int node) {
+    if (!DemandOverride.empty()) DemandOverride[node] = wconst::Missing;
+  }
   void SetTankLevel(int node, double level);
   void SetPumpPressure(int pump, double pressure);
   double LinkSettingOut(int k) const;        // as ENsett gives it
@@ -152,7 +154,7 @@ public:
   std::vector<double> P, Y;         // inverse head loss gradient, flow correction
   std::vector<double> Xflow;        // nodal flow excess
   // Set by the caller: a junction demand that replaces the patterned one
-  // (cfs, Missing = none) and a reservoir head that replaces its pattern
+  // (cfs, Missing = none; empty until the first is set) and a reservoir head that replaces its pattern
   // (ft, one per tank, Missing = none).
   std::vector<double> DemandOverride;
   std::vector<double> HeadOverride;

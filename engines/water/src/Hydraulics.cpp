@@ -115,7 +115,7 @@ void TEngine::Demands() {
   for (int j = 0; j < npat; j++) FPatternNow[std::size_t(j)] = PatternValue(j, p, frac);
   FPatternNow[std::size_t(npat)] = PatternValue(-1, p, frac);
   const double dmult = o.Dmult;
-  const double *base = FDemBase.data(), *factor = FPatternNow.data(), *given = DemandOverride.data();
+  const double *base = FDemBase.data(), *factor = FPatternNow.data(), *given = DemandOverride.empty() ? nullptr : DemandOverride.data();
   const int *pat = FDemPat.data(), *start = FDemStart.data();
   double *full = FullDemand.data(), *delivered = DemandFlow.data(), *outflow = NodeDemand.data();
   // The system demand (the sum of the positive demands) only where a rule
@@ -124,7 +124,7 @@ void TEngine::Demands() {
     double dsystem = 0.0;
     for (int i = 0; i < Net.Njuncs; i++) {
       double sum = 0.0;
-      if (given[i] != wconst::Missing) {
+      if (given && given[i] != wconst::Missing) {
         sum = given[i];
         if (sum > 0.0) dsystem += sum;
       } else {
