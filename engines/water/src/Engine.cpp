@@ -153,6 +153,7 @@ int TEngine::OpenH() {
   }
   FWorkMark.assign(nnodes, 0);
   FWorkStack.reserve(nnodes);
+  TankTree();
   FSystemDemandRules = false;
   for (const TRule &rule : Net.Rules)
     for (const TPremise &p : rule.Premises)

@@ -278,6 +278,12 @@ private:
   double TankGradeAt(int tank, double v) const;
   int HydWarnings(int iter, double relerr);
   int DisconnectedCount() const;
+  // Links of a tree that joins every node it can to a tank or reservoir
+  // through links of any status, and the junctions no link joins to one.
+  // While no tree link is closed, the junctions cut off are only these.
+  std::vector<char> FTankTree;
+  std::vector<int> FNoTankJuncs;
+  void TankTree();
   long PatternPeriod() const;
   // Multiplier of a pattern at the current time (smoothed when asked).
   double PatternValue(int pat, long period, double frac) const;

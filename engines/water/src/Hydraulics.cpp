@@ -309,11 +309,56 @@ double TEngine::TankGradeAt(int i, double v) const {
   return Net.Nodes[tank.Node].El + y / Net.Ucf[U_HEAD];
 }
 
+void TEngine::TankTree() {
+  const int nnodes = Net.Nnodes(), njuncs = Net.Njuncs;
+  FTankTree.assign(std::size_t(Net.Nlinks()), 0);
+  FNoTankJuncs.clear();
+  std::vector<char> &marked = FWorkMark;
+  std::vector<int> &stack = FWorkStack;
+  std::fill(marked.begin(), marked.end(), 0);
+  stack.clear();
+  for (int n = njuncs; n < nnodes; n++) {
+    marked[std::size_t(n)] = 1;
+    stack.push_back(n);
+  }
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
+      const int k = FAdjLink[a];
+      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
+      if (!marked[std::size_t(m)]) {
+        marked[std::size_t(m)] = 1;
+        FTankTree[std::size_t(k)] = 1;
+        stack.push_back(m);
+      }
+    }
+  }
+  for (int i = 0; i < njuncs; i++)
+    if (!marked[std::size_t(i)]) FNoTankJuncs.push_back(i);
+}
+
 int TEngine::DisconnectedCount() const {
   // Junctions with demand that no open path joins to a tank or reservoir.
-  // The walk works on plain pointers: with the vectors' own, every step
-  // would load them again, as a push might have moved them.
+  // While every link of the tank tree is open, they are those that no link
+  // at all joins to one.
   const int nnodes = Net.Nnodes(), njuncs = Net.Njuncs;
+  {
+    const TStatus *status = LinkStatus.data();
+    const char *tree = FTankTree.data();
+    bool treeOpen = true;
+    for (int k = 0, nlinks = Net.Nlinks(); k < nlinks && treeOpen; k++)
+      if (status[k] <= CLOSED && tree[k]) treeOpen = false;
+    if (treeOpen) {
+      int count = 0;
+      for (const int i : FNoTankJuncs)
+        if (NodeDemand[i] != 0.0) count++;
+      return count;
+    }
+  }
+  // Otherwise a walk from the tanks along open links. It works on plain
+  // pointers: with the vectors' own, every step would load them again, as
+  // a push might have moved them.
   std::vector<char> &marked = FWorkMark;
   std::vector<int> &stack = FWorkStack;
   std::fill(marked.begin(), marked.end(), 0);

@@ -209,3 +209,44 @@ TEST(WaterEngineRun, FullTankLevelAsTheReferenceWorksItOut) {
 }
 
 }  // namespace
+
+// Junctions cut off from every reservoir by closed links are counted in the
+// warning of a step that has one: here junctions higher than the reservoir
+// reach give the warning, the closed pipes decide what is cut off. J1, J2
+// and J3 stand on a loop, J4 hangs off J3.
+TEST(WaterEngineRun, JunctionsCutOffFromEveryTankAreCounted) {
+  struct TCase {
+    const char *Closed;  // [STATUS] rows
+    int CutOff;          // junctions with demand cut off, 0 = no such warning
+  };
+  const TCase cases[] = {
+      {"", 0},                               // all open
+      {" P4 Closed\n", 0},                   // one side of the loop
+      {" P2 Closed\n", 0},                   // the other side
+      {" P5 Closed\n", 1},                   // J4
+      {" P2 Closed\n P4 Closed\n", 3},       // the loop and J4 behind it
+      {" P1 Closed\n", 4},                   // the reservoir's only pipe
+  };
+  for (const TCase &c : cases) {
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    const std::string text = std::string("[JUNCTIONS]\n J1 10 5\n J2 10 5\n J3 60 5\n J4 10 5\n"
+                                         "[RESERVOIRS]\n R1 50\n"
+                                         "[PIPES]\n P1 R1 J1 100 200 100\n P2 J1 J2 100 200 100\n"
+                                         " P3 J2 J3 100 200 100\n P4 J3 J1 100 200 100\n P5 J3 J4 100 200 100\n"
+                                         "[STATUS]\n") +
+                             c.Closed + "[OPTIONS]\n Units LPS\n[END]\n";
+    ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    const std::string messages = JoinedMessages(lib);
+    // J3 stands above the reservoir: every case warns of it.
+    EXPECT_NE(messages.find("Предупреждение 6"), std::string::npos) << c.Closed;
+    const std::string count = "(узлов с отбором: " + std::to_string(c.CutOff) + ")";
+    if (c.CutOff > 0) EXPECT_NE(messages.find(count), std::string::npos) << c.Closed << messages;
+    else EXPECT_EQ(messages.find("узлов с отбором"), std::string::npos) << c.Closed << messages;
+    lib.ENcloseH();
+  }
+}
