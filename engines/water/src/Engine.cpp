@@ -82,7 +82,7 @@ int TEngine::OpenH() {
   FullDemand.assign(nnodes, 0.0);
   DemandFlow.assign(nnodes, 0.0);
   EmitterFlow.assign(nnodes, 0.0);
-  Xflow.assign(std::max(nnodes, nlinks), 0.0);
+  Xflow.assign(nnodes, 0.0);
   LinkFlow.assign(nlinks, 0.0);
   LinkSetting.assign(nlinks, 0.0);
   LinkStatus.assign(nlinks, OPEN);
@@ -134,6 +134,7 @@ int TEngine::OpenH() {
   FLinkType.resize(nlinks);
   FDwRough.assign(nlinks, 0.0);
   FDwInvS.assign(nlinks, 0.0);
+  if (Net.Opt.Formula == THeadLoss::DW) FDwTurbulent.reserve(std::size_t(nlinks));
   for (int k = 0; k < nlinks; k++) {
     FLinkN1[k] = Net.Links[k].N1;
     FLinkN2[k] = Net.Links[k].N2;
