@@ -115,7 +115,8 @@ void TEngine::Demands() {
   for (int j = 0; j < npat; j++) FPatternNow[std::size_t(j)] = PatternValue(j, p, frac);
   FPatternNow[std::size_t(npat)] = PatternValue(-1, p, frac);
   const double dmult = o.Dmult;
-  const double *base = FDemBase.data(), *factor = FPatternNow.data(), *given = DemandOverride.empty() ? nullptr : DemandOverride.data();
+  const double *base = FDemBase.data(), *factor = FPatternNow.data();
+  const double *given = DemandOverride.empty() ? nullptr : DemandOverride.data();
   const int *pat = FDemPat.data(), *start = FDemStart.data();
   double *full = FullDemand.data(), *delivered = DemandFlow.data(), *outflow = NodeDemand.data();
   // The system demand (the sum of the positive demands) only where a rule
