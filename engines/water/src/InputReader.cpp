@@ -871,7 +871,7 @@ TFail TReader::Source(const TLine &l) {
     src.Pat = PatternRef(l.Tok[i + 1]);
     if (src.Pat == -2) return {205, i + 1};
   }
-  Net.Nodes[j].HasSource = true;
+  src.Given = true;
   Net.Nodes[j].Source = src;
   return {};
 }

@@ -66,8 +66,7 @@ public:
   void emplace_back() { push_back(TDemand{}); }
 
 private:
-  // The only one while FMore is empty; the count shares its spare room.
-  [[no_unique_address]] TDemand FOne;
+  TDemand FOne;                                  // the only one, while FMore is empty
   std::uint32_t FSize = 0;
   std::unique_ptr<std::vector<TDemand>> FMore;   // all of them, once there are two
 };
@@ -78,6 +77,7 @@ struct TSource {
   double C0 = 0.0;   // strength as given: concentration (mg/L) or mass per minute
   int Pat = -1;      // pattern of the strength, -1 = none
   TSourceType Type = TSourceType::Concen;
+  bool Given = false;  // the node has a source
 };
 
 // How a tank mixes the water it holds ([MIXING]).
@@ -89,9 +89,7 @@ struct TNode {
   double Ke = 0.0;   // emitter head loss coefficient (ft/cfs^Qexp), 0 = none
   double Preq = 0.0; // required pressure of the head-dependent model (ft), 0 = none
   double C0 = 0.0;   // initial quality as given (mg/L, hours or percent)
-  // HasSource fits in the spare room of Source.
-  [[no_unique_address]] TSource Source;
-  bool HasSource = false;
+  TSource Source;
   TDemandList Demands;
 };
 

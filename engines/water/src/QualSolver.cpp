@@ -43,7 +43,7 @@ int TQualSolver::Open() {
   FReservoir.assign(nnodes, 0);
   FHasSource.assign(nnodes, 0);
   for (std::size_t i = 0; i < nnodes; i++) {
-    FHasSource[i] = net.Nodes[i].HasSource;
+    FHasSource[i] = net.Nodes[i].Source.Given;
     if (int(i) >= net.Njuncs) FReservoir[i] = net.TankOf(int(i)).IsReservoir();
   }
   for (std::size_t i = 0; i < nnodes; i++) FSorted[i] = int(i);
