@@ -311,6 +311,10 @@ double TEngine::TankGradeAt(int i, double v) const {
 }
 
 void TEngine::TankTree() {
+  // The tree takes plain pipes open in the input first, and links that
+  // may close during a run (check valves, pumps, valves, pipes closed in the
+  // input) only where nothing else reaches: a closed link then seldom
+  // breaks it.
   const int nnodes = Net.Nnodes(), njuncs = Net.Njuncs;
   FTankTree.assign(std::size_t(Net.Nlinks()), 0);
   FNoTankJuncs.clear();
@@ -322,19 +326,27 @@ void TEngine::TankTree() {
     marked[std::size_t(n)] = 1;
     stack.push_back(n);
   }
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
-      const int k = FAdjLink[a];
-      const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
-      if (!marked[std::size_t(m)]) {
-        marked[std::size_t(m)] = 1;
-        FTankTree[std::size_t(k)] = 1;
-        stack.push_back(m);
+  auto steady = [this](int k) { return FLinkType[k] == TLinkType::Pipe && Net.Links[k].Status > CLOSED; };
+  auto grow = [&](bool anyLink) {
+    while (!stack.empty()) {
+      const int n = stack.back();
+      stack.pop_back();
+      for (int a = FAdjStart[n]; a < FAdjStart[n + 1]; a++) {
+        const int k = FAdjLink[a];
+        if (!anyLink && !steady(k)) continue;
+        const int m = FLinkN1[k] == n ? FLinkN2[k] : FLinkN1[k];
+        if (!marked[std::size_t(m)]) {
+          marked[std::size_t(m)] = 1;
+          FTankTree[std::size_t(k)] = 1;
+          stack.push_back(m);
+        }
       }
     }
-  }
+  };
+  grow(false);
+  for (int n = 0; n < nnodes; n++)
+    if (marked[std::size_t(n)]) stack.push_back(n);
+  grow(true);
   for (int i = 0; i < njuncs; i++)
     if (!marked[std::size_t(i)]) FNoTankJuncs.push_back(i);
 }
