@@ -174,22 +174,45 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   FUpdPos.clear();
   FRightLooking = updates <= MaxUpdatePositions && longest <= 0xFFFF;
   if (FRightLooking) {
-    FUpdPos.reserve(std::size_t(updates));
-    FUpdStart.assign(std::size_t(n) + 1, 0);
+    // Runs: column j joins the run of j-1 when j is the first row of j-1
+    // and j-1 holds exactly j's rows besides.
+    FRunStart.clear();
     for (int j = 0; j < n; j++) {
-      FUpdStart[std::size_t(j)] = int(FUpdPos.size());
-      for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
+      const int prev = j - 1;
+      const bool joins = j > 0 && FColPtr[prev] < FColPtr[j] && FRowInd[FColPtr[prev]] == j &&
+                         FColPtr[j] - FColPtr[prev] == FColPtr[j + 1] - FColPtr[j] + 1;
+      if (!joins) FRunStart.push_back(j);
+    }
+    const int nruns = int(FRunStart.size());
+    FRunStart.push_back(n);
+    // A run's updates outside itself come from the rows of its last
+    // column: for each pair a < b of them, L(b,a) takes one term per
+    // column of the run.
+    FUpdStart.assign(std::size_t(nruns) + 1, 0);
+    std::size_t longestRun = 0, runUpdates = 0;
+    for (int t = 0; t < nruns; t++) {
+      const std::size_t m = std::size_t(FColPtr[FRunStart[t + 1]] - FColPtr[FRunStart[t + 1] - 1]);
+      runUpdates += m * (m - (m > 0)) / 2;
+    }
+    FUpdPos.reserve(runUpdates);
+    for (int t = 0; t < nruns; t++) {
+      FUpdStart[std::size_t(t)] = int(FUpdPos.size());
+      const int last = FRunStart[t + 1] - 1;
+      const int begin = FColPtr[last], end = FColPtr[last + 1];
+      longestRun = std::max(longestRun, std::size_t(end - begin));
+      for (int p = begin; p < end; p++) {
         const int col = FRowInd[p];
-        // Both row lists are sorted and every row of column j below p is in
+        // Both row lists are sorted and every row of the run below p is in
         // column col: one walk along col finds them all.
         const int *start = FRowInd.data() + FColPtr[col], *at = start;
-        for (int q = p + 1; q < FColPtr[j + 1]; q++) {
+        for (int q = p + 1; q < end; q++) {
           while (*at < FRowInd[q]) at++;
           FUpdPos.push_back(std::uint16_t(at - start));
         }
       }
     }
-    FUpdStart[std::size_t(n)] = int(FUpdPos.size());
+    FUpdStart[std::size_t(nruns)] = int(FUpdPos.size());
+    FStrip.assign(longestRun, 0.0);
     ScheduleColumns();
     return;
   }
@@ -237,86 +260,90 @@ void TSparseSolver::ScheduleColumns() {
   // update: each sum of updates must take its terms in the order of the
   // columns, and a column is finished once every update of its own
   // entries is in. Any order that keeps those sums in order gives the very
-  // same factor and solution. Among them this takes, each time, a column
-  // whose inputs were finished a few columns ago, the longest remaining
+  // same factor and solution. Among them this takes, each time, a run
+  // whose inputs were finished a few runs ago, the longest remaining
   // chain first: a chain of columns each waiting on the last (a square
   // root and a division apiece) then runs beside others instead of alone.
-  const int n = FN;
+  // A run is taken whole: its columns update only one another inside it.
+  const int n = FN, nruns = int(FRunStart.size()) - 1;
   std::vector<int> lastDiag(std::size_t(n), -1), lastEntry(FRowInd.size(), -1);
-  std::vector<std::pair<int, int>> edges;  // (earlier column, later column)
-  // A column waits on another once however many of its values that one
-  // updates: the updates outnumber the columns' pairs many times over, and
+  std::vector<std::pair<int, int>> edges;  // (earlier run, later run)
+  // A run waits on another once however many of its values that one
+  // updates: the updates outnumber the runs' pairs many times over, and
   // kept one by one they would hold more memory than the factor itself.
-  std::vector<int> seenBy(std::size_t(n), -1);
+  std::vector<int> seenBy(std::size_t(nruns), -1);
   auto after = [&](int a, int b) {
-    if (a >= 0 && seenBy[std::size_t(a)] != b) {
+    if (a >= 0 && a != b && seenBy[std::size_t(a)] != b) {
       seenBy[std::size_t(a)] = b;
       edges.emplace_back(a, b);
     }
   };
   const std::uint16_t *upd = FUpdPos.data();
-  for (int j = 0; j < n; j++) {
-    after(lastDiag[std::size_t(j)], j);
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) after(lastEntry[std::size_t(p)], j);
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
+  for (int t = 0; t < nruns; t++) {
+    for (int j = FRunStart[t]; j < FRunStart[t + 1]; j++) {
+      after(lastDiag[std::size_t(j)], t);
+      for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) after(lastEntry[std::size_t(p)], t);
+    }
+    const int last = FRunStart[t + 1] - 1;
+    for (int p = FColPtr[last]; p < FColPtr[last + 1]; p++) {
       const int r = FRowInd[p];
-      after(lastDiag[std::size_t(r)], j);
-      lastDiag[std::size_t(r)] = j;
-      for (int q = p + 1; q < FColPtr[j + 1]; q++) {
+      after(lastDiag[std::size_t(r)], t);
+      lastDiag[std::size_t(r)] = t;
+      for (int q = p + 1; q < FColPtr[last + 1]; q++) {
         const std::size_t pos = std::size_t(FColPtr[r]) + *upd++;
-        after(lastEntry[pos], j);
-        lastEntry[pos] = j;
+        after(lastEntry[pos], t);
+        lastEntry[pos] = t;
       }
     }
   }
-  // Successors as compressed rows; every edge runs from a lower column to a
-  // higher one, so the longest chain from each column is found backwards.
-  std::vector<int> start(std::size_t(n) + 1, 0), succ(edges.size()), waits(std::size_t(n), 0);
+  // Successors as compressed rows; every edge runs from a lower run to a
+  // higher one, so the longest chain from each run is found backwards.
+  std::vector<int> start(std::size_t(nruns) + 1, 0), succ(edges.size()), waits(std::size_t(nruns), 0);
   for (auto [a, b] : edges) {
     start[std::size_t(a) + 1]++;
     waits[std::size_t(b)]++;
   }
-  for (int j = 0; j < n; j++) start[std::size_t(j) + 1] += start[std::size_t(j)];
+  for (int t = 0; t < nruns; t++) start[std::size_t(t) + 1] += start[std::size_t(t)];
   {
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (auto [a, b] : edges) succ[std::size_t(fill[std::size_t(a)]++)] = b;
   }
-  std::vector<int> chain(std::size_t(n), 1);
-  for (int j = n - 1; j >= 0; j--)
-    for (int e = start[std::size_t(j)]; e < start[std::size_t(j) + 1]; e++)
-      chain[std::size_t(j)] = std::max(chain[std::size_t(j)], chain[std::size_t(succ[std::size_t(e)])] + 1);
-  // Columns in turn, a column's results counted as ready Latency turns
-  // after it was taken.
+  std::vector<int> chain(std::size_t(nruns), 1);
+  for (int t = nruns - 1; t >= 0; t--)
+    for (int e = start[std::size_t(t)]; e < start[std::size_t(t) + 1]; e++)
+      chain[std::size_t(t)] = std::max(chain[std::size_t(t)], chain[std::size_t(succ[std::size_t(e)])] + 1);
+  // Runs in turn, a run's results counted as ready Latency turns after it
+  // was taken.
   constexpr long Latency = 4;
-  std::vector<long> readyAt(std::size_t(n), 0);
-  using TWaiting = std::pair<long, int>;  // (ready at, column), earliest first
+  std::vector<long> readyAt(std::size_t(nruns), 0);
+  using TWaiting = std::pair<long, int>;  // (ready at, run), earliest first
   std::vector<TWaiting> waiting;
   auto later = [](const TWaiting &x, const TWaiting &y) { return x > y; };
-  using TReady = std::pair<int, int>;  // (chain, -column), longest first
+  using TReady = std::pair<int, int>;  // (chain, -run), longest first
   std::vector<TReady> ready;
-  for (int j = 0; j < n; j++)
-    if (waits[std::size_t(j)] == 0) waiting.emplace_back(0, j);
+  for (int t = 0; t < nruns; t++)
+    if (waits[std::size_t(t)] == 0) waiting.emplace_back(0, t);
   std::make_heap(waiting.begin(), waiting.end(), later);
-  FSchedule.clear();
-  FSchedule.reserve(std::size_t(n));
+  FRunSchedule.clear();
+  FRunSchedule.reserve(std::size_t(nruns));
   long now = 0;
-  while (int(FSchedule.size()) < n) {
+  while (int(FRunSchedule.size()) < nruns) {
     while (!waiting.empty() && waiting.front().first <= now) {
-      const int j = waiting.front().second;
+      const int t = waiting.front().second;
       std::pop_heap(waiting.begin(), waiting.end(), later);
       waiting.pop_back();
-      ready.emplace_back(chain[std::size_t(j)], -j);
+      ready.emplace_back(chain[std::size_t(t)], -t);
       std::push_heap(ready.begin(), ready.end());
     }
     if (ready.empty()) {
       now = waiting.front().first;
       continue;
     }
-    const int j = -ready.front().second;
+    const int t = -ready.front().second;
     std::pop_heap(ready.begin(), ready.end());
     ready.pop_back();
-    FSchedule.push_back(j);
-    for (int e = start[std::size_t(j)]; e < start[std::size_t(j) + 1]; e++) {
+    FRunSchedule.push_back(t);
+    for (int e = start[std::size_t(t)]; e < start[std::size_t(t) + 1]; e++) {
       const int s = succ[std::size_t(e)];
       readyAt[std::size_t(s)] = std::max(readyAt[std::size_t(s)], now + Latency);
       if (--waits[std::size_t(s)] == 0) {
@@ -325,6 +352,74 @@ void TSparseSolver::ScheduleColumns() {
       }
     }
     now++;
+  }
+  FSchedule.clear();
+  FSchedule.reserve(std::size_t(n));
+  for (const int t : FRunSchedule)
+    for (int j = FRunStart[t]; j < FRunStart[t + 1]; j++) FSchedule.push_back(j);
+}
+
+void TSparseSolver::FactorRun(int f, int l, const std::uint16_t *upd, int &failed) {
+  const int *rowInd = FRowInd.data(), *colPtr = FColPtr.data();
+  double *val = FVal.data(), *diag = FDiag.data();
+  // Inside the run every column's rows continue those of the next one, so
+  // a column takes the terms of the run's earlier columns as whole strips,
+  // in the columns' order.
+  for (int c = f; c < l; c++) {
+    double *col = val + colPtr[c];
+    const int len = colPtr[c + 1] - colPtr[c];
+    double d = diag[c];
+    for (int k = f; k < c; k++) {
+      const double *from = val + colPtr[k] + (c - k - 1);
+      const double lc = from[0];
+      d -= lc * lc;
+      from++;
+      for (int i = 0; i < len; i++) col[i] -= from[i] * lc;
+    }
+    if (!(d > 0.0)) failed = std::min(failed, c);
+    d = std::sqrt(d);
+    diag[c] = d;
+    const double inv = 1.0 / d;
+    FInvDiag[c] = inv;
+    for (int i = 0; i < len; i++) col[i] *= inv;
+  }
+  // Outside it: every column of the run updates the same places, those of
+  // the pairs of rows of its last column.
+  const int last = l - 1;
+  const int begin = colPtr[last], end = colPtr[last + 1];
+  const int m = end - begin;
+  if (l - f == 1) {
+    for (int p = begin; p < end; p++) {
+      const double lp = val[p];
+      diag[rowInd[p]] -= lp * lp;
+      double *target = val + colPtr[rowInd[p]];
+      for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
+    }
+    return;
+  }
+  double *strip = FStrip.data();
+  for (int a = 0; a < m; a++) {
+    const int r = rowInd[begin + a];
+    double *target = val + colPtr[r];
+    const int count = m - a - 1;
+    // The entries L(row b, r) for the rows b after a, gathered unless they
+    // lie side by side already.
+    const bool together = count == 0 || upd[count - 1] - upd[0] == count - 1;
+    double *t = together && count > 0 ? target + upd[0] : strip;
+    if (!together)
+      for (int b = 0; b < count; b++) strip[b] = target[upd[b]];
+    double d = diag[r];
+    for (int k = f; k < l; k++) {
+      const double *from = val + colPtr[k] + (last - k) + a;
+      const double lr = from[0];
+      d -= lr * lr;
+      from++;
+      for (int b = 0; b < count; b++) t[b] -= from[b] * lr;
+    }
+    diag[r] = d;
+    if (!together)
+      for (int b = 0; b < count; b++) target[upd[b]] = strip[b];
+    upd += count;
   }
 }
 
@@ -336,26 +431,9 @@ int TSparseSolver::FactorSimplicial() {
     // that is not positive is reported as the first one of the columns'
     // own order would: every column after it in that order that also fails
     // has its own failure, or one of a column it waits on, below it.
-    const int *rowInd = FRowInd.data(), *colPtr = FColPtr.data();
-    double *val = FVal.data(), *diag = FDiag.data();
     int failed = n;
-    for (const int j : FSchedule) {
-      const std::uint16_t *upd = FUpdPos.data() + FUpdStart[std::size_t(j)];
-      double d = diag[j];
-      if (!(d > 0.0)) failed = std::min(failed, j);
-      d = std::sqrt(d);
-      diag[j] = d;
-      const double inv = 1.0 / d;
-      FInvDiag[j] = inv;
-      const int begin = FColPtr[j], end = FColPtr[j + 1];
-      for (int p = begin; p < end; p++) val[p] *= inv;
-      for (int p = begin; p < end; p++) {
-        const double lp = val[p];
-        diag[rowInd[p]] -= lp * lp;
-        double *target = val + colPtr[rowInd[p]];
-        for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
-      }
-    }
+    for (const int t : FRunSchedule)
+      FactorRun(FRunStart[t], FRunStart[t + 1], FUpdPos.data() + FUpdStart[std::size_t(t)], failed);
     return failed < n ? FPerm[failed] + 1 : 0;
   }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);

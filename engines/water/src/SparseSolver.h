@@ -75,12 +75,21 @@ private:
   // within its target column, in column order (FRightLooking), or else
   // left-looking with the work arrays below, sized once.
   bool FRightLooking = false;
+  // Runs of consecutive columns sharing their rows below the run (each
+  // column's rows are the next column of the run and that column's rows)
+  // are taken as one: their updates land on the same places, listed once
+  // per run, and are taken in dense strips. FRunStart holds the first
+  // column of every run (+ end).
+  std::vector<int> FRunStart;
   std::vector<std::uint16_t> FUpdPos;
-  std::vector<int> FUpdStart;  // where each column's update positions begin
-  // The order in which the simplicial factorisation and the substitutions
-  // take the columns (ScheduleColumns); the numbering stays.
+  std::vector<int> FUpdStart;  // where each run's update positions begin
+  // The order in which the simplicial factorisation takes the runs and the
+  // substitutions take the columns (ScheduleColumns); the numbering stays.
+  std::vector<int> FRunSchedule;
   std::vector<int> FSchedule;
   void ScheduleColumns();
+  void FactorRun(int f, int l, const std::uint16_t *upd, int &failed);
+  std::vector<double> FStrip;  // one target column's entries of a run's update
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
