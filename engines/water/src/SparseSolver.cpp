@@ -121,6 +121,162 @@ constexpr double SupernodalDensity = 12.0;
 // column. Past this the list would be most of the memory of a network.
 constexpr long long MaxUpdatePositions = 4LL << 20;
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define WATER_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define WATER_VECTOR_CLONES
+#endif
+
+// Four entries of a target column at once; products and differences
+// taken entry by entry as in the scalar form.
+#if defined(__GNUC__)
+typedef double TQuad __attribute__((vector_size(32), aligned(8), may_alias));
+#endif
+
+// count entries of a target column (t[b], or t[at[b]] with at given), less
+// the terms of the w columns of a run: from[k][b] lr[k], in k's order.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void RunRowUpdate(double *t, const std::uint16_t *at, int count, int w, const double *lr,
+                         const double *const *from) {
+  int b = 0;
+#if defined(__GNUC__)
+  auto load = [&](TQuad &v, int i) {
+    if (at) v = TQuad{t[at[i]], t[at[i + 1]], t[at[i + 2]], t[at[i + 3]]};
+    else v = *reinterpret_cast<const TQuad *>(t + i);
+  };
+  auto store = [&](int i, const TQuad &v) {
+    if (!at) *reinterpret_cast<TQuad *>(t + i) = v;
+    else
+      for (int e = 0; e < 4; e++) t[at[i + e]] = v[e];
+  };
+  for (; b + 8 <= count; b += 8) {
+    TQuad lo, hi;
+    load(lo, b);
+    load(hi, b + 4);
+    for (int k = 0; k < w; k++) {
+      const double x = lr[k];
+      const double *fk = from[k] + b;
+      lo -= *reinterpret_cast<const TQuad *>(fk) * x;
+      hi -= *reinterpret_cast<const TQuad *>(fk + 4) * x;
+    }
+    store(b, lo);
+    store(b + 4, hi);
+  }
+  for (; b + 4 <= count; b += 4) {
+    TQuad v;
+    load(v, b);
+    for (int k = 0; k < w; k++) v -= *reinterpret_cast<const TQuad *>(from[k] + b) * lr[k];
+    store(b, v);
+  }
+#endif
+  for (; b < count; b++) {
+    double &e = at ? t[at[b]] : t[b];
+    double y = e;
+    for (int k = 0; k < w; k++) y -= from[k][b] * lr[k];
+    e = y;
+  }
+}
+
+// One run of columns f..l-1 of the simplicial factor (TSparseSolver's
+// arrays; upd: the run's update positions); failed takes the lowest column
+// whose pivot is not positive.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd, const int *colPtr, double *val,
+                      double *diag, double *invDiag, double *lr, const double **from, int &failed) {
+  const int last = l - 1;
+  const int begin = colPtr[last], end = colPtr[last + 1];
+  const int m = end - begin;
+  if (l - f == 1) {
+    // A column alone; most are short (a pipe in a chain of pipes).
+    double d = diag[f];
+    if (!(d > 0.0)) failed = std::min(failed, f);
+    d = std::sqrt(d);
+    diag[f] = d;
+    const double inv = 1.0 / d;
+    invDiag[f] = inv;
+    if (m == 2) {
+      const double l0 = val[begin] * inv, l1 = val[begin + 1] * inv;
+      val[begin] = l0;
+      val[begin + 1] = l1;
+      const int r0 = rowInd[begin], r1 = rowInd[begin + 1];
+      diag[r0] -= l0 * l0;
+      val[colPtr[r0] + upd[0]] -= l1 * l0;
+      diag[r1] -= l1 * l1;
+      return;
+    }
+    for (int p = begin; p < end; p++) val[p] *= inv;
+    for (int p = begin; p < end; p++) {
+      const double lp = val[p];
+      diag[rowInd[p]] -= lp * lp;
+      double *target = val + colPtr[rowInd[p]];
+      for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
+    }
+    return;
+  }
+  // Inside the run every column's rows continue those of the next one, so
+  // a column takes the terms of the run's earlier columns as whole strips,
+  // in the columns' order.
+  for (int c = f; c < l; c++) {
+    double *col = val + colPtr[c];
+    const int len = colPtr[c + 1] - colPtr[c];
+    double d = diag[c];
+    for (int k = 0; k < c - f; k++) {
+      const double *at = val + colPtr[f + k] + (c - f - k - 1);
+      lr[k] = at[0];
+      from[k] = at + 1;
+      d -= lr[k] * lr[k];
+    }
+    RunRowUpdate(col, nullptr, len, c - f, lr, from);
+    if (!(d > 0.0)) failed = std::min(failed, c);
+    d = std::sqrt(d);
+    diag[c] = d;
+    const double inv = 1.0 / d;
+    invDiag[c] = inv;
+    for (int i = 0; i < len; i++) col[i] *= inv;
+  }
+  // Outside it: every column of the run updates the same places, those of
+  // the pairs of rows of its last column.
+  // Row by row of the last column: L(r, k) of every column k of the run,
+  // then the entries below r in column r, Strip of them at a time held
+  // while every column's terms go in, in the columns' order.
+  const int w = l - f;
+  for (int a = 0; a < m; a++) {
+    const int r = rowInd[begin + a];
+    double d = diag[r];
+    for (int k = 0; k < w; k++) {
+      const double *at = val + colPtr[f + k] + (last - f - k) + a;
+      lr[k] = at[0];
+      from[k] = at + 1;
+      d -= lr[k] * lr[k];
+    }
+    diag[r] = d;
+    double *target = val + colPtr[r];
+    const int count = m - a - 1;
+    // The entries sit side by side in column r unless its rows have gaps.
+    if (count > 0 && upd[count - 1] - upd[0] == count - 1)
+      RunRowUpdate(target + upd[0], nullptr, count, w, lr, from);
+    else
+      RunRowUpdate(target, upd, count, w, lr, from);
+    upd += count;
+  }
+}
+
+// The runs in the order of the schedule. Built also for newer processors
+// with wider vectors; products and sums are never fused (the build keeps
+// them apart), so every variant gives the same bits.
+WATER_VECTOR_CLONES void FactorRuns(const int *schedule, int nruns, const int *runStart, const int *updStart,
+                                    const std::uint16_t *updPos, const int *rowInd, const int *colPtr, double *val,
+                                    double *diag, double *invDiag, double *strip, const double **fromWork, int &failed) {
+  for (int i = 0; i < nruns; i++) {
+    const int t = schedule[i];
+    FactorRun(runStart[t], runStart[t + 1], updPos + updStart[t], rowInd, colPtr, val, diag, invDiag, strip, fromWork, failed);
+  }
+}
+
 }  // namespace
 
 void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
@@ -189,7 +345,7 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     // column: for each pair a < b of them, L(b,a) takes one term per
     // column of the run.
     FUpdStart.assign(std::size_t(nruns) + 1, 0);
-    std::size_t longestRun = 0, runUpdates = 0;
+    std::size_t runUpdates = 0;
     for (int t = 0; t < nruns; t++) {
       const std::size_t m = std::size_t(FColPtr[FRunStart[t + 1]] - FColPtr[FRunStart[t + 1] - 1]);
       runUpdates += m * (m - (m > 0)) / 2;
@@ -199,7 +355,6 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
       FUpdStart[std::size_t(t)] = int(FUpdPos.size());
       const int last = FRunStart[t + 1] - 1;
       const int begin = FColPtr[last], end = FColPtr[last + 1];
-      longestRun = std::max(longestRun, std::size_t(end - begin));
       for (int p = begin; p < end; p++) {
         const int col = FRowInd[p];
         // Both row lists are sorted and every row of the run below p is in
@@ -212,7 +367,10 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
       }
     }
     FUpdStart[std::size_t(nruns)] = int(FUpdPos.size());
-    FStrip.assign(longestRun, 0.0);
+    int widest = 1;
+    for (int t = 0; t < nruns; t++) widest = std::max(widest, FRunStart[t + 1] - FRunStart[t]);
+    FStrip.assign(std::size_t(widest), 0.0);
+    FFromWork.assign(std::size_t(widest), nullptr);
     ScheduleColumns();
     return;
   }
@@ -359,70 +517,6 @@ void TSparseSolver::ScheduleColumns() {
     for (int j = FRunStart[t]; j < FRunStart[t + 1]; j++) FSchedule.push_back(j);
 }
 
-void TSparseSolver::FactorRun(int f, int l, const std::uint16_t *upd, int &failed) {
-  const int *rowInd = FRowInd.data(), *colPtr = FColPtr.data();
-  double *val = FVal.data(), *diag = FDiag.data();
-  // Inside the run every column's rows continue those of the next one, so
-  // a column takes the terms of the run's earlier columns as whole strips,
-  // in the columns' order.
-  for (int c = f; c < l; c++) {
-    double *col = val + colPtr[c];
-    const int len = colPtr[c + 1] - colPtr[c];
-    double d = diag[c];
-    for (int k = f; k < c; k++) {
-      const double *from = val + colPtr[k] + (c - k - 1);
-      const double lc = from[0];
-      d -= lc * lc;
-      from++;
-      for (int i = 0; i < len; i++) col[i] -= from[i] * lc;
-    }
-    if (!(d > 0.0)) failed = std::min(failed, c);
-    d = std::sqrt(d);
-    diag[c] = d;
-    const double inv = 1.0 / d;
-    FInvDiag[c] = inv;
-    for (int i = 0; i < len; i++) col[i] *= inv;
-  }
-  // Outside it: every column of the run updates the same places, those of
-  // the pairs of rows of its last column.
-  const int last = l - 1;
-  const int begin = colPtr[last], end = colPtr[last + 1];
-  const int m = end - begin;
-  if (l - f == 1) {
-    for (int p = begin; p < end; p++) {
-      const double lp = val[p];
-      diag[rowInd[p]] -= lp * lp;
-      double *target = val + colPtr[rowInd[p]];
-      for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
-    }
-    return;
-  }
-  double *strip = FStrip.data();
-  for (int a = 0; a < m; a++) {
-    const int r = rowInd[begin + a];
-    double *target = val + colPtr[r];
-    const int count = m - a - 1;
-    // The entries L(row b, r) for the rows b after a, gathered unless they
-    // lie side by side already.
-    const bool together = count == 0 || upd[count - 1] - upd[0] == count - 1;
-    double *t = together && count > 0 ? target + upd[0] : strip;
-    if (!together)
-      for (int b = 0; b < count; b++) strip[b] = target[upd[b]];
-    double d = diag[r];
-    for (int k = f; k < l; k++) {
-      const double *from = val + colPtr[k] + (last - k) + a;
-      const double lr = from[0];
-      d -= lr * lr;
-      from++;
-      for (int b = 0; b < count; b++) t[b] -= from[b] * lr;
-    }
-    diag[r] = d;
-    if (!together)
-      for (int b = 0; b < count; b++) target[upd[b]] = strip[b];
-    upd += count;
-  }
-}
-
 int TSparseSolver::FactorSimplicial() {
   const int n = FN;
   if (FRightLooking) {
@@ -432,8 +526,8 @@ int TSparseSolver::FactorSimplicial() {
     // own order would: every column after it in that order that also fails
     // has its own failure, or one of a column it waits on, below it.
     int failed = n;
-    for (const int t : FRunSchedule)
-      FactorRun(FRunStart[t], FRunStart[t + 1], FUpdPos.data() + FUpdStart[std::size_t(t)], failed);
+    FactorRuns(FRunSchedule.data(), int(FRunSchedule.size()), FRunStart.data(), FUpdStart.data(), FUpdPos.data(),
+               FRowInd.data(), FColPtr.data(), FVal.data(), FDiag.data(), FInvDiag.data(), FStrip.data(), FFromWork.data(), failed);
     return failed < n ? FPerm[failed] + 1 : 0;
   }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);

@@ -88,8 +88,8 @@ private:
   std::vector<int> FRunSchedule;
   std::vector<int> FSchedule;
   void ScheduleColumns();
-  void FactorRun(int f, int l, const std::uint16_t *upd, int &failed);
-  std::vector<double> FStrip;  // one target column's entries of a run's update
+  std::vector<double> FStrip;  // a run's entries in one row
+  std::vector<const double *> FFromWork;  // where each column of a run goes on below that row
   std::vector<int> FMap;       // row -> position in the current column, or -1
   std::vector<int> FLinkHead;  // columns waiting to update a given column
   std::vector<int> FLinkNext;
