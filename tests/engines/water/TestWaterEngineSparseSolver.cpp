@@ -1,0 +1,176 @@
+// The sparse solver of the nodal equations on its own: structures whose
+// factor has long chains of columns, runs of columns sharing their rows
+// (dense corners) and rows with gaps, against the matrix it was given.
+
+#include "SparseSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TPairs = std::vector<std::pair<int, int>>;
+
+// Square street grid: side x side crossings, `between` junctions along
+// every street.
+TPairs StreetGrid(int side, int between, int &n) {
+  TPairs pairs;
+  n = side * side;
+  auto street = [&](int a, int b) {
+    int prev = a;
+    for (int m = 0; m < between; m++) {
+      pairs.emplace_back(prev, n);
+      prev = n++;
+    }
+    pairs.emplace_back(prev, b);
+  };
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) {
+      if (c + 1 < side) street(r * side + c, r * side + c + 1);
+      if (r + 1 < side) street(r * side + c, (r + 1) * side + c);
+    }
+  return pairs;
+}
+
+// Every pair of the first `clique` rows, then a chain of `tail` rows hanging
+// off it.
+TPairs CliqueWithTail(int clique, int tail, int &n) {
+  TPairs pairs;
+  for (int i = 0; i < clique; i++)
+    for (int j = i + 1; j < clique; j++) pairs.emplace_back(j, i);
+  for (int k = 0; k < tail; k++) pairs.emplace_back(k == 0 ? 0 : clique + k - 1, clique + k);
+  n = clique + tail;
+  return pairs;
+}
+
+// A ring (so all is connected) with random chords and some couplings given
+// twice (parallel links share a slot).
+TPairs RandomChords(int rows, int chords, int &n) {
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> pick(0, rows - 1);
+  TPairs pairs;
+  for (int i = 0; i < rows; i++) pairs.emplace_back(i, (i + 1) % rows);
+  for (int c = 0; c < chords; c++) {
+    const int a = pick(gen), b = pick(gen);
+    if (a != b) pairs.emplace_back(a, b);
+  }
+  for (int c = 0; c < rows / 10; c++) pairs.push_back(pairs[std::size_t(pick(gen))]);
+  n = rows;
+  return pairs;
+}
+
+struct TCase {
+  const char *Name;
+  TPairs Pairs;
+  int N;
+};
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases;
+  int n = 0;
+  TPairs p = StreetGrid(9, 3, n);
+  cases.push_back({"street grid", p, n});
+  p = CliqueWithTail(24, 40, n);
+  cases.push_back({"clique with a tail", p, n});
+  p = RandomChords(400, 300, n);
+  cases.push_back({"ring with chords", p, n});
+  p = CliqueWithTail(60, 0, n);
+  cases.push_back({"dense", p, n});
+  return cases;
+}
+
+// A symmetric, diagonally dominant (so positive definite) matrix of the
+// pattern, assembled into the solver as the engine does: conductances on
+// the couplings, their sums plus a little on the diagonal.
+struct TSystem {
+  std::vector<double> Weight, Diag, Rhs;
+};
+
+TSystem Assemble(TSparseSolver &solver, const TCase &c, const std::vector<int> &slots, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> w(0.1, 10.0), b(-5.0, 5.0);
+  TSystem s;
+  s.Diag.assign(std::size_t(c.N), 0.0);
+  for (int i = 0; i < c.N; i++) s.Diag[std::size_t(i)] = 0.01 * w(gen);
+  solver.Clear();
+  for (std::size_t k = 0; k < c.Pairs.size(); k++) {
+    const double g = w(gen);
+    s.Weight.push_back(g);
+    solver.AddToOffDiag(slots[k], -g);
+    s.Diag[std::size_t(c.Pairs[k].first)] += g;
+    s.Diag[std::size_t(c.Pairs[k].second)] += g;
+  }
+  for (int i = 0; i < c.N; i++) {
+    solver.AddToDiag(i, s.Diag[std::size_t(i)]);
+    s.Rhs.push_back(b(gen));
+    solver.AddToRhs(i, s.Rhs.back());
+  }
+  return s;
+}
+
+// Largest |A x - b| against the largest |b|.
+double Residual(const TCase &c, const TSystem &s, const std::vector<double> &x) {
+  std::vector<double> r(std::size_t(c.N));
+  for (int i = 0; i < c.N; i++) r[std::size_t(i)] = s.Diag[std::size_t(i)] * x[std::size_t(i)] - s.Rhs[std::size_t(i)];
+  for (std::size_t k = 0; k < c.Pairs.size(); k++) {
+    const auto [a, b] = c.Pairs[k];
+    r[std::size_t(a)] -= s.Weight[k] * x[std::size_t(b)];
+    r[std::size_t(b)] -= s.Weight[k] * x[std::size_t(a)];
+  }
+  double worst = 0.0, scale = 0.0;
+  for (int i = 0; i < c.N; i++) {
+    worst = std::max(worst, std::fabs(r[std::size_t(i)]));
+    scale = std::max(scale, std::fabs(s.Rhs[std::size_t(i)]));
+  }
+  return worst / scale;
+}
+
+TEST(WaterEngineSparseSolver, SolvesAgainstTheAssembledMatrix) {
+  for (const TCase &c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    TSparseSolver solver;
+    std::vector<int> slots;
+    solver.Analyse(c.N, c.Pairs, slots);
+    ASSERT_EQ(solver.Size(), c.N);
+    // Twice with other values, as trials do: nothing of the first stays.
+    for (unsigned seed : {1u, 2u}) {
+      const TSystem s = Assemble(solver, c, slots, seed);
+      ASSERT_EQ(solver.Solve(), 0);
+      std::vector<double> x(std::size_t(c.N));
+      for (int i = 0; i < c.N; i++) {
+        x[std::size_t(i)] = solver.Solution(i);
+        EXPECT_EQ(solver.AssembledDiag(i), s.Diag[std::size_t(i)]);
+      }
+      EXPECT_LT(Residual(c, s, x), 1e-12);
+      // The same factor for another right-hand side.
+      TSystem again = s;
+      for (int i = 0; i < c.N; i++) again.Rhs[std::size_t(i)] = std::cos(i + seed);
+      std::vector<double> y = again.Rhs;
+      solver.SolveAgain(y.data());
+      EXPECT_LT(Residual(c, again, y), 1e-12);
+    }
+  }
+}
+
+TEST(WaterEngineSparseSolver, ReportsTheRowThatIsNotPositiveDefinite) {
+  for (const TCase &c : Cases()) {
+    for (int bad : {0, c.N / 2, c.N - 1}) {
+      SCOPED_TRACE(std::string(c.Name) + ", row " + std::to_string(bad));
+      TSparseSolver solver;
+      std::vector<int> slots;
+      solver.Analyse(c.N, c.Pairs, slots);
+      const TSystem s = Assemble(solver, c, slots, 3);
+      // That row's diagonal turned negative: its pivot fails whatever the
+      // order, and every pivot that fails after it follows from it.
+      solver.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
+      EXPECT_EQ(solver.Solve(), bad + 1);
+    }
+  }
+}
+
+}  // namespace
