@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -471,33 +472,34 @@ void TSparseSolver::ScheduleColumns() {
     for (int e = start[std::size_t(t)]; e < start[std::size_t(t) + 1]; e++)
       chain[std::size_t(t)] = std::max(chain[std::size_t(t)], chain[std::size_t(succ[std::size_t(e)])] + 1);
   // Runs in turn, a run's results counted as ready Latency turns after it
-  // was taken.
+  // was taken. Both queues hold one integer per run: (ready at, run) with
+  // the earliest first, and (chain, run) with the longest chain and then
+  // the lowest run first.
   constexpr long Latency = 4;
   std::vector<long> readyAt(std::size_t(nruns), 0);
-  using TWaiting = std::pair<long, int>;  // (ready at, run), earliest first
-  std::vector<TWaiting> waiting;
-  auto later = [](const TWaiting &x, const TWaiting &y) { return x > y; };
-  using TReady = std::pair<int, int>;  // (chain, -run), longest first
-  std::vector<TReady> ready;
+  auto waitKey = [](long at, int t) { return (std::uint64_t(at) << 32) | std::uint32_t(t); };
+  auto readyKey = [](int length, int t) { return (std::uint64_t(length) << 32) | (0xFFFFFFFFu - std::uint32_t(t)); };
+  std::vector<std::uint64_t> waiting, ready;
+  const std::greater<std::uint64_t> later;
   for (int t = 0; t < nruns; t++)
-    if (waits[std::size_t(t)] == 0) waiting.emplace_back(0, t);
+    if (waits[std::size_t(t)] == 0) waiting.push_back(waitKey(0, t));
   std::make_heap(waiting.begin(), waiting.end(), later);
   FRunSchedule.clear();
   FRunSchedule.reserve(std::size_t(nruns));
   long now = 0;
   while (int(FRunSchedule.size()) < nruns) {
-    while (!waiting.empty() && waiting.front().first <= now) {
-      const int t = waiting.front().second;
+    while (!waiting.empty() && long(waiting.front() >> 32) <= now) {
+      const int t = int(waiting.front() & 0xFFFFFFFFu);
       std::pop_heap(waiting.begin(), waiting.end(), later);
       waiting.pop_back();
-      ready.emplace_back(chain[std::size_t(t)], -t);
+      ready.push_back(readyKey(chain[std::size_t(t)], t));
       std::push_heap(ready.begin(), ready.end());
     }
     if (ready.empty()) {
-      now = waiting.front().first;
+      now = long(waiting.front() >> 32);
       continue;
     }
-    const int t = -ready.front().second;
+    const int t = int(0xFFFFFFFFu - std::uint32_t(ready.front() & 0xFFFFFFFFu));
     std::pop_heap(ready.begin(), ready.end());
     ready.pop_back();
     FRunSchedule.push_back(t);
@@ -505,7 +507,7 @@ void TSparseSolver::ScheduleColumns() {
       const int s = succ[std::size_t(e)];
       readyAt[std::size_t(s)] = std::max(readyAt[std::size_t(s)], now + Latency);
       if (--waits[std::size_t(s)] == 0) {
-        waiting.emplace_back(readyAt[std::size_t(s)], s);
+        waiting.push_back(waitKey(readyAt[std::size_t(s)], s));
         std::push_heap(waiting.begin(), waiting.end(), later);
       }
     }
