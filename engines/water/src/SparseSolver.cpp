@@ -180,6 +180,10 @@ inline void RunRowUpdate(double *t, const std::uint16_t *at, int count, int w, c
   }
 }
 
+// Rows below a run from which its updates are taken in strips; fewer go
+// column by column.
+constexpr int MinStripRows = 8;
+
 // One run of columns f..l-1 of the simplicial factor (TSparseSolver's
 // arrays; upd: the run's update positions); failed takes the lowest column
 // whose pivot is not positive.
@@ -215,6 +219,34 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
       diag[rowInd[p]] -= lp * lp;
       double *target = val + colPtr[rowInd[p]];
       for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
+    }
+    return;
+  }
+  if (m < MinStripRows) {
+    // A short run: column by column, each sending its updates to their
+    // places; a later column of the run gets them side by side, as its
+    // rows continue those of the column before.
+    for (int c = f; c < l; c++) {
+      double d = diag[c];
+      if (!(d > 0.0)) failed = std::min(failed, c);
+      d = std::sqrt(d);
+      diag[c] = d;
+      const double inv = 1.0 / d;
+      invDiag[c] = inv;
+      const int cb = colPtr[c], ce = colPtr[c + 1], inside = last - c;
+      for (int p = cb; p < ce; p++) val[p] *= inv;
+      for (int p = cb; p < ce; p++) {
+        const double lp = val[p];
+        diag[rowInd[p]] -= lp * lp;
+        double *target = val + colPtr[rowInd[p]];
+        if (p - cb < inside) {
+          for (int q = p + 1; q < ce; q++) target[q - p - 1] -= val[q] * lp;
+        } else {
+          const int a = p - cb - inside;
+          const std::uint16_t *at = upd + (a * (2 * m - a - 1)) / 2;
+          for (int q = p + 1; q < ce; q++) target[*at++] -= val[q] * lp;
+        }
+      }
     }
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -64,6 +65,31 @@ TPairs RandomChords(int rows, int chords, int &n) {
   return pairs;
 }
 
+// Points scattered over a square, each joined to its nearest neighbours:
+// a network's mesh (parts of it may stand apart; every row's own diagonal
+// term keeps the matrix definite).
+TPairs ScatteredMesh(int rows, int nearest, int &n) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::pair<double, double>> at(static_cast<std::size_t>(rows));
+  for (auto &p : at) p = {u(gen), u(gen)};
+  TPairs pairs;
+  for (int i = 0; i < rows; i++) {
+    std::vector<std::pair<double, int>> byDistance;
+    for (int j = 0; j < rows; j++)
+      if (j != i) {
+        const double dx = at[std::size_t(i)].first - at[std::size_t(j)].first;
+        const double dy = at[std::size_t(i)].second - at[std::size_t(j)].second;
+        byDistance.emplace_back(dx * dx + dy * dy, j);
+      }
+    std::partial_sort(byDistance.begin(), byDistance.begin() + nearest, byDistance.end());
+    for (int k = 0; k < nearest; k++)
+      if (byDistance[std::size_t(k)].second > i) pairs.emplace_back(i, byDistance[std::size_t(k)].second);
+  }
+  n = rows;
+  return pairs;
+}
+
 struct TCase {
   const char *Name;
   TPairs Pairs;
@@ -77,8 +103,10 @@ std::vector<TCase> Cases() {
   cases.push_back({"street grid", p, n});
   p = CliqueWithTail(24, 40, n);
   cases.push_back({"clique with a tail", p, n});
-  p = RandomChords(400, 300, n);
+  p = RandomChords(400, 40, n);
   cases.push_back({"ring with chords", p, n});
+  p = ScatteredMesh(600, 3, n);
+  cases.push_back({"scattered mesh", p, n});
   p = CliqueWithTail(60, 0, n);
   cases.push_back({"dense", p, n});
   return cases;
