@@ -180,6 +180,19 @@ inline void RunRowUpdate(double *t, const std::uint16_t *at, int count, int w, c
   }
 }
 
+// The forward substitution's step of a finished column c (its inverse
+// pivot inv, its entries begin..end), taken while the column is at hand:
+// the columns come in the same order as a substitution of their own would
+// take them.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void ForwardColumn(int c, double inv, int begin, int end, const int *rowInd, const double *val, double *x) {
+  const double y = x[c] * inv;
+  x[c] = y;
+  for (int p = begin; p < end; p++) x[rowInd[p]] -= val[p] * y;
+}
+
 // Rows below a run from which its updates are taken in strips; fewer go
 // column by column.
 constexpr int MinStripRows = 8;
@@ -191,7 +204,7 @@ constexpr int MinStripRows = 8;
 __attribute__((always_inline))
 #endif
 inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd, const int *colPtr, double *val,
-                      double *diag, double *invDiag, double *lr, const double **from, int &failed) {
+                      double *diag, double *invDiag, double *x, double *lr, const double **from, int &failed) {
   const int last = l - 1;
   const int begin = colPtr[last], end = colPtr[last + 1];
   const int m = end - begin;
@@ -211,9 +224,14 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
       diag[r0] -= l0 * l0;
       val[colPtr[r0] + upd[0]] -= l1 * l0;
       diag[r1] -= l1 * l1;
+      const double y = x[f] * inv;
+      x[f] = y;
+      x[r0] -= l0 * y;
+      x[r1] -= l1 * y;
       return;
     }
     for (int p = begin; p < end; p++) val[p] *= inv;
+    ForwardColumn(f, inv, begin, end, rowInd, val, x);
     for (int p = begin; p < end; p++) {
       const double lp = val[p];
       diag[rowInd[p]] -= lp * lp;
@@ -235,6 +253,7 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
       invDiag[c] = inv;
       const int cb = colPtr[c], ce = colPtr[c + 1], inside = last - c;
       for (int p = cb; p < ce; p++) val[p] *= inv;
+      ForwardColumn(c, inv, cb, ce, rowInd, val, x);
       for (int p = cb; p < ce; p++) {
         const double lp = val[p];
         diag[rowInd[p]] -= lp * lp;
@@ -270,6 +289,7 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
     const double inv = 1.0 / d;
     invDiag[c] = inv;
     for (int i = 0; i < len; i++) col[i] *= inv;
+    ForwardColumn(c, inv, colPtr[c], colPtr[c + 1], rowInd, val, x);
   }
   // Outside it: every column of the run updates the same places, those of
   // the pairs of rows of its last column.
@@ -303,10 +323,11 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
 // them apart), so every variant gives the same bits.
 WATER_VECTOR_CLONES void FactorRuns(const int *schedule, int nruns, const int *runStart, const int *updStart,
                                     const std::uint16_t *updPos, const int *rowInd, const int *colPtr, double *val,
-                                    double *diag, double *invDiag, double *strip, const double **fromWork, int &failed) {
+                                    double *diag, double *invDiag, double *x, double *strip, const double **fromWork,
+                                    int &failed) {
   for (int i = 0; i < nruns; i++) {
     const int t = schedule[i];
-    FactorRun(runStart[t], runStart[t + 1], updPos + updStart[t], rowInd, colPtr, val, diag, invDiag, strip, fromWork, failed);
+    FactorRun(runStart[t], runStart[t + 1], updPos + updStart[t], rowInd, colPtr, val, diag, invDiag, x, strip, fromWork, failed);
   }
 }
 
@@ -433,8 +454,9 @@ int TSparseSolver::Solve(TFloatingTest floating, void *context) {
       if (l * l <= Cancelled * FDiag0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
     }
   }
+  // The right-looking factorisation has taken the forward steps already.
   if (FSupernodal) SubstituteSupernodal(FRhs.data());
-  else SubstituteSimplicial(FRhs.data());
+  else SubstituteSimplicial(FRhs.data(), !FRightLooking);
   return 0;
 }
 
@@ -442,7 +464,7 @@ void TSparseSolver::SolveAgain(double *b) {
   FTmp.resize(FN);
   for (int i = 0; i < FN; i++) FTmp[FIPerm[i]] = b[i];
   if (FSupernodal) SubstituteSupernodal(FTmp.data());
-  else SubstituteSimplicial(FTmp.data());
+  else SubstituteSimplicial(FTmp.data(), true);
   for (int i = 0; i < FN; i++) b[i] = FTmp[FIPerm[i]];
 }
 
@@ -558,10 +580,12 @@ int TSparseSolver::FactorSimplicial() {
     // their places, the columns taken in the order of FSchedule. A pivot
     // that is not positive is reported as the first one of the columns'
     // own order would: every column after it in that order that also fails
-    // has its own failure, or one of a column it waits on, below it.
+    // has its own failure, or one of a column it waits on, below it. The
+    // forward substitution of the right-hand side goes along.
     int failed = n;
     FactorRuns(FRunSchedule.data(), int(FRunSchedule.size()), FRunStart.data(), FUpdStart.data(), FUpdPos.data(),
-               FRowInd.data(), FColPtr.data(), FVal.data(), FDiag.data(), FInvDiag.data(), FStrip.data(), FFromWork.data(), failed);
+               FRowInd.data(), FColPtr.data(), FVal.data(), FDiag.data(), FInvDiag.data(), FRhs.data(), FStrip.data(),
+               FFromWork.data(), failed);
     return failed < n ? FPerm[failed] + 1 : 0;
   }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);
@@ -605,15 +629,16 @@ int TSparseSolver::FactorSimplicial() {
   return 0;
 }
 
-void TSparseSolver::SubstituteSimplicial(double *x) const {
+void TSparseSolver::SubstituteSimplicial(double *x, bool forward) const {
   const int n = FN;
   // Forward substitution L y = b, then back substitution L' x = y, the
   // columns in the factorisation's order and back.
-  for (const int j : FSchedule) {
-    const double y = x[j] * FInvDiag[j];
-    x[j] = y;
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
-  }
+  if (forward)
+    for (const int j : FSchedule) {
+      const double y = x[j] * FInvDiag[j];
+      x[j] = y;
+      for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
+    }
   for (int i = n - 1; i >= 0; i--) {
     const int j = FSchedule[std::size_t(i)];
     double s = x[j];

@@ -57,7 +57,8 @@ private:
   // Dense Cholesky of a supernode's block (nr rows, w columns, column-major)
   // in place; -1, or the block column that is not positive definite.
   static int FactorBlock(double *b, int nr, int w);
-  void SubstituteSimplicial(double *x) const;
+  // forward: also the forward substitution (else only the back one).
+  void SubstituteSimplicial(double *x, bool forward) const;
   void SubstituteSupernodal(double *x) const;
 
   int FN = 0;
