@@ -180,6 +180,22 @@ inline void RunRowUpdate(double *t, const std::uint16_t *at, int count, int w, c
   }
 }
 
+// The pivot of column c from its diagonal, updated in full: its square
+// root stays on the diagonal; returns its inverse. A pivot that is not
+// positive marks the column as failed (the lowest such column counts).
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline double Pivot(int c, double *diag, double *invDiag, int &failed) {
+  double d = diag[c];
+  if (!(d > 0.0)) failed = std::min(failed, c);
+  d = std::sqrt(d);
+  diag[c] = d;
+  const double inv = 1.0 / d;
+  invDiag[c] = inv;
+  return inv;
+}
+
 // The forward substitution's step of a finished column c (its inverse
 // pivot inv, its entries begin..end), taken while the column is at hand:
 // the columns come in the same order as a substitution of their own would
@@ -210,12 +226,7 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
   const int m = end - begin;
   if (l - f == 1) {
     // A column alone; most are short (a pipe in a chain of pipes).
-    double d = diag[f];
-    if (!(d > 0.0)) failed = std::min(failed, f);
-    d = std::sqrt(d);
-    diag[f] = d;
-    const double inv = 1.0 / d;
-    invDiag[f] = inv;
+    const double inv = Pivot(f, diag, invDiag, failed);
     if (m == 2) {
       const double l0 = val[begin] * inv, l1 = val[begin + 1] * inv;
       val[begin] = l0;
@@ -245,12 +256,7 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
     // places; a later column of the run gets them side by side, as its
     // rows continue those of the column before.
     for (int c = f; c < l; c++) {
-      double d = diag[c];
-      if (!(d > 0.0)) failed = std::min(failed, c);
-      d = std::sqrt(d);
-      diag[c] = d;
-      const double inv = 1.0 / d;
-      invDiag[c] = inv;
+      const double inv = Pivot(c, diag, invDiag, failed);
       const int cb = colPtr[c], ce = colPtr[c + 1], inside = last - c;
       for (int p = cb; p < ce; p++) val[p] *= inv;
       ForwardColumn(c, inv, cb, ce, rowInd, val, x);
@@ -283,11 +289,8 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
       d -= lr[k] * lr[k];
     }
     RunRowUpdate(col, nullptr, len, c - f, lr, from);
-    if (!(d > 0.0)) failed = std::min(failed, c);
-    d = std::sqrt(d);
     diag[c] = d;
-    const double inv = 1.0 / d;
-    invDiag[c] = inv;
+    const double inv = Pivot(c, diag, invDiag, failed);
     for (int i = 0; i < len; i++) col[i] *= inv;
     ForwardColumn(c, inv, colPtr[c], colPtr[c + 1], rowInd, val, x);
   }
