@@ -209,6 +209,25 @@ inline void ForwardColumn(int c, double inv, int begin, int end, const int *rowI
   for (int p = begin; p < end; p++) x[rowInd[p]] -= val[p] * y;
 }
 
+// A column sending its updates one by one: its entries scaled by the
+// inverse pivot, their squares off the diagonal of their rows, and the
+// forward substitution's step, in one pass.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void FinishColumn(int c, double inv, int begin, int end, const int *rowInd, double *val, double *diag,
+                         double *x) {
+  const double y = x[c] * inv;
+  x[c] = y;
+  for (int p = begin; p < end; p++) {
+    const double l = val[p] * inv;
+    val[p] = l;
+    const int r = rowInd[p];
+    diag[r] -= l * l;
+    x[r] -= l * y;
+  }
+}
+
 // Rows below a run from which its updates are taken in strips; fewer go
 // column by column.
 constexpr int MinStripRows = 8;
@@ -241,11 +260,9 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
       x[r1] -= l1 * y;
       return;
     }
-    for (int p = begin; p < end; p++) val[p] *= inv;
-    ForwardColumn(f, inv, begin, end, rowInd, val, x);
+    FinishColumn(f, inv, begin, end, rowInd, val, diag, x);
     for (int p = begin; p < end; p++) {
       const double lp = val[p];
-      diag[rowInd[p]] -= lp * lp;
       double *target = val + colPtr[rowInd[p]];
       for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
     }
@@ -258,11 +275,9 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
     for (int c = f; c < l; c++) {
       const double inv = Pivot(c, diag, invDiag, failed);
       const int cb = colPtr[c], ce = colPtr[c + 1], inside = last - c;
-      for (int p = cb; p < ce; p++) val[p] *= inv;
-      ForwardColumn(c, inv, cb, ce, rowInd, val, x);
+      FinishColumn(c, inv, cb, ce, rowInd, val, diag, x);
       for (int p = cb; p < ce; p++) {
         const double lp = val[p];
-        diag[rowInd[p]] -= lp * lp;
         double *target = val + colPtr[rowInd[p]];
         if (p - cb < inside) {
           for (int q = p + 1; q < ce; q++) target[q - p - 1] -= val[q] * lp;
