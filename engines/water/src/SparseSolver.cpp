@@ -467,9 +467,16 @@ int TSparseSolver::Solve(TFloatingTest floating, void *context) {
   if (floating) {
     // Pivots within rounding of zero, against the assembled diagonal.
     constexpr double Cancelled = 1e-10;
-    for (int j = 0; j < FN; j++) {
-      const double l = FSupernodal ? FVal[std::size_t(FDiagPos[j])] : FDiag[j];
-      if (l * l <= Cancelled * FDiag0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
+    const double *d0 = FDiag0.data();
+    if (FSupernodal) {
+      for (int j = 0; j < FN; j++) {
+        const double l = FVal[std::size_t(FDiagPos[j])];
+        if (l * l <= Cancelled * d0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
+      }
+    } else {
+      const double *d = FDiag.data();
+      for (int j = 0; j < FN; j++)
+        if (d[j] * d[j] <= Cancelled * d0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
     }
   }
   // The right-looking factorisation has taken the forward steps already.
