@@ -228,6 +228,32 @@ inline void FinishColumn(int c, double inv, int begin, int end, const int *rowIn
   }
 }
 
+// A lone column of M entries (begin..), the loops laid out: what
+// FinishColumn and the one-by-one updates do, for the short columns most
+// networks are made of.
+template <int M>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void LoneColumn(int c, double inv, int begin, const std::uint16_t *upd, const int *rowInd, const int *colPtr,
+                       double *val, double *diag, double *x) {
+  double l[M];
+  int r[M];
+  const double y = x[c] * inv;
+  x[c] = y;
+  for (int i = 0; i < M; i++) {
+    l[i] = val[begin + i] * inv;
+    val[begin + i] = l[i];
+    r[i] = rowInd[begin + i];
+    diag[r[i]] -= l[i] * l[i];
+    x[r[i]] -= l[i] * y;
+  }
+  for (int i = 0; i < M; i++) {
+    double *target = val + colPtr[r[i]];
+    for (int k = i + 1; k < M; k++) target[*upd++] -= l[k] * l[i];
+  }
+}
+
 // Rows below a run from which its updates are taken in strips; fewer go
 // column by column.
 constexpr int MinStripRows = 8;
@@ -244,21 +270,15 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
   const int begin = colPtr[last], end = colPtr[last + 1];
   const int m = end - begin;
   if (l - f == 1) {
-    // A column alone; most are short (a pipe in a chain of pipes).
+    // A column alone; most are short (a pipe in a chain of pipes, a
+    // junction of a few).
     const double inv = Pivot(f, diag, invDiag, failed);
-    if (m == 2) {
-      const double l0 = val[begin] * inv, l1 = val[begin + 1] * inv;
-      val[begin] = l0;
-      val[begin + 1] = l1;
-      const int r0 = rowInd[begin], r1 = rowInd[begin + 1];
-      diag[r0] -= l0 * l0;
-      val[colPtr[r0] + upd[0]] -= l1 * l0;
-      diag[r1] -= l1 * l1;
-      const double y = x[f] * inv;
-      x[f] = y;
-      x[r0] -= l0 * y;
-      x[r1] -= l1 * y;
-      return;
+    switch (m) {
+    case 1: LoneColumn<1>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 2: LoneColumn<2>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 3: LoneColumn<3>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 4: LoneColumn<4>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    default: break;
     }
     FinishColumn(f, inv, begin, end, rowInd, val, diag, x);
     for (int p = begin; p < end; p++) {
