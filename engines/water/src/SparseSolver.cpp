@@ -254,6 +254,11 @@ inline void LoneColumn(int c, double inv, int begin, const std::uint16_t *upd, c
   }
 }
 
+// A run as the factorisation takes it: its first column, the column after
+// it, where its last column's entries begin, how many they are, and where
+// its update positions begin.
+constexpr int RunStepSize = 5;
+
 // Rows below a run from which its updates are taken in strips; fewer go
 // column by column.
 constexpr int MinStripRows = 8;
@@ -264,11 +269,11 @@ constexpr int MinStripRows = 8;
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd, const int *colPtr, double *val,
-                      double *diag, double *invDiag, double *x, double *lr, const double **from, int &failed) {
+inline void FactorRun(int f, int l, int begin, int m, const std::uint16_t *upd, const int *rowInd, const int *colPtr,
+                      double *val, double *diag, double *invDiag, double *x, double *lr, const double **from,
+                      int &failed) {
   const int last = l - 1;
-  const int begin = colPtr[last], end = colPtr[last + 1];
-  const int m = end - begin;
+  const int end = begin + m;
   if (l - f == 1) {
     // A column alone; most are short (a pipe in a chain of pipes, a
     // junction of a few).
@@ -359,14 +364,12 @@ inline void FactorRun(int f, int l, const std::uint16_t *upd, const int *rowInd,
 // The runs in the order of the schedule. Built also for newer processors
 // with wider vectors; products and sums are never fused (the build keeps
 // them apart), so every variant gives the same bits.
-WATER_VECTOR_CLONES void FactorRuns(const int *schedule, int nruns, const int *runStart, const int *updStart,
-                                    const std::uint16_t *updPos, const int *rowInd, const int *colPtr, double *val,
-                                    double *diag, double *invDiag, double *x, double *strip, const double **fromWork,
-                                    int &failed) {
-  for (int i = 0; i < nruns; i++) {
-    const int t = schedule[i];
-    FactorRun(runStart[t], runStart[t + 1], updPos + updStart[t], rowInd, colPtr, val, diag, invDiag, x, strip, fromWork, failed);
-  }
+WATER_VECTOR_CLONES void FactorRuns(const int *steps, int nruns, const std::uint16_t *updPos, const int *rowInd,
+                                    const int *colPtr, double *val, double *diag, double *invDiag, double *x,
+                                    double *strip, const double **fromWork, int &failed) {
+  for (const int *step = steps, *end = steps + RunStepSize * nruns; step < end; step += RunStepSize)
+    FactorRun(step[0], step[1], step[2], step[3], updPos + step[4], rowInd, colPtr, val, diag, invDiag, x, strip,
+              fromWork, failed);
 }
 
 }  // namespace
@@ -464,6 +467,9 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     FStrip.assign(std::size_t(widest), 0.0);
     FFromWork.assign(std::size_t(widest), nullptr);
     ScheduleColumns();
+    // The steps hold all the factorisation needs of the runs.
+    FRunStart = {};
+    FUpdStart = {};
     return;
   }
   FSchedule.resize(std::size_t(n));
@@ -583,10 +589,10 @@ void TSparseSolver::ScheduleColumns() {
   for (int t = 0; t < nruns; t++)
     if (waits[std::size_t(t)] == 0) waiting.push_back(waitKey(0, t));
   std::make_heap(waiting.begin(), waiting.end(), later);
-  FRunSchedule.clear();
-  FRunSchedule.reserve(std::size_t(nruns));
+  std::vector<int> order;
+  order.reserve(std::size_t(nruns));
   long now = 0;
-  while (int(FRunSchedule.size()) < nruns) {
+  while (int(order.size()) < nruns) {
     while (!waiting.empty() && long(waiting.front() >> 32) <= now) {
       const int t = int(waiting.front() & 0xFFFFFFFFu);
       std::pop_heap(waiting.begin(), waiting.end(), later);
@@ -601,7 +607,7 @@ void TSparseSolver::ScheduleColumns() {
     const int t = int(0xFFFFFFFFu - std::uint32_t(ready.front() & 0xFFFFFFFFu));
     std::pop_heap(ready.begin(), ready.end());
     ready.pop_back();
-    FRunSchedule.push_back(t);
+    order.push_back(t);
     for (int e = start[std::size_t(t)]; e < start[std::size_t(t) + 1]; e++) {
       const int s = succ[std::size_t(e)];
       readyAt[std::size_t(s)] = std::max(readyAt[std::size_t(s)], now + Latency);
@@ -614,8 +620,13 @@ void TSparseSolver::ScheduleColumns() {
   }
   FSchedule.clear();
   FSchedule.reserve(std::size_t(n));
-  for (const int t : FRunSchedule)
-    for (int j = FRunStart[t]; j < FRunStart[t + 1]; j++) FSchedule.push_back(j);
+  FRunSteps.clear();
+  FRunSteps.reserve(std::size_t(RunStepSize) * std::size_t(nruns));
+  for (const int t : order) {
+    const int f = FRunStart[t], l = FRunStart[t + 1];
+    for (int j = f; j < l; j++) FSchedule.push_back(j);
+    FRunSteps.insert(FRunSteps.end(), {f, l, FColPtr[l - 1], FColPtr[l] - FColPtr[l - 1], FUpdStart[std::size_t(t)]});
+  }
 }
 
 int TSparseSolver::FactorSimplicial() {
@@ -628,9 +639,8 @@ int TSparseSolver::FactorSimplicial() {
     // has its own failure, or one of a column it waits on, below it. The
     // forward substitution of the right-hand side goes along.
     int failed = n;
-    FactorRuns(FRunSchedule.data(), int(FRunSchedule.size()), FRunStart.data(), FUpdStart.data(), FUpdPos.data(),
-               FRowInd.data(), FColPtr.data(), FVal.data(), FDiag.data(), FInvDiag.data(), FRhs.data(), FStrip.data(),
-               FFromWork.data(), failed);
+    FactorRuns(FRunSteps.data(), int(FRunSteps.size()) / RunStepSize, FUpdPos.data(), FRowInd.data(), FColPtr.data(),
+               FVal.data(), FDiag.data(), FInvDiag.data(), FRhs.data(), FStrip.data(), FFromWork.data(), failed);
     return failed < n ? FPerm[failed] + 1 : 0;
   }
   std::fill(FLinkHead.begin(), FLinkHead.end(), -1);

@@ -80,13 +80,15 @@ private:
   // column's rows are the next column of the run and that column's rows)
   // are taken as one: their updates land on the same places, listed once
   // per run, and are taken in dense strips. FRunStart holds the first
-  // column of every run (+ end).
+  // column of every run (+ end), while the network is analysed.
   std::vector<int> FRunStart;
   std::vector<std::uint16_t> FUpdPos;
-  std::vector<int> FUpdStart;  // where each run's update positions begin
-  // The order in which the simplicial factorisation takes the runs and the
+  std::vector<int> FUpdStart;  // where each run's update positions begin (analysis)
+  // The order in which the simplicial factorisation takes the runs (each
+  // as its first column, the column after it, where and how many its last
+  // column's entries are, where its update positions begin) and the
   // substitutions take the columns (ScheduleColumns); the numbering stays.
-  std::vector<int> FRunSchedule;
+  std::vector<int> FRunSteps;
   std::vector<int> FSchedule;
   void ScheduleColumns();
   std::vector<double> FStrip;  // a run's entries in one row
