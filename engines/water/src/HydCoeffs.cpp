@@ -281,25 +281,31 @@ void TEngine::MatrixCoeffs() {
   // Links, into the places found when the network was opened.
   const int nlinks = Net.Nlinks();
   double *diag = FSolver.DiagData(), *rhs = FSolver.RhsData(), *val = FSolver.ValData();
+  // The arrays' places taken once: the compiler cannot tell that the sums
+  // below never move them.
+  const double *p = P.data(), *y = Y.data(), *flow = LinkFlow.data(), *head = NodeHead.data();
+  const int *from = FLinkN1.data(), *to = FLinkN2.data(), *row1 = FLinkRow1.data(), *row2 = FLinkRow2.data();
+  const long long *offPos = FLinkOffPos.data();
+  double *xflow = Xflow.data();
   for (int k = 0; k < nlinks; k++) {
-    const double pk = P[k];
+    const double pk = p[k];
     if (pk == 0.0) continue;
-    const int n1 = FLinkN1[k], n2 = FLinkN2[k];
-    Xflow[n1] -= LinkFlow[k];
-    Xflow[n2] += LinkFlow[k];
-    if (FLinkOffPos[k] >= 0) val[FLinkOffPos[k]] += -pk;
-    const int r1 = FLinkRow1[k], r2 = FLinkRow2[k];
+    const int n1 = from[k], n2 = to[k];
+    xflow[n1] -= flow[k];
+    xflow[n2] += flow[k];
+    if (offPos[k] >= 0) val[offPos[k]] += -pk;
+    const int r1 = row1[k], r2 = row2[k];
     if (r1 >= 0) {
       diag[r1] += pk;
-      rhs[r1] += Y[k];
+      rhs[r1] += y[k];
     } else if (r2 >= 0) {
-      rhs[r2] += pk * NodeHead[n1];
+      rhs[r2] += pk * head[n1];
     }
     if (r2 >= 0) {
       diag[r2] += pk;
-      rhs[r2] += -Y[k];
+      rhs[r2] += -y[k];
     } else if (r1 >= 0) {
-      rhs[r1] += pk * NodeHead[n2];
+      rhs[r1] += pk * head[n2];
     }
   }
 
