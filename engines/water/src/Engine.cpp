@@ -77,6 +77,23 @@ int TEngine::OpenH() {
     if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(233, "узел", Net.NodeId(i)));
   if (unlinked > 0) return 233;
 
+  // Structure of the nodal equations: one coupling per link between two
+  // junctions. The solver's analysis comes before the state vectors: the
+  // working memory it gives back when it ends can then take them.
+  std::vector<std::pair<int, int>> couplings;
+  std::vector<int> linkOfPair;
+  couplings.reserve(std::size_t(nlinks));
+  linkOfPair.reserve(std::size_t(nlinks));
+  for (int k = 0; k < nlinks; k++) {
+    const TLink &link = Net.Links[k];
+    if (link.N1 < njuncs && link.N2 < njuncs) {
+      couplings.emplace_back(link.N1, link.N2);
+      linkOfPair.push_back(k);
+    }
+  }
+  std::vector<int> slots;
+  FSolver.Analyse(njuncs, couplings, slots);
+
   NodeHead.assign(nnodes, 0.0);
   NodeDemand.assign(nnodes, 0.0);
   FullDemand.assign(nnodes, 0.0);
@@ -103,19 +120,6 @@ int TEngine::OpenH() {
   FPressureDependent = std::any_of(NodePreq.begin(), NodePreq.end(), [](double p) { return p > 0.0; });
   InitHolds();
 
-  // Structure of the nodal equations: one coupling per link between two
-  // junctions.
-  std::vector<std::pair<int, int>> couplings;
-  std::vector<int> linkOfPair;
-  for (int k = 0; k < nlinks; k++) {
-    const TLink &link = Net.Links[k];
-    if (link.N1 < njuncs && link.N2 < njuncs) {
-      couplings.emplace_back(link.N1, link.N2);
-      linkOfPair.push_back(k);
-    }
-  }
-  std::vector<int> slots;
-  FSolver.Analyse(njuncs, couplings, slots);
   FLinkRow1.assign(nlinks, -1);
   FLinkRow2.assign(nlinks, -1);
   FLinkOffPos.assign(nlinks, -1);

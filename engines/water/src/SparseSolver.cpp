@@ -59,7 +59,12 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>
   int *outer = a.outerIndexPtr();
   forEachEntry([&](int c, int) { outer[c + 1]++; });
   for (int c = 0; c < n; c++) outer[c + 1] += outer[c];
-  a.resizeNonZeros(outer[n]);
+  // The ordering widens the pattern in place by a fifth and two entries a
+  // column; room made for that before anything is written spares it a copy
+  // of the arrays (only what it then writes is touched).
+  const Eigen::Index nnz = outer[n];
+  a.data().reserve(nnz + nnz / 5 + 2 * Eigen::Index(n));
+  a.resizeNonZeros(nnz);
   std::vector<int> pos(outer, outer + n);
   int *inner = a.innerIndexPtr();
   forEachEntry([&](int c, int r) { inner[pos[c]++] = r; });
