@@ -221,6 +221,15 @@ qint64 VGLayer::NewShape(int ShapeType, const TFPoint *Points, int Count, const 
   return AddStored(std::move(stored), pos, source);
 }
 
+template <class F>
+void VGLayer::AddToUndoRun(TUndoRun &Run, quint64 Scope, qint64 ID, bool Same, F Head) {
+  if (Scope != Run.Scope || ID != Run.Next || !Same || !History->GrowUndoRun(Run.Place, this)) {
+    Run.Scope = Scope;
+    Run.Place = History->AddUndoRun(this, Head());
+  }
+  Run.Next = ID + 1;
+}
+
 qint64 VGLayer::AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeometry &G) {
   const qint64 id = Stored->ID();
   Stored->FillExtent();
@@ -237,11 +246,9 @@ qint64 VGLayer::AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeo
     const quint64 scope = History->FreshScope();
     if (scope == 0) {
       PushUndo(QStringLiteral("DelGeom") + kTab + Hex(id));
-    } else if (scope != FRunScope || id != FRunNext || !History->GrowUndoRun(FRunPlace, this)) {
-      FRunScope = scope;
-      FRunPlace = History->AddUndoRun(this, QStringLiteral("DelGeoms") + kTab + Hex(id));
+    } else {
+      AddToUndoRun(FRun, scope, id, true, [&] { return QStringLiteral("DelGeoms") + kTab + Hex(id); });
     }
-    FRunNext = id + 1;
     if (Pos == SemObj->Count() - 1)
       SemObj->NoteFresh(Pos);
   }
@@ -419,14 +426,10 @@ quint8 VGLayer::AddMask(qint64 ID, quint8 Mask) {
     if (scope == 0 || !SemObj->IsFresh(SemObj->IndexOf(ID))) {
       PushUndo(QStringLiteral("RemMask") + kTab + Hex(ID) + kTab + QString::number(added));
     } else {
-      if (scope != FMaskRunScope || ID != FMaskRunNext || added != FMaskRunBits ||
-          !History->GrowUndoRun(FMaskRunPlace, this)) {
-        FMaskRunScope = scope;
+      AddToUndoRun(FMaskRun, scope, ID, added == FMaskRunBits, [&] {
         FMaskRunBits = added;
-        FMaskRunPlace =
-            History->AddUndoRun(this, QStringLiteral("RemMasks") + kTab + Hex(ID) + kTab + QString::number(added));
-      }
-      FMaskRunNext = ID + 1;
+        return QStringLiteral("RemMasks") + kTab + Hex(ID) + kTab + QString::number(added);
+      });
     }
   }
   NeedToRepaint = true;

@@ -352,15 +352,17 @@ private:
 
   QString HgtField;
   bool FRemovingObject = false; // DelGeom is removing the row with its geometry
-  // The run entry "DelGeoms" of the objects this layer made one after another
-  // in the history's fresh-rows scope FRunScope: its place and the next id.
-  quint64 FRunScope = 0;
-  qsizetype FRunPlace = -1;
-  qint64 FRunNext = 0;
-  // The same for the run entry "RemMasks" of bits FMaskRunBits added to such
-  // objects one after another.
-  quint64 FMaskRunScope = 0;
-  qsizetype FMaskRunPlace = -1;
-  qint64 FMaskRunNext = 0;
+  // A run entry of the history: objects this layer made one after another in
+  // the history's fresh-rows scope Scope share it; its place and the next id.
+  struct TUndoRun {
+    quint64 Scope = 0;
+    qsizetype Place = -1;
+    qint64 Next = 0;
+  };
+  // Counts ID into Run's entry when it follows the run in Scope (and Same
+  // says the entry fits it), else opens a new entry with the text Head makes.
+  template <class F> void AddToUndoRun(TUndoRun &Run, quint64 Scope, qint64 ID, bool Same, F Head);
+  TUndoRun FRun;     // "DelGeoms" of the objects made
+  TUndoRun FMaskRun; // "RemMasks" of bits FMaskRunBits added to them
   quint8 FMaskRunBits = 0;
 };
