@@ -134,6 +134,7 @@ constexpr long long MaxUpdatePositions = 4LL << 20;
 void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
                             std::vector<int> &slotOfPair) {
   FN = n;
+  FFactorings = -1;
   FPerm = MinimumDegreeOrder(n, couplings);
   FIPerm.assign(n, 0);
   for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
@@ -223,10 +224,12 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     for (int t = 0; t < nruns; t++) widest = std::max(widest, FRunStart[t + 1] - FRunStart[t]);
     FStrip.assign(std::size_t(widest), 0.0);
     FFromWork.assign(std::size_t(widest), nullptr);
-    ScheduleColumns();
-    // The steps hold all the factorisation needs of the runs.
-    FRunStart = {};
-    FUpdStart = {};
+    // The runs in their own order until the factorisation has been asked
+    // for often enough to pay for a schedule (see FactorSimplicial).
+    std::vector<int> natural(static_cast<std::size_t>(nruns));
+    for (int t = 0; t < nruns; t++) natural[std::size_t(t)] = t;
+    TakeRuns(natural);
+    FFactorings = 0;
     return;
   }
   FSchedule.resize(std::size_t(n));
@@ -375,10 +378,14 @@ void TSparseSolver::ScheduleColumns() {
     }
     now++;
   }
+  TakeRuns(order);
+}
+
+void TSparseSolver::TakeRuns(const std::vector<int> &order) {
   FSchedule.clear();
-  FSchedule.reserve(std::size_t(n));
+  FSchedule.reserve(std::size_t(FN));
   FRunSteps.clear();
-  FRunSteps.reserve(std::size_t(RunStepSize) * std::size_t(nruns));
+  FRunSteps.reserve(std::size_t(RunStepSize) * order.size());
   for (const int t : order) {
     const int f = FRunStart[t], l = FRunStart[t + 1];
     for (int j = f; j < l; j++) FSchedule.push_back(j);
@@ -389,6 +396,16 @@ void TSparseSolver::ScheduleColumns() {
 int TSparseSolver::FactorSimplicial() {
   const int n = FN;
   if (FRightLooking) {
+    // The schedule costs about as much as a few factorisations and gives
+    // the same bits as the runs' own order; a network solved only a few
+    // times (a single period) is spared it.
+    if (FFactorings >= 0 && ++FFactorings > FactoringsBeforeSchedule) {
+      ScheduleColumns();
+      // The steps now hold all the factorisation needs of the runs.
+      FRunStart = {};
+      FUpdStart = {};
+      FFactorings = -1;
+    }
     // Right-looking: each finished column sends its updates straight to
     // their places, the columns taken in the order of FSchedule. A pivot
     // that is not positive is reported as the first one of the columns'

@@ -80,10 +80,10 @@ private:
   // column's rows are the next column of the run and that column's rows)
   // are taken as one: their updates land on the same places, listed once
   // per run, and are taken in dense strips. FRunStart holds the first
-  // column of every run (+ end), while the network is analysed.
+  // column of every run (+ end) until the runs are scheduled.
   std::vector<int> FRunStart;
   std::vector<std::uint16_t> FUpdPos;
-  std::vector<int> FUpdStart;  // where each run's update positions begin (analysis)
+  std::vector<int> FUpdStart;  // where each run's update positions begin (until scheduled)
   // The order in which the simplicial factorisation takes the runs (each
   // as its first column, the column after it, where and how many its last
   // column's entries are, where its update positions begin) and the
@@ -91,6 +91,10 @@ private:
   std::vector<int> FRunSteps;
   std::vector<int> FSchedule;
   void ScheduleColumns();
+  void TakeRuns(const std::vector<int> &order);
+  // Factorisations in the runs' own order so far (-1: scheduled).
+  int FFactorings = -1;
+  static constexpr int FactoringsBeforeSchedule = 4;
   std::vector<double> FStrip;  // a run's entries in one row
   std::vector<const double *> FFromWork;  // where each column of a run goes on below that row
   std::vector<int> FMap;       // row -> position in the current column, or -1
