@@ -224,12 +224,20 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     for (int t = 0; t < nruns; t++) widest = std::max(widest, FRunStart[t + 1] - FRunStart[t]);
     FStrip.assign(std::size_t(widest), 0.0);
     FFromWork.assign(std::size_t(widest), nullptr);
-    // The runs in their own order until the factorisation has been asked
-    // for often enough to pay for a schedule (see FactorSimplicial).
-    std::vector<int> natural(static_cast<std::size_t>(nruns));
-    for (int t = 0; t < nruns; t++) natural[std::size_t(t)] = t;
-    TakeRuns(natural);
-    FFactorings = 0;
+    // A schedule costs about as much as a few factorisations and gives the
+    // same bits as the runs' own order, so a small factor takes its runs in
+    // that order until it has been asked for often enough to pay for one (a
+    // network solved only a few times, a single period, is spared it). A
+    // large factor is scheduled now, while the working memory the analysis
+    // gave back can hold the schedule's.
+    if (FRowInd.size() >= ScheduleAtOnceFrom) {
+      Schedule();
+    } else {
+      std::vector<int> natural(static_cast<std::size_t>(nruns));
+      for (int t = 0; t < nruns; t++) natural[std::size_t(t)] = t;
+      TakeRuns(natural);
+      FFactorings = 0;
+    }
     return;
   }
   FSchedule.resize(std::size_t(n));
@@ -381,6 +389,14 @@ void TSparseSolver::ScheduleColumns() {
   TakeRuns(order);
 }
 
+void TSparseSolver::Schedule() {
+  ScheduleColumns();
+  // The steps now hold all the factorisation needs of the runs.
+  FRunStart = {};
+  FUpdStart = {};
+  FFactorings = -1;
+}
+
 void TSparseSolver::TakeRuns(const std::vector<int> &order) {
   FSchedule.clear();
   FSchedule.reserve(std::size_t(FN));
@@ -396,16 +412,7 @@ void TSparseSolver::TakeRuns(const std::vector<int> &order) {
 int TSparseSolver::FactorSimplicial() {
   const int n = FN;
   if (FRightLooking) {
-    // The schedule costs about as much as a few factorisations and gives
-    // the same bits as the runs' own order; a network solved only a few
-    // times (a single period) is spared it.
-    if (FFactorings >= 0 && ++FFactorings > FactoringsBeforeSchedule) {
-      ScheduleColumns();
-      // The steps now hold all the factorisation needs of the runs.
-      FRunStart = {};
-      FUpdStart = {};
-      FFactorings = -1;
-    }
+    if (FFactorings >= 0 && ++FFactorings > FactoringsBeforeSchedule) Schedule();
     // Right-looking: each finished column sends its updates straight to
     // their places, the columns taken in the order of FSchedule. A pivot
     // that is not positive is reported as the first one of the columns'

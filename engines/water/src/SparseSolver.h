@@ -90,11 +90,13 @@ private:
   // substitutions take the columns (ScheduleColumns); the numbering stays.
   std::vector<int> FRunSteps;
   std::vector<int> FSchedule;
+  void Schedule();
   void ScheduleColumns();
   void TakeRuns(const std::vector<int> &order);
   // Factorisations in the runs' own order so far (-1: scheduled).
   int FFactorings = -1;
   static constexpr int FactoringsBeforeSchedule = 4;
+  static constexpr std::size_t ScheduleAtOnceFrom = 1 << 17;  // factor entries
   std::vector<double> FStrip;  // a run's entries in one row
   std::vector<const double *> FFromWork;  // where each column of a run goes on below that row
   std::vector<int> FMap;       // row -> position in the current column, or -1
