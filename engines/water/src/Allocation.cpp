@@ -28,7 +28,7 @@
 namespace {
 
 // Smaller blocks mostly share pages already present.
-constexpr std::size_t PrefaultFrom = 16 * 1024;
+constexpr std::size_t PrefaultFrom = 8 * 1024;
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 std::atomic<bool> Unsupported{false};
