@@ -93,7 +93,7 @@ private:
   void Schedule();
   void ScheduleColumns();
   void TakeRuns(const std::vector<int> &order);
-  // Factorisations in the runs' own order so far (-1: scheduled).
+  // Factorisations in the runs' own order so far (-1: scheduled, or no runs).
   int FFactorings = -1;
   static constexpr int FactoringsBeforeSchedule = 4;
   static constexpr std::size_t ScheduleAtOnceFrom = 1 << 17;  // factor entries
