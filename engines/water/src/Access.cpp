@@ -229,7 +229,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     node.Ke = value > 0.0 ? std::pow(ucf[U_FLOW], Net.Opt.Qexp) / ucf[U_PRESSURE] / std::pow(value, Net.Opt.Qexp)
                           : 0.0;
     if (node.Ke > 0.0 && EmitterFlow[i] == 0.0) EmitterFlow[i] = 1.0;
-    ListEmitters();
+    ListEmitter(i);
     return 0;
   case NV_TANKLEVEL:
     if (junction) return 209;

@@ -210,6 +210,14 @@ void TEngine::ListEmitters() {
     if (Net.Nodes[i].Ke != 0.0) FEmitters.push_back(i);
 }
 
+void TEngine::ListEmitter(int i) {
+  // One junction's change keeps the list in order without a walk over all.
+  const auto at = std::lower_bound(FEmitters.begin(), FEmitters.end(), i);
+  const bool listed = at != FEmitters.end() && *at == i;
+  if (Net.Nodes[i].Ke != 0.0 && !listed) FEmitters.insert(at, i);
+  else if (Net.Nodes[i].Ke == 0.0 && listed) FEmitters.erase(at);
+}
+
 int TEngine::InitH(int flag) {
   if (!FHydOpen) return 103;
   const bool initFlows = flag / 10 > 0;

@@ -341,6 +341,7 @@ private:
   // Junctions with an emitter, in order (the trial loops visit only them).
   std::vector<int> FEmitters;
   void ListEmitters();
+  void ListEmitter(int i);  // after junction i's emitter changed
   std::vector<int> FBranchOpen;
   // The flows BranchFlows set to none, as the solution left them: the next
   // time's trials start from these, not from the cleaned values.

@@ -37,8 +37,17 @@ public:
     }
     return *this;
   }
-  TDemandList(TDemandList &&) noexcept = default;
-  TDemandList &operator=(TDemandList &&) noexcept = default;
+  // A list moved from is left empty (its count would otherwise outlive the
+  // categories it took along).
+  TDemandList(TDemandList &&o) noexcept : FOne(o.FOne), FSize(std::exchange(o.FSize, 0)), FMore(std::move(o.FMore)) {}
+  TDemandList &operator=(TDemandList &&o) noexcept {
+    if (this != &o) {
+      FOne = o.FOne;
+      FSize = std::exchange(o.FSize, 0);
+      FMore = std::move(o.FMore);
+    }
+    return *this;
+  }
 
   bool empty() const { return FSize == 0; }
   std::size_t size() const { return FSize; }

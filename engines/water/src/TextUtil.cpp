@@ -140,8 +140,8 @@ const char *WordEnd(const char *p, const char *end) {
 
 const char *LineEnd(const char *p, const char *end) {
 #if defined(__SSE2__)
-  // Sixteen characters a step; the tail is read through a copy so that no
-  // byte past the text is touched.
+  // Sixteen characters a step; the tail one by one, so that no byte past
+  // the text is touched.
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
