@@ -229,6 +229,9 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     node.Ke = value > 0.0 ? std::pow(ucf[U_FLOW], Net.Opt.Qexp) / ucf[U_PRESSURE] / std::pow(value, Net.Opt.Qexp)
                           : 0.0;
     if (node.Ke > 0.0 && EmitterFlow[i] == 0.0) EmitterFlow[i] = 1.0;
+    // An emitter taken away lets no more water out (the trials no longer
+    // visit the junction to clear its flow).
+    if (node.Ke == 0.0) EmitterFlow[i] = 0.0;
     ListEmitter(i);
     return 0;
   case NV_TANKLEVEL:

@@ -138,6 +138,14 @@ TEST(WaterEngineAccess, SettersTakeEffectOnTheNextSolve) {
   ASSERT_EQ(lib.ENsetnodevalue(j6, 1, 2.0f), 0);
   ASSERT_LE(Step(lib), 100);
   EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 2.0 * 1.1, 1e-3);
+  // An emitter set and taken away again: its outflow (coefficient times the
+  // square root of the pressure) joins the demand, then leaves it.
+  ASSERT_EQ(lib.ENsetnodevalue(j6, 3, 0.5f), 0);
+  ASSERT_LE(Step(lib), 100);
+  EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 2.2 + 0.5 * std::sqrt(lib.ENGetNodeValue(j6, 11)), 0.01);
+  ASSERT_EQ(lib.ENsetnodevalue(j6, 3, 0.0f), 0);
+  ASSERT_LE(Step(lib), 100);
+  EXPECT_NEAR(lib.ENGetNodeValue(j6, 9), 2.2, 1e-3);
 
   // Closing and opening a link by its state (as the heat run does), a new
   // diameter, a valve setting.
