@@ -2,9 +2,9 @@
 // Layers of the group "Model" for the benchmarks that build their models in
 // memory: visible, sharing the model's id counter, with the columns given.
 
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QStringList>
 

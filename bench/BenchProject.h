@@ -3,7 +3,7 @@
 // 100,000 pipes, ten stored columns each, every pipe tied to two junctions.
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 // Peak memory is the process's resident peak: run one benchmark per process
 // to read it for that benchmark alone.
 
-#include "core/OXU_AnsiList.h"
-#include "core/VORNUndo.h"
-#include "inp/OXU_MultyTable.h"
-#include "map/AlphaRenderer.h"
+#include "core/MappedLines.h"
+#include "core/UndoHistory.h"
+#include "inp/SectionTables.h"
+#include "map/MapModel.h"
 
 #include <QStringList>
 

@@ -5,9 +5,9 @@
 #include "BenchProject.h"
 
 #include "app/ActionList.h"
-#include "core/OXU_AnsiList.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/MappedLines.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <benchmark/benchmark.h>
 

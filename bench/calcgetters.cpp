@@ -13,11 +13,11 @@
 #include "app/PublishedMethods.h"
 #include "app/ReportTabs.h"
 #include "app/ResultsFiles.h"
-#include "core/VORNTag.h"
-#include "core/OXU_Settings.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdSet.h"
+#include "core/SettingsStore.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "map/MapContext.h"
 
 #include <QFile>

@@ -4,11 +4,11 @@
 #include "BenchMain.h"
 #include "BenchModel.h"
 
-#include "core/VORNMemTable.h"
-#include "core/VORNVirtCanvas.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/LargeCanvas.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/CalibrationBoards.h"
 
 #include <QGuiApplication>

@@ -9,9 +9,9 @@
 #include "BenchMain.h"
 #include "PgCluster.h"
 
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "calc/SecretStore.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,12 +8,12 @@
 #include "BenchMain.h"
 #include "core/StringList.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/DemandFormCore.h"
-#include "tools/DemandUtils.h"
+#include "tools/DemandLines.h"
 #include "tools/ParamDialog.h"
 
 #include <QGuiApplication>

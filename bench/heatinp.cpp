@@ -3,14 +3,14 @@
 // source and a pump, exported as the doubled supply-and-return text and
 // written to text lines. Peak memory is the process's resident peak: run
 // one benchmark per process to read it for that benchmark alone.
-#include "core/OXU_AnsiList.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/MappedLines.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 #include "inp/HeatExport.h"
-#include "inp/OXU_MultyTable.h"
-#include "map/AlphaRenderer.h"
+#include "inp/SectionTables.h"
+#include "map/MapModel.h"
 
 #include "EngineTextBench.h"
 

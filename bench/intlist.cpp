@@ -2,8 +2,8 @@
 // list. Ids are spread over the 64-bit range (not equal to their positions),
 // so lookups go through the binary search or the 1024 fixed buckets and show
 // how each grows with N.
-#include "core/VORNIntList64.h"
-#include "core/VORNTag.h"
+#include "core/IdList.h"
+#include "core/IdSet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // two-point lines, area and nearest searches, and one full redraw of all of
 // them onto a 2000 x 2000 canvas.
 #include "BenchMain.h"
-#include "core/VORNVirtCanvas.h"
-#include "geo/VornGisLayer.h"
+#include "core/LargeCanvas.h"
+#include "geo/VectorLayer.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -6,10 +6,10 @@
 #include "BenchProject.h"
 
 #include "app/ObjectSearch.h"
-#include "core/OXU_AnsiList.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/MappedLines.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "ui/frames/FrameLayerList.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 // Two views: the whole network on screen, and a district of it (about
 // 2,000 objects of each kind in view).
 #include "BenchMain.h"
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/TextCodec.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // 200,000 writes at random rows. The values look like a model's: names, real
 // numbers and integers. Peak memory is the process's resident peak (run one
 // benchmark per process to read it for that benchmark alone).
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,11 +5,11 @@
 
 #include "app/MainContext.h"
 #include "app/ObjectCallbacks.h"
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/Prompt.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "map/MapContext.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 //   bench_project --benchmark_filter=Open
 #include "BenchProject.h"
 
-#include "core/OXU_AnsiList.h"
-#include "map/AlphaRenderer.h"
+#include "core/MappedLines.h"
+#include "map/MapModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 
 #include "app/MainContext.h"
 #include "app/ProjectFiles.h"
-#include "core/OXU_Settings.h"
-#include "map/AlphaRenderer.h"
+#include "core/SettingsStore.h"
+#include "map/MapModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // with BeforeInit, InitStruct and one paint of the frame at 400 x 1000, as a
 // click on the map or in the layer tree does.
 #include "BenchMain.h"
-#include "core/OXU_VTree.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "ui/OXU_VTreeView.h"
+#include "core/TreeModel.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "ui/TreeGrid.h"
 #include "ui/frames/FrameTreePropEdit.h"
 
 #include <QApplication>

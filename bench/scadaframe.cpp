@@ -2,9 +2,9 @@
 // points) in a 1920 x 1080 window: Init from the cache, Init followed by one
 // paint, and the hint lookup of a mouse move.
 #include "BenchMain.h"
-#include "calc/OXU_DataManager.h"
-#include "core/VORNMemTable.h"
-#include "ui/frames/SCADAFrame.h"
+#include "calc/DataManager.h"
+#include "core/AttributeTable.h"
+#include "ui/frames/MeasuredChartFrame.h"
 
 #include <QApplication>
 #include <QChartView>

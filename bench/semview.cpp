@@ -2,9 +2,9 @@
 // calculated, in a 1920 x 1080 window: one repaint after scrolling a page (to
 // the grabbed image), a header click sorting a numeric column, and Init.
 #include "BenchMain.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 #include "ui/frames/SemView.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 // sewage template, and the model exported back to text lines. Peak memory is
 // the process's resident peak: run one benchmark per process to read it for
 // that benchmark alone, e.g. bench_sewageinp --benchmark_filter=Import
-#include "core/OXU_AnsiList.h"
-#include "core/VORNUndo.h"
-#include "inp/OXU_MultyTable.h"
+#include "core/MappedLines.h"
+#include "core/UndoHistory.h"
+#include "inp/SectionTables.h"
 #include "inp/SewageExport.h"
 #include "inp/SewageImport.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 #include "map/LoadWarnings.h"
 
 #include "EngineTextBench.h"

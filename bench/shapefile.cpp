@@ -8,9 +8,9 @@
 //   BM_OpenShapefile   1.6 s (1.4 to 1.8 s)
 //   BM_Ogr2OgrMemory   11.3 s (9.7 to 12.1 s), GDAL 3.6.2
 #include "BenchMain.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,15 +12,15 @@
 //    (radius 15), and CountIslands on the grid of 100,000 lines.
 #include "BenchMain.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
-#include "tools/Alg.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
+#include "tools/NetworkChecks.h"
 #include "tools/CopyData.h"
 #include "tools/CorrectPipes.h"
 #include "tools/ParallelRunner.h"
-#include "tools/RenderUtils.h"
+#include "tools/LayerTools.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

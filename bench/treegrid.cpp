@@ -2,8 +2,8 @@
 // large layer): rebuilding the visible rows, and one paint of a 1920 x 1080
 // frame with two text columns after the tree column.
 #include "BenchMain.h"
-#include "core/OXU_VTree.h"
-#include "ui/OXU_VTreeView.h"
+#include "core/TreeModel.h"
+#include "ui/TreeGrid.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 #include "BenchMain.h"
 #include "../tests/app/UpdateKit.h"
 
-#include "app/VORNUpdate.h"
-#include "core/OXU_Settings.h"
+#include "app/ProgramUpdate.h"
+#include "core/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

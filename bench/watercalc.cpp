@@ -8,11 +8,11 @@
 // the engine (from the engine-only figure of the same process).
 
 #include "BenchMain.h"
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "calc/WaterCalc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // text lines. Peak memory is the process's resident peak: run one benchmark
 // per process to read it for that benchmark alone, e.g.
 //   bench_waterinp --benchmark_filter=Import
-#include "core/OXU_AnsiList.h"
-#include "core/VORNUndo.h"
-#include "inp/OXU_MultyTable.h"
+#include "core/MappedLines.h"
+#include "core/UndoHistory.h"
+#include "inp/SectionTables.h"
 #include "inp/WaterExport.h"
 #include "inp/WaterImport.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 #include "map/LoadWarnings.h"
 
 #include "EngineTextBench.h"

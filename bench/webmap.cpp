@@ -3,10 +3,10 @@
 // the fast decode of a 4000 x 3000 map sheet (goal: under 40 ms).
 
 #include "core/StringList.h"
-#include "core/VORNVirtCanvas.h"
+#include "core/LargeCanvas.h"
 #include "geo/EarthProj.h"
-#include "geo/formats/tiles/suJpegTurboUnit.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "geo/formats/sheets/JpegDecode.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 #include <QBuffer>
 #include <QDir>

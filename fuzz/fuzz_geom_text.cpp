@@ -8,8 +8,8 @@
 
 #include "core/Errors.h"
 #include "core/VMisc.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 
 #include <memory>
 

@@ -8,8 +8,8 @@
 
 #include "core/Errors.h"
 #include "geo/formats/ImportLayer.h"
-#include "geo/formats/dxf/ImportDXFUnit.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
+#include "geo/formats/dxf/DxfImport.h"
+#include "geo/formats/mif/MifLayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   FuzzKit::Start();

@@ -6,11 +6,11 @@
 #include "FuzzKit.h"
 
 #include "core/Errors.h"
-#include "core/OXU_AnsiList.h"
-#include "inp/OXU_MultyTable.h"
+#include "core/MappedLines.h"
+#include "inp/SectionTables.h"
 #include "inp/SewageImport.h"
 #include "inp/WaterImport.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 #include "map/LoadWarnings.h"
 
 namespace {

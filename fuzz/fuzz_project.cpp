@@ -4,10 +4,10 @@
 #include "FuzzKit.h"
 
 #include "core/Errors.h"
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "core/TextCodec.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 
 #include <memory>
 

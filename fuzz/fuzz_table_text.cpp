@@ -6,7 +6,7 @@
 #include "core/Errors.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 
 namespace {

@@ -1,12 +1,12 @@
-#include "ui/LogFrame.h"
-#include "ui/MainActions.h"
-#include "ui/MainForm.h"
+#include "ui/frames/LogFrame.h"
+#include "ui/main/MainActions.h"
+#include "ui/main/MainForm.h"
 #include "ui/frames/FrameLayerList.h"
-#include "ui/frames/Query.h"
+#include "ui/frames/QueryDialog.h"
 #include "ui/MessagePrompt.h"
-#include "ui/OXU_Status.h"
-#include "ui/QtClipboard.h"
-#include "ui/StatusPanels.h"
+#include "ui/ProgressWindow.h"
+#include "ui/main/QtClipboard.h"
+#include "ui/main/StatusPanels.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 namespace {
 

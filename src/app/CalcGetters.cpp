@@ -4,11 +4,11 @@
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
 #include "core/Numbers.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/VMisc.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QRegularExpression>
 

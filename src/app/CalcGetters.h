@@ -11,7 +11,7 @@
 // energy losses) stays in those units (FlowUnits.h). PatternValueAt gives a
 // pattern's multiplier at a time.
 
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 #include <QString>
 

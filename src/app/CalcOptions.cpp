@@ -1,9 +1,9 @@
 #include "app/CalcOptions.h"
 
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 namespace {
 // The option table and its first row; null without one.

@@ -4,7 +4,7 @@
 // two-column pie, the axis ranges, the hint of the point nearest the mouse and
 // the arithmetic of panning and wheel zoom.
 
-#include "core/BGR24.h"
+#include "core/Colors.h"
 #include "core/StringList.h"
 
 #include <vector>

@@ -6,12 +6,12 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
-#include "tools/DemandUtils.h"
-#include "tools/GeoUtils.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
+#include "tools/DemandLines.h"
+#include "tools/Geocoding.h"
 #include "tools/UndoStep.h"
 
 const QString DaDataCleanHost = QStringLiteral("https://cleaner.dadata.ru");

@@ -9,7 +9,7 @@
 //
 // What belongs to the window comes in as callbacks. User-interface thread only.
 
-#include "tools/DaData.h"
+#include "tools/AddressService.h"
 
 #include <QString>
 

@@ -10,9 +10,9 @@
 #include "core/Progress.h"
 #include "core/StringList.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "map/MapContext.h"
 
 #include <algorithm>

@@ -8,12 +8,12 @@
 #include "core/SaveFile.h"
 #include "core/Vocabulary.h"
 #include "inp/EpanetFile.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "inp/SewageExport.h"
 #include "inp/SewageImport.h"
 #include "inp/WaterExport.h"
 #include "inp/WaterImport.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 #include "map/LoadWarnings.h"
 
 #include <QFileInfo>

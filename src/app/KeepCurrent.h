@@ -2,7 +2,7 @@
 // Gives a layer its current object back when a scope is left, however it is
 // left: code that reads values "for the current object" sets it in turn.
 
-#include "geo/VornGisLayer.h"
+#include "geo/VectorLayer.h"
 
 class TKeepCurrent {
 public:

@@ -9,12 +9,12 @@
 #include "core/TextCodec.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VORNGisTransform.h"
-#include "geo/VornGisLayer.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/LayerTransform.h"
+#include "geo/VectorLayer.h"
+#include "geo/formats/mif/MifLayer.h"
+#include "map/MapModel.h"
 
 #include <QFileInfo>
 #include <QIODevice>

@@ -5,12 +5,12 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SaveFile.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "geo/formats/mif/MifLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
+#include "map/MapModel.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "app/LayerTree.h"
 
 #include "core/Object.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNTag.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/IdSet.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // layer freed since the last SyncToRender resolves to nothing.
 // User-interface thread only.
 
-#include "core/OXU_VTree.h"
+#include "core/TreeModel.h"
 
 #include <QColor>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "app/LogLines.h"
 
 #include "core/Object.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 const QString TLogLines::NoName = QStringLiteral("(Без названия или удален)");
 

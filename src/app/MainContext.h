@@ -5,8 +5,8 @@
 // (TStartupShutdown) and the later commands work on it.
 
 #include "calc/CalcLog.h"
-#include "calc/OXU_DataManager.h"
-#include "core/VORNIntList64.h"
+#include "calc/DataManager.h"
+#include "core/IdList.h"
 
 #include <QFile>
 #include <QString>

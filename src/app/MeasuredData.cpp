@@ -2,10 +2,10 @@
 
 #include "app/MainContext.h"
 #include "core/Numbers.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/TempFolder.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QFileInfo>
 

@@ -4,10 +4,10 @@
 #include "app/Clipboard.h"
 #include "app/KeepCurrent.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <memory>
 #include <vector>

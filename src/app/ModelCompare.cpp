@@ -4,9 +4,9 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <utility>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "app/ModelFile.h"
 
-#include "core/OXU_AnsiList.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/MappedLines.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QFileInfo>
 

@@ -4,8 +4,8 @@
 #include "core/Object.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 VGLayer *TNamedRecords::Layer() const { return ObjectByHandleAs<VGLayer>(FLayer); }
 

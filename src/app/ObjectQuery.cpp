@@ -3,10 +3,10 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNTag.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/IdSet.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 namespace {
 

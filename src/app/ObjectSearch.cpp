@@ -2,11 +2,11 @@
 
 #include "core/Numbers.h"
 #include "core/Object.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNTag.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "core/IdSet.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 namespace {
 

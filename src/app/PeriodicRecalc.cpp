@@ -8,7 +8,7 @@
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "core/TempFolder.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include <QFile>
 

@@ -2,12 +2,12 @@
 
 #include "app/ActionList.h"
 #include "core/Numbers.h"
-#include "core/OXU_Graph.h"
-#include "core/VORNTag.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/NetworkGraph.h"
+#include "core/IdSet.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/GraphUtils.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "app/SettingsKeys.h"
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/SaveFile.h"
 #include "core/VMisc.h"
 

@@ -5,14 +5,14 @@
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/OXU_VTree.h"
+#include "core/TreeModel.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <algorithm>
 #include <cmath>

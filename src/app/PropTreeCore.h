@@ -15,7 +15,7 @@
 // settings list are the main window's); the tree nodes are the tree grid's.
 // User-interface thread only.
 
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 
 #include <QString>
 #include <QStringList>

@@ -10,8 +10,8 @@
 // saving).
 
 #include "core/MethodTable.h"
-#include "core/VORNMemTable.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "map/MapModel.h"
 
 #include <functional>
 

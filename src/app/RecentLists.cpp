@@ -1,6 +1,6 @@
 #include "app/RecentLists.h"
 
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 namespace {
 

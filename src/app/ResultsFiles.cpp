@@ -5,10 +5,10 @@
 #include "core/TempFolder.h"
 #include "core/Errors.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QDateTime>
 #include <QFile>

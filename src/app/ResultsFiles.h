@@ -17,7 +17,7 @@
 // The maps are TIntList blocks keyed by object id, unsorted and hashed; the
 // data of an object lies in the slot of its position in the map.
 
-#include "calc/EpaEngine16.h"
+#include "calc/WaterEngineBinding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "app/RuleEditor.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <vector>
 

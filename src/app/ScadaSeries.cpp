@@ -2,7 +2,7 @@
 
 #include "core/DateTimeFormat.h"
 #include "core/Numbers.h"
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "app/SemViewCore.h"
 #include "core/StringList.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 namespace SemSelection {
 

@@ -4,9 +4,9 @@
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 
 #include <cstdlib>
 

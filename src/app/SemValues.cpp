@@ -6,7 +6,7 @@
 #include "core/TextLines.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 namespace SemValues {
 

@@ -5,10 +5,10 @@
 #include "core/Numbers.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 #include "core/VSort.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "app/SettingsKeys.h"
 
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include "app/SettingsKeys.h"
 #include "calc/CalcThread.h"
 #include "calc/WaterCalc.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/TempFolder.h"
 #include "core/VMisc.h"
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <cmath>
 

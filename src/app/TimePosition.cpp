@@ -2,9 +2,9 @@
 
 #include "app/CalcMoments.h"
 #include "app/MainContext.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 TTimePosition::TTimePosition(TMainContext &Ctx) : FCtx(Ctx) {}
 

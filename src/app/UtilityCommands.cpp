@@ -8,13 +8,13 @@
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/CopyData.h"
 #include "tools/CorrectPipes.h"
 #include "tools/ParamDialog.h"
-#include "tools/RenderUtils.h"
+#include "tools/LayerTools.h"
 #include "tools/ToolDialogs.h"
 
 #include <QFile>

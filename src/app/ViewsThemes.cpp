@@ -3,10 +3,10 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <cmath>
 

@@ -22,7 +22,7 @@
 // the outdoor temperature at Htime, everything else at Time.
 
 #include "calc/CalcThread.h"
-#include "calc/EpaEngine16.h"
+#include "calc/WaterEngineBinding.h"
 #include "calc/HeatCalcSegments.h"
 
 #include <QByteArray>

@@ -4,12 +4,12 @@
 #include "calc/HeatCalc.h"
 
 #include "calc/HeatCalcPrivate.h"
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdList.h"
+#include "map/MapModel.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 
 #include "calc/HeatCalc.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <QString>
 #include <QStringList>

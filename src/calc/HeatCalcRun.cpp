@@ -5,7 +5,7 @@
 
 #include "calc/HeatCalc.h"
 
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/VMisc.h"
 

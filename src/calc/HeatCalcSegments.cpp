@@ -1,6 +1,6 @@
 #include "calc/HeatCalcSegments.h"
 
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,14 +4,14 @@
 
 #include "calc/HeatCalcPrivate.h"
 
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QStringList>
 

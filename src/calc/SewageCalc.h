@@ -12,7 +12,7 @@
 // the run.
 
 #include "calc/CalcThread.h"
-#include "calc/SWMMEngine.h"
+#include "calc/SewerEngineBinding.h"
 
 #include <QIODevice>
 

@@ -14,8 +14,8 @@
 // the run.
 
 #include "calc/CalcThread.h"
-#include "calc/EpaEngine16.h"
-#include "core/VORNIntList64.h"
+#include "calc/WaterEngineBinding.h"
+#include "core/IdList.h"
 
 #include <QHash>
 #include <QIODevice>

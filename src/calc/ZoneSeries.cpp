@@ -1,6 +1,6 @@
 #include "calc/ZoneSeries.h"
 
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <cmath>
 #include <limits>

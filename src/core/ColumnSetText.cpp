@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 #include <cmath>
 

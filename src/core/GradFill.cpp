@@ -2,8 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VORNFloatList.h"
-#include "core/VORNMemTable.h"
+#include "core/FloatList.h"
+#include "core/AttributeTable.h"
 
 #include <cmath>
 

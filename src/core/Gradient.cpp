@@ -2,7 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNVirtCanvas.h"
+#include "core/LargeCanvas.h"
 
 #include <QPaintDevice>
 #include <QPainter>

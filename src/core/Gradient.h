@@ -6,7 +6,7 @@
 // colour the magnitude of a value (AbsValues). Project files and layer
 // settings keep a scale as one line of hexadecimal text (ExportHex).
 
-#include "core/BGR24.h"
+#include "core/Colors.h"
 
 #include <QByteArray>
 

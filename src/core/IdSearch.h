@@ -11,7 +11,7 @@
 // A caller that stops early resets the holder itself. Do not move the holder
 // while the cursor lives.
 
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 
 #include <memory>
 

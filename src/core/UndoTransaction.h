@@ -10,7 +10,7 @@
 // any number of times, the bracket is opened and closed at most once each, and
 // the destructor closes what is still open.
 
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 
 #include <QString>
 

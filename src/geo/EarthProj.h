@@ -9,7 +9,7 @@
 // coordinates". All routines are stateless; NaN or infinite input gives NaN
 // or infinite output.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 enum TProjectionKind : int {
   pkLocal = 0,

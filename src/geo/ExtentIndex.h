@@ -19,7 +19,7 @@
 //
 // Not thread-safe; the layer's user-interface thread owns it.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #include "geo/LayerKinds.h"
 
-#include "geo/OXU_ColorLegend.h"
-#include "geo/OXU_DrawLegend.h"
-#include "geo/VornGisLayer.h"
+#include "geo/ColorLegend.h"
+#include "geo/WidthLegend.h"
+#include "geo/VectorLayer.h"
 
 // Registration routines of the format folders.
 void RegisterShpLayerKind(TLayerKinds &Kinds);

@@ -12,7 +12,7 @@
 // calls them all on first use, so that no registration depends on the order of
 // static initialisation or on the linker keeping an unreferenced object file.
 
-#include "geo/VORNGisLayerBase.h"
+#include "geo/LayerBase.h"
 
 #include <QString>
 #include <QStringList>

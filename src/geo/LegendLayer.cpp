@@ -3,8 +3,8 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNVirtCanvas.h"
+#include "core/AttributeTable.h"
+#include "core/LargeCanvas.h"
 #include "geo/LayerSource.h"
 
 #include <algorithm>

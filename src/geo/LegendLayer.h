@@ -13,7 +13,7 @@
 // measured). Every failure inside a legend's operations leaves as an
 // assertion failure "Необработанное исключение: " and the caught text.
 
-#include "geo/VornGisLayer.h"
+#include "geo/VectorLayer.h"
 
 #include <QRect>
 

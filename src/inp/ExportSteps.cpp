@@ -3,8 +3,8 @@
 #include "inp/ExportSteps.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <algorithm>
 #include <charconv>

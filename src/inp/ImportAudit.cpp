@@ -3,8 +3,8 @@
 #include "inp/ImportAudit.h"
 
 #include "core/Numbers.h"
-#include "core/VORNMemTable.h"
-#include "inp/OXU_MultyTable.h"
+#include "core/AttributeTable.h"
+#include "inp/SectionTables.h"
 #include "map/LoadWarnings.h"
 
 #include <QStringList>

@@ -5,9 +5,9 @@
 
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "inp/OXU_MultyTable.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "inp/SectionTables.h"
 #include "map/LoadWarnings.h"
 
 #include <QVarLengthArray>

@@ -3,7 +3,7 @@
 // word lookups, the layers checked for their columns, the name maps of one
 // import, and the steps that create nodes and links from section rows.
 
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include "core/Errors.h"
 

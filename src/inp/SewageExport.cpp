@@ -8,14 +8,14 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 #include "inp/ExportSteps.h"
 #include "inp/ImportState.h"
 #include "inp/LayerName.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "inp/SwmmText.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include <QHash>
 

@@ -7,11 +7,11 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
-#include "inp/OXU_MultyTable.h"
-#include "map/AlphaRenderer.h"
+#include "inp/SectionTables.h"
+#include "map/MapModel.h"
 
 #include <cmath>
 #include <memory>

@@ -9,12 +9,12 @@
 #include "core/Numbers.h"
 #include "core/VMisc.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
 #include "inp/ImportAudit.h"
 #include "inp/LayerName.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "map/LoadWarnings.h"
 
 #include <algorithm>

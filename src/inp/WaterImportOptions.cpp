@@ -9,8 +9,8 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 #include "map/LoadWarnings.h"
 
 namespace WaterImport {

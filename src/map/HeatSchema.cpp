@@ -4,16 +4,16 @@
 // file gets its rows in its old editor layers before they are moved to the
 // group "Edit"; unlike the water kind it leaves the undo history as it is.
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 
 #include "core/StringList.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <tuple>
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "map/KeptLayerBlock.h"
 
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModelPrivate.h"
 
 #include "core/Numbers.h"
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 VGKeptBlock::VGKeptBlock(const QString &BlockType, const QStringList &Lines)
     : FBlockType(BlockType), FLines(Lines) {

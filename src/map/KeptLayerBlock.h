@@ -7,7 +7,7 @@
 // as they were read, except that an "Addr" item of line 1 names this layer's
 // own key, as in every block the writer makes.
 
-#include "geo/VORNGisLayerBase.h"
+#include "geo/LayerBase.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "map/MapContext.h"
 
-#include "core/OXU_Settings.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/SettingsStore.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 namespace {
 

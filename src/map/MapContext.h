@@ -9,7 +9,7 @@
 // ClearRefs must run before the model is cleared for loading, FillRefs after
 // every successful load. User-interface thread only.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "map/MapDrawing.h"
 
 #include "core/Prompt.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "map/MapGeometry.h"
 #include "map/MapNetworkEdits.h"

@@ -12,7 +12,7 @@
 // path, so no bracket is left open.
 
 #include "core/UndoTransaction.h"
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QString>
 

@@ -2,12 +2,12 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "map/MapContext.h"
 
 #include <vector>

@@ -8,7 +8,7 @@
 // transaction named after it; single changes (reversing, a bend) open none.
 // Questions and error boxes go through Prompt() (core/Prompt.h).
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 #include "map/MapGeometry.h"
 
 #include <QString>

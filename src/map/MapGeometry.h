@@ -1,7 +1,7 @@
 #pragma once
 // Small geometry helpers of the map's edits.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <memory>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "core/TempFolder.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include "core/TextCodec.h"
 

@@ -7,7 +7,7 @@
 // трубы"); the split opens none of its own (its callers bracket it); the
 // selection by topology is not undoable.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QString>
 

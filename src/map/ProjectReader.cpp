@@ -1,31 +1,31 @@
 // Map model: reading a project text file (header, groups, layer blocks) and
 // the finishing steps (schema completion, link resolution).
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 #include "map/KeptLayerBlock.h"
 
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "geo/formats/tiles/VORNGisTileLayer.h"
-#include "geo/formats/wms/VornGisLayerWMS.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "geo/formats/sheets/SheetFolderLayer.h"
+#include "geo/formats/wms/WmsLayer.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
 #include "geo/LayerKinds.h"
-#include "geo/VornGisLayer.h"
+#include "geo/VectorLayer.h"
 
 #include <cstring>
 #include <exception>
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 

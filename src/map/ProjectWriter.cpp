@@ -1,7 +1,7 @@
 // Map model: writing the project text file.
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 #include "map/KeptLayerBlock.h"
 
 #include "core/Errors.h"
@@ -9,13 +9,13 @@
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "geo/formats/tiles/VORNGisTileLayer.h"
-#include "geo/formats/wms/VornGisLayerWMS.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "geo/formats/sheets/SheetFolderLayer.h"
+#include "geo/formats/wms/WmsLayer.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -24,7 +24,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 

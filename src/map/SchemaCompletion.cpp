@@ -3,16 +3,16 @@
 // kinds share; each kind's steps (WaterSchema, HeatSchema, SewageSchema) call
 // the shared ones in the order their kind gives.
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/TextCodec.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 
@@ -134,14 +134,14 @@ void TAlphaRender::EnsureHintedRows(VGLayer *Editor,
     EnsureEditorRow(Editor, QString::fromUtf8(field), {{QStringLiteral("Hint"), QString::fromUtf8(hint)}});
 }
 
-bool MapModel::HasRow(const TMemTable *Sem, qint64 ID) { return Sem->IndexOf(ID) >= 0; }
+bool MapModelPrivate::HasRow(const TMemTable *Sem, qint64 ID) { return Sem->IndexOf(ID) >= 0; }
 
-void MapModel::PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value) {
+void MapModelPrivate::PutIfRow(TMemTable *Sem, int Col, qint64 ID, const QString &Value) {
   if (Col > 0 && HasRow(Sem, ID))
     Sem->Put(Col, ID, Value, 0);
 }
 
-int MapModel::ColOf(TMemTable *Sem, const char *Name) {
+int MapModelPrivate::ColOf(TMemTable *Sem, const char *Name) {
   if (!Sem)
     return 0;
   const int c = Sem->ColID(QString::fromUtf8(Name));
@@ -152,7 +152,7 @@ int MapModel::ColOf(TMemTable *Sem, const char *Name) {
   return c;
 }
 
-bool MapModel::AddPumpResultStates(TMemTable *Sem) {
+bool MapModelPrivate::AddPumpResultStates(TMemTable *Sem) {
   if (!HasRow(Sem, 0))
     Sem->Add(0);
   const int c = Sem->AddCol(QStringLiteral("ResPump"));
@@ -172,7 +172,7 @@ TMemTable *TAlphaRender::LayerSem(const QString &LayerName) const {
   return layer ? layer->Sem() : nullptr;
 }
 
-QString MapModel::ColumnDef(const QString &Name, const QString &Caption, const QString &Type, const QString &PKTable,
+QString MapModelPrivate::ColumnDef(const QString &Name, const QString &Caption, const QString &Type, const QString &PKTable,
                             const QString &PKField, const QString &Method, const QString &Put) {
   QString def = Caption.isEmpty() ? Name : Name + QLatin1Char('=') + Caption;
   const std::pair<const char *, const QString *> keys[] = {

@@ -1,13 +1,13 @@
 // Map model: the sewage kind's schema completion. Unlike the water and heat
 // kinds it moves no editor layers and leaves the undo history as it is.
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 

@@ -3,16 +3,16 @@
 // water schema grew, so that an old file gets its rows in its old editor
 // layers before they are renamed.
 
-#include "map/AlphaRenderer.h"
-#include "map/AlphaRendererPrivate.h"
+#include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 
 #include "core/StringList.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <utility>
 
-using namespace MapModel;
+using namespace MapModelPrivate;
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "core/Numbers.h"
 #include "core/TextLines.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNVirtCanvas.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/LargeCanvas.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QFontMetrics>
 #include <QHash>

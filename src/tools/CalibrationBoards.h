@@ -20,7 +20,7 @@
 // rotation; the row height is twice the surface font's size.
 // User-interface thread only, inside the map's redraw.
 
-#include "core/BGR24.h"
+#include "core/Colors.h"
 
 class TAlphaRender;
 class TLgCanvas;

@@ -5,9 +5,9 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/WalkProgress.h"
 
 #include <queue>

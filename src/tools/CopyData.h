@@ -15,7 +15,7 @@
 // key scoring runs on worker threads over copies of the two key columns.
 
 #include "core/StringList.h"
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QString>
 #include <QtGlobal>

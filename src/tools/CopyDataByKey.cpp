@@ -12,9 +12,9 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/VMisc.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/ParallelRunner.h"
 #include "tools/WalkProgress.h"
 

@@ -7,10 +7,10 @@
 #include "core/IdSearch.h"
 #include "core/Numbers.h"
 #include "core/Prompt.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "map/MapModel.h"
 #include "tools/WalkProgress.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "core/IdSearch.h"
 #include "core/Numbers.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 #include "tools/WalkProgress.h"
 
 #include <unordered_set>

@@ -16,7 +16,7 @@
 // one small window per visited end. Each step shows its progress and stops at
 // Cancel, answering what it did so far. User-interface thread only.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QtGlobal>
 

@@ -1,13 +1,13 @@
 #include "tools/GraphUtils.h"
 
-#include "core/OXU_Graph.h"
+#include "core/NetworkGraph.h"
 #include "core/Progress.h"
 #include "core/StringList.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNTag.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/IdSet.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The parameter dialog through which the network tools and the commands that
 // run them ask for a set of typed values. The structure is the table text of
-// the property dialog (core/OXU_PropTable.h): a TAB-separated first line
+// the property dialog (core/PropertyTable.h): a TAB-separated first line
 // naming the columns (Name, Caption, Type, Level, List, ...), then one line
 // per row. The user interface installs the real dialog (TfmPropertyEditor);
 // tests install a scripted answer. While none is installed every ask is

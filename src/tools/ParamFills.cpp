@@ -4,11 +4,11 @@
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "tools/ToolDialogs.h"
 
 #include "core/VMisc.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 QString LayerChoices(const TAlphaRender &Render) { return Render.GetLayerList()->Text(); }
 

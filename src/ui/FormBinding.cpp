@@ -1,8 +1,8 @@
 #include "ui/FormBinding.h"
 
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
-#include "ui/ColorBox.h"
+#include "core/SettingsStore.h"
+#include "ui/geo/ColorBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #pragma once
-// The binding of a form's controls to the settings store (core/OXU_Settings.h):
+// The binding of a form's controls to the settings store (core/SettingsStore.h):
 // a control is bound by its object name, the store line of that name holding
 // its value. Bound kinds: spin box, check box, check list (a list widget with
 // checkable items; item i under the name, U+0008 and i), line edit, colour box

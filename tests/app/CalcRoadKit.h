@@ -12,7 +12,7 @@
 #include "calc/SewageCalc.h"
 #include "calc/WaterCalc.h"
 #include "core/FileLock.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/TempFolder.h"

@@ -4,9 +4,9 @@
 
 #include "TestData.h"
 
-#include "core/OXU_AnsiList.h"
+#include "core/MappedLines.h"
 #include "core/TextCodec.h"
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include <QFile>
 #include <QStringList>

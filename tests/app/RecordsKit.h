@@ -7,8 +7,8 @@
 
 #include "app/MainContext.h"
 #include "app/ResultsFiles.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QFile>
 

@@ -5,9 +5,9 @@
 #include "../core/HistoryFixture.h"
 
 #include "app/SemViewCore.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "app/ActionList.h"
 #include "app/ModelFile.h"
-#include "core/VORNUndo.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/UndoHistory.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include "TestData.h"
 

@@ -6,7 +6,7 @@
 #include "app/PublishedMethods.h"
 
 #include "ResultsTestKit.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "app/CalcOptions.h"
 
 #include "../map/MapTestKit.h"
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 
 namespace {
 

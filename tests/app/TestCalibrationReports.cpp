@@ -10,7 +10,7 @@
 #include "app/CalibrationReports.h"
 #include "app/PublishedMethods.h"
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "map/MapContext.h"
 
 #include <QTemporaryDir>

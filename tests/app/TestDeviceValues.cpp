@@ -10,7 +10,7 @@
 #include "app/MainContext.h"
 #include "app/PublishedMethods.h"
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 #include "map/MapContext.h"
 
 #include <QTemporaryDir>

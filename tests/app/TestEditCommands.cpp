@@ -9,7 +9,7 @@
 #include "ReportTabsKit.h"
 
 #include "app/EditCommands.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 using namespace MapTest;
 using ReportTest::TRecordedTabs;

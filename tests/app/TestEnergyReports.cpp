@@ -9,7 +9,7 @@
 #include "app/CalcGetters.h"
 #include "app/EnergyReports.h"
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/Progress.h"
 #include "map/MapContext.h"
 

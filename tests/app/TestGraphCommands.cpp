@@ -9,7 +9,7 @@
 #include "app/GraphCommands.h"
 #include "app/SelectionCommands.h"
 #include "core/Errors.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 #include <QRegularExpression>
 

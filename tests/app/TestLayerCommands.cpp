@@ -11,7 +11,7 @@
 #include "core/Prompt.h"
 #include "core/TextCodec.h"
 #include "core/VMisc.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 #include <QDir>
 #include <QTemporaryDir>

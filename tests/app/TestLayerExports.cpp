@@ -13,8 +13,8 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 #include "inp/WaterImport.h"
 
 #include <QDir>

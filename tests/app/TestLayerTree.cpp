@@ -4,7 +4,7 @@
 
 #include "../map/MapTestKit.h"
 
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 using namespace MapTest;
 

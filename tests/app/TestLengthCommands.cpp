@@ -7,8 +7,8 @@
 
 #include "app/LengthCommands.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNTag.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "core/IdSet.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 using namespace MapTest;
 

@@ -7,8 +7,8 @@
 #include "app/LocalBreak.h"
 #include "app/MainContext.h"
 #include "app/StatusCodes.h"
-#include "core/OXU_Graph.h"
-#include "core/VORNTag.h"
+#include "core/NetworkGraph.h"
+#include "core/IdSet.h"
 
 #include <cmath>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "../map/MapTestKit.h"
 #include "app/MainContext.h"
 #include "core/DateTimeFormat.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/TempFolder.h"
 
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "app/ObjectCallbacks.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 #include "inp/WaterImport.h"
 #include "map/MapContext.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/NamedRecords.h"
 #include "core/Prompt.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
 
 #include <QTemporaryDir>
 

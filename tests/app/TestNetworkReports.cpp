@@ -12,7 +12,7 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/TextCodec.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 #include "map/MapContext.h"
 
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "ResultsTestKit.h"
 #include "core/Progress.h"
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/Prompt.h"
 #include "map/MapContext.h"
 

@@ -5,7 +5,7 @@
 #include "../map/MapTestKit.h"
 
 #include "FailureText.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 using namespace MapTest;
 

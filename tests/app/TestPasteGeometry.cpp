@@ -12,8 +12,8 @@
 #include "app/ObjectCallbacks.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNTag.h"
+#include "core/IdList.h"
+#include "core/IdSet.h"
 #include "map/MapContext.h"
 
 #include <set>

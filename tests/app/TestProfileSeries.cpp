@@ -1,9 +1,9 @@
 #include "app/ProfileSeries.h"
 
 #include "../map/MapTestKit.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNTag.h"
-#include "map/AlphaRenderer.h"
+#include "core/IdList.h"
+#include "core/IdSet.h"
+#include "map/MapModel.h"
 
 #include <gtest/gtest.h>
 

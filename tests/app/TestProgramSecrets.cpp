@@ -1,5 +1,5 @@
 #include "app/ProgramSecrets.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

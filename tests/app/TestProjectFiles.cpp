@@ -8,11 +8,11 @@
 #include "app/ProjectFiles.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 #include "core/TempFolder.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 #include "map/MapJournal.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "PropTreeKit.h"
 
 #include "FailureText.h"
-#include "core/OXU_VTree.h"
+#include "core/TreeModel.h"
 #include "core/Prompt.h"
 
 using namespace PropTreeTest;

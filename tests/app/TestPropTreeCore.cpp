@@ -5,7 +5,7 @@
 #include "PropTreeKit.h"
 
 #include "app/PublishedMethods.h"
-#include "core/OXU_VTree.h"
+#include "core/TreeModel.h"
 #include "core/Prompt.h"
 
 #include "FailureText.h"

@@ -1,7 +1,7 @@
 #include "app/ScadaSeries.h"
 
 #include "core/Numbers.h"
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <QDate>
 

@@ -5,7 +5,7 @@
 
 #include "app/SelectionCommands.h"
 #include "core/Errors.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 #include <QImage>
 

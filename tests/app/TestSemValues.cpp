@@ -1,7 +1,7 @@
 #include "SemFixture.h"
 
 #include "app/SemValues.h"
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 
 using TSemValues = TSemFixture;
 

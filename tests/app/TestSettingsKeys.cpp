@@ -1,5 +1,5 @@
 #include "app/SettingsKeys.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/StartupShutdown.h"
 #include "calc/CalcThread.h"
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
+#include "core/SettingsStore.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

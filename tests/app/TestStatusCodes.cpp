@@ -4,8 +4,8 @@
 
 #include "app/MainContext.h"
 #include "app/StatusCodes.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 using namespace ProjectTest;
 

@@ -9,9 +9,9 @@
 #include "app/MainContext.h"
 #include "app/SupplyZones.h"
 #include "core/Errors.h"
-#include "core/OXU_Graph.h"
-#include "core/OXU_Settings.h"
-#include "core/VORNIntList64.h"
+#include "core/NetworkGraph.h"
+#include "core/SettingsStore.h"
+#include "core/IdList.h"
 #include "tools/GraphUtils.h"
 
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "ProjectTestKit.h"
 
 #include "app/ViewsThemes.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <QImage>
 

@@ -12,8 +12,8 @@
 #include "app/SupplyZones.h"
 #include "app/ZoneReports.h"
 #include "core/Errors.h"
-#include "core/OXU_Graph.h"
-#include "core/OXU_Settings.h"
+#include "core/NetworkGraph.h"
+#include "core/SettingsStore.h"
 #include "map/MapContext.h"
 
 #include <QTemporaryDir>

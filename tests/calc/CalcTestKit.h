@@ -2,7 +2,7 @@
 // Helpers of the calculation tests: small networks as engine input text and
 // a binding opened on one of them.
 
-#include "calc/EpaEngine16.h"
+#include "calc/WaterEngineBinding.h"
 
 #include <gtest/gtest.h>
 

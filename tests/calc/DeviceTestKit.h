@@ -2,8 +2,8 @@
 // A device table in memory and cache files written by hand, for the tests of
 // the measured-data store and of the water run.
 
-#include "calc/OXU_DataManager.h"
-#include "core/VORNMemTable.h"
+#include "calc/DataManager.h"
+#include "core/AttributeTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 // fifth with hot water on a pattern, a third with a power regulator), a day
 // in hour steps; the model in memory beside the doubled engine text.
 
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,13 +8,13 @@
 #include "CalcTestKit.h"
 
 #include "calc/HeatCalc.h"
-#include "core/OXU_AnsiList.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
+#include "core/MappedLines.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
 #include "inp/HeatExport.h"
-#include "inp/OXU_MultyTable.h"
-#include "map/AlphaRenderer.h"
+#include "inp/SectionTables.h"
+#include "map/MapModel.h"
 
 #include "TestData.h"
 

@@ -6,8 +6,8 @@
 #include "DeviceTestKit.h"
 #include "FailureText.h"
 
-#include "core/VORNFloatList.h"
-#include "core/VORNIntList64.h"
+#include "core/FloatList.h"
+#include "core/IdList.h"
 
 #include <cmath>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "RunTestKit.h"
 
 #include "calc/CalcLog.h"
-#include "calc/OXU_DataManager.h"
+#include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/StringList.h"
 

@@ -3,7 +3,7 @@
 
 #include "calc/HeatCalcSegments.h"
 
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <gtest/gtest.h>
 

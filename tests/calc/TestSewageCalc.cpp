@@ -9,7 +9,7 @@
 #include "calc/CalcLog.h"
 #include "calc/SewageCalc.h"
 #include "core/Errors.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "inp/SewageExport.h"
 #include "inp/SewageImport.h"
 #include "map/LoadWarnings.h"

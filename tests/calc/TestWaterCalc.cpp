@@ -8,8 +8,8 @@
 #include "RunTestKit.h"
 
 #include "calc/CalcLog.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include <QtEndian>
 

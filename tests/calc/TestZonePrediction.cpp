@@ -3,8 +3,8 @@
 #include "DeviceTestKit.h"
 
 #include "calc/ZoneSeries.h"
-#include "core/VORNFloatList.h"
-#include "core/VORNIntList64.h"
+#include "core/FloatList.h"
+#include "core/IdList.h"
 
 #include <cmath>
 

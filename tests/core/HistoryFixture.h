@@ -2,7 +2,7 @@
 // Leaves the program's single history empty, enabled and without a journal
 // before and after each test that uses it.
 
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "HistoryFixture.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/DbfCodec.h"
 #include "core/Errors.h"
 #include "core/TextCodec.h"
-#include "core/VORNMemTable.h"
+#include "core/AttributeTable.h"
 
 #include <QBuffer>
 #include <QtEndian>

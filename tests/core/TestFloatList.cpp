@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
-#include "core/VORNFloatList.h"
+#include "core/FloatList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/GradFill.h"
 
-#include "core/VORNFloatList.h"
-#include "core/VORNMemTable.h"
+#include "core/FloatList.h"
+#include "core/AttributeTable.h"
 
 #include "FailureText.h"
 

@@ -1,6 +1,6 @@
 #include "core/Gradient.h"
 
-#include "core/VORNVirtCanvas.h"
+#include "core/LargeCanvas.h"
 
 #include <QImage>
 #include <QPainter>

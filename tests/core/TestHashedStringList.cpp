@@ -1,4 +1,4 @@
-#include "core/OXU_IniFiles.h"
+#include "core/HashedStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // run as programs. A missing program fails the test (never skips it), since
 // the comparison is the point of these tests.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <QByteArray>
 #include <QString>

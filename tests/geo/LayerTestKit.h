@@ -8,10 +8,10 @@
 
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
-#include "core/VORNIntList64.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
+#include "core/IdList.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

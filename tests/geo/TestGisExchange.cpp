@@ -8,8 +8,8 @@
 #include "TestData.h"
 
 #include "core/StringList.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/mif/MifLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include <QDir>
 #include <QFileInfo>

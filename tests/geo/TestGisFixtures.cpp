@@ -10,9 +10,9 @@
 #include "TestData.h"
 
 #include "geo/formats/ImportLayer.h"
-#include "geo/formats/dxf/ImportDXFUnit.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/dxf/DxfImport.h"
+#include "geo/formats/mif/MifLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // for, and the layers the format folders make.
 
 #include "geo/LayerKinds.h"
-#include "geo/OXU_ColorLegend.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/ColorLegend.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "geo/LayerSource.h"
-#include "geo/OXU_ColorLegend.h"
-#include "geo/OXU_DrawLegend.h"
+#include "geo/ColorLegend.h"
+#include "geo/WidthLegend.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNVirtCanvas.h"
+#include "core/AttributeTable.h"
+#include "core/LargeCanvas.h"
 
 #include "FailureText.h"
 #include "TestData.h"

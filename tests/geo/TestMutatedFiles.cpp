@@ -7,11 +7,11 @@
 #include "core/Errors.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "geo/VornGisLayer.h"
+#include "geo/VectorLayer.h"
 #include "geo/formats/ImportLayer.h"
-#include "geo/formats/dxf/ImportDXFUnit.h"
-#include "geo/formats/mif/VORNGisLayerMIF.h"
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/dxf/DxfImport.h"
+#include "geo/formats/mif/MifLayer.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

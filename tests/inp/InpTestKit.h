@@ -6,7 +6,7 @@
 
 #include "TestData.h"
 #include "core/Errors.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "inp/WaterExport.h"
 #include "inp/WaterImport.h"
 #include "map/LoadWarnings.h"

@@ -7,8 +7,8 @@
 
 #include "InpTestKit.h"
 
-#include "core/VORNUndo.h"
-#include "geo/VornGisLayer.h"
+#include "core/UndoHistory.h"
+#include "geo/VectorLayer.h"
 #include "inp/SewageExport.h"
 #include "inp/SewageImport.h"
 #include "inp/WaterExport.h"

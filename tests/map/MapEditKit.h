@@ -5,7 +5,7 @@
 #include "MapTestKit.h"
 
 #include "core/Prompt.h"
-#include "core/VORNUndo.h"
+#include "core/UndoHistory.h"
 #include "map/MapContext.h"
 #include "map/MapDrawing.h"
 #include "map/MapEdits.h"

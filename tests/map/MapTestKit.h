@@ -3,15 +3,15 @@
 // small layers, and the comparison of saved files up to their layer keys.
 
 #include "core/Numbers.h"
-#include "core/OXU_AnsiList.h"
-#include "core/VORNIntList64.h"
+#include "core/MappedLines.h"
+#include "core/IdList.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNUndo.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "core/UndoHistory.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
 #include "TestData.h"
 

@@ -5,10 +5,10 @@
 
 #include "map/KeptLayerBlock.h"
 
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "geo/formats/tiles/VORNGisTileLayer.h"
-#include "geo/formats/wms/VornGisLayerWMS.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "geo/formats/sheets/SheetFolderLayer.h"
+#include "geo/formats/wms/WmsLayer.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 #include "TestData.h"
 

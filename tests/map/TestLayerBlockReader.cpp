@@ -3,7 +3,7 @@
 
 #include "MapTestKit.h"
 
-#include "geo/OXU_ColorLegend.h"
+#include "geo/ColorLegend.h"
 
 #include "FailureText.h"
 #include "map/KeptLayerBlock.h"

@@ -6,12 +6,12 @@
 
 #include "../geo/WebTestKit.h"
 #include "core/TextCodec.h"
-#include "core/VORNVirtCanvas.h"
+#include "core/LargeCanvas.h"
 #include "geo/EarthProj.h"
 #include "geo/formats/ImportLayer.h"
-#include "geo/formats/pic/VORNGisLayerPic.h"
-#include "geo/formats/wms/VornGisLayerWMS.h"
-#include "geo/formats/wmts/VORNGisLayerWMTS.h"
+#include "geo/formats/pic/PictureLayer.h"
+#include "geo/formats/wms/WmsLayer.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 
 #include <QDir>
 #include <QImage>

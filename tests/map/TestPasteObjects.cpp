@@ -7,7 +7,7 @@
 
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 
 using namespace MapTest;
 

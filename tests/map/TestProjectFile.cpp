@@ -7,7 +7,7 @@
 #include "TestData.h"
 #include "core/Numbers.h"
 #include "core/VMisc.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 
 #include <QDir>
 #include <QFile>

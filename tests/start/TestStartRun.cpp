@@ -11,7 +11,7 @@
 #include "app/ModelFile.h"
 #include "app/ResultsFiles.h"
 #include "core/TempFolder.h"
-#include "inp/OXU_MultyTable.h"
+#include "inp/SectionTables.h"
 #include "inp/WaterImport.h"
 #include "map/LoadWarnings.h"
 

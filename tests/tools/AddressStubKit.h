@@ -9,7 +9,7 @@
 
 #include "calc/SecretStore.h"
 #include "core/Numbers.h"
-#include "tools/DaData.h"
+#include "tools/AddressService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,8 +7,8 @@
 #include "ParamDialogKit.h"
 #include "ToolsTestKit.h"
 
-#include "core/OXU_Settings.h"
-#include "core/VORNUndo.h"
+#include "core/SettingsStore.h"
+#include "core/UndoHistory.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,9 +5,9 @@
 #include "../map/MapTestKit.h"
 
 #include "core/Errors.h"
-#include "core/VORNVirtCanvas.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/LargeCanvas.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 #include "tools/CalibrationBoards.h"
 
 #include <QCoreApplication>

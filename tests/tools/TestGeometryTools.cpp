@@ -6,7 +6,7 @@
 #include "ToolsTestKit.h"
 
 #include "FailureText.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 #include "tools/GeometryTools.h"
 
 using namespace MapTest;

@@ -2,10 +2,10 @@
 
 #include "../map/MapEditKit.h"
 
-#include "core/OXU_Graph.h"
+#include "core/NetworkGraph.h"
 #include "core/Progress.h"
 #include "core/StringList.h"
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 #include "tools/GraphUtils.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "FailureText.h"
 #include "ToolsTestKit.h"
 
-#include "geo/formats/pic/VORNGisLayerPic.h"
+#include "geo/formats/pic/PictureLayer.h"
 #include "tools/CopyData.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "ToolsTestKit.h"
 
 #include "FailureText.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 #include "tools/NetworkSimplify.h"
 
 #include <set>

@@ -5,8 +5,8 @@
 
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
 
 #include <QString>
 #include <QStringList>

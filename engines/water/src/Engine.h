@@ -7,9 +7,9 @@
 //   HydStatus.cpp    - status checks of valves, pumps, check valves, tanks
 //   HydSolver.cpp    - the gradient-method loop of one time
 //   Hydraulics.cpp   - extended period: demands, controls, time steps, tanks
-//   PressHold.cpp    - pumps that hold the pressure at a junction
+//   PressureHolding.cpp    - pumps that hold the pressure at a junction
 //   Energy.cpp       - pump power, efficiency and energy use
-//   Access.cpp       - the caller's getters and setters of single elements
+//   ElementAccess.cpp       - the caller's getters and setters of single elements
 //                      and the push-back of stored states
 //   Rules.cpp        - rule-based controls
 //   Messages.cpp     - texts handed to the caller's message callback
@@ -85,7 +85,7 @@ public:
   // the input's units; k is 0-based. Returns 0 or an error code.
   int SetLinkValue(int k, int code, double value);
 
-  // ---- the caller's access to single elements (Access.cpp); indices are
+  // ---- the caller's access to single elements (ElementAccess.cpp); indices are
   // 0-based and checked by the caller, values in the input's units ----
   bool HasState() const { return FHasState; }
   // The state arrays hold a state: ENinitH ran since ENopenH.
@@ -230,7 +230,7 @@ private:
   bool PdaConverged() const;
   double MaxHeadError();
 
-  // PressHold.cpp
+  // PressureHolding.cpp
   void InitHolds();
   void HoldTargets(long period, double frac);
   void StartHolds();

@@ -404,7 +404,7 @@ void TEngine::DWPipeCoeff(int k) {
 void TEngine::PumpCoeff(int k) {
   const double flow = LinkFlow[k];
   // A regulating pump: an open link here, its head gain is added to the
-  // solution of each trial (PressHold.cpp). A held pump at zero speed lets
+  // solution of each trial (PressureHolding.cpp). A held pump at zero speed lets
   // the water through.
   const bool held = FHeld[k] != 0;
   if (held && (LinkStatus[k] == ACTIVE || (LinkStatus[k] == OPEN && PumpSpeed(k) == 0.0))) {

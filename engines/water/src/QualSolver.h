@@ -11,7 +11,7 @@
 // Quality values inside are those the caller receives: chemicals in mass
 // per cubic foot (mg/L x 28.317), age in hours, trace in percent.
 
-#include "SegChain.h"
+#include "QualitySegments.h"
 #include "WaterTypes.h"
 
 #include <cstddef>

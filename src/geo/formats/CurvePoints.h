@@ -2,7 +2,7 @@
 // Curves of the drawing formats (arcs, bulges, rounded corners) as the
 // vertices of a polyline, which is all a layer keeps.
 
-#include "geo/OXU_Geom.h"
+#include "geo/Geometry.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "ui/frames/ChartFrame.h"
 
-#include "core/VORNMemTable.h"
-#include "core/BGR24.h"
-#include "geo/VornGisLayer.h"
-#include "ui/frames/OXU_FieldSelect.h"
+#include "core/AttributeTable.h"
+#include "core/Colors.h"
+#include "geo/VectorLayer.h"
+#include "ui/frames/FieldSelectDialog.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>

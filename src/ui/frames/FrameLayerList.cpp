@@ -2,9 +2,9 @@
 
 #include "core/Errors.h"
 #include "core/Prompt.h"
-#include "geo/VornGisLayer.h"
-#include "ui/OXU_VTreeView.h"
-#include "ui/frames/OXU_FieldSelect.h"
+#include "geo/VectorLayer.h"
+#include "ui/TreeGrid.h"
+#include "ui/frames/FieldSelectDialog.h"
 #include "ui/frames/ProjectionForm.h"
 #include "ui/frames/SemView.h"
 

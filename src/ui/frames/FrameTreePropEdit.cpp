@@ -1,15 +1,15 @@
 #include "ui/frames/FrameTreePropEdit.h"
 
 #include "core/Errors.h"
-#include "core/OXU_Settings.h"
-#include "core/OXU_VTree.h"
+#include "core/SettingsStore.h"
+#include "core/TreeModel.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
-#include "map/AlphaRenderer.h"
-#include "ui/EditLists.h"
+#include "map/MapModel.h"
+#include "ui/geo/TableEditor.h"
 #include "ui/MessagePrompt.h"
-#include "ui/OXU_VTreeView.h"
-#include "ui/frames/Guide.h"
+#include "ui/TreeGrid.h"
+#include "ui/frames/ReferenceBookDialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>

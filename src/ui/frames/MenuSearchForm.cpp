@@ -1,6 +1,6 @@
 #include "ui/frames/MenuSearchForm.h"
 
-#include "ui/Form.h"
+#include "ui/FormTranslation.h"
 
 #include <QAction>
 #include <QHeaderView>

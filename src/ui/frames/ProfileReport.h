@@ -5,7 +5,7 @@
 // model holds at that moment, so the water follows the displayed time step.
 
 #include "app/ProfileSeries.h"
-#include "core/VORNIntList64.h"
+#include "core/IdList.h"
 
 #include <QWidget>
 

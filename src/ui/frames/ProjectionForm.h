@@ -1,7 +1,7 @@
 #pragma once
 // "Выбор проекции": the small modal dialog that asks for a projection code.
 
-#include "app/ProjChoice.h"
+#include "app/ProjectionChoice.h"
 
 #include <QDialog>
 

@@ -7,12 +7,12 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/TextLines.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "ui/Form.h"
-#include "ui/OXU_PropEdit.h"
-#include "ui/frames/OXU_FieldSelect.h"
-#include "ui/frames/OXU_Replace.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "ui/FormTranslation.h"
+#include "ui/PropertyDialog.h"
+#include "ui/frames/FieldSelectDialog.h"
+#include "ui/frames/ReplaceDialog.h"
 #include "ui/frames/SemTableModel.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "FramesTestKit.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "geo/VornGisLayer.h"
-#include "ui/frames/OXU_FieldSelect.h"
+#include "core/AttributeTable.h"
+#include "geo/VectorLayer.h"
+#include "ui/frames/FieldSelectDialog.h"
 
 #include <QCategoryAxis>
 #include <QChart>

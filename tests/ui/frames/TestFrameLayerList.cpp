@@ -4,8 +4,8 @@
 #include "../../map/MapTestKit.h"
 #include "../UiTestKit.h"
 
-#include "ui/OXU_VTreeView.h"
-#include "ui/frames/OXU_FieldSelect.h"
+#include "ui/TreeGrid.h"
+#include "ui/frames/FieldSelectDialog.h"
 #include "ui/frames/SemView.h"
 
 #include <QAction>

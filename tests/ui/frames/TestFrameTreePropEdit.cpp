@@ -6,8 +6,8 @@
 #include "../UiTestKit.h"
 
 #include "app/PublishedMethods.h"
-#include "core/OXU_VTree.h"
-#include "ui/OXU_VTreeView.h"
+#include "core/TreeModel.h"
+#include "ui/TreeGrid.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "../../map/MapTestKit.h"
 #include "../UiTestKit.h"
 
-#include "map/AlphaRenderer.h"
+#include "map/MapModel.h"
 
 #include <QCategoryAxis>
 #include <QChartView>

@@ -1,13 +1,13 @@
 // The object search, query and menu search windows over a model in memory.
 #include "ui/frames/MenuSearchForm.h"
-#include "ui/frames/Query.h"
-#include "ui/frames/SearchFormUnit.h"
+#include "ui/frames/QueryDialog.h"
+#include "ui/frames/SearchDialog.h"
 
 #include "../../map/MapTestKit.h"
 #include "../UiTestKit.h"
 #include "FramesTestKit.h"
 
-#include "core/VORNTag.h"
+#include "core/IdSet.h"
 
 #include <QAction>
 #include <QButtonGroup>

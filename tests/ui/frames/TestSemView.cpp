@@ -2,13 +2,13 @@
 #include "ui/frames/SemTableModel.h"
 
 #include "core/Errors.h"
-#include "core/VORNMemTable.h"
-#include "geo/OXU_Geom.h"
-#include "geo/VornGisLayer.h"
-#include "map/AlphaRenderer.h"
+#include "core/AttributeTable.h"
+#include "geo/Geometry.h"
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
 
-#include "ui/OXU_PropEdit.h"
-#include "ui/OXU_VTreeView.h"
+#include "ui/PropertyDialog.h"
+#include "ui/TreeGrid.h"
 
 #include "../../map/MapTestKit.h"
 #include "../UiTestKit.h"

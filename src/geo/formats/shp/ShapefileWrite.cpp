@@ -5,12 +5,12 @@
 // polygon that approximates it; a point object of several points becomes a
 // multipoint.
 
-#include "geo/formats/shp/VORNGisLayerSHP.h"
+#include "geo/formats/shp/ShapefileLayer.h"
 
 #include "core/Errors.h"
 #include "core/Progress.h"
-#include "core/VORNMemTable.h"
-#include "core/VORNTag.h"
+#include "core/AttributeTable.h"
+#include "core/IdSet.h"
 #include "geo/formats/FormatFiles.h"
 
 #include <QFile>

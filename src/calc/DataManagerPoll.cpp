@@ -1,0 +1,417 @@
+// Measured-data store: the polling thread and its hand-over with Init/Close.
+
+#include "calc/DataManager.h"
+#include "calc/DataManagerPrivate.h"
+#include "calc/DataPollCancel.h"
+#include "calc/SecretStore.h"
+
+#include "core/DateTimeFormat.h"
+#include "core/Errors.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtEndian>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+// What one polling thread works on: a copy of the set-up it started from,
+// and the link to the store it drops when it is abandoned.
+struct TPollWork {
+  struct TItem {
+    int DevNo;
+    qint64 ID;
+    int Con;
+    TPollQuery Query;
+  };
+  std::vector<TItem> Items;
+  std::vector<TDataLink> Links;
+  int Timeout = 1;  // seconds a connection or statement may take
+  int PauseMs = 0;  // between circles
+  TSecretStore *Secrets = nullptr;
+  QString Stem;     // of the thread's connection names
+
+  // Guards Store and Cancel. The thread holds it only between statements;
+  // abandoning takes it, clears Store and cancels.
+  QMutex Guard;
+  TDataManager *Store = nullptr;
+  std::function<void()> Cancel; // of the statement under way
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Running{false};
+};
+
+// The thread of one polling work. It owns nothing of the store.
+class TPollThread : public QThread {
+public:
+  explicit TPollThread(std::shared_ptr<TPollWork> Work) : FWork(std::move(Work)) {}
+
+protected:
+  void run() override { TDataManager::Execute(FWork); }
+
+private:
+  std::shared_ptr<TPollWork> FWork;
+};
+
+namespace {
+constexpr int kStepMs = 10; // stop checks while pausing
+
+// Threads let go while a statement still ran. They are never destroyed while
+// running (a running QThread may not be); finished ones are deleted the next
+// time the list is looked at. The list outlives every store on purpose.
+std::vector<QThread *> &LooseThreads() {
+  static auto *threads = new std::vector<QThread *>;
+  return *threads;
+}
+QMutex &LooseLock() {
+  static auto *lock = new QMutex;
+  return *lock;
+}
+void ReapLooseThreads() {
+  QMutexLocker l(&LooseLock());
+  auto &v = LooseThreads();
+  for (auto it = v.begin(); it != v.end();)
+    if ((*it)->isFinished()) {
+      (*it)->wait();
+      delete *it;
+      it = v.erase(it);
+    } else {
+      ++it;
+    }
+}
+
+// Connection options that keep the session read-only and bound its queries.
+void SetUpConnection(QSqlDatabase &Db, const TDataLink &Link, int TimeoutSec, const TSecretStore *Secrets) {
+  const QString t = QString::number(qMax(1, TimeoutSec));
+  if (Link.Driver == QLatin1String("QSQLITE")) {
+    Db.setDatabaseName(Link.Database);
+    Db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=") + t + QStringLiteral("000"));
+    return;
+  }
+  Db.setDatabaseName(Link.Database);
+  QString password;
+  if (Link.HasPassword)
+    password = ReadDataLinkPassword(Link.FileName);
+  else if (const std::optional<QString> pw = Secrets ? Secrets->Password(SecretKey(Link)) : std::nullopt)
+    password = *pw;
+  if (Link.Driver == QLatin1String("QPSQL")) {
+    Db.setUserName(Link.User);
+    Db.setPassword(password);
+    Db.setHostName(Link.Host);
+    if (Link.Port > 0)
+      Db.setPort(Link.Port);
+    Db.setConnectOptions(QStringLiteral("connect_timeout=") + t +
+                         QStringLiteral(";options='-c default_transaction_read_only=on -c statement_timeout=") + t +
+                         QStringLiteral("000'"));
+  } else {
+    // The driver joins user and password into its connection string as they
+    // are: a ";" would end the value and let the rest name other attributes
+    // (a driver library among them). The password is quoted; a user name
+    // that would need it was refused with the link.
+    Db.setUserName(Link.User);
+    Db.setPassword(OdbcQuotedValue(password));
+    Db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY;SQL_ATTR_LOGIN_TIMEOUT=") + t +
+                         QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=") + t);
+  }
+}
+// Some ODBC drivers (psqlODBC among them) accept the read-only access mode
+// and still let the session write; the standard statement closes that gap
+// where the server knows it. A server that refuses it keeps the mode alone.
+void MakeSessionReadOnly(QSqlDatabase &Db, const TDataLink &Link) {
+  if (Link.Driver != QLatin1String("QODBC"))
+    return;
+  QSqlQuery q(Db);
+  q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
+
+// Moments a measuring system can mean: day numbers of the years 1900 to 2200.
+// A row outside them (a text such as "1e300", a zero date) is a broken row,
+// not a moment after which nothing may follow.
+bool SaneMoment(double Moment) {
+  static const double first = double(QDate(1899, 12, 30).daysTo(QDate(1900, 1, 1)));
+  static const double end = double(QDate(1899, 12, 30).daysTo(QDate(2201, 1, 1)));
+  return Moment >= first && Moment < end;
+}
+
+// Reads the rows of Item after Last on the open connection; answers the
+// query's error text, empty on success. Skipped: rows left out as broken (a
+// moment that is no number or lies outside the years 1900 to 2200, a value
+// that is no number).
+QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db, double Last,
+                   std::vector<std::pair<double, double>> &Pairs, int &Skipped) {
+  Pairs.clear();
+  Skipped = 0;
+  QSqlQuery q(Db);
+  q.setForwardOnly(true);
+  const TPollQuery &pq = Item.Query;
+  TStatementGuard guard(Db, W.Links[std::size_t(Item.Con)].Driver, W.Timeout, W.Stop);
+  {
+    QMutexLocker l(&W.Guard);
+    W.Cancel = guard.Canceller();
+  }
+  struct TForget {
+    TPollWork &W;
+    ~TForget() {
+      QMutexLocker l(&W.Guard);
+      W.Cancel = nullptr;
+    }
+  } forget{W};
+  QString error;
+  // A statement that did not prepare is never executed: the driver would send
+  // whatever half of it it kept.
+  if (!q.prepare(pq.Sql(Last))) {
+    error = q.lastError().text();
+  } else {
+    guard.Prepared(q);
+    for (const QVariant &v : pq.Binds(Last))
+      q.addBindValue(v);
+    if (!q.exec())
+      error = q.lastError().text();
+  }
+  if (error.isEmpty()) {
+    double after = Last;
+    while (q.next() && !W.Stop) {
+      const QVariant m = q.value(0), v = q.value(1);
+      if (m.isNull() || v.isNull())
+        continue;
+      const double moment = MomentFromVariant(m, pq.DTFormat);
+      bool ok = false;
+      const double value = v.toDouble(&ok);
+      // One broken row costs only itself: the rows after it are still read.
+      if (!SaneMoment(moment) || !ok) {
+        ++Skipped;
+        continue;
+      }
+      // Rows the format's precision brings again, and any row out of
+      // order, would break the cache's ascending order.
+      if (!std::isnan(after) && !(moment > after))
+        continue;
+      Pairs.emplace_back(moment, value);
+      after = moment;
+    }
+  }
+  return error;
+}
+} // namespace
+
+TDataManager::TDataManager() : FStatusTarget(std::make_unique<QObject>()) {}
+
+TDataManager::~TDataManager() {
+  Abandon();
+  ClearDevices();
+  ReapLooseThreads();
+}
+
+bool TDataManager::Polling() const { return FWork && FWork->Running; }
+
+void TDataManager::Abandon() {
+  if (!FWork)
+    return;
+  {
+    QMutexLocker l(&FWork->Guard);
+    FWork->Store = nullptr;
+    FWork->Stop = true;
+    if (FWork->Cancel)
+      FWork->Cancel();
+  }
+  FWork.reset();
+  ReapLooseThreads();
+}
+
+void TDataManager::StartPolling() {
+  Abandon();
+  auto w = std::make_shared<TPollWork>();
+  for (int k = 0; k < Count(); ++k)
+    if (Dev[std::size_t(k)].Con >= 0 && FQuery[std::size_t(k)])
+      w->Items.push_back({k, Dev[std::size_t(k)].ID, Dev[std::size_t(k)].Con, *FQuery[std::size_t(k)]});
+  if (w->Items.empty())
+    return;
+  w->Links = ConList;
+  w->Timeout = qMax(1, CommandTimeout);
+  w->PauseMs = PauseMs;
+  w->Secrets = Secrets;
+  static std::atomic<quint64> serial{0};
+  w->Stem = QStringLiteral("rivelo-poll-%1-").arg(++serial);
+  w->Store = this;
+  w->Running = true;
+  auto *thread = new TPollThread(w);
+  {
+    QMutexLocker l(&LooseLock());
+    LooseThreads().push_back(thread);
+  }
+  FWork = w;
+  thread->start();
+}
+
+bool TDataManager::Say(TPollWork &W, const QString &Text, bool Log) {
+  QMutexLocker l(&W.Guard);
+  TDataManager *store = W.Store;
+  if (!store)
+    return false;
+  const TPollWork *work = &W;
+  QMetaObject::invokeMethod(store->FStatusTarget.get(), [store, Text, Log, work] {
+    // A line of a work let go meanwhile stays unsaid.
+    if (store->FWork.get() != work)
+      return;
+    if (Log) {
+      if (store->LogCallback)
+        store->LogCallback(Text);
+    } else if (store->Callback) {
+      RV_GUARD(store->Callback(Text););
+    }
+  }, Qt::QueuedConnection);
+  return true;
+}
+
+void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
+  TPollWork &W = *Work;
+  std::map<int, QString> cons;          // connection number -> connection name
+  std::map<qint64, QString> lastError;  // device id -> its last reported error
+  std::set<qint64> toldSkipped;         // devices whose broken rows were reported
+  std::map<int, QString> lastLogin;     // connection number -> its last failure told
+  auto drop = [&] {
+    for (const auto &[i, name] : cons) {
+      QSqlDatabase::database(name, false).close();
+      QSqlDatabase::removeDatabase(name);
+    }
+    cons.clear();
+  };
+  auto say = [&](const QString &Text, bool AlsoLog) {
+    if (!Say(W, Text, false))
+      W.Stop = true;
+    if (AlsoLog)
+      Say(W, Text, true);
+  };
+  std::vector<std::pair<double, double>> pairs;
+  QString last = QStringLiteral("Ожидание данных");
+  say(last, false);
+  try {
+    while (!W.Stop) {
+      const int n = int(W.Items.size());
+      for (int k = 0; k < n && !W.Stop; ++k) {
+        const TPollWork::TItem &item = W.Items[std::size_t(k)];
+        const TDataLink &link = W.Links[std::size_t(item.Con)];
+        auto con = cons.find(item.Con);
+        if (con == cons.end()) {
+          const QString name = W.Stem + QString::number(item.Con);
+          QSqlDatabase db = QSqlDatabase::addDatabase(link.Driver, name);
+          SetUpConnection(db, link, W.Timeout, W.Secrets);
+          con = cons.emplace(item.Con, name).first;
+        }
+        QSqlDatabase db = QSqlDatabase::database(con->second, false);
+        if (!db.isOpen()) {
+          if (!db.open()) {
+            last.clear();
+            // Told once per connection until it opens; the server and the
+            // user are named, the password never (not even inside a
+            // driver's message).
+            QString why = db.lastError().text();
+            if (!db.password().isEmpty())
+              why.replace(db.password(), QStringLiteral("***"));
+            const QString line = QStringLiteral("Нет соединения: ") + ServerText(link) +
+                                 (link.User.isEmpty() ? QString() : QStringLiteral(", пользователь ") + link.User) +
+                                 QStringLiteral(": ") + why;
+            QString &known = lastLogin[item.Con];
+            if (known != line) {
+              known = line;
+              say(line, true);
+            }
+            continue;
+          }
+          lastLogin.erase(item.Con);
+          MakeSessionReadOnly(db, link);
+        }
+        double lastMoment = std::nan("");
+        {
+          QMutexLocker l(&W.Guard);
+          if (!W.Store)
+            break;
+          lastMoment = W.Store->Dev[std::size_t(item.DevNo)].LastMoment;
+        }
+        int skipped = 0;
+        const QString error = PollDevice(W, item, db, lastMoment, pairs, skipped);
+        if (W.Stop)
+          break;
+        if (skipped > 0 && toldSkipped.insert(item.ID).second)
+          say(QStringLiteral("Датчик ") + QString::number(item.ID) +
+                  QStringLiteral(": пропущены строки, момент которых не число или лежит вне 1900–2200 "
+                                 "годов, или значение не число: ") +
+                  QString::number(skipped),
+              true);
+        if (!error.isEmpty()) {
+          db.close(); // the next circle connects anew
+          QString &known = lastError[item.ID];
+          if (known != error) {
+            known = error;
+            say(QStringLiteral("Датчик ") + QString::number(item.ID) + QStringLiteral(": ошибка запроса: ") + error,
+                true);
+          }
+          continue;
+        }
+        lastError.erase(item.ID);
+        {
+          QMutexLocker l(&W.Guard);
+          if (!W.Store)
+            break;
+          last = QStringLiteral("Круг: ") + QString::number(W.Store->Circle) + QStringLiteral(", датчик ") +
+                 QString::number(k + 1) + QLatin1Char('/') + QString::number(n) + QStringLiteral(": ") +
+                 QString::number(pairs.size());
+          if (!pairs.empty())
+            W.Store->AppendCache(item.DevNo, pairs);
+        }
+        say(last, false);
+      }
+      if (W.Stop)
+        break;
+      {
+        QMutexLocker l(&W.Guard);
+        if (!W.Store)
+          break;
+        ++W.Store->Circle;
+      }
+      last = last.isEmpty() ? QStringLiteral("Нет связи, ожидание") : QStringLiteral("Пауза в запросах");
+      say(last, false);
+      QElapsedTimer pause;
+      pause.start();
+      while (pause.elapsed() < W.PauseMs && !W.Stop)
+        QThread::msleep(kStepMs);
+    }
+  } catch (const std::exception &e) {
+    say(QStringLiteral("Опрос данных остановлен: ") + FailureText(e), true);
+  }
+  drop();
+  W.Running = false;
+}
+
+void TDataManager::AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs) {
+  QByteArray bytes(qsizetype(Pairs.size()) * TCacheReader::RecSize, Qt::Uninitialized);
+  char *p = bytes.data();
+  for (const auto &[moment, value] : Pairs) {
+    qToLittleEndian(moment, p);
+    qToLittleEndian(value, p + 8);
+    p += TCacheReader::RecSize;
+  }
+  TDevState &d = Dev[std::size_t(K)];
+  QMutexLocker lock(d.Lock.get());
+  d.LastLock = QStringLiteral("Execute");
+  QFile f(CacheFileName(K));
+  const bool ok = f.open(QIODevice::ReadWrite | QIODevice::Append) && f.write(bytes) == bytes.size();
+  const QString why = f.errorString();
+  f.close();
+  if (ok) {
+    if (std::isnan(d.FirstMoment))
+      d.FirstMoment = Pairs.front().first;
+    d.LastMoment = Pairs.back().first;
+  }
+  d.LastLock.clear();
+  if (!ok)
+    throw ERvError(QStringLiteral("запись в файл ") + f.fileName() + QStringLiteral(": ") + why);
+}

@@ -1,0 +1,546 @@
+// Vector layer: drawing onto the large-image canvas.
+//
+// One area search per pass picks the objects; column numbers, multipliers and
+// the width table are resolved once per pass. Every object takes its line
+// colour from the colour column through Gradient, its width from the width
+// column (through the width table when there is one), its label from the
+// label column, an arrow from the sign of the arrow column, and the signs of
+// the "Status" column; selected and current objects are highlighted, the
+// current one drawn last. Sizes are capped (lines and fonts 700 pixels, line
+// symbols 70, arrows 15) so that zooming in never makes huge drawing objects.
+//
+// Layers in degrees: map sizes are turned into pixels through the metres of
+// one degree at the view centre (ProjMult) before their limits apply, so they
+// draw as they would in a metric layer; pixel sizes are never divided.
+
+#include "geo/VectorLayer.h"
+#include "core/ProjectSeparators.h"
+
+#include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/VMisc.h"
+#include "core/FloatList.h"
+#include "core/AttributeTable.h"
+#include "core/LargeCanvas.h"
+#include "geo/EarthProj.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
+
+bool Finite(const TFPoint &P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+
+bool FiniteExtent(const TFExtent &E) {
+  return !std::isinf(E.MinX) && !std::isinf(E.MinY) && !std::isinf(E.MaxX) && !std::isinf(E.MaxY);
+}
+
+// Nearest whole pixel, halves to even.
+int N(double V) { return RoundToInt32(V); }
+
+QPoint Middle(const QPoint &A, const QPoint &B) { return {N((A.x() + B.x()) / 2.0), N((A.y() + B.y()) / 2.0)}; }
+
+} // namespace
+
+struct VGLayer::TPass {
+  int ColorCol = 0;
+  int ArrowCol = 0;
+  int WidthCol = 0;
+  int StatusCol = 0;
+  int LabelCol = 0;
+  std::unique_ptr<TFloatList> Widths; // (value, width), sorted by value
+  double MultCurrent = 0;
+  double MultSelected = 0;
+  double A0 = 0; // arrow size, pixels
+  int W0 = 0;    // line width: above 0 from map metres, below 0 fixed pixels
+  bool Labels = false;
+};
+
+double VGLayer::ScreenPixelsPerInch() {
+  if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      return screen->logicalDotsPerInch();
+  return 96;
+}
+
+double VGLayer::GetProjMult(const TFExtent &LViewPort) const {
+  if (ProjectionKind(Projection) != pkDegrees)
+    return 1;
+  const TFPoint c = LViewPort.Center();
+  const int zone = GaussKrugerZone(c.X);
+  double e1 = 0, n1 = 0, e2 = 0, n2 = 0;
+  WgsToGaussKruger(c.Y, c.X, e1, n1, zone);
+  WgsToGaussKruger(c.Y, c.X + 1, e2, n2, zone);
+  return std::hypot(e2 - e1, n2 - n1);
+}
+
+QPoint VGLayer::ToPixel(const TFPoint &P) const { return Canvas->MapToPixel(P.X, P.Y, ViewPoint.X, ViewPoint.Y); }
+
+// ---------------------------------------------------------------------------
+// The pass
+
+int VGLayer::Repaint(const TFExtent &LViewPort, TLgCanvas *LCanvas, TObject *) {
+  TInDrawGuard inDraw(*this);
+  const qint64 start = ReadTimeStamp();
+  FlowFld = 0;
+  StopDraw = false;
+  if (!Visible)
+    return -1;
+  ++RepaintCount;
+  NeedToRepaint = false;
+  NeedToRebuild = true;
+  if (!LCanvas)
+    return -1;
+  Canvas = LCanvas;
+  try {
+    return DrawPass(LViewPort, start);
+  } catch (const std::exception &e) {
+    RaiseAssertion(FailureText(e) + QLatin1Char(' ') + Name, __FILE__, __LINE__);
+  }
+}
+
+int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
+  const double scale = Canvas->Scale;
+  const double denominator = ScreenPixelsPerInch() / scale / 0.0254;
+  const double minScale = StrToFloatDefault(MinScale, 0), maxScale = StrToFloatDefault(MaxScale, 0);
+  if ((minScale != 0 && denominator > minScale) || (maxScale != 0 && maxScale > denominator))
+    return -1;
+  ViewPoint = LViewPort.Center();
+  ProjMult = GetProjMult(LViewPort);
+
+  TPass pass;
+  const float arrow = float(StrToFloatDefault(ArrowSize, 0));
+  pass.A0 = arrow < 0 ? -arrow : arrow * scale / ProjMult;
+  pass.A0 = pass.A0 < 2 ? 0 : std::min(pass.A0, 15.0);
+  auto numericCol = [this](const QString &Field) {
+    if (Field.isEmpty())
+      return 0;
+    const int col = SemObj->ColID(Field);
+    return col > 0 && SemObj->IsNum(col) ? col : 0;
+  };
+  pass.ColorCol = numericCol(ColorField);
+  pass.ArrowCol = numericCol(ArrowField);
+  pass.WidthCol = numericCol(WidthField);
+  pass.StatusCol = numericCol(QStringLiteral("Status"));
+  FlowFld = AnimateFlow ? numericCol(QStringLiteral("ResFlow")) : 0;
+  pass.LabelCol = DrawField.isEmpty() ? 0 : SemObj->ColID(DrawField);
+  if (pass.WidthCol && FWidthSize.Count() > 0) {
+    pass.Widths = std::make_unique<TFloatList>();
+    for (int i = 0; i < FWidthSize.Count(); ++i)
+      pass.Widths->Add(StrToFloatDefault(FWidthSize.Names(i), 0), StrToFloatDefault(FWidthSize.ValueFromIndex(i), 0));
+    pass.Widths->SetSorted(true);
+  }
+  pass.MultCurrent = StrToFloatDefault(MultCurrent, 0);
+  pass.MultSelected = StrToFloatDefault(MultSelected, 0);
+  const double pen = StrToFloatDefault(PenWidth, 0);
+  if (pen < 0)
+    pass.W0 = N(pen) < 0 ? N(pen) : -1;
+  else
+    pass.W0 = std::clamp(N(pen * scale / ProjMult), 1, 700);
+
+  std::unique_ptr<TSearch> found;
+  if (!FindFirst(LViewPort, found, nullptr))
+    return -1;
+  const double fontSize = StrToFloatDefault(FontSize, 10);
+  const int points = std::min(std::max(fontSize < 0 ? N(-fontSize) : N(fontSize * scale / ProjMult), 1), 700);
+  pass.Labels = points >= 5;
+  QFont font = Canvas->Font();
+  if (!FontName.isEmpty())
+    font.setFamily(FontName);
+  font.setPointSize(points);
+  Canvas->SetFont(font);
+
+  // The search answers in row order, so the row of an id is most often the
+  // one after the last row drawn: try it before the table's hashed lookup,
+  // which dominates the redraw of a large layer otherwise. GetKey leaves the
+  // row remembered, so the object's cell reads find it at once too.
+  int pos = -1;
+  do {
+    if (TimeToStop(Start)) {
+      NeedToRebuild = true;
+      return 0;
+    }
+    if (OnBusy && OnBusy())
+      break;
+    if (found->ID() == CurrentID)
+      found->MoveToEndOfList(); // the current object is drawn last, on top
+    const qint64 id = found->ID();
+    pos = pos + 1 < SemObj->Count() && SemObj->GetKey(pos + 1) == id ? pos + 1 : SemObj->IndexOf(id);
+    if (pos >= 0)
+      SemObj->GetKey(pos);
+    if (const TGeometry *g = StoredAt(pos))
+      DrawObject(*g, id, pos, pass);
+  } while (found->Next());
+  return 1;
+}
+
+void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pass) {
+  QColor line = ColorToQColor(PenColor), fill = ColorToQColor(BrushColor);
+  double w = std::abs(Pass.W0);
+  // A value that does not read leaves this object in the defaults only.
+  if (Pass.ColorCol) {
+    fill = line;
+    const QString text = SemObj->Get(Pass.ColorCol, ID, -1);
+    const double v = text.isEmpty() ? kNaN : StrToFloatDefault(text, kNaN);
+    if (!std::isnan(v))
+      line = fill = Gradient.AtPos(v).ToQColor();
+  }
+  if (Pass.WidthCol) {
+    const QString text = SemObj->Get(Pass.WidthCol, ID, -1);
+    if (!text.isEmpty()) {
+      if (Pass.Widths) {
+        const double v = StrToFloatDefault(text, kNaN);
+        if (!std::isnan(v))
+          w = Pass.Widths->LineInterpol(v);
+      } else {
+        w = std::clamp(N(std::abs(w * StrToFloatDefault(text, 0) / 1000)), 1, 700);
+      }
+    }
+  }
+  if (!SimpleDraw && ID == CurrentID) {
+    line = ColorToQColor(ColCurrent);
+    w *= Pass.MultCurrent;
+  }
+  if (SemObj->GetTag(Pos) & TTag::kMaskSelected) {
+    line = fill = ColorToQColor(ColSelected);
+    w *= Pass.MultSelected;
+  }
+  const int width = N(w);
+  if (width <= 0)
+    return; // a line of no width shows nothing, not even its label
+  QPen pen = Canvas->Pen();
+  pen.setColor(line);
+  pen.setWidth(width);
+  // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
+  pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+  pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+  Canvas->SetPen(pen);
+  Canvas->SetBrush(QBrush(fill));
+  if (FlowFld) {
+    double s = StrToFloatDefault(SemObj->Get(FlowFld, ID, -1), 0);
+    if (s != 0)
+      s = 1 / s;
+    if (s > 0 && s < 1)
+      s = 1;
+    else if (s < 0 && s > -1)
+      s = -1;
+    AnimateSpeed = float(s);
+  }
+  DrawGeom(G);
+  if (Pass.LabelCol && Pass.Labels)
+    DrawLabel(G, SemObj->Get(Pass.LabelCol, ID, -1), false);
+  if (Pass.ArrowCol || Pass.A0 > 0) {
+    const double direction = Pass.ArrowCol ? StrToFloatDefault(SemObj->Get(Pass.ArrowCol, ID, -1), kNaN) : 1;
+    if (!std::isnan(direction))
+      DrawArrowHead(G, direction, Pass.A0);
+  }
+  if (Pass.StatusCol) {
+    const QString status = SemObj->Get(Pass.StatusCol, ID, -1);
+    if (status == QLatin1String("4"))
+      DrawTriangleSign(G, 5);
+    else if (status == QLatin1String("2"))
+      DrawCrossTick(G, 5);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shapes
+
+int VGLayer::SymbolSize(int Cap) const {
+  const double z = DrawCharSize == 0 ? 10 : DrawCharSize;
+  const int size = z < 0 ? N(-z) : N(z * Canvas->Scale / ProjMult);
+  return std::min(std::max(size, 1), Cap);
+}
+
+void VGLayer::DrawSymbol(const QPoint &P, int Size, const QString &Text, const TGeometry *Along) {
+  const QFont savedFont = Canvas->Font();
+  const QColor savedColor = Canvas->FontColor;
+  const QBrush savedBrush = Canvas->Brush();
+  QFont font = SymbolsFont ? *SymbolsFont : savedFont;
+  font.setPointSize(Size);
+  Canvas->SetFont(font);
+  Canvas->FontColor = ColorToQColor(DrawCharColor);
+  Canvas->SetBrush(Qt::NoBrush);
+  if (Along) {
+    DrawTextAlong(*Along, Text);
+  } else {
+    const QSize extent = Canvas->TextExtent(Text);
+    Canvas->TextOut(P.x() - extent.width() / 2, P.y() - extent.height() / 2, Text);
+  }
+  Canvas->SetFont(savedFont);
+  Canvas->FontColor = savedColor;
+  // The dots that follow keep their fill.
+  Canvas->SetBrush(savedBrush);
+}
+
+void VGLayer::DrawVertexCross(const QPoint &P) {
+  const int v = VertSize;
+  Canvas->MoveTo(P.x() + v, P.y() + v);
+  Canvas->LineTo(P.x() - v, P.y() - v);
+  Canvas->MoveTo(P.x() - v, P.y() + v);
+  Canvas->LineTo(P.x() + v, P.y() - v);
+  Canvas->MoveTo(P.x(), P.y());
+}
+
+void VGLayer::DrawPolygonRing(const std::vector<QPoint> &Ring) {
+  if (Ring.empty())
+    return;
+  Canvas->Polygon(Ring.data(), int(Ring.size()));
+  if (VertSize > 0)
+    for (const QPoint &p : Ring)
+      DrawVertexCross(p);
+}
+
+void VGLayer::DrawGeom(const TGeometry &G) {
+  if (G.PartCnt() == 0 || G.PointCnt() == 0)
+    return;
+  const int n = G.PointCnt();
+  switch (G.ShapeType) {
+  case 1: {
+    if (!Finite(G.GetPoint(0)))
+      return;
+    const QPoint p = ToPixel(G.GetPoint(0));
+    if (DrawCharCode != 0) {
+      const int size = SymbolSize(700);
+      if (size > 4)
+        DrawSymbol(p, size, QString(QChar(DrawCharCode)), nullptr);
+    }
+    Canvas->FillCirc(p.x(), p.y());
+    for (int i = 1; i < n; ++i) {
+      const QPoint q = ToPixel(G.GetPoint(i));
+      Canvas->FillCirc(q.x(), q.y());
+    }
+    break;
+  }
+  case 3: {
+    if (!FiniteExtent(G.Extent))
+      return;
+    // Animated lines and vertex crosses go segment by segment; plain lines
+    // go part by part, so that thick ones get their joins.
+    const bool stepwise = FlowFld || VertSize > 0;
+    std::vector<QPoint> part;
+    auto flush = [&] {
+      if (part.size() > 1)
+        Canvas->Polyline(part.data(), int(part.size()));
+      part.clear();
+    };
+    int nextPart = 0;
+    for (int i = 0; i < n; ++i) {
+      const QPoint p = ToPixel(G.GetPoint(i));
+      bool starts = false;
+      for (; nextPart < G.PartCnt() && G.GetPart(nextPart) <= i; ++nextPart)
+        starts = starts || G.GetPart(nextPart) == i;
+      if (!stepwise) {
+        if (starts)
+          flush();
+        part.push_back(p);
+      } else if (starts) {
+        Canvas->MoveTo(p.x(), p.y());
+      } else {
+        if (FlowFld)
+          Canvas->Animate(p.x(), p.y(), AnimateSpeed);
+        else
+          Canvas->LineTo(p.x(), p.y());
+        if (VertSize > 0)
+          DrawVertexCross(p);
+      }
+    }
+    flush();
+    if (DrawCharCode != 0) {
+      const int size = SymbolSize(70);
+      if (size > 4)
+        DrawSymbol(QPoint(), size, QString(QChar(DrawCharCode)), &G);
+    }
+    break;
+  }
+  case 5: {
+    std::vector<QPoint> ring;
+    for (int part = 0; part < G.PartCnt(); ++part) {
+      const int from = G.GetPart(part), to = part + 1 < G.PartCnt() ? G.GetPart(part + 1) : n;
+      if (part > 0) {
+        DrawPolygonRing(ring);
+        ring.clear();
+      }
+      for (int i = from; i < to; ++i)
+        ring.push_back(ToPixel(G.GetPoint(i)));
+    }
+    DrawPolygonRing(ring);
+    break;
+  }
+  case 103: {
+    if (n < 2 || G.GetPoint(0) == G.GetPoint(1) || !Finite(G.GetPoint(0)))
+      return;
+    const QPoint p0 = ToPixel(G.GetPoint(0)), p1 = ToPixel(G.GetPoint(1));
+    const QPen saved = Canvas->Pen();
+    QPen wide = saved;
+    wide.setWidth(saved.width() * 2);
+    Canvas->SetPen(wide);
+    Canvas->FillCirc(p0.x(), p0.y());
+    Canvas->SetPen(saved);
+    Canvas->MoveTo(p0.x(), p0.y());
+    Canvas->LineTo(p1.x(), p1.y());
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text, arrows and signs along lines
+
+double VGLayer::LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2, bool Upright) const {
+  if (!FiniteExtent(G.Extent))
+    return kNaN;
+  const TFPoint area{double(Canvas->Width() - 1), double(Canvas->Height() - 1)};
+  double best = -1;
+  int bestAt = -1;
+  for (int i = 0; i + 1 < G.PointCnt(); ++i) {
+    const QPoint a = ToPixel(G.GetPoint(i)), b = ToPixel(G.GetPoint(i + 1));
+    TFPoint s{double(a.x()), double(a.y())}, f{double(b.x()), double(b.y())};
+    if (!LineInRect(s, f, area))
+      continue;
+    const double length = s - f;
+    if (length > best) {
+      best = length;
+      bestAt = i;
+      P1 = QPoint(N(s.X), N(s.Y));
+      P2 = QPoint(N(f.X), N(f.Y));
+    }
+  }
+  if (bestAt < 0)
+    return kNaN;
+  const TFPoint a = G.GetPoint(bestAt), b = G.GetPoint(bestAt + 1);
+  double direction = std::atan2(b.Y - a.Y, b.X - a.X);
+  if (Upright && direction > kPi / 2)
+    direction -= kPi;
+  else if (Upright && direction < -kPi / 2)
+    direction += kPi;
+  return direction + Canvas->Angle;
+}
+
+void VGLayer::DrawTextAlong(const TGeometry &G, const QString &Text) {
+  QPoint p1, p2;
+  const double angle = LongestVisibleSegment(G, p1, p2, true);
+  if (std::isnan(angle))
+    return;
+  const QBrush saved = Canvas->Brush();
+  Canvas->SetBrush(Qt::NoBrush);
+  const QPoint m = Middle(p1, p2);
+  Canvas->TextOut32(m.x(), m.y(), Text, angle);
+  Canvas->SetBrush(saved);
+}
+
+void VGLayer::DrawArrowHead(const TGeometry &G, double A, double B) {
+  if (A == 0 || B == 0)
+    return;
+  QPoint p1, p2;
+  double theta = LongestVisibleSegment(G, p1, p2);
+  if (std::isnan(theta))
+    return;
+  if (A < 0)
+    theta += kPi;
+  const double s = std::sin(theta + kPi / 2), c = std::cos(theta + kPi / 2);
+  const QPoint m = Middle(p1, p2);
+  const QPoint head[3] = {
+      {N(m.x() + (0.66 * c - s) * B), N(m.y() - (c + 0.66 * s) * B)},
+      m,
+      {N(m.x() + (-s - 0.66 * c) * B), N(m.y() - (c - 0.66 * s) * B)},
+  };
+  Canvas->Polyline(head, 3);
+}
+
+void VGLayer::DrawCrossTick(const TGeometry &G, double X) {
+  QPoint p1, p2;
+  const double theta = LongestVisibleSegment(G, p1, p2);
+  if (std::isnan(theta))
+    return;
+  const double s = std::sin(theta + kPi / 2), c = std::cos(theta + kPi / 2);
+  const QPoint m = Middle(p1, p2);
+  Canvas->MoveTo(N(m.x() + c * X), N(m.y() - s * X));
+  Canvas->LineTo(N(m.x() - c * X), N(m.y() + s * X));
+}
+
+void VGLayer::DrawTriangleSign(const TGeometry &G, double X) {
+  QPoint p1, p2;
+  const double theta = LongestVisibleSegment(G, p1, p2);
+  if (std::isnan(theta))
+    return;
+  const QPoint m = Middle(p1, p2);
+  auto corner = [&](double Turn) {
+    return QPoint(N(m.x() + 2 * X * std::cos(theta + kPi + Turn)), N(m.y() - 2 * X * std::sin(theta + kPi + Turn)));
+  };
+  const QPoint outline[4] = {m, corner(-0.5), corner(0.5), m};
+  Canvas->Polyline(outline, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+void VGLayer::DrawLabel(const TGeometry &G, const QString &Text, bool Simple) {
+  if (Text.isEmpty() || !Canvas || G.PointCnt() == 0)
+    return;
+  TFPoint anchor;
+  if (G.ShapeType == 3) {
+    TFPoint s, f;
+    G.GetMaxPart(s, f);
+    anchor = {(s.X + f.X) / 2, (s.Y + f.Y) / 2};
+  } else {
+    anchor = G.MassCenter();
+  }
+  if (!Finite(anchor))
+    return;
+  const QColor savedColor = Canvas->FontColor;
+  const QFont savedFont = Canvas->Font();
+  const QBrush savedBrush = Canvas->Brush();
+  QPoint at = ToPixel(anchor);
+  Canvas->FontColor = ColorToQColor(PenColor);
+  QColor brushColor = savedBrush.color();
+  QString lines = Text;
+  lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  for (QString line : lines.split(QLatin1Char('\n'))) {
+    const QStringList sub = line.replace(ItemSep, QLatin1Char('\n')).split(QLatin1Char('\n'));
+    // A plain line is written on a clear background; a line with directives
+    // keeps the canvas brush (the object's fill) unless told otherwise.
+    bool opaque = sub.size() > 1 && savedBrush.style() != Qt::NoBrush;
+    // Lines after the first are directives for the text of the first.
+    for (qsizetype i = 1; i < sub.size(); ++i) {
+      const QString &d = sub[i];
+      qint64 v = 0;
+      auto hexAfter = [&](const char *Key) {
+        const QLatin1String key(Key);
+        return d.startsWith(key) && TryHexToInt64(d.mid(key.size()), v);
+      };
+      if (hexAfter("FontColor="))
+        Canvas->FontColor = ColorToQColor(TColor(v));
+      else if (hexAfter("FontSize=")) {
+        QFont f = Canvas->Font();
+        f.setPointSize(std::max(1, int(IntDiv(v * savedFont.pointSize(), 100))));
+        Canvas->SetFont(f);
+      } else if (hexAfter("BrushColor="))
+        brushColor = ColorToQColor(TColor(v));
+      else if (d == QLatin1String("Transparent"))
+        opaque = false;
+      else if (d == QLatin1String("Opaque"))
+        opaque = true;
+    }
+    Canvas->SetBrush(opaque ? QBrush(brushColor) : QBrush(Qt::NoBrush));
+    const QString text = sub.isEmpty() ? QString() : sub[0];
+    if (G.ShapeType == 3 && !Simple) {
+      DrawTextAlong(G, text);
+    } else {
+      Canvas->TextOut(at.x(), at.y(), text);
+      at.ry() += Canvas->TextHeight(text);
+    }
+  }
+  Canvas->FontColor = savedColor;
+  Canvas->SetFont(savedFont);
+  Canvas->SetBrush(savedBrush);
+}

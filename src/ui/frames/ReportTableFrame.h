@@ -1,0 +1,49 @@
+#pragma once
+// TfrmTab: a report's table in a read-only grid (TTabTable holds the data).
+// A click on a heading sorts by that column, ascending first; a double-click
+// in the first column centres the map on the row's object; the context menu
+// asks the owner for a bar chart of the current column.
+
+#include "app/ReportTable.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTableView;
+class TTabModel;
+class VGLayer;
+
+class TfrmTab : public QWidget {
+  Q_OBJECT
+public:
+  using TPosBackground = std::function<bool(VGLayer *Layer, qint64 ID)>;
+  using TShowChart = std::function<void(const TStringList &Table, const QString &Caption, const TStringList &Options)>;
+
+  explicit TfrmTab(QWidget *Parent = nullptr);
+  ~TfrmTab() override;
+
+  // Clears ShowChart and reads Table; a failure raises EAssertionFailed.
+  bool Init(const TStringList &Table);
+  QString AsText() const { return FTable.AsText(); }
+  const TTabTable &Table() const { return FTable; }
+
+  TPosBackground HandlerPosBackground;
+  TShowChart ShowChart;
+
+  // Handlers.
+  void StringGridFixedCellClick(int Col);
+  void StringGridDblClick();
+  void BuildChart(bool NoZero);
+
+  QTableView *StringGrid = nullptr;
+  QMenu *PopupMenu = nullptr;
+  QAction *BuildChartItem = nullptr;
+  QAction *BuildChartNoZeroItem = nullptr;
+
+private:
+  TTabTable FTable;
+  TTabModel *FModel = nullptr;
+};

@@ -1,0 +1,83 @@
+#include "ui/main/DataCalendar.h"
+
+#include "app/MeasuredData.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace {
+const QDate kDayZero(1899, 12, 30);
+} // namespace
+
+TDataCalendar::TDataCalendar(QWidget *Parent) : QCalendarWidget(Parent) {
+  setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  setGridVisible(false);
+  FEndDate = FAnchor = Date();
+  connect(this, &QCalendarWidget::clicked, this, &TDataCalendar::Clicked);
+  // A day chosen from the keyboard starts a selection of its own.
+  connect(this, &QCalendarWidget::selectionChanged, this, [this] {
+    if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+      FAnchor = Date();
+    SetEndDate(FEndDate);
+  });
+}
+
+QDate TDataCalendar::DayDate(int Day) { return kDayZero.addDays(Day); }
+
+int TDataCalendar::DateDay(const QDate &Date) { return int(kDayZero.daysTo(Date)); }
+
+int TDataCalendar::Date() const { return DateDay(selectedDate()); }
+
+int TDataCalendar::MinDay() const { return DateDay(minimumDate()); }
+
+int TDataCalendar::MaxDay() const { return DateDay(maximumDate()); }
+
+void TDataCalendar::SetDate(int Day) {
+  const QSignalBlocker quiet(this);
+  setSelectedDate(DayDate(Day));
+  FAnchor = Date();
+  SetEndDate(FEndDate);
+}
+
+void TDataCalendar::SetEndDate(int Day) {
+  const int d = Date();
+  FEndDate = Day < d || Day - d >= kCalendarMaxSelect || !MultiSelect ? d : std::min(Day, MaxDay());
+  updateCells();
+}
+
+void TDataCalendar::SetRange(int First, int Last) {
+  const QSignalBlocker quiet(this);
+  setDateRange(DayDate(std::min(First, Last)), DayDate(std::max(First, Last)));
+  SetEndDate(FEndDate);
+}
+
+void TDataCalendar::Clicked(const QDate &Clicked) {
+  const int day = DateDay(Clicked);
+  if (MultiSelect && (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+    // The selection took the clicked day; the span runs from the earlier one.
+    const int anchor = FAnchor;
+    const int from = std::min(day, anchor), to = std::min(std::max(day, anchor), from + kCalendarMaxSelect - 1);
+    SetDate(from);
+    SetEndDate(to);
+    FAnchor = anchor;
+  } else {
+    FAnchor = day;
+    SetEndDate(day);
+  }
+  if (OnClick)
+    OnClick();
+}
+
+void TDataCalendar::paintCell(QPainter *Painter, const QRect &Rect, QDate Date) const {
+  const int day = DateDay(Date);
+  if (day > this->Date() && day <= FEndDate) {
+    Painter->save();
+    Painter->fillRect(Rect, palette().brush(QPalette::Highlight));
+    Painter->setPen(palette().color(QPalette::HighlightedText));
+    Painter->drawText(Rect, Qt::AlignCenter, QString::number(Date.day()));
+    Painter->restore();
+    return;
+  }
+  QCalendarWidget::paintCell(Painter, Rect, Date);
+}

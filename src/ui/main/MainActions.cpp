@@ -1,0 +1,125 @@
+#include "ui/main/MainActions.h"
+
+#include "core/UndoHistory.h"
+#include "ui/frames/MenuSearchForm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLayout>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+// The window's image list, in the order of the image indexes (6 is empty).
+const char *const kImages[] = {"New", "Open", "Save", "SaveAs", "Import", "Export", "", "Calc", "Pump", "Search", "Chart"};
+
+} // namespace
+
+QIcon ImageListIcon(int Index) {
+  if (Index < 0 || Index >= int(std::size(kImages)) || !*kImages[Index])
+    return QIcon();
+  return QIcon(QStringLiteral(":/images/") + QLatin1String(kImages[Index]) + QStringLiteral(".png"));
+}
+
+QToolButton *BigButton(QWidget *Parent, const QString &Name, QAction *Action) {
+  auto *b = new QToolButton(Parent);
+  b->setObjectName(Name);
+  b->setDefaultAction(Action);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setIconSize(QSize(32, 32));
+  b->setFixedSize(68, 68);
+  b->setAutoRaise(true);
+  Parent->layout()->addWidget(b);
+  return b;
+}
+
+QAction *ProxyItem(QAction *Source, const QString &Caption, const QString &Hint, QObject *Parent) {
+  auto *item = new QAction(Parent);
+  auto follow = [Source, item, Caption, Hint] {
+    item->setText(Caption.isEmpty() ? Source->text() : Caption);
+    item->setToolTip(Hint.isEmpty() ? Source->toolTip() : Hint);
+    item->setStatusTip(item->toolTip());
+    item->setIcon(Source->icon());
+    item->setEnabled(Source->isEnabled());
+  };
+  follow();
+  QObject::connect(Source, &QAction::changed, item, follow);
+  QObject::connect(item, &QAction::triggered, Source, [Source] { Source->trigger(); });
+  return item;
+}
+
+TMainActions::TMainActions(QWidget *Window, TStateFn State)
+    : QObject(Window), FWindow(Window), FState(std::move(State)) {
+  for (int i = 0; i < List.Count(); ++i) {
+    const TActionRow &r = List.Row(i);
+    auto *a = new QAction(QString::fromUtf8(r.Caption), Window);
+    a->setObjectName(QLatin1String(r.Name));
+    a->setToolTip(QString::fromUtf8(*r.Hint ? r.Hint : r.Caption));
+    a->setStatusTip(QString::fromUtf8(r.Hint));
+    a->setIcon(ImageListIcon(r.ImageIndex));
+    a->setProperty("Category", QString::fromLatin1(r.Category));
+    a->setProperty("HelpContext", r.HelpContext);
+    if (*r.ShortCut)
+      a->setShortcut(QKeySequence(QString::fromLatin1(r.ShortCut), QKeySequence::PortableText));
+    Window->addAction(a);
+    connect(a, &QAction::triggered, this, [this, i] { Run(i); });
+    ShareUpdate(a, i);
+    FActions.append(a);
+  }
+  // The rules follow the model whenever the program has nothing else to do.
+  if (auto *d = QAbstractEventDispatcher::instance(thread()))
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TMainActions::UpdateAll);
+  UpdateAll();
+}
+
+QAction *TMainActions::Action(const QString &Name) const {
+  const int i = List.IndexOf(Name);
+  return i < 0 ? nullptr : FActions[i];
+}
+
+void TMainActions::SetHandler(const QString &Name, TActionList::THandler Handler) {
+  List.SetHandler(Name, std::move(Handler));
+  UpdateAll();
+}
+
+void TMainActions::Run(int Index) {
+  // A rule may have turned off since the last pass: it is asked again first.
+  if (FState) {
+    UpdateOne(Index, FState());
+    if (!FActions[Index]->isEnabled())
+      return;
+  }
+  List.Execute(Index);
+  UpdateAll();
+}
+
+void TMainActions::ShareUpdate(QAction *Item, int Index) {
+  TfmMenuSearch::SetActionUpdate(Item, [this, Index](QAction *) {
+    if (FState)
+      UpdateOne(Index, FState());
+  });
+}
+
+void TMainActions::UpdateAll() {
+  if (FUpdating || !FState)
+    return;
+  FUpdating = true;
+  const TActionState s = FState();
+  for (int i = 0; i < List.Count(); ++i)
+    UpdateOne(i, s);
+  FUpdating = false;
+}
+
+void TMainActions::UpdateOne(int Index, const TActionState &S) {
+  QAction *a = FActions[Index];
+  a->setEnabled(List.Enabled(Index, S));
+  // The undo and redo commands name the step they would take.
+  const TActionRule rule = List.Row(Index).Rule;
+  if (rule == TActionRule::UndoActionUpdate)
+    a->setText(S.CanUndo ? QStringLiteral("Назад: ") + History->UndoComment() : QString::fromUtf8(List.Row(Index).Caption));
+  else if (rule == TActionRule::RedoActionUpdate)
+    a->setText(S.CanRedo ? QStringLiteral("Вперед: ") + History->RedoComment() : QString::fromUtf8(List.Row(Index).Caption));
+}

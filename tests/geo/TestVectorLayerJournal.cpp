@@ -1,0 +1,108 @@
+#include "LayerTestKit.h"
+
+#include "TestData.h"
+
+#include "core/UndoTransaction.h"
+#include "core/FloatList.h"
+
+namespace {
+
+using JournalTest = THistoryFixture;
+
+class TProbeLayer : public VGLayer {
+public:
+  using VGLayer::IndexG;
+  using VGLayer::VGLayer;
+};
+
+QStringList UndoLines() {
+  const QString path = TestOutDir() + QStringLiteral("/undo.txt");
+  History->UndoToFile(path);
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(JournalTest, IdsAsSixteenDigitsBothWays) {
+  auto l = UndoLayer(QStringLiteral("L"), 1);
+  const qint64 one = 1, minusOne = -1;
+  l->NewGeom(*PointShape(1, 2), &one);
+  l->NewGeom(*PointShape(3, 4), &minusOne);
+  EXPECT_EQ(UndoLines(), (QStringList{QStringLiteral("DelGeom\t0000000000000001"),
+                                      QStringLiteral("DelGeom\tFFFFFFFFFFFFFFFF")}));
+  VGLayer again(QStringLiteral("L"), 1);
+  again.Perform(QStringLiteral("NewGeom\tFFFFFFFFFFFFFFFF\t") + l->ExportGeom(-1));
+  EXPECT_EQ(again.FirstPoint(-1), (TFPoint{3, 4}));
+}
+
+TEST_F(JournalTest, ADeletionUndoneByItsOwnLineComesBackWhole) {
+  auto l = UndoLayer(QStringLiteral("L"), 3);
+  const qint64 id = l->NewGeom(*LineShape({{{0, 0}, {1, 1}}, {{5, 5}, {6, 5}}}));
+  const QString text = l->ExportGeom(id);
+  History->Clear();
+  l->Perform(QStringLiteral("DelGeom\t") + IntToHex16(id));
+  EXPECT_EQ(l->Sem()->IndexOf(id), -1);
+  const QString undo = UndoLines().last(); // the layer's own line, after the table's
+  ASSERT_TRUE(undo.startsWith(QStringLiteral("NewGeom\t")));
+  l->Perform(undo);
+  EXPECT_EQ(l->ExportGeom(id), text);
+  EXPECT_EQ(l->DefaultShapeType, 3);
+}
+
+TEST_F(JournalTest, SetGeomOfARowWithoutGeometryIsUndoneToAnEmptyShape) {
+  auto l = UndoLayer(QStringLiteral("L"), 1);
+  l->Sem()->Add(5);
+  l->NewGeom(*PointShape(0, 0)); // the geometry array now covers row 5
+  History->Clear();
+  l->SetGeom(5, *PointShape(7, 7));
+  const QStringList lines = UndoLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0], QStringLiteral("SetGeom\t0000000000000005\t"));
+  EXPECT_EQ(VWTabStr::StrCellCnt(lines[0]), 3);
+  History->Undo();
+  std::unique_ptr<TGeometry> g = l->GetGeom(5, false);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->PointCnt(), 0);
+  EXPECT_EQ(l->ExportGeom(5), QString());
+}
+
+TEST_F(JournalTest, LinesThatNameNothingChangeNothing) {
+  TProbeLayer l(QStringLiteral("L"), 1);
+  const qint64 id = l.NewGeom(*PointShape(0, 0));
+  std::unique_ptr<TSearch> s;
+  ASSERT_TRUE(l.FindFirst(TFExtent{-1, -1, 1, 1}, s, nullptr)); // builds the index
+  for (const QString &line : {QStringLiteral("AddMask\t") + IntToHex16(id), QStringLiteral("Jump\t") + IntToHex16(id),
+                              QStringLiteral("FastMode\t"), QStringLiteral("SetGeom"), QString()}) {
+    EXPECT_EQ(l.Perform(line), QString()) << line.toStdString();
+    EXPECT_EQ(l.Sem()->GetTag(0), 0);
+    EXPECT_EQ(l.FirstPoint(id), (TFPoint{0, 0}));
+    EXPECT_TRUE(l.IndexG) << line.toStdString();
+  }
+  l.Perform(QStringLiteral("FastMode"));
+  EXPECT_FALSE(l.IndexG);
+  l.Perform(QStringLiteral("AddMask\t") + IntToHex16(id) + QStringLiteral("\t32"));
+  EXPECT_EQ(l.Sem()->SelCount(), 1);
+  EXPECT_FALSE(FailureOf([&] { l.Perform(QStringLiteral("DelGeom\tXYZ")); }).isEmpty());
+  EXPECT_FALSE(FailureOf([&] { l.Perform(QStringLiteral("RemMask\t") + IntToHex16(id) + QStringLiteral("\tx")); })
+                   .isEmpty());
+}
+
+TEST_F(JournalTest, SetGeomIsJournalledEvenWithoutUndo) {
+  const QString path = TestOutDir() + QStringLiteral("/setgeom.journal");
+  ASSERT_TRUE(History->SetCmndFile(path));
+  VGLayer l(QStringLiteral("L"), 1); // CanUndo off
+  History->AddCmndObj(&l);
+  History->EndOfHeader();
+  const qint64 id = l.NewGeom(*PointShape(0, 0));
+  l.AddMask(id, 0x20);
+  l.SetGeom(id, *PointShape(2, 2));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2); // the header and the one "SetGeom"
+  EXPECT_EQ(lines[1], IntToHex16(qint64(l.Handle())) + QStringLiteral("\tSetGeom\t") + IntToHex16(id) +
+                          QLatin1Char('\t') + l.ExportGeom(id));
+  EXPECT_FALSE(History->CanUndo());
+}

@@ -1,0 +1,106 @@
+// The main window's layer tree on "Слои" and the query window it opens.
+#include "MainFormTestKit.h"
+
+#include "geo/VectorLayer.h"
+#include "map/MapModel.h"
+#include "ui/main/MainActions.h"
+#include "ui/TreeGrid.h"
+#include "ui/frames/FrameLayerList.h"
+#include "ui/frames/QueryDialog.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class MainFormLayers : public MainFormTest {
+protected:
+  // The layers the tree lists, group by group.
+  QList<VGLayerBase *> TreeLayers() {
+    QList<VGLayerBase *> layers;
+    TSubTree &root = Form->frmLayerList->Tree.Root();
+    for (int g = 0; g < root.Count(); ++g)
+      if (TSubTree *group = root.GeTSubTree(g))
+        for (int i = 0; i < group->Count(); ++i)
+          layers << Form->frmLayerList->Tree.SelectedLayer({group, i});
+    return layers;
+  }
+  // The shown layers of the map model, in the tree's order.
+  QList<VGLayerBase *> ModelLayers() {
+    QList<VGLayerBase *> layers;
+    TAlphaRender *r = Form->Render();
+    for (int g = 0; g < r->GroupCount(-1) - r->HiddenGroups(); ++g)
+      for (int i = 0; i < r->GroupCount(g); ++i)
+        layers << r->GetHierarhyLayer(g, i);
+    return layers;
+  }
+};
+
+TEST_F(MainFormLayers, TheTreeFollowsTheModelAndAClickMakesALayerCurrent) {
+  TfrmLayerList *f = Form->frmLayerList;
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(Form->pcTree->widget(0)->isAncestorOf(f));
+  Form->resize(1200, 800);
+  Form->show();
+
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", false), QString());
+  const QList<VGLayerBase *> layers = ModelLayers();
+  ASSERT_GT(layers.size(), 1);
+  EXPECT_EQ(TreeLayers(), layers);
+
+  // A left click on a layer row makes that layer the map model's current one.
+  VGLayer *target = nullptr;
+  for (VGLayerBase *l : layers)
+    if (auto *v = dynamic_cast<VGLayer *>(l))
+      target = v;
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(f->SelectLayer(target, 0));
+  const int line = f->LayerTree->ActiveRow();
+  f->LayerTree->SetActiveCell(0, 0);
+  Form->Render()->CurrentLayer = nullptr;
+  const int y = (line - f->LayerTree->FirstRow()) * f->LayerTree->RowHeight() + f->LayerTree->RowHeight() / 2;
+  QTest::mouseClick(f->LayerTree->PaintBox(), Qt::LeftButton, {}, QPoint(f->LayerTree->PaintBox()->width() / 2, y));
+  EXPECT_EQ(f->LayerTree->ActiveRow(), line);
+  EXPECT_EQ(f->SelectedLayer<VGLayer>(), target);
+  EXPECT_EQ(Form->Render()->CurrentLayer, target);
+  SaveGrab(*Form, QStringLiteral("main_form_layers"));
+
+  // Showing an object elsewhere brings the tree to its layer.
+  VGLayer *shown = nullptr;
+  for (VGLayerBase *l : layers)
+    if (auto *v = dynamic_cast<VGLayer *>(l); v && v != target && v->Sem()->Count() > 0 && !shown)
+      shown = v;
+  ASSERT_NE(shown, nullptr);
+  Form->ShowObjectProperties(shown, shown->Sem()->GetKey(0));
+  EXPECT_EQ(f->SelectedLayer<VGLayer>(), shown);
+
+  // A layer file opened by the map model shows at once.
+  QFile csv(Dir.filePath("extra.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write("ID;Name\r\n1;a\r\n");
+  csv.close();
+  VGLayerBase *opened = Form->Render()->OpenLayer(csv.fileName());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(TreeLayers().contains(opened));
+  EXPECT_EQ(TreeLayers(), ModelLayers());
+
+  // Clearing the model empties the tree: no row keeps a freed layer.
+  Form->Render()->Clear();
+  EXPECT_TRUE(TreeLayers().isEmpty());
+}
+
+TEST_F(MainFormLayers, SelectByQueryShowsTheQueryWindowOverTheModel) {
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", false), QString());
+  Form->Actions->Action("SelectQueryAction")->trigger();
+  ASSERT_NE(fmQuery(), nullptr);
+  EXPECT_TRUE(fmQuery()->isVisible());
+  EXPECT_EQ(fmQuery()->Render, Form->Render());
+  EXPECT_GT(fmQuery()->lbLayers->count(), 0);
+  // It goes with the window, so it never points at a freed map model.
+  Form.reset();
+  EXPECT_EQ(fmQuery(), nullptr);
+}
+
+} // namespace
