@@ -104,4 +104,7 @@ QString WithIfEmpty(const QString &Text, const QString &IfEmpty);
 // "True"/"False" in any letter case, or a number (0 false); anything else fails.
 bool StrToBool(const QString &S);
 
+// A line number of a cell beyond MaxSubLines: fails with the number.
+[[noreturn]] void SubOutOfRange(qint64 Sub);
+
 } // namespace AttributeTablePrivate
