@@ -7,7 +7,7 @@
 #include "FuzzKit.h"
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/HexBytes.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
 

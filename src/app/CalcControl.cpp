@@ -15,7 +15,6 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/TempFolder.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

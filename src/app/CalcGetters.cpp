@@ -5,7 +5,6 @@
 #include "app/ResultsFiles.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
-#include "core/VMisc.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -9,7 +9,6 @@
 #include "core/Numbers.h"
 #include "core/StringList.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
 #include "core/FloatList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

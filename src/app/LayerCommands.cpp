@@ -8,7 +8,7 @@
 #include "core/StringList.h"
 #include "core/TextCodec.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/SettingsStore.h"
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"
 #include "geo/LayerTransform.h"

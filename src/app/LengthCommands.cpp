@@ -4,7 +4,6 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "core/UndoHistory.h"
 #include "geo/LayerTransform.h"

@@ -3,7 +3,7 @@
 #include "app/ActionList.h"
 #include "app/Clipboard.h"
 #include "app/KeepCurrent.h"
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"

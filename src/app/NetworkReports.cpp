@@ -12,7 +12,6 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "core/IdSet.h"
 #include "geo/VectorLayer.h"

@@ -14,7 +14,6 @@
 #include "core/StringList.h"
 #include "core/TextLines.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -4,7 +4,6 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -4,7 +4,6 @@
 #include "core/Errors.h"
 #include "core/SettingsStore.h"
 #include "core/SaveFile.h"
-#include "core/VMisc.h"
 
 #include <QEventLoop>
 #include <QFile>

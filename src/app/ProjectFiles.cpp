@@ -10,7 +10,7 @@
 #include "core/SaveFile.h"
 #include "core/StringList.h"
 #include "core/TempFolder.h"
-#include "core/VMisc.h"
+#include "core/RecycleBin.h"
 #include "core/AttributeTable.h"
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"

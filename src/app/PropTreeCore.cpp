@@ -9,7 +9,6 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

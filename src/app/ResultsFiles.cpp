@@ -4,7 +4,7 @@
 #include "core/DateTimeFormat.h"
 #include "core/TempFolder.h"
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/ProgramFile.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

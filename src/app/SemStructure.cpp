@@ -3,7 +3,6 @@
 #include "app/SemViewCore.h"
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"

@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 #include "core/TextLines.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/TextReplace.h"
 #include "core/AttributeTable.h"
 
 namespace SemValues {

@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 #include "core/AttributeTable.h"
 #include "core/VSort.h"
 #include "geo/VectorLayer.h"

@@ -7,7 +7,6 @@
 #include "calc/WaterCalc.h"
 #include "core/SettingsStore.h"
 #include "core/TempFolder.h"
-#include "core/VMisc.h"
 #include "core/UndoHistory.h"
 
 #include <QDateTime>

@@ -11,7 +11,6 @@
 #include "core/Prompt.h"
 #include "core/StringList.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"

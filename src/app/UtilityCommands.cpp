@@ -7,7 +7,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/Numbers.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

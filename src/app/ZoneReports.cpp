@@ -11,7 +11,6 @@
 #include "core/SettingsStore.h"
 #include "core/Progress.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

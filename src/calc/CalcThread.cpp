@@ -2,7 +2,7 @@
 
 #include "calc/CalcLog.h"
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/DateTimeFormat.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -7,7 +7,6 @@
 #include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "map/MapModel.h"
 

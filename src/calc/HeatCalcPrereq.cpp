@@ -5,7 +5,6 @@
 #include "calc/HeatCalcPrivate.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 
 using namespace HeatPrivate;
 

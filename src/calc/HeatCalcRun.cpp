@@ -7,7 +7,7 @@
 
 #include "calc/DataManager.h"
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/DateTimeFormat.h"
 
 #include <QIODevice>
 

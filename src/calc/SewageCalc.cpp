@@ -2,7 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
+#include "core/DateTimeFormat.h"
 
 TSewageCalc::TSewageCalc(const QString &LibPath) : Engine(std::make_unique<TSWMMEngine>(LibPath)) {}
 

@@ -3,7 +3,7 @@
 #include "calc/DataManager.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

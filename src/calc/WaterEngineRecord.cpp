@@ -9,7 +9,6 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 
 #include <QIODevice>
 #include <QtEndian>

@@ -8,7 +8,8 @@
 #include "core/TextLines.h"
 #include "core/AttributeTablePrivate.h"
 #include "core/TextColumn.h"
-#include "core/VMisc.h"
+#include "core/Numbers.h"
+#include "core/StringList.h"
 #include "core/UndoHistory.h"
 
 using namespace TextLines;

@@ -8,7 +8,7 @@
 #include "core/AttributeTablePrivate.h"
 #include "core/Numbers.h"
 #include "core/TextColumn.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/UndoTransaction.h"
 
 using namespace TextLines;

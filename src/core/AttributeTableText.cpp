@@ -12,7 +12,7 @@
 #include "core/TextCodec.h"
 #include "core/TextColumn.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 
 #include <QDate>
 #include <QIODevice>

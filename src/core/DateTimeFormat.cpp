@@ -1,6 +1,8 @@
 #include "core/DateTimeFormat.h"
 
 #include "core/Errors.h"
+#include "core/Numbers.h"
+#include "core/TextLines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -169,3 +171,48 @@ double MomentFromVariant(const QVariant &Value, const QString &Format) {
   }
   }
 }
+
+// ---- durations ----
+
+QString TimeTextToSeconds(const QString &S) {
+  const QStringList pieces = S.split(QLatin1Char(':'));
+  QList<double> parts;
+  for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+    const QString part = TextLines::TrimControls(pieces[i]);
+    if (part.isEmpty())
+      return QString();
+    parts.append(StrToIntDefault(part, 0));
+  }
+  if (!pieces.back().isEmpty())
+    parts.append(StrToFloat(pieces.back()));
+  // Whole parts in wrapping 64-bit arithmetic: a huge last part must not
+  // overflow a signed product (undefined in C++).
+  auto whole = [&](qsizetype i) { return static_cast<quint64>(TruncToInt64(parts[i])); };
+  quint64 secs = 0;
+  switch (parts.size()) {
+  case 1:
+    secs = static_cast<quint64>(RoundToInt64(parts[0] * 3600));
+    break;
+  case 2:
+    secs = whole(0) * 3600 + whole(1) * 60;
+    break;
+  case 3:
+    secs = whole(0) * 3600 + whole(1) * 60 + whole(2);
+    break;
+  case 4:
+    secs = whole(0) * 86400 + whole(1) * 3600 + whole(2) * 60 + whole(3);
+    break;
+  default:
+    throw ERvError(QStringLiteral("Неверный формат времени"));
+  }
+  return QString::number(static_cast<qint64>(secs));
+}
+
+QString SecondsToTimeText(qint32 Secs, bool WithSeconds) {
+  const QString hm = QStringLiteral("%1:%2").arg(Secs / 3600).arg((Secs / 60) % 60, 2, 10, QLatin1Char('0'));
+  if (!WithSeconds)
+    return hm;
+  return hm + QStringLiteral(":%1").arg(Secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString SecondsToTimeTextHMS(qint32 Secs) { return SecondsToTimeText(Secs, true); }

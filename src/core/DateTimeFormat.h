@@ -5,6 +5,7 @@
 // minutes; '…' and "…" pass their text unchanged; "/" is written as "." and
 // ":" as ":", the program's separators; any other character stands for itself.
 // A moment's wall-clock fields are used as they are: no time zone is applied.
+// Beside them, durations (time steps, pattern times) as hour texts "h:mm:ss".
 
 #include <QString>
 #include <QVariant>
@@ -17,3 +18,11 @@ double ParseMoment(const QString &Format, const QString &Text);
 // fields, a number as a day number, a text through Format or else the ISO
 // form "yyyy-mm-dd hh:nn:ss[.zzz]". NaN when it is none of these.
 double MomentFromVariant(const QVariant &Value, const QString &Format);
+
+// "h", "h:m", "h:m:s" or "d:h:m:s" (the last part may be fractional) as decimal
+// text of whole seconds; "" when a part before a ":" is empty; raises ERvError
+// "Неверный формат времени" for any other number of parts.
+QString TimeTextToSeconds(const QString &S);
+// "h:mm:ss" (WithSeconds) or "h:mm"; hours are not limited. For Secs >= 0.
+QString SecondsToTimeText(qint32 Secs, bool WithSeconds);
+QString SecondsToTimeTextHMS(qint32 Secs);

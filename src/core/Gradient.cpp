@@ -1,7 +1,7 @@
 #include "core/Gradient.h"
 
 #include "core/Numbers.h"
-#include "core/VMisc.h"
+#include "core/HexBytes.h"
 #include "core/LargeCanvas.h"
 
 #include <QPaintDevice>

@@ -442,6 +442,102 @@ qint64 HexToInt64(const QString &S) {
   return v;
 }
 
+// ---- tolerant parsing ----
+
+QString FloatTextDefault(const QString &S, const QString &Default) {
+  const QString t = QString(S).replace(QLatin1Char(','), QLatin1Char('.'));
+  double v = 0;
+  return TryStrToFloat(t, v) ? t : Default;
+}
+
+double StrToFloatDefault(const QString &S, double Default) {
+  if (S.isEmpty())
+    return Default;
+  const QString t = QString(S).replace(QLatin1Char(','), QLatin1Char('.'));
+  if (t == QLatin1String("NAN"))
+    return std::numeric_limits<double>::quiet_NaN();
+  const QChar first = t[0];
+  if (first != QLatin1Char('+') && first != QLatin1Char('-') && !IsDigit(first))
+    return Default;
+  double v = 0;
+  return TryStrToFloat(t, v) ? v : Default;
+}
+
+qint32 StrToIntDefault(const QString &S, qint32 Default) {
+  qint32 v = 0;
+  return TryStrToInt(S, v) ? v : Default;
+}
+
+qint64 StrToInt64Default(const QString &S, qint64 Default) {
+  qint64 v = 0;
+  return TryStrToInt64(S, v) ? v : Default;
+}
+
+bool StrToBoolDefault(const QString &S, bool Default) {
+  const QString t = S.trimmed();
+  if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    return false;
+  double v = 0;
+  return TryStrToFloat(S, v) ? v != 0 : Default;
+}
+
+// ---- numbers in text ----
+
+namespace {
+
+template <class Better> QString NumberInText(const QString &Text, Better better) {
+  const QString s = QString(Text).replace(QLatin1Char(','), QLatin1Char('.'));
+  QString result;
+  double best = 0;
+  qsizetype i = 0;
+  const qsizetype n = s.size();
+  while (true) {
+    while (i < n && !IsDigit(s[i]) && s[i] != QLatin1Char('-'))
+      ++i;
+    if (i >= n)
+      break;
+    const qsizetype start = i;
+    bool point = false;
+    while (i < n) {
+      const QChar c = s[i];
+      if (c == QLatin1Char('.')) {
+        if (point)
+          break;
+        point = true;
+      } else if (c == QLatin1Char('-')) {
+        if (i != start)
+          break;
+      } else if (!IsDigit(c)) {
+        break;
+      }
+      ++i;
+    }
+    QString candidate = s.mid(start, i - start);
+    if (candidate == QLatin1String("-"))
+      continue;
+    if (candidate.endsWith(QLatin1Char('.')))
+      candidate.chop(1);
+    const double v = StrToFloat(candidate);
+    if (result.isEmpty() || better(v, best)) {
+      result = candidate;
+      best = v;
+    }
+  }
+  return result;
+}
+
+} // namespace
+
+QString MinNumberInText(const QString &S) {
+  return NumberInText(S, [](double v, double best) { return v < best; });
+}
+
+QString MaxNumberInText(const QString &S) {
+  return NumberInText(S, [](double v, double best) { return v > best; });
+}
+
 double RoundHalfEven(double V) {
   // nearbyint rounds in the current mode, which the program never changes
   // from round-to-nearest-even.

@@ -1,7 +1,8 @@
 #pragma once
 // Number text and the integer arithmetic the program's formats rely on.
 //
-// Number text always uses "." as the decimal separator, never the locale's.
+// Number text always uses "." as the decimal separator, never the locale's;
+// only the tolerant parsers and the search for numbers in a text also read ",".
 // Floating-point exceptions count as masked: NaN and infinities flow on, and
 // converting them (or any out-of-range value) to an integer never reaches a
 // C++ cast, whose result would be undefined. Such a conversion answers the
@@ -46,6 +47,26 @@ double StrToFloat(const QString &S);
 qint32 StrToInt(const QString &S);
 qint64 StrToInt64(const QString &S);
 qint64 HexToInt64(const QString &S);
+
+// ---- tolerant parsing: empty or unreadable text gives the default ----
+
+// The text with "," turned into "." when that reads as a real number, else Default.
+QString FloatTextDefault(const QString &S, const QString &Default);
+// "," reads as "."; exactly "NAN" is NaN; otherwise the text must begin with a
+// sign or a digit and read as a whole.
+double StrToFloatDefault(const QString &S, double Default);
+qint32 StrToIntDefault(const QString &S, qint32 Default);
+qint64 StrToInt64Default(const QString &S, qint64 Default);
+// true/false in any letter case, or a number (0 false, others true).
+bool StrToBoolDefault(const QString &S, bool Default);
+
+// ---- numbers in text ----
+
+// The smallest (largest) number written anywhere in the text ("," read as
+// "."), as the text found; "" when there is none. Raises ERvError for a lone
+// "-." candidate.
+QString MinNumberInText(const QString &S);
+QString MaxNumberInText(const QString &S);
 
 // ---- rounding and guarded conversion to integers ----
 

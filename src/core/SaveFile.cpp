@@ -1,6 +1,7 @@
 #include "core/SaveFile.h"
 
 #include "core/Errors.h"
+#include "core/StringList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,3 +93,5 @@ void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &
     WriteFailed(FileName, errno != 0 ? SystemCause(errno) : f.errorString());
   FlushFolder(FileName);
 }
+
+void SaveStringsBuffered(const TStringList &List, const QString &FileName) { List.SaveToFile(FileName); }

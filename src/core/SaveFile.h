@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class TStringList;
+
 // Write fills the stream; a failure inside it replaces nothing. Raises
 // ERvError "Не удается создать файл <name>: <cause>" or "Ошибка записи файла
 // <name>: <cause>", the cause being the system's own text (a full disk says
@@ -17,3 +19,7 @@
 // others, not even for a moment).
 void SaveFileWhole(const QString &FileName, const std::function<void(QIODevice &Stream)> &Write,
                    QFileDevice::Permissions Permissions = {});
+
+// Writes the lines in Windows-1251 with CR LF, whole as above: on failure
+// ERvError is raised and the previous file stays whole.
+void SaveStringsBuffered(const TStringList &List, const QString &FileName);

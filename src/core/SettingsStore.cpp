@@ -3,6 +3,11 @@
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Numbers.h"
+#include "core/ProgramFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <QSettings>
@@ -121,3 +126,21 @@ bool TSettings::SaveToRegistry(const QString &Section) const {
   return software.status() == QSettings::NoError;
 }
 #endif
+
+QString SettingsIniPath() {
+  const QString name = QFileInfo(ProgramFilePath()).completeBaseName();
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  // The first base whose folder exists or can be made, with every missing
+  // level (a fresh account has no configuration folder yet). The program's
+  // own folder is no place for one user's settings: when no folder can be
+  // made, the path stays in the configuration folder and writing it fails
+  // with its own message.
+  for (const QString &base : {qEnvironmentVariable("APPDATA"), qEnvironmentVariable("USERPROFILE"), config}) {
+    if (base.isEmpty())
+      continue;
+    const QString folder = base + QLatin1Char('/') + name;
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+      return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
+  }
+  return config + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".ini");
+}

@@ -65,5 +65,11 @@ private:
 bool TryStrToBool(const QString &S, bool &Value);
 bool StrToBool(const QString &S);
 
+// Path of the per-user settings file: <base>/<program name>/<program name>.ini,
+// where base is APPDATA, else USERPROFILE, else the XDG config home, the
+// first whose folder exists or is made (with its missing parents); never the
+// program's own folder.
+QString SettingsIniPath();
+
 // The program's single settings store (TSettings::Instance()).
 extern TSettings *const ProgramSettings;

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QIODevice>
 
+QString NamePart(const QString &S) {
+  const qsizetype p = S.indexOf(QLatin1Char('='));
+  return p >= 0 ? S.left(p) : S;
+}
+
 TStringList::TStringList(const TStringList &Other)
     : TObject(Other), FItems(Other.FItems), FSorted(Other.FSorted), FCaseSensitive(Other.FCaseSensitive),
       FDuplicates(Other.FDuplicates), FNameValueSeparator(Other.FNameValueSeparator) {}

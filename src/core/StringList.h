@@ -17,6 +17,9 @@
 
 class QIODevice;
 
+// Text before the first "=" of a name=value line, or the whole text.
+QString NamePart(const QString &S);
+
 class TStringList : public TObject {
 public:
   enum TDuplicates { dupIgnore, dupAccept, dupError };

@@ -2,7 +2,7 @@
 #include "core/ProjectSeparators.h"
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/TextReplace.h"
 
 int VWTabStr::StrCellCnt(const QString &Str) { return static_cast<int>(Str.count(QLatin1Char('\t'))) + 1; }
 

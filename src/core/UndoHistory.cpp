@@ -5,7 +5,7 @@
 #include "core/Object.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 
 #include <QFile>
 

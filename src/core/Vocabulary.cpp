@@ -3,7 +3,7 @@
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/TextReplace.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "geo/Geometry.h"
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/HexBytes.h"
 #include "core/IdList.h"
 
 #include <QIODevice>

@@ -2,7 +2,6 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "core/LargeCanvas.h"
 #include "geo/LayerSource.h"

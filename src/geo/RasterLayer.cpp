@@ -4,7 +4,6 @@
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 
 #include <algorithm>
 #include <cmath>

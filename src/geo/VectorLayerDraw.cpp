@@ -18,7 +18,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
+#include "core/TimeStamp.h"
 #include "core/FloatList.h"
 #include "core/AttributeTable.h"
 #include "core/LargeCanvas.h"

@@ -6,7 +6,7 @@
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 
 #include <memory>
 

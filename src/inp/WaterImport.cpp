@@ -7,7 +7,6 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
 #include "core/UndoTransaction.h"
 #include "core/AttributeTable.h"
 #include "core/UndoHistory.h"

@@ -8,7 +8,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
+#include "core/DateTimeFormat.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/LoadWarnings.h"

@@ -2,7 +2,6 @@
 
 #include "core/TempFolder.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -9,7 +9,7 @@
 #include "geo/formats/wmts/TileServerLayer.h"
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/TimeStamp.h"
 #include "core/AttributeTable.h"
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"

@@ -1,7 +1,7 @@
 // Opening a file or a folder of map sheets as a new layer of the model.
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/Numbers.h"
 #include "core/AttributeTable.h"
 #include "geo/EarthProj.h"
 #include "geo/LayerTransform.h"

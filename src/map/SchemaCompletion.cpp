@@ -8,7 +8,7 @@
 
 #include "core/MappedLines.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 

@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "core/LargeCanvas.h"
 #include "geo/VectorLayer.h"

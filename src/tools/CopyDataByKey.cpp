@@ -11,7 +11,7 @@
 
 #include "core/Numbers.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
+#include "core/CommonSubsequence.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -5,7 +5,7 @@
 #include "core/Prompt.h"
 #include "core/TextLines.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

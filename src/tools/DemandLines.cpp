@@ -6,7 +6,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/TextReplace.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -6,7 +6,6 @@
 #include "core/Progress.h"
 #include "core/StringList.h"
 #include "core/TextLines.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/EarthProj.h"
 #include "geo/VectorLayer.h"

@@ -4,7 +4,7 @@
 #include "core/Numbers.h"
 #include "core/Progress.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"

@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
+#include "core/TextReplace.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

@@ -4,7 +4,6 @@
 #include "core/Numbers.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

@@ -3,7 +3,6 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"

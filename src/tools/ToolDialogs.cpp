@@ -1,6 +1,6 @@
 #include "tools/ToolDialogs.h"
 
-#include "core/VMisc.h"
+#include "core/LineBreakEscapes.h"
 #include "map/MapModel.h"
 
 QString LayerChoices(const TAlphaRender &Render) { return Render.GetLayerList()->Text(); }

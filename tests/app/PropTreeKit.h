@@ -11,7 +11,6 @@
 #include "app/PropTreeCore.h"
 #include "core/DateTimeFormat.h"
 #include "core/UndoTransaction.h"
-#include "core/VMisc.h"
 
 #include <QStringList>
 

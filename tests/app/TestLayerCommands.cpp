@@ -10,7 +10,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
+#include "core/SettingsStore.h"
 #include "core/IdSet.h"
 
 #include <QDir>

@@ -48,4 +48,35 @@ TEST(DateTimeFormat, DatabaseValuesKeepTheirWallClock) {
   EXPECT_TRUE(std::isnan(MomentFromVariant(QStringLiteral("abc"), QString())));
 }
 
+TEST(DateTimeFormat, TimeTexts) {
+  const struct {
+    const char *text, *secs;
+  } cases[] = {{"1:30", "5400"},  {"1:2:3:4", "93784"}, {"0.25", "900"}, {"1.5", "5400"},
+               {"1:", "3600"},    {" 2 :15", "8100"},    {"1:2.9", "3720"}, {"x:1:5", "65"},
+               {":30", ""},       {"1::2", ""}};
+  for (const auto &c : cases)
+    EXPECT_EQ(TimeTextToSeconds(QString::fromLatin1(c.text)), QString::fromLatin1(c.secs)) << c.text;
+  for (const char *bad : {"", "1:2:3:4:5"}) {
+    try {
+      TimeTextToSeconds(QString::fromLatin1(bad));
+      ADD_FAILURE() << bad;
+    } catch (const ERvError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Неверный формат времени"));
+    }
+  }
+  EXPECT_THROW(TimeTextToSeconds(QStringLiteral("1:x")), ERvError);
+  // A part too large for any count of seconds still gives a whole number
+  // (the sanitizer build watches the arithmetic behind it).
+  for (const char *huge : {"1e300", "1:1e300", "1:2:-1e300", "1:2:3:1e19"}) {
+    bool ok = false;
+    TimeTextToSeconds(QString::fromLatin1(huge)).toLongLong(&ok);
+    EXPECT_TRUE(ok) << huge;
+  }
+
+  EXPECT_EQ(SecondsToTimeText(3725, true), QStringLiteral("1:02:05"));
+  EXPECT_EQ(SecondsToTimeText(3725, false), QStringLiteral("1:02"));
+  EXPECT_EQ(SecondsToTimeText(108000, false), QStringLiteral("30:00"));
+  EXPECT_EQ(SecondsToTimeTextHMS(59), QStringLiteral("0:00:59"));
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/MappedLines.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
+#include "core/ProgramFile.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

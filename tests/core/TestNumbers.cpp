@@ -187,3 +187,36 @@ TEST(Numbers, DivAndModTruncateTowardZero) {
   EXPECT_THROW(IntDiv(1, 0), ERvError);
   EXPECT_THROW(IntMod(1, 0), ERvError);
 }
+
+TEST(Numbers, NumbersInText) {
+  EXPECT_EQ(MinNumberInText(QStringLiteral("a 1,5 b -2 c 10.")), QStringLiteral("-2"));
+  EXPECT_EQ(MaxNumberInText(QStringLiteral("a 1,5 b -2 c 10.")), QStringLiteral("10"));
+  EXPECT_EQ(MinNumberInText(QStringLiteral("1.2.3")), QStringLiteral("1.2"));
+  EXPECT_EQ(MaxNumberInText(QStringLiteral("1.2.3")), QStringLiteral("3"));
+  EXPECT_EQ(MaxNumberInText(QStringLiteral("Ду 5-3 мм")), QStringLiteral("5"));
+  EXPECT_EQ(MinNumberInText(QStringLiteral("нет - чисел")), QString());
+  EXPECT_EQ(MaxNumberInText(QStringLiteral("7 и 07")), QStringLiteral("7")); // ties keep the earlier
+  EXPECT_THROW(MinNumberInText(QStringLiteral("x -. y")), ERvError);
+}
+
+TEST(Numbers, TolerantParsersFallBackToTheDefault) {
+  EXPECT_EQ(StrToFloatDefault(QStringLiteral("1,5"), 0), 1.5);
+  EXPECT_TRUE(std::isnan(StrToFloatDefault(QStringLiteral("NAN"), 0)));
+  for (const char *bad : {"", "abc", "nan", ".5", " 1", "1,5a"})
+    EXPECT_EQ(StrToFloatDefault(QString::fromLatin1(bad), -7), -7) << bad;
+  EXPECT_EQ(StrToFloatDefault(QStringLiteral("-1e2"), 0), -100);
+
+  EXPECT_EQ(FloatTextDefault(QStringLiteral("1,5"), QStringLiteral("d")), QStringLiteral("1.5"));
+  EXPECT_EQ(FloatTextDefault(QStringLiteral("1,5a"), QStringLiteral("d")), QStringLiteral("d"));
+
+  EXPECT_EQ(StrToIntDefault(QStringLiteral("-12"), 3), -12);
+  EXPECT_EQ(StrToIntDefault(QStringLiteral("4000000000"), 3), 3);
+  EXPECT_EQ(StrToInt64Default(QStringLiteral("4000000000"), 3), 4000000000LL);
+  EXPECT_EQ(StrToIntDefault(QStringLiteral("1.0"), 3), 3);
+
+  EXPECT_TRUE(StrToBoolDefault(QStringLiteral("TRUE"), false));
+  EXPECT_FALSE(StrToBoolDefault(QStringLiteral("false"), true));
+  EXPECT_TRUE(StrToBoolDefault(QStringLiteral("-1"), false));
+  EXPECT_FALSE(StrToBoolDefault(QStringLiteral("0"), true));
+  EXPECT_TRUE(StrToBoolDefault(QStringLiteral("yes"), true));
+}

@@ -1,9 +1,11 @@
 #include "FailureText.h"
 #include "TestData.h"
 
+#include "core/Errors.h"
 #include "core/SaveFile.h"
 #include "core/StringList.h"
 
+#include <QDir>
 #include <QIODevice>
 #include <gtest/gtest.h>
 
@@ -75,4 +77,36 @@ TEST(SaveFile, AMissingFolderIsReportedWithItsCause) {
   const QString path = TestOutDir() + QStringLiteral("/no-such-folder/file.txt");
   EXPECT_EQ(FailureOf([&] { SaveFileWhole(path, [](QIODevice &) {}); }),
             QStringLiteral("Не удается создать файл %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ENOENT))));
+}
+
+TEST(SaveFile, SaveStringsBufferedKeepsTheOldFileWhenWritingFails) {
+  const QString dir = TestOutDir() + QStringLiteral("/save-buffered");
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/out.txt");
+  TStringList list;
+  for (int i = 0; i < 5000; ++i)
+    list.Add(QStringLiteral("строка %1").arg(i));
+  SaveStringsBuffered(list, path);
+  TStringList back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Text(), list.Text());
+
+  // Writing stops part of the way (the file size limit is reached, which
+  // binds root too): the save fails, the old file stays whole and no
+  // temporary file is left behind.
+  TStringList bigger;
+  for (int i = 0; i < 20000; ++i)
+    bigger.Add(QStringLiteral("новая строка %1").arg(i));
+  {
+    TFileSizeLimit limit(16384);
+    EXPECT_THROW(SaveStringsBuffered(bigger, path), ERvError);
+  }
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Text(), list.Text());
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+  TStringList other;
+  other.Add(QStringLiteral("new"));
+  // A path that names a folder cannot be replaced either way.
+  EXPECT_THROW(SaveStringsBuffered(other, dir), ERvError);
 }

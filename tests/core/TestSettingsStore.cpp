@@ -1,10 +1,13 @@
+#include "EnvGuard.h"
 #include "TestData.h"
 
 #include "core/Errors.h"
+#include "core/ProgramFile.h"
 #include "core/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,4 +117,48 @@ TEST_F(SettingsTest, AnUnwritableFileRaises) {
   QDir().mkpath(path);
   S.SetInt(QStringLiteral("a"), 1);
   EXPECT_THROW(S.SaveToFile(path, QStringLiteral("Settings")), ERvError);
+}
+
+TEST(SettingsIniPath, PrefersAppDataThenUserProfileThenXdg) {
+  const QString root = TestOutDir() + QStringLiteral("/settings-path");
+  QDir(root).removeRecursively();
+  QDir().mkpath(root + QStringLiteral("/appdata"));
+  QDir().mkpath(root + QStringLiteral("/profile"));
+  QDir().mkpath(root + QStringLiteral("/xdg"));
+  const QString name = QFileInfo(ProgramFilePath()).completeBaseName();
+  {
+    TEnvGuard a("APPDATA", root + QStringLiteral("/appdata"));
+    TEnvGuard u("USERPROFILE", root + QStringLiteral("/profile"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/appdata/%1/%1.ini").arg(name));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/appdata/") + name).isDir());
+  }
+  {
+    TEnvGuard a("APPDATA", QString(""));
+    TEnvGuard u("USERPROFILE", root + QStringLiteral("/profile"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/profile/%1/%1.ini").arg(name));
+  }
+  {
+    TEnvGuard a("APPDATA", QString());
+    TEnvGuard u("USERPROFILE", QString());
+    TEnvGuard x("XDG_CONFIG_HOME", root + QStringLiteral("/xdg"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/xdg/%1/%1.ini").arg(name));
+  }
+  {
+    // A fresh account: no configuration folder yet. It is made, never the program's folder used.
+    TEnvGuard a("APPDATA", QString());
+    TEnvGuard u("USERPROFILE", QString());
+    TEnvGuard x("XDG_CONFIG_HOME", root + QStringLiteral("/fresh/.config"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/fresh/.config/%1/%1.ini").arg(name));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/fresh/.config/") + name).isDir());
+  }
+  {
+    // A base where no folder can be made (it lies under a file): the next one.
+    QFile file(root + QStringLiteral("/plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TEnvGuard a("APPDATA", root + QStringLiteral("/plain/deeper"));
+    TEnvGuard u("USERPROFILE", QString());
+    TEnvGuard x("XDG_CONFIG_HOME", root + QStringLiteral("/xdg"));
+    EXPECT_EQ(SettingsIniPath(), root + QStringLiteral("/xdg/%1/%1.ini").arg(name));
+  }
 }

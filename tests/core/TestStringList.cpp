@@ -17,6 +17,9 @@ TEST(StringList, NameValueLinesIgnoreCaseOfNames) {
   EXPECT_EQ(l.IndexOfName(QString()), 3);
   EXPECT_EQ(l.Names(1), QString());
   EXPECT_EQ(l.ValueFromIndex(2), QStringLiteral("2"));
+  // The name part of any text, with "=" as the separator.
+  EXPECT_EQ(NamePart(QStringLiteral("a=b=c")), QStringLiteral("a"));
+  EXPECT_EQ(NamePart(QStringLiteral("abc")), QStringLiteral("abc"));
 
   l.SetValue(QStringLiteral("ALPHA"), QStringLiteral("x=y"));
   EXPECT_EQ(l[0], QStringLiteral("ALPHA=x=y"));

@@ -7,7 +7,7 @@
 
 #include "core/Errors.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
+#include "core/Numbers.h"
 #include "geo/formats/dxf/DxfImport.h"
 
 #include <QFileInfo>

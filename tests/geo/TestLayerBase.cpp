@@ -2,7 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/IniFile.h"
-#include "core/VMisc.h"
+#include "core/SettingsStore.h"
+#include "core/TimeStamp.h"
 #include "geo/LayerBase.h"
 
 #include <QDir>

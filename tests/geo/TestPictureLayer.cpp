@@ -7,7 +7,7 @@
 #include "TestData.h"
 #include "core/Errors.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
+#include "core/SettingsStore.h"
 #include "core/LargeCanvas.h"
 
 #include <QDir>

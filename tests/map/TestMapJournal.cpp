@@ -5,7 +5,6 @@
 
 #include "core/Progress.h"
 #include "core/TempFolder.h"
-#include "core/VMisc.h"
 #include "map/MapJournal.h"
 
 #include <QFileInfo>

@@ -6,7 +6,6 @@
 #include "FailureText.h"
 #include "TestData.h"
 #include "core/Numbers.h"
-#include "core/VMisc.h"
 #include "core/IdList.h"
 
 #include <QDir>

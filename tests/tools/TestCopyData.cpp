@@ -5,7 +5,7 @@
 #include "FailureText.h"
 #include "ToolsTestKit.h"
 
-#include "core/VMisc.h"
+#include "core/CommonSubsequence.h"
 #include "tools/CopyData.h"
 #include "tools/CopyDataPrivate.h"
 #include "tools/ParallelRunner.h"

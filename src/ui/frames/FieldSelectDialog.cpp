@@ -1,7 +1,7 @@
 #include "ui/frames/FieldSelectDialog.h"
 
 #include "core/TextLines.h"
-#include "core/VMisc.h"
+#include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "ui/FormTranslation.h"
 

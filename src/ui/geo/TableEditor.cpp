@@ -5,7 +5,6 @@
 #include "core/Numbers.h"
 #include "core/Prompt.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "ui/TreeGrid.h"

@@ -3,7 +3,7 @@
 #include "app/ProgramUpdate.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
+#include "core/ProgramFile.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

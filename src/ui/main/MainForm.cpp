@@ -23,7 +23,7 @@
 #include "core/SettingsStore.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
+#include "core/ProgramFile.h"
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"

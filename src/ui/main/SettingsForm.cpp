@@ -5,7 +5,6 @@
 #include "core/Errors.h"
 #include "core/SettingsStore.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
 #include "ui/FormTranslation.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "MainFormTestKit.h"
 
-#include "core/VMisc.h"
+#include "core/SettingsStore.h"
 #include "core/UndoHistory.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"

@@ -8,7 +8,6 @@
 #include "core/SettingsStore.h"
 #include "core/UndoTransaction.h"
 #include "core/TempFolder.h"
-#include "core/VMisc.h"
 #include "map/MapModel.h"
 #include "ui/frames/LogFrame.h"
 #include "ui/main/MainActions.h"

@@ -8,7 +8,6 @@
 #include "app/SettingsKeys.h"
 #include "core/Errors.h"
 #include "core/SettingsStore.h"
-#include "core/VMisc.h"
 #include "ui/main/SettingsForm.h"
 
 #include <QApplication>

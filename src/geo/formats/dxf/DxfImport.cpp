@@ -3,7 +3,6 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "geo/formats/CurvePoints.h"

@@ -7,7 +7,6 @@
 #include "core/Progress.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "geo/LayerKinds.h"
 #include "geo/formats/CurvePoints.h"

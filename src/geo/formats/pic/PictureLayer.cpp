@@ -3,7 +3,6 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
 #include "core/LargeCanvas.h"
 #include "geo/LayerKinds.h"
 

@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
-#include "core/VMisc.h"
+#include "core/TimeStamp.h"
 #include "core/LargeCanvas.h"
 #include "geo/LayerKinds.h"
 #include "geo/VectorLayer.h"

@@ -5,7 +5,6 @@
 #include "core/Numbers.h"
 #include "core/Progress.h"
 #include "core/TextCodec.h"
-#include "core/VMisc.h"
 #include "core/AttributeTable.h"
 #include "core/IdSet.h"
 #include "geo/LayerKinds.h"

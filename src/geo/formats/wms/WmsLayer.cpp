@@ -4,7 +4,6 @@
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/Prompt.h"
-#include "core/VMisc.h"
 #include "core/LargeCanvas.h"
 #include "geo/LayerKinds.h"
 

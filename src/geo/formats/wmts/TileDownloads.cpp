@@ -4,7 +4,8 @@
 #include "geo/formats/wmts/TileServerLayer.h"
 
 #include "core/Errors.h"
-#include "core/VMisc.h"
+#include "core/Numbers.h"
+#include "core/TextReplace.h"
 
 #include <QDateTime>
 #include <QDir>
