@@ -16,7 +16,7 @@
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"
-#include "tools/NetworkChecks.h"
+#include "tools/ParamFills.h"
 #include "tools/CopyData.h"
 #include "tools/CorrectPipes.h"
 #include "tools/ParallelRunner.h"

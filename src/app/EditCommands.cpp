@@ -13,11 +13,12 @@
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
-#include "tools/NetworkChecks.h"
+#include "tools/AffineTransforms.h"
 #include "tools/GeometryTools.h"
 #include "tools/ImportPipes.h"
 #include "tools/NetworkSimplify.h"
 #include "tools/ParamFills.h"
+#include "tools/SquareDistricts.h"
 #include "tools/WalkProgress.h"
 
 #include <set>

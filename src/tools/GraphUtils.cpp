@@ -14,6 +14,17 @@
 
 qint64 GraphLayer(const VGLayer *L) { return L ? qint64(L->Handle()) : 0; }
 
+void AppendLinks(VGLayer *Node, qint64 NodeID, std::vector<std::pair<qint64, VGLayer *>> &Out) {
+  if (!Node)
+    return;
+  for (const bool start : {true, false}) {
+    TIntList links;
+    Node->GetSlaveList(NodeID, &links, &start);
+    for (int i = 0; i < links.Count(); ++i)
+      Out.emplace_back(links.GetKey(i), dynamic_cast<VGLayer *>(links.GetObj(i)));
+  }
+}
+
 namespace {
 
 QString ModelLayerName(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }

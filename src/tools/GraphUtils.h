@@ -16,6 +16,8 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TAlphaRender;
 class TOXU_Graph;
@@ -41,6 +43,10 @@ private:
   const VGLayer *FLast = nullptr;
   qint64 FHandle = 0;
 };
+
+// The links tied to a point object, in tie order (a link tied by both ends
+// once per end), appended to Out as (id, layer); nothing for a null layer.
+void AppendLinks(VGLayer *Node, qint64 NodeID, std::vector<std::pair<qint64, VGLayer *>> &Out);
 
 // The flag bits of BuildNetworkGraph.
 namespace GraphFlags {

@@ -8,12 +8,16 @@
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
 #include "map/MapModel.h"
+#include "tools/GraphUtils.h"
+#include "tools/WalkProgress.h"
 
 #include <QStringList>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -26,12 +30,92 @@ QStringList CellLines(const QString &Cell) {
   return lines;
 }
 
+// The smallest positive diameter among the links tied to the node, of every
+// layer that has a Diameter column; 0 when there is none.
+double SmallestDiameterAt(VGLayer *Node, qint64 NodeID, double Best) {
+  if (!Node)
+    return Best;
+  TIntList links;
+  Node->GetSlaveList(NodeID, &links, nullptr);
+  for (int i = 0; i < links.Count(); ++i) {
+    auto *layer = dynamic_cast<VGLayer *>(links.GetObj(i));
+    const int col = layer ? layer->Sem()->ColID(QStringLiteral("Diameter")) : 0;
+    if (col == 0)
+      continue;
+    const double d = StrToFloatDefault(layer->Sem()->Get(col, links.GetKey(i), -1), 0);
+    if (d > 0 && (Best == 0 || d < Best))
+      Best = d;
+  }
+  return Best;
+}
+
+bool Missing(TMemTable &Sem, int Col, qint64 ID) { return StrToFloatDefault(Sem.Get(Col, ID, -1), 0) == 0; }
+
 // Direction of the segment from A to B in degrees.
 double Direction(const TFPoint &A, const TFPoint &B) {
   return std::atan2(B.Y - A.Y, B.X - A.X) * 180 / std::numbers::pi;
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Diameters
+
+int FillDiameters(TAlphaRender &Render) {
+  VGLayer *pipes = Render.GetLayer(Inp::Full("Model", "Pipe"));
+  if (!pipes)
+    return 0;
+  TMemTable &sem = *pipes->Sem();
+  const int col = sem.ColID(QStringLiteral("Diameter"));
+  if (col == 0)
+    return 0;
+  TUndoTransaction step(QStringLiteral("Заполнение диаметров"));
+  THideProgress hide;
+  TWalkProgress walk;
+  int total = 0;
+  // The first pass looks at every pipe; a later pass only at the missing
+  // pipes next to the ones the pass before filled, since nothing changed
+  // around the others.
+  std::vector<qint64> visit;
+  for (int i = 0; i < sem.Count(); ++i)
+    visit.push_back(sem.GetKey(i));
+  for (int pass = 1; !visit.empty(); ++pass) {
+    std::vector<std::pair<qint64, double>> noted;
+    for (size_t i = 0; i < visit.size(); ++i) {
+      if (walk.Percent(qint64(i), qint64(visit.size()), QStringLiteral("Шаг ") + QString::number(pass)))
+        return total;
+      const qint64 id = visit[i];
+      if (!Missing(sem, col, id) || pipes->GeomPointCnt(id, true) < 0)
+        continue;
+      double best = SmallestDiameterAt(pipes->MasterFLayer(id), pipes->MasterFID(id), 0);
+      best = SmallestDiameterAt(pipes->MasterLLayer(id), pipes->MasterLID(id), best);
+      if (best > 0)
+        noted.emplace_back(id, best);
+    }
+    std::unordered_set<qint64> next;
+    for (const auto &[id, diameter] : noted) {
+      sem.Put(col, id, FloatToFixed(diameter, 0), 0);
+      pipes->AddMask(id, kSelected);
+      std::vector<std::pair<qint64, VGLayer *>> around;
+      AppendLinks(pipes->MasterFLayer(id), pipes->MasterFID(id), around);
+      AppendLinks(pipes->MasterLLayer(id), pipes->MasterLID(id), around);
+      for (const auto &[link, layer] : around)
+        if (layer == pipes && Missing(sem, col, link))
+          next.insert(link);
+    }
+    total += int(noted.size());
+    visit.clear();
+    for (int i = 0; i < sem.Count(); ++i)
+      if (next.count(sem.GetKey(i)))
+        visit.push_back(sem.GetKey(i));
+  }
+  pipes->NeedToRepaint = true;
+  int unfilled = 0;
+  for (int i = 0; i < sem.Count(); ++i)
+    if (pipes->GeomPointCnt(sem.GetKey(i), true) >= 0 && Missing(sem, col, sem.GetKey(i)))
+      ++unfilled;
+  return unfilled > 0 ? -unfilled : total;
+}
 
 // ---------------------------------------------------------------------------
 // Minor losses

@@ -1,12 +1,21 @@
 #pragma once
-// Calculation parameters derived from what the model already holds: minor
-// losses of pipes from the bends of their lines, efficiency curves of pumps
-// from their head curves, the places where the pipe diameter changes, and no
-// demand at junctions that closed pipes shut off.
+// Calculation parameters derived from what the model already holds: missing
+// pipe diameters from the neighbouring links, minor losses of pipes from the
+// bends of their lines, efficiency curves of pumps from their head curves, the
+// places where the pipe diameter changes, and no demand at junctions that
+// closed pipes shut off.
 // User-interface thread only.
 
 class TAlphaRender;
 class VGLayer;
+
+// Fills every pipe of Model:Pipe whose Diameter is 0 or empty with the
+// smallest positive diameter of the links tied to its two end nodes, pass
+// after pass (values written in a pass are read in the next), inside the undo
+// step "Заполнение диаметров". Answers the number written, or minus the
+// number of pipes left without a diameter; 0 without the layer or column.
+// After Cancel: the number written in the passes that ended.
+int FillDiameters(TAlphaRender &Render);
 
 // Bend coefficient of a turn of M degrees (0 straight on, 180 turning back):
 // 0 below 45, 0.25 .. 0.75 from 45 to 135 (0.5 at a right angle), 0 above

@@ -1,7 +1,8 @@
-// Minor losses from bends, pump efficiency curves, diameter changes and the
-// demand of shut-off junctions.
+// Diameters from the neighbouring pipes, minor losses from bends, pump
+// efficiency curves, diameter changes and the demand of shut-off junctions.
 
 #include "../map/MapEditKit.h"
+#include "PipeNetworkFixture.h"
 #include "ToolsTestKit.h"
 
 #include "FailureText.h"
@@ -33,7 +34,38 @@ protected:
   }
 };
 
+class DiameterFillTest : public TPipeNetworkFixture {};
+
 } // namespace
+
+TEST_F(DiameterFillTest, DiametersComeFromTheNeighboursRingByRing) {
+  std::vector<qint64> j;
+  for (int i = 0; i < 12; ++i)
+    j.push_back(Node(i * 10, 0));
+  const qint64 p01 = Pipe(j[0], j[1], "150"), p12 = Pipe(j[1], j[2]), p23 = Pipe(j[2], j[3], "100");
+  const qint64 p45 = Pipe(j[4], j[5], "200"), p56 = Pipe(j[5], j[6], "0"), p67 = Pipe(j[6], j[7]);
+  const qint64 nan = Pipe(j[8], j[9], "NAN"), alone = Pipe(j[10], j[11]);
+  TFakeProgress progress;
+  EXPECT_EQ(FillDiameters(M), -1); // the isolated pipe stays empty
+  EXPECT_EQ(D(p12), "100");         // the smaller of 150 and 100
+  EXPECT_EQ(D(p56), "200");
+  EXPECT_EQ(D(p67), "200"); // in the second pass
+  EXPECT_EQ(D(nan), "NAN");
+  EXPECT_EQ(D(alone), "");
+  EXPECT_EQ(D(p01), "150");
+  EXPECT_EQ(D(p23), "100");
+  EXPECT_EQ(D(p45), "200");
+  EXPECT_TRUE(progress.Shown.filter(QStringLiteral("Шаг 2|")).size() > 0);
+  EXPECT_TRUE(progress.Shown.filter(QStringLiteral("Шаг 4|")).isEmpty());
+  EXPECT_TRUE(Pipes->Sem()->IsMask(p67, TTag::kMaskSelected));
+  EXPECT_FALSE(Pipes->Sem()->IsMask(p45, TTag::kMaskSelected));
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Заполнение диаметров"));
+  History->Undo();
+  EXPECT_EQ(D(p67), "");
+  EXPECT_EQ(D(p56), "0");
+  Pipes->Sem()->Put(1, alone, QStringLiteral("50"), 0);
+  EXPECT_EQ(FillDiameters(M), 3);
+}
 
 TEST(BendCoefficient, RisesFrom45To135AndIsZeroOutside) {
   const std::pair<double, double> table[] = {{0, 0},      {44.9, 0},  {45, 0.25},  {90, 0.5},
