@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/SaveFile.h"
 #include "core/TextCodec.h"
+#include "core/VSort.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -322,45 +323,24 @@ void TStringList::Sort() {
 }
 
 void TStringList::CustomSort(const TCompare &Compare) {
-  if (Count() < 2)
+  const int n = Count();
+  if (n < 2)
     return;
-  QuickSort(0, Count() - 1, Compare);
+  // Both scans ask Compare(line, pivot), never the other way round, so that a
+  // callback whose answers are not mirror images still sorts as it always did.
+  QuickSortPositionsScan(
+      n,
+      [this](int I, int J) {
+        if (I != J)
+          FItems.swapItemsAt(I, J);
+      },
+      [&](int &I, int &J, int P) {
+        while (I < n && Compare(*this, I, P) < 0)
+          ++I;
+        while (J > 0 && Compare(*this, J, P) > 0)
+          --J;
+      });
   Changed();
-}
-
-void TStringList::QuickSort(int L, int R, const TCompare &Compare) {
-  int i = 0;
-  do {
-    i = L;
-    int j = R, p = (L + R) / 2;
-    do {
-      while (Compare(*this, i, p) < 0)
-        ++i;
-      while (Compare(*this, j, p) > 0)
-        --j;
-      if (i <= j) {
-        if (i != j)
-          FItems.swapItemsAt(i, j);
-        if (p == i)
-          p = j;
-        else if (p == j)
-          p = i;
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    // The smaller side recurses and the larger one loops, so the depth
-    // stays logarithmic whatever order the lines come in.
-    if (j - L < R - i) {
-      if (L < j)
-        QuickSort(L, j, Compare);
-      L = i;
-    } else {
-      if (i < R)
-        QuickSort(i, R, Compare);
-      R = j;
-    }
-  } while (L < R);
 }
 
 void TStringList::SetCaseSensitive(bool Value) {

@@ -119,7 +119,6 @@ private:
   void CheckIndex(int Index) const;
   void InsertItem(int Index, const QString &S, TObject *Obj);
   void FreeObject(TObject *Obj);
-  void QuickSort(int L, int R, const TCompare &Compare);
 
   QList<TItem> FItems;
   bool FSorted = false;

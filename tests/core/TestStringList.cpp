@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(StringList, NameValueLinesIgnoreCaseOfNames) {
   TStringList l;
   l.Add(QStringLiteral("Alpha=1"));
@@ -76,6 +78,21 @@ TEST(StringList, ObjectsFollowTheirLines) {
   l.Delete(0);
   EXPECT_EQ(l.GetObject(0), &a);
   EXPECT_THROW(l.GetObject(1), EAssertionFailed);
+
+  // A sort by the caller's order (here descending numbers, many repeated)
+  // carries each line's object along.
+  std::vector<TObject> tags(300);
+  TStringList many;
+  for (int i = 0; i < 300; ++i)
+    many.AddObject(QString::number((i * 37) % 101), &tags[size_t(i)]);
+  many.CustomSort([](const TStringList &List, int A, int B) { return List[B].toInt() - List[A].toInt(); });
+  for (int i = 0; i < 300; ++i) {
+    const auto *tag = many.GetObject(i);
+    const int was = int(tag - tags.data());
+    ASSERT_EQ(many[i], QString::number((was * 37) % 101)) << i;
+    if (i > 0)
+      ASSERT_GE(many[i - 1].toInt(), many[i].toInt()) << i;
+  }
 
   bool freed = false;
   struct TFlag : TObject {
