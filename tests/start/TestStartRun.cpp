@@ -1,6 +1,8 @@
-// The built program runs a real network end to end: Net2 brought into the
-// water template and saved as a project, the program started with it, and
-// "Расчет" run to its end.
+// The built program runs a real network end to end, opened on the command
+// line with "Расчет" run to its end, and its heads match the reference
+// engine's: Net2 brought into the water template and saved as a project, and
+// the sample project res/samples/Net2.darOdizo, which scripts/run.sh shows
+// where there is no display.
 
 #include "StartKit.h"
 #include "TestData.h"
@@ -16,6 +18,7 @@
 #include "map/LoadWarnings.h"
 
 #include <QFileInfo>
+#include <QColor>
 #include <QImage>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -24,19 +27,46 @@
 
 namespace {
 
-TEST(StartRun, Net2RunsToItsEndInTheProgram) {
-  ASSERT_FALSE(QStandardPaths::findExecutable("xvfb-run").isEmpty()) << "xvfb is missing (scripts/deps.sh)";
-  QTemporaryDir home;
-  const QString project = home.filePath("Net2.darOdizo");
-  TAlphaRender model;
-  ASSERT_EQ(MapTest::Load(model, MapTest::TemplateLines("Empty.darOdizo")), QString());
+struct TRunCase {
+  const char *Name;
+  // Writes the project into Home, reads it into Model and answers its path.
+  QString (*Make)(const QTemporaryDir &Home, TAlphaRender &Model);
+  // The project's theme colours the pipes by their calculated flow.
+  bool FlowTheme;
+};
+
+QString ImportedNet2(const QTemporaryDir &Home, TAlphaRender &Model) {
+  const QString project = Home.filePath("Net2.darOdizo");
+  EXPECT_EQ(MapTest::Load(Model, MapTest::TemplateLines("Empty.darOdizo")), QString());
   TMultyTable in;
   in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(OracleDataDir() + "/epanet/small/Net2.inp")));
   TLoadWarnings warnings;
-  ImportWaterModel(model, in, true, warnings);
-  WriteModelFile(model, project);
+  ImportWaterModel(Model, in, true, warnings);
+  WriteModelFile(Model, project);
+  return project;
+}
 
-  const QString picture = TestOutDir() + "/Net2.png";
+QString SampleNet2(const QTemporaryDir &Home, TAlphaRender &Model) {
+  const QString project = Home.filePath("Net2.darOdizo");
+  EXPECT_TRUE(QFile::copy(TestDataDir() + "/../../res/samples/Net2.darOdizo", project));
+  EXPECT_EQ(ReadModelFile(Model, project).Error, QString());
+  return project;
+}
+
+void PrintTo(const TRunCase &Case, std::ostream *Os) { *Os << Case.Name; }
+
+const TRunCase RunCases[] = {{"ImportedNet2", ImportedNet2, false}, {"SampleNet2", SampleNet2, true}};
+
+class StartRun : public ::testing::TestWithParam<TRunCase> {};
+
+TEST_P(StartRun, RunsToItsEndInTheProgramAsTheReferenceDoes) {
+  ASSERT_FALSE(QStandardPaths::findExecutable("xvfb-run").isEmpty()) << "xvfb is missing (scripts/deps.sh)";
+  QTemporaryDir home;
+  TAlphaRender model;
+  const QString project = GetParam().Make(home, model);
+  ASSERT_FALSE(HasFailure());
+
+  const QString picture = TestOutDir() + "/" + GetParam().Name + ".png";
   QFile::remove(picture);
   const StartTest::TRun r = StartTest::Start(home, {project}, picture, {"RIVELO_RUN=1"});
   ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
@@ -47,7 +77,17 @@ TEST(StartRun, Net2RunsToItsEndInTheProgram) {
   EXPECT_EQ(lines[lines.size() - 2], "Расчет закончен");
   EXPECT_EQ(lines.last(), "56"); // records of the file, read again at the end
   EXPECT_TRUE(r.Out.contains("Время расчета ")) << r.Out.toStdString();
-  EXPECT_FALSE(QImage(picture).isNull());
+  const QImage shot(picture);
+  ASSERT_FALSE(shot.isNull());
+  if (GetParam().FlowTheme) {
+    // The trunk mains carry 600 GPM and more at the start, which the theme
+    // draws in its last colour: the run's flows reached the map.
+    int top = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        top += shot.pixelColor(x, y) == QColor(224, 0, 0);
+    EXPECT_GT(top, 100);
+  }
 
   // The program's results, read as the window reads them.
   const QString folder = home.filePath("tmp") + "/Rivelo/";
@@ -81,5 +121,8 @@ TEST(StartRun, Net2RunsToItsEndInTheProgram) {
   }
   EXPECT_GT(compared, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Projects, StartRun, ::testing::ValuesIn(RunCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace
