@@ -7,8 +7,8 @@
 // step "импорт модели"; what was added before a failure stays in it. Every
 // layer and column the import writes is checked before anything changes.
 // Lines the import skips and data it cannot carry (constant-power pumps,
-// time controls, rule priorities, nodes without coordinates, which are put
-// at the origin, ...) are counted in Warnings, shown once by
+// time controls, rule priorities, nodes without coordinates, which get no
+// place on the map, ...) are counted in Warnings, shown once by
 // the caller. Failures are ERvError with the Russian text, naming section,
 // line and id where a line caused them.
 
