@@ -1,19 +1,24 @@
 #pragma once
 // TEngine: everything one loaded copy of the library knows. The modules of
 // the engine are member functions split over files by concern:
-//   InputReader.cpp  - the input text (sections, words, errors)
-//   InputAdjust.cpp  - defaults, unit conversion, pump curves, tank volumes
-//   HydCoeffs.cpp    - head loss coefficients and the matrix of one trial
-//   HydStatus.cpp    - status checks of valves, pumps, check valves, tanks
-//   HydSolver.cpp    - the gradient-method loop of one time
-//   Hydraulics.cpp   - extended period: demands, controls, time steps, tanks
-//   PressureHolding.cpp    - pumps that hold the pressure at a junction
-//   Energy.cpp       - pump power, efficiency and energy use
-//   ElementAccess.cpp       - the caller's getters and setters of single elements
-//                      and the push-back of stored states
-//   Rules.cpp        - rule-based controls
-//   Messages.cpp     - texts handed to the caller's message callback
-//   Qual*.cpp        - water quality (TQualSolver, QualSolver.h)
+//   InputReader.cpp     - the input text: its two passes, ids, errors
+//                         (TReader, InputSections.h)
+//   InputElements.cpp   - its element rows: junctions, tanks, pipes, pumps,
+//                         valves, demands, emitters, status, sources, mixing
+//   InputTables.cpp     - its patterns, curves and simple controls
+//   InputOptions.cpp    - its options, times, energy, reactions, [END] row
+//   InputAdjust.cpp     - defaults, unit conversion, pump curves, tank volumes
+//   HydCoeffs.cpp       - head loss coefficients and the matrix of one trial
+//   HydStatus.cpp       - status checks of valves, pumps, check valves, tanks
+//   HydSolver.cpp       - the gradient-method loop of one time
+//   Hydraulics.cpp      - extended period: demands, controls, time steps, tanks
+//   PressureHolding.cpp - pumps that hold the pressure at a junction
+//   Energy.cpp          - pump power, efficiency and energy use
+//   ElementAccess.cpp   - the caller's getters and setters of single elements
+//                         and the push-back of stored states
+//   Rules.cpp           - rule-based controls
+//   Messages.cpp        - texts handed to the caller's message callback
+//   Qual*.cpp           - water quality (TQualSolver, QualSolver.h)
 
 #include "../include/WaterEngine.h"
 #include "Network.h"
