@@ -20,6 +20,8 @@ namespace {
 TEngine Engine;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// What an entry point that gives a byte answers to a bad call.
+constexpr unsigned char BadByte = 255;
 
 // Runs an entry point's body; a failure inside never crosses the C border.
 template <class F>
@@ -27,11 +29,11 @@ int Guard(F &&body) {
   try {
     return body();
   } catch (const std::bad_alloc &) {
-    Engine.Write("Ошибка 101: " + ErrorText(101));
-    return 101;
+    Engine.Write(MsgError(ErrMemory));
+    return ErrMemory;
   } catch (...) {
-    Engine.Write("Ошибка 110: " + ErrorText(110));
-    return 110;
+    Engine.Write(MsgError(ErrUnsolvable));
+    return ErrUnsolvable;
   }
 }
 
@@ -106,8 +108,8 @@ bool JunctionOk(int i) { return Engine.Loaded() && i >= 0 && i < Engine.Net.Njun
 // Code of a call on one element that needs the hydraulic state: 0 when it
 // may go on, else why not.
 int StateCode(bool indexOk, int badIndexCode) {
-  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
-  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
+  if (!Engine.Loaded()) return ErrNoModel;
+  if (!Engine.HasState()) return ErrHydNotOpen;
   return indexOk ? 0 : badIndexCode;
 }
 
@@ -115,9 +117,9 @@ int StateCode(bool indexOk, int badIndexCode) {
 // there are no results to give before the first ENinitH.
 template <class T, class F>
 int Fill(T *values, int count, int available, F &&f) {
-  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
-  if (!Engine.HasResults()) return WE_ERR_HYD_NOT_OPEN;
-  if (!values) return count > 0 ? int(WE_ERR_NULL_POINTER) : 0;
+  if (!Engine.Loaded()) return ErrNoModel;
+  if (!Engine.HasResults()) return ErrHydNotOpen;
+  if (!values) return count > 0 ? ErrNullPointer : 0;
   const int n = std::min(count, available);
   for (int i = 0; i < n; i++) values[i] = T(f(i));
   return 0;
@@ -126,14 +128,14 @@ int Fill(T *values, int count, int available, F &&f) {
 // Checks the arguments of a push-back, then runs it.
 template <class T, class F>
 int Push(const T *values, int count, int available, F &&push) {
-  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
-  if (!Engine.HasState()) return WE_ERR_HYD_NOT_OPEN;
-  if (count < 0) return WE_ERR_BAD_INDEX;
-  if (count > 0 && !values) return WE_ERR_NULL_POINTER;
+  if (!Engine.Loaded()) return ErrNoModel;
+  if (!Engine.HasState()) return ErrHydNotOpen;
+  if (count < 0) return ErrBadIndex;
+  if (count > 0 && !values) return ErrNullPointer;
   if constexpr (std::is_floating_point_v<T>) {
     // A stored state never holds these; taking one would poison the run.
     for (int i = 0; i < std::min(count, available); i++)
-      if (!std::isfinite(values[i])) return 202;
+      if (!std::isfinite(values[i])) return ErrNumber;
   }
   return Guard([&] {
     push(values, count);
@@ -143,9 +145,9 @@ int Push(const T *values, int count, int available, F &&push) {
 
 // Checks node and category of a demand category call.
 int DemandCode(int node, int category) {
-  if (!Engine.Loaded()) return WE_ERR_NO_MODEL;
-  if (!JunctionOk(node)) return 203;
-  if (category < 0 || category >= int(Engine.Net.Nodes[node].Demands.size())) return 253;
+  if (!Engine.Loaded()) return ErrNoModel;
+  if (!JunctionOk(node)) return ErrUnknownNode;
+  if (category < 0 || category >= int(Engine.Net.Nodes[node].Demands.size())) return ErrDemandCategory;
   return 0;
 }
 
@@ -154,7 +156,7 @@ int DemandCode(int node, int category) {
 template <class F>
 int QualCall(const char *name, F &&body) {
   const int code = Guard(body);
-  if (code > 100) Engine.ReportBadCall(name, code);
+  if (IsError(code)) Engine.ReportBadCall(name, code);
   return code;
 }
 
@@ -165,10 +167,10 @@ int ClampToInt(long v) {
 // Fills values[0..count) with quality values once a quality run is ready.
 template <class F>
 int QualityFill(const char *name, double *values, int count, int available, F &&f) {
-  return QualCall(name, [&] {
-    if (!Engine.Loaded()) return int(WE_ERR_NO_MODEL);
-    if (!Engine.Quality.IsReady()) return 105;
-    if (!values) return count > 0 ? int(WE_ERR_NULL_POINTER) : 0;
+  return QualCall(name, [&]() -> int {
+    if (!Engine.Loaded()) return ErrNoModel;
+    if (!Engine.Quality.IsReady()) return ErrQualNotOpen;
+    if (!values) return count > 0 ? ErrNullPointer : 0;
     const int n = std::min(count, available);
     for (int i = 0; i < n; i++) values[i] = f(i);
     return 0;
@@ -180,12 +182,12 @@ int QualityFill(const char *name, double *values, int count, int available, F &&
 extern "C" {
 
 int ENopen(const char16_t *inpFile, const char16_t *, const char16_t *) {
-  return Guard([&] {
+  return Guard([&]() -> int {
     std::string text;
     if (!inpFile || !ReadWholeFile(inpFile, text)) {
       Engine.Close();
-      Engine.Write("Ошибка 302: " + ErrorText(302) + " «" + Utf16ToUtf8(inpFile ? inpFile : u"") + "»");
-      return 302;
+      Engine.Write(MsgError(ErrOpenFile) + " «" + Utf16ToUtf8(inpFile ? inpFile : u"") + "»");
+      return ErrOpenFile;
     }
     return Engine.OpenText(text.data(), text.size());
   });
@@ -241,7 +243,7 @@ int ENstat(unsigned char *values, int count, void *) {
 int ENnodes(int *junctions, int *tanks) {
   if (junctions) *junctions = Engine.Loaded() ? Engine.Net.Njuncs : 0;
   if (tanks) *tanks = Engine.Loaded() ? Engine.Net.Ntanks() : 0;
-  return Engine.Loaded() ? 0 : WE_ERR_NO_MODEL;
+  return Engine.Loaded() ? 0 : ErrNoModel;
 }
 
 int ENlinks(int *pipes, int *pumps, int *valves) {
@@ -249,12 +251,12 @@ int ENlinks(int *pipes, int *pumps, int *valves) {
   if (pipes) *pipes = Engine.Loaded() ? net.Npipes : 0;
   if (pumps) *pumps = Engine.Loaded() ? int(net.Pumps.size()) : 0;
   if (valves) *valves = Engine.Loaded() ? int(net.Valves.size()) : 0;
-  return Engine.Loaded() ? 0 : WE_ERR_NO_MODEL;
+  return Engine.Loaded() ? 0 : ErrNoModel;
 }
 
 int ENsetdem(int node, double value, void *data) {
-  if (int code = StateCode(JunctionOk(node), 203)) return code;
-  if (!std::isfinite(value)) return 202;
+  if (int code = StateCode(JunctionOk(node), ErrUnknownNode)) return code;
+  if (!std::isfinite(value)) return ErrNumber;
   return Guard([&] {
     if (data) *static_cast<double *>(data) = Engine.FullDemand[node] * Engine.Net.Ucf[U_DEMAND];
     Engine.SetDemandOverride(node, value);
@@ -263,7 +265,7 @@ int ENsetdem(int node, double value, void *data) {
 }
 
 int ENrestdem(int node, void *) {
-  if (int code = StateCode(JunctionOk(node), 203)) return code;
+  if (int code = StateCode(JunctionOk(node), ErrUnknownNode)) return code;
   Engine.ClearDemandOverride(node);
   return 0;
 }
@@ -290,42 +292,42 @@ int ENcloseH(void) {
 int ENgetnodeindex(const char *id, int *index) {
   const int i = (Engine.Loaded() && id) ? Engine.Net.FindNode(Cp1251ToUtf8(id)) : -1;
   if (index) *index = i + 1;
-  return i >= 0 ? 0 : 203;
+  return i >= 0 ? 0 : ErrUnknownNode;
 }
 
 int ENgetlinkindex(const char *id, int *index) {
   const int k = (Engine.Loaded() && id) ? Engine.Net.FindLink(Cp1251ToUtf8(id)) : -1;
   if (index) *index = k + 1;
-  return k >= 0 ? 0 : 204;
+  return k >= 0 ? 0 : ErrUnknownLink;
 }
 
 int ENgetnodeid(int index, char *id) {
-  if (!id) return WE_ERR_NULL_POINTER;
+  if (!id) return ErrNullPointer;
   id[0] = '\0';
-  if (!NodeOk(ZeroBased(index))) return 203;
+  if (!NodeOk(ZeroBased(index))) return ErrUnknownNode;
   std::strncpy(id, Utf8ToCp1251(Engine.Net.NodeIds[std::size_t(ZeroBased(index))]).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
 
 int ENgetlinkid(int index, char *id) {
-  if (!id) return WE_ERR_NULL_POINTER;
+  if (!id) return ErrNullPointer;
   id[0] = '\0';
-  if (!LinkOk(ZeroBased(index))) return 204;
+  if (!LinkOk(ZeroBased(index))) return ErrUnknownLink;
   std::strncpy(id, Utf8ToCp1251(Engine.Net.LinkIds[std::size_t(ZeroBased(index))]).c_str(), 255);
   id[255] = '\0';
   return 0;
 }
 
 int ENgetlinknodes(int index, int *fromNode, int *toNode) {
-  if (!LinkOk(ZeroBased(index))) return 204;
+  if (!LinkOk(ZeroBased(index))) return ErrUnknownLink;
   if (fromNode) *fromNode = Engine.Net.Links[ZeroBased(index)].N1 + 1;
   if (toNode) *toNode = Engine.Net.Links[ZeroBased(index)].N2 + 1;
   return 0;
 }
 
 int ENsetlinkset(int link, int status, double value) {
-  if (int code = StateCode(LinkOk(link), 204)) return code;
+  if (int code = StateCode(LinkOk(link), ErrUnknownLink)) return code;
   return Guard([&] {
     int code = Engine.SetLinkStatusCode(link, status);
     const TLinkType type = Engine.Net.Links[link].Type;
@@ -370,7 +372,7 @@ int ENstepQ(int *tleft) {
 
 int ENcloseQ(void) {
   Engine.Quality.Close();
-  return Engine.Loaded() ? 0 : int(WE_ERR_NO_MODEL);
+  return Engine.Loaded() ? 0 : ErrNoModel;
 }
 
 void demands(void) {
@@ -381,8 +383,8 @@ void demands(void) {
 }
 
 int controls(void) {
-  return Guard([] {
-    if (!Engine.HydInit()) return int(WE_ERR_HYD_NOT_OPEN);
+  return Guard([]() -> int {
+    if (!Engine.HydInit()) return ErrHydNotOpen;
     Engine.Controls();
     return 0;
   });
@@ -423,12 +425,12 @@ void SetIntVar(int variable, int value) {
 
 void SetTank(int node, double value) {
   const bool tank = NodeOk(node) && node >= Engine.Net.Njuncs;
-  if (int code = StateCode(tank, 203)) {
+  if (int code = StateCode(tank, ErrUnknownNode)) {
     Engine.ReportBadCall("SetTank", code);
     return;
   }
   if (!std::isfinite(value)) {
-    Engine.ReportBadCall("SetTank", 202);
+    Engine.ReportBadCall("SetTank", ErrNumber);
     return;
   }
   Guard([&] {
@@ -438,18 +440,18 @@ void SetTank(int node, double value) {
 }
 
 int ENsetnodevalue(int node, int code, float value) {
-  if (int err = StateCode(NodeOk(node), 203)) return err;
+  if (int err = StateCode(NodeOk(node), ErrUnknownNode)) return err;
   return Guard([&] { return Engine.SetNodeItem(node, code, double(value)); });
 }
 
 void SetPumpPress(int link, double pressure) {
   const bool pump = LinkOk(link) && Engine.Net.PumpOfLink(link) >= 0;
-  if (int code = StateCode(pump, 216)) {
+  if (int code = StateCode(pump, ErrUnknownPump)) {
     Engine.ReportBadCall("SetPumpPress", code);
     return;
   }
   if (!std::isfinite(pressure)) {
-    Engine.ReportBadCall("SetPumpPress", 202);
+    Engine.ReportBadCall("SetPumpPress", ErrNumber);
     return;
   }
   Guard([&] {
@@ -459,7 +461,7 @@ void SetPumpPress(int link, double pressure) {
 }
 
 double GetPumpVal(int pump, int item) {
-  if (StateCode(PumpOk(pump), 216)) return NaN;
+  if (StateCode(PumpOk(pump), ErrUnknownPump)) return NaN;
   return GuardValue(NaN, [&] {
     const TPumpState &ps = Engine.Pumps()[pump];
     double kw, eff, target;
@@ -475,7 +477,7 @@ double GetPumpVal(int pump, int item) {
 
 void EraseLinkRules(int link) {
   if (!LinkOk(link)) {
-    Engine.ReportBadCall("EraseLinkRules", Engine.Loaded() ? 204 : WE_ERR_NO_MODEL);
+    Engine.ReportBadCall("EraseLinkRules", Engine.Loaded() ? ErrUnknownLink : ErrNoModel);
     return;
   }
   Guard([&] {
@@ -485,7 +487,7 @@ void EraseLinkRules(int link) {
 }
 
 double ENGetPumpEnergy(int pump, int item) {
-  if (StateCode(PumpOk(pump), 216)) return NaN;
+  if (StateCode(PumpOk(pump), ErrUnknownPump)) return NaN;
   const TPumpEnergy &e = Engine.Pumps()[pump].Energy;
   const double hours = e.TimeOnLine;
   // kWh per ft3 to kWh per m3 (SI) or per million gallons.
@@ -503,45 +505,45 @@ double ENGetPumpEnergy(int pump, int item) {
 }
 
 double ENGetNodeValue(int node, int item) {
-  if (StateCode(NodeOk(node), 203)) return NaN;
+  if (StateCode(NodeOk(node), ErrUnknownNode)) return NaN;
   double v = NaN;
   return Engine.NodeItem(node, item, v) ? NaN : v;
 }
 
 int ENGetPumpInt(int pump, int item) {
-  if (StateCode(PumpOk(pump), 216)) return -1;
+  if (StateCode(PumpOk(pump), ErrUnknownPump)) return -1;
   return Engine.PumpItem(pump, item);
 }
 
 int ENSetPumpInt(int pump, int item, int value) {
-  if (int code = StateCode(PumpOk(pump), 216)) return code;
+  if (int code = StateCode(PumpOk(pump), ErrUnknownPump)) return code;
   return Guard([&] { return Engine.SetPumpItem(pump, item, value); });
 }
 
 unsigned char ENGetLinkChar(int link, int item) {
-  if (StateCode(LinkOk(link), 204)) return 255;
+  if (StateCode(LinkOk(link), ErrUnknownLink)) return BadByte;
   switch (item) {
   case 0: return static_cast<unsigned char>(Engine.Net.Links[link].Type);
   case 1: return Engine.ReportedStatus(link);
   case 2: return Engine.Net.Links[link].Status;
-  default: return 255;
+  default: return BadByte;
   }
 }
 
 int ENSetLinkChar(int link, int item, unsigned char value) {
-  if (int code = StateCode(LinkOk(link), 204)) return code;
-  if (item != 1) return 251;
+  if (int code = StateCode(LinkOk(link), ErrUnknownLink)) return code;
+  if (item != 1) return ErrItemCode;
   return Guard([&] { return Engine.SetLinkStatusCode(link, value); });
 }
 
 double ENGetLinkFlt(int link, int item) {
-  if (StateCode(LinkOk(link), 204)) return NaN;
+  if (StateCode(LinkOk(link), ErrUnknownLink)) return NaN;
   double v = NaN;
   return Engine.LinkItem(link, item, v) ? NaN : v;
 }
 
 double ENSetLinkFlt(int link, int item, double value) {
-  if (StateCode(LinkOk(link), 204)) return NaN;
+  if (StateCode(LinkOk(link), ErrUnknownLink)) return NaN;
   return GuardValue(NaN, [&] {
     double before = NaN;
     if (Engine.LinkItem(link, item, before)) return NaN;
@@ -553,12 +555,12 @@ int ENDemandCnt(int node) {
   return int(Engine.Net.Nodes[node].Demands.size());
 }
 double ENGetK(int link) {
-  if (StateCode(LinkOk(link), 204)) return NaN;
+  if (StateCode(LinkOk(link), ErrUnknownLink)) return NaN;
   return Engine.LinkSettingOut(link);
 }
 
 double ENGetS(int link) {
-  if (StateCode(LinkOk(link), 204)) return NaN;
+  if (StateCode(LinkOk(link), ErrUnknownLink)) return NaN;
   return double(Engine.ReportedStatus(link));
 }
 
@@ -606,7 +608,7 @@ int ENSetQualType(int qualCode, int traceNode) {
 }
 int ENGetNodeDemand(int node, int category, double *ddsm, double *hdsm) {
   if (int code = DemandCode(node, category)) return code;
-  if (!ddsm || !hdsm) return WE_ERR_NULL_POINTER;
+  if (!ddsm || !hdsm) return ErrNullPointer;
   const TDemand &d = Engine.Net.Nodes[node].Demands[category];
   *ddsm = d.Base * Engine.Net.Ucf[U_DEMAND];
   *hdsm = d.BaseHdsm * Engine.Net.Ucf[U_DEMAND];
@@ -615,8 +617,8 @@ int ENGetNodeDemand(int node, int category, double *ddsm, double *hdsm) {
 
 int ENSetNodeDemand(int node, int category, const double *ddsm, const double *hdsm) {
   if (int code = DemandCode(node, category)) return code;
-  if (!ddsm || !hdsm) return WE_ERR_NULL_POINTER;
-  if (!std::isfinite(*ddsm) || !std::isfinite(*hdsm)) return 202;
+  if (!ddsm || !hdsm) return ErrNullPointer;
+  if (!std::isfinite(*ddsm) || !std::isfinite(*hdsm)) return ErrNumber;
   TDemand &d = Engine.Net.Nodes[node].Demands[category];
   d.Base = *ddsm / Engine.Net.Ucf[U_DEMAND];
   d.BaseHdsm = *hdsm / Engine.Net.Ucf[U_DEMAND];

@@ -4,6 +4,7 @@
 // units; indices are 0-based and checked by the entry points (Api.cpp).
 
 #include "Engine.h"
+#include "Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ void TEngine::SetLinkSettingIn(int k, double value) {
 
 int TEngine::SetLinkStatusCode(int k, int code) {
   const TLink &link = Net.Links[k];
-  if (link.Type == TLinkType::CVPipe) return 207;
+  if (link.Type == TLinkType::CVPipe) return ErrUncontrollable;
   if (code >= XHEAD && code <= CLOSED) {
     SetLinkStatus(k, false);
   } else if (code == OPEN) {
@@ -110,10 +111,10 @@ int TEngine::SetLinkStatusCode(int k, int code) {
   } else if (code == ACTIVE && IsValve(link.Type) && link.Type != TLinkType::GPV) {
     // Back to regulating, with the setting of the input when none is set.
     if (LinkSetting[k] == wconst::Missing) LinkSetting[k] = link.Kc;
-    if (LinkSetting[k] == wconst::Missing) return 211;
+    if (LinkSetting[k] == wconst::Missing) return ErrLinkValue;
     LinkStatus[k] = ACTIVE;
   } else {
-    return 211;
+    return ErrLinkValue;
   }
   return 0;
 }
@@ -132,13 +133,13 @@ int TEngine::LinkItem(int k, int item, double &value) const {
     return 0;
   case LF_FLOW: value = LinkStatus[k] <= CLOSED ? 0.0 : LinkFlow[k] * ucf[U_FLOW]; return 0;
   case LF_HEADLOSS: value = (NodeHead[link.N1] - NodeHead[link.N2]) * ucf[U_HEAD]; return 0;
-  default: return 251;
+  default: return ErrItemCode;
   }
 }
 
 int TEngine::SetLinkItem(int k, int item, double value) {
   TLink &link = Net.Links[k];
-  if (!std::isfinite(value)) return 202;
+  if (!std::isfinite(value)) return ErrNumber;
   switch (item) {
   case LF_SETTING: return SetLinkValue(k, 12, value);
   case LF_DIAMETER: return SetLinkValue(k, 0, value);
@@ -147,16 +148,16 @@ int TEngine::SetLinkItem(int k, int item, double value) {
     return SetLinkValue(k, 12, value);
   case LF_LENGTH:
     if (link.Type > TLinkType::Pipe) return 0;
-    if (value <= 0.0) return 211;
+    if (value <= 0.0) return ErrLinkValue;
     link.Len = value / Net.Ucf[U_LENGTH];
     ResistCoeff(k);
     return 0;
   case LF_MINORLOSS:
     if (link.Type == TLinkType::Pump) return 0;
-    if (value < 0.0) return 211;
+    if (value < 0.0) return ErrLinkValue;
     link.Km = wconst::MinorLossCoeff(value, link.Diam);
     return 0;
-  default: return 251;
+  default: return ErrItemCode;
   }
 }
 
@@ -188,7 +189,7 @@ int TEngine::NodeItem(int i, int item, double &value) const {
   case NV_PRESSURE: value = (NodeHead[i] - node.El) * ucf[U_PRESSURE]; return 0;
   case NV_QUALITY: value = std::nan(""); return 0;
   case NV_REQPRESS: value = junction ? NodePreq[i] * ucf[U_PRESSURE] : 0.0; return 0;
-  default: return 251;
+  default: return ErrItemCode;
   }
 }
 
@@ -196,10 +197,10 @@ int TEngine::SetNodeItem(int i, int item, double value) {
   TNode &node = Net.Nodes[i];
   const double *ucf = Net.Ucf;
   const bool junction = IsJunction(i);
-  if (!std::isfinite(value)) return 202;
+  if (!std::isfinite(value)) return ErrNumber;
   switch (item) {
   case NV_ELEVATION:
-    if (!junction) return 209;
+    if (!junction) return ErrNodeValue;
     node.El = value / ucf[U_ELEV];
     if (std::size_t(i) < FJuncEl.size()) FJuncEl[std::size_t(i)] = node.El;
     return 0;
@@ -213,7 +214,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
   }
   case NV_PATTERN: {
     const int pat = int(std::lround(std::max(-1.0, std::min(value, 1.0e9)))) - 1;
-    if (pat < -1 || pat >= int(Net.Patterns.size())) return 205;
+    if (pat < -1 || pat >= int(Net.Patterns.size())) return ErrUnknownPattern;
     if (junction) {
       if (node.Demands.empty()) node.Demands.emplace_back();
       node.Demands.front().Pat = pat;
@@ -225,7 +226,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
   }
   case NV_EMITTER:
     if (!junction) return 0;
-    if (value < 0.0) return 209;
+    if (value < 0.0) return ErrNodeValue;
     node.Ke = value > 0.0 ? std::pow(ucf[U_FLOW], Net.Opt.Qexp) / ucf[U_PRESSURE] / std::pow(value, Net.Opt.Qexp)
                           : 0.0;
     if (node.Ke > 0.0 && EmitterFlow[i] == 0.0) EmitterFlow[i] = 1.0;
@@ -235,19 +236,19 @@ int TEngine::SetNodeItem(int i, int item, double value) {
     ListEmitter(i);
     return 0;
   case NV_TANKLEVEL:
-    if (junction) return 209;
+    if (junction) return ErrNodeValue;
     SetTankLevel(i, value);
     return 0;
   case NV_REQPRESS:
-    if (!junction) return 209;
-    if (value < 0.0) return 209;
+    if (!junction) return ErrNodeValue;
+    if (value < 0.0) return ErrNodeValue;
     node.Preq = value / ucf[U_PRESSURE];
     if (Net.Opt.DemandModel == TDemandModel::DDA && Net.Opt.Hdsm) {
       NodePreq[i] = node.Preq;
       FPressureDependent = std::any_of(NodePreq.begin(), NodePreq.end(), [](double p) { return p > 0.0; });
     }
     return 0;
-  default: return 251;
+  default: return ErrItemCode;
   }
 }
 
@@ -274,36 +275,36 @@ int TEngine::SetPumpItem(int p, int item, int value) {
   auto inTable = [&](std::size_t size) { return value >= 0 && std::size_t(value) <= size; };
   switch (item) {
   case PI_ECURVE:
-    if (!inTable(Net.Curves.size())) return 206;
+    if (!inTable(Net.Curves.size())) return ErrUnknownCurve;
     pump.Ecurve = value - 1;
     return 0;
   case PI_SPEEDPAT:
-    if (!inTable(Net.Patterns.size())) return 205;
+    if (!inTable(Net.Patterns.size())) return ErrUnknownPattern;
     pump.Upat = value - 1;
     return 0;
   case PI_PRICEPAT:
-    if (!inTable(Net.Patterns.size())) return 205;
+    if (!inTable(Net.Patterns.size())) return ErrUnknownPattern;
     pump.Epat = value - 1;
     return 0;
   case PI_HOLDPAT:
-    if (!inTable(Net.Patterns.size())) return 205;
-    if (ps.HoldNode < 0) return 216;
+    if (!inTable(Net.Patterns.size())) return ErrUnknownPattern;
+    if (ps.HoldNode < 0) return ErrUnknownPump;
     ps.HoldPat = value - 1;
     return 0;
   case PI_HOLDNODE:
     if (value == 0) {
-      if (pump.Ptype == TPumpType::NoCurve) return 226;  // nothing else defines its head
+      if (pump.Ptype == TPumpType::NoCurve) return ErrPumpNoCurve;  // nothing else defines its head
       ps.HoldNode = -1;
       FHeld[k] = 0;
       if (LinkStatus[k] == ACTIVE) LinkStatus[k] = OPEN;
       return 0;
     }
-    if (value < 1 || value > Net.Njuncs) return 218;
+    if (value < 1 || value > Net.Njuncs) return ErrHoldAtTank;
     if (ps.HoldNode < 0) ps.Speed = LinkSetting[k];
     ps.HoldNode = value - 1;
     FHeld[k] = 1;
     return 0;
-  default: return 251;
+  default: return ErrItemCode;
   }
 }
 

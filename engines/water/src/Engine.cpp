@@ -15,12 +15,12 @@ void TEngine::Write(const std::string &utf8Text) const {
 
 int TEngine::ReportUnsupported(const char *entryPoint) {
   if (FReportedUnsupported.insert(entryPoint).second) Write(MsgNotSupported(entryPoint));
-  return WE_ERR_NOT_SUPPORTED;
+  return ErrNotSupported;
 }
 
 int TEngine::ReportBadCall(const char *entryPoint, int code) {
   if (FReportedUnsupported.insert(std::string("?") + entryPoint).second)
-    Write("Ошибка " + std::to_string(code) + ": " + entryPoint + ": " + ErrorText(code));
+    Write(MsgCallError(code, entryPoint));
   return code;
 }
 
@@ -56,16 +56,16 @@ void TEngine::Close() {
 }
 
 int TEngine::OpenH() {
-  if (!FLoaded) return 102;
+  if (!FLoaded) return ErrNoModel;
   CloseH();
   const int njuncs = Net.Njuncs, nnodes = Net.Nnodes(), nlinks = Net.Nlinks();
   if (nnodes < 2) {
-    Write("Ошибка 223: " + ErrorText(223));
-    return 223;
+    Write(MsgError(ErrTooFewNodes));
+    return ErrTooFewNodes;
   }
   if (Net.Ntanks() == 0) {
-    Write("Ошибка 224: " + ErrorText(224));
-    return 224;
+    Write(MsgError(ErrNoTanks));
+    return ErrNoTanks;
   }
   std::vector<int> degree(nnodes, 0);
   for (const TLink &link : Net.Links) {
@@ -74,8 +74,8 @@ int TEngine::OpenH() {
   }
   int unlinked = 0;
   for (int i = 0; i < njuncs; i++)
-    if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(233, "узел", Net.NodeId(i)));
-  if (unlinked > 0) return 233;
+    if (degree[i] == 0 && ++unlinked <= 10) Write(MsgElementError(ErrLoneNode, "узел", Net.NodeId(i)));
+  if (unlinked > 0) return ErrLoneNode;
 
   // Structure of the nodal equations: one coupling per link between two
   // junctions. The solver's analysis comes before the state vectors: the
@@ -219,7 +219,7 @@ void TEngine::ListEmitter(int i) {
 }
 
 int TEngine::InitH(int flag) {
-  if (!FHydOpen) return 103;
+  if (!FHydOpen) return ErrHydNotOpen;
   const bool initFlows = flag / 10 > 0;
   FBranchRounding.clear();
   for (int i = 0; i < Net.Ntanks(); i++) {
@@ -269,7 +269,7 @@ void TEngine::SetClock(long seconds) {
 }
 
 int TEngine::RunH(bool withDemandsAndControls, int *time) {
-  if (!FHydInit) return 103;
+  if (!FHydInit) return ErrHydNotOpen;
   if (time) *time = int(Htime);
   if (withDemandsAndControls) {
     Demands();
@@ -287,7 +287,7 @@ int TEngine::RunH(bool withDemandsAndControls, int *time) {
 }
 
 int TEngine::NextH(int *tstep) {
-  if (!FHydInit) return 103;
+  if (!FHydInit) return ErrHydNotOpen;
   const long dur = Net.Times.Dur;
   if (Haltflag) Htime = dur;
   long hydstep = 0;

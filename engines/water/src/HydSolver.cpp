@@ -70,8 +70,8 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   }
 
   if (errcode > 0) {
-    Write(MsgHydWarning(110, ClockOfDay(), "(узел «" + Net.NodeId(errcode - 1) + "»)"));
-    errcode = 110;
+    Write(MsgHydWarning(ErrUnsolvable, ClockOfDay(), "(узел «" + Net.NodeId(errcode - 1) + "»)"));
+    errcode = ErrUnsolvable;
   }
   for (int i = 0; i < njuncs; i++) NodeDemand[i] = DemandFlow[i] + EmitterFlow[i];
   if (!errcode) BranchFlows();
@@ -80,8 +80,8 @@ int TEngine::HydSolve(int &iter, double &relerr) {
   if (!errcode) {
     const std::string bad = NonFiniteElement();
     if (!bad.empty()) {
-      Write(MsgHydWarning(110, ClockOfDay(), "(" + bad + ")"));
-      errcode = 110;
+      Write(MsgHydWarning(ErrUnsolvable, ClockOfDay(), "(" + bad + ")"));
+      errcode = ErrUnsolvable;
     }
   }
   if (anyHeld) FinishHolds();

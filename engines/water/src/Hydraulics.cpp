@@ -409,8 +409,8 @@ int TEngine::HydWarnings(int iter, double relerr) {
   const long clock = ClockOfDay();
   int flag = 0;
   if (iter > o.MaxIter && relerr <= o.Hacc) {
-    Write(MsgHydWarning(2, clock, ""));
-    flag = 2;
+    Write(MsgHydWarning(WarnUnstable, clock, ""));
+    flag = WarnUnstable;
   }
   {
     // Junctions whose demand does not depend on pressure.
@@ -418,15 +418,15 @@ int TEngine::HydWarnings(int iter, double relerr) {
     for (int i = 0; i < Net.Njuncs; i++)
       if (NodePreq[i] <= 0.0 && NodeHead[i] < FJuncEl[std::size_t(i)] && NodeDemand[i] > 0.0) deficient++;
     if (deficient > 0) {
-      Write(MsgHydWarning(6, clock, "(узлов: " + std::to_string(deficient) + ")"));
-      flag = 6;
+      Write(MsgHydWarning(WarnNegativePressure, clock, "(узлов: " + std::to_string(deficient) + ")"));
+      flag = WarnNegativePressure;
     }
   }
   for (const TValve &valve : Net.Valves) {
     const int k = valve.Link;
     if (LinkStatus[k] >= XFCV) {
-      Write(MsgHydWarning(5, clock, "(клапан «" + Net.LinkId(k) + "»)"));
-      flag = 5;
+      Write(MsgHydWarning(WarnValve, clock, "(клапан «" + Net.LinkId(k) + "»)"));
+      flag = WarnValve;
     }
   }
   const double band = HoldBand();
@@ -435,9 +435,9 @@ int TEngine::HydWarnings(int iter, double relerr) {
     const int k = pump.Link;
     if (FPump[p].Dry) {
       const int n = Net.Links[k].N1;
-      Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "» остановлен: давление на входе в узле «" +
+      Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "» остановлен: давление на входе в узле «" +
                                         Net.NodeId(n) + "» ниже допустимого)"));
-      flag = 4;
+      flag = WarnPump;
       continue;
     }
     TStatus s = LinkStatus[k];
@@ -450,41 +450,41 @@ int TEngine::HydWarnings(int iter, double relerr) {
     // A held pump stands still while the pressure is above its target.
     if (s == XHEAD && FHeld[k] && !HoldNeedsHead(k)) continue;
     if (s == XHEAD || s == XFLOW) {
-      Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "»)"));
-      flag = 4;
+      Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "»)"));
+      flag = WarnPump;
     } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed && !FPump[p].Stepped) {
       // At its top speed the pump does not reach the pressure to hold.
       const int c = FPump[p].HoldNode;
       if (HoldShortfall(int(p)) > band) {
-        Write(MsgHydWarning(4, clock, "(насос «" + Net.LinkId(k) + "» не держит давление в узле «" +
+        Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "» не держит давление в узле «" +
                                           Net.NodeId(c) + "»)"));
-        flag = 4;
+        flag = WarnPump;
       }
     }
   }
   if (iter > o.MaxIter && relerr > o.Hacc) {
     std::string detail = "(относительное изменение расхода " + std::to_string(relerr) + ")";
     if (o.ExtraIter == -1) detail += "; расчет остановлен";
-    Write(MsgHydWarning(1, clock, detail));
-    flag = 1;
+    Write(MsgHydWarning(WarnUnbalanced, clock, detail));
+    flag = WarnUnbalanced;
   }
   if (flag > 0) {
     const int disconnected = DisconnectedCount();
     if (disconnected > 0)
-      Write(MsgHydWarning(3, clock, "(узлов с отбором: " + std::to_string(disconnected) + ")"));
+      Write(MsgHydWarning(WarnDisconnected, clock, "(узлов с отбором: " + std::to_string(disconnected) + ")"));
   }
   return flag;
 }
 
 int TEngine::SetLinkValue(int k, int code, double value) {
-  if (!FLoaded) return 102;
-  if (k < 0 || k >= Net.Nlinks()) return 204;
+  if (!FLoaded) return ErrNoModel;
+  if (k < 0 || k >= Net.Nlinks()) return ErrUnknownLink;
   TLink &link = Net.Links[k];
   const double *ucf = Net.Ucf;
   switch (code) {
   case 0: {  // diameter
     if (link.Type == TLinkType::Pump) return 0;
-    if (!(value > 0.0)) return 211;
+    if (!(value > 0.0)) return ErrLinkValue;
     const double d = value / ucf[U_DIAM];
     const double r = link.Diam / d;
     link.Km *= wconst::Pow4(r);
@@ -493,33 +493,33 @@ int TEngine::SetLinkValue(int k, int code, double value) {
     return 0;
   }
   case 11: {  // status
-    if (!FHydOpen) return 103;
-    if (link.Type == TLinkType::CVPipe) return 207;
-    if (value != 0.0 && value != 1.0) return 211;
+    if (!FHydOpen) return ErrHydNotOpen;
+    if (link.Type == TLinkType::CVPipe) return ErrUncontrollable;
+    if (value != 0.0 && value != 1.0) return ErrLinkValue;
     SetLinkStatus(k, value == 1.0);
     return 0;
   }
   case 12: {  // setting
-    if (!FHydOpen) return 103;
-    if (!std::isfinite(value)) return 211;
+    if (!FHydOpen) return ErrHydNotOpen;
+    if (!std::isfinite(value)) return ErrLinkValue;
     if (link.Type <= TLinkType::Pipe) {
-      if (!(value > 0.0)) return 211;
+      if (!(value > 0.0)) return ErrLinkValue;
       link.Kc = Net.Opt.Formula == THeadLoss::DW ? value / (1000.0 * ucf[U_ELEV]) : value;
       ResistCoeff(k);
       return 0;
     }
     switch (link.Type) {
     case TLinkType::Pump:
-      if (value < 0.0) return 211;
+      if (value < 0.0) return ErrLinkValue;
       break;
     case TLinkType::PRV: case TLinkType::PSV: case TLinkType::PBV: value /= ucf[U_PRESSURE]; break;
     case TLinkType::FCV: value /= ucf[U_FLOW]; break;
-    case TLinkType::GPV: return 202;
+    case TLinkType::GPV: return ErrNumber;
     default: break;
     }
     SetLinkSetting(k, value);
     return 0;
   }
-  default: return 251;
+  default: return ErrItemCode;
   }
 }

@@ -123,8 +123,8 @@ int CheckCurves(TNetwork &net, const TMessageSink &sink) {
     for (std::size_t i = 1; i < c.X.size(); i++)
       if (c.X[i] <= c.X[i - 1]) bad = true;
     if (bad) {
-      sink(MsgElementError(230, "кривая", c.Id) + " (строка " + std::to_string(c.Line) + ")");
-      err = 200;
+      sink(MsgElementError(ErrCurveOrder, "кривая", c.Id) + " (строка " + std::to_string(c.Line) + ")");
+      err = ErrInput;
     }
   }
   return err;
@@ -150,8 +150,8 @@ int InitTanks(TNetwork &net, const TMessageSink &sink) {
       }
     }
     if (levelErr) {
-      sink(MsgElementError(225, "бак", net.NodeId(tank.Node)));
-      err = 200;
+      sink(MsgElementError(ErrTankLevels, "бак", net.NodeId(tank.Node)));
+      err = ErrInput;
     }
   }
   return err;
@@ -196,7 +196,7 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
         pump.Q0 = 0.1 * net.Ucf[U_FLOW];  // 0.1 cfs to start from
         continue;
       }
-      code = 226;
+      code = ErrPumpNoCurve;
     } else {
       const TCurve &c = net.Curves[pump.Hcurve];
       const std::size_t npts = c.X.size();
@@ -218,8 +218,8 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
       } else {
         pump.Ptype = TPumpType::Custom;
         for (std::size_t m = 1; m < npts; m++)
-          if (c.Y[m] >= c.Y[m - 1]) code = 227;
-        if (npts == 0) code = 227;
+          if (c.Y[m] >= c.Y[m - 1]) code = ErrPumpCurve;
+        if (npts == 0) code = ErrPumpCurve;
         if (!code) {
           pump.Qmax = c.X[npts - 1];
           pump.Q0 = (c.X[0] + pump.Qmax) / 2.0;
@@ -229,7 +229,7 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
       if (pump.Ptype == TPumpType::PowerFunc) {
         double a, b, cc;
         if (!PowerCurve(h0, h1, h2, q1, q2, a, b, cc)) {
-          code = 227;
+          code = ErrPumpCurve;
         } else {
           pump.H0 = -a;
           pump.R = -b;
@@ -242,7 +242,7 @@ int InitPumps(TNetwork &net, const TMessageSink &sink) {
     }
     if (code) {
       sink(MsgElementError(code, "насос", net.LinkId(pump.Link)));
-      return 200;
+      return ErrInput;
     }
   }
   return 0;

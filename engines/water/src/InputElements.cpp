@@ -12,18 +12,18 @@ TFail TReader::Junction(const TLine &l) {
   const int n = int(l.Tok.size());
   double el = 0.0, d = 0.0;
   int p = -1;
-  if (n > 1 && !GetFloat(l.Tok[1], el)) return {202, 1};
+  if (n > 1 && !GetFloat(l.Tok[1], el)) return {ErrNumber, 1};
   int patWord = 3;
   if (n == 3 && !GetFloat(l.Tok[2], d)) {
     // An empty demand leaves the pattern in its place.
-    if (PatternRef(l.Tok[2]) == -2) return {202, 2};
+    if (PatternRef(l.Tok[2]) == -2) return {ErrNumber, 2};
     patWord = 2;
   } else if (n > 2 && !GetFloat(l.Tok[2], d)) {
-    return {202, 2};
+    return {ErrNumber, 2};
   }
   if (n > patWord) {
     p = PatternRef(l.Tok[patWord]);
-    if (p == -2) return {205, patWord};
+    if (p == -2) return {ErrUnknownPattern, patWord};
   }
   node.El = el;
   node.Demands.clear();
@@ -43,28 +43,28 @@ TFail TReader::Tank(const TLine &l) {
   double el = 0.0, initlevel = 0.0, minlevel = 0.0, maxlevel = 0.0, diam = 0.0, minvol = 0.0;
   int pattern = -1, curve = -1;
   bool overflow = false;
-  if (n < 2) return {201, -1};
-  if (!GetFloat(l.Tok[1], el)) return {202, 1};
+  if (n < 2) return {ErrSyntax, -1};
+  if (!GetFloat(l.Tok[1], el)) return {ErrNumber, 1};
   if (n <= 3) {
     if (n == 3) {
       pattern = PatternRef(l.Tok[2]);
-      if (pattern == -2) return {205, 2};
+      if (pattern == -2) return {ErrUnknownPattern, 2};
     }
   } else {
-    if (n < 6) return {201, -1};
+    if (n < 6) return {ErrSyntax, -1};
     double *vals[5] = {&initlevel, &minlevel, &maxlevel, &diam, &minvol};
     for (int t = 2; t <= 6 && t < n; t++) {
-      if (!GetFloat(l.Tok[t], *vals[t - 2])) return {202, t};
-      if (*vals[t - 2] < 0.0) return {209, t};
+      if (!GetFloat(l.Tok[t], *vals[t - 2])) return {ErrNumber, t};
+      if (*vals[t - 2] < 0.0) return {ErrNodeValue, t};
     }
     if (n >= 8 && l.Tok[7] != "*") {
       curve = Net.FindCurve(l.Tok[7]);
-      if (curve < 0) return {206, 7};
+      if (curve < 0) return {ErrUnknownCurve, 7};
     }
     if (n >= 9) {
       if (MatchWord(l.Tok[8], "YES")) overflow = true;
       else if (MatchWord(l.Tok[8], "NO")) overflow = false;
-      else return {213, 8};
+      else return {ErrKeywordValue, 8};
     }
   }
   node.El = el;
@@ -86,11 +86,11 @@ TFail TReader::Tank(const TLine &l) {
 
 // The end nodes of a link row (words 1 and 2).
 TFail TReader::LinkEnds(const TLine &l, TLink &link) const {
-  if (l.Tok.size() < 3) return {201, -1};
+  if (l.Tok.size() < 3) return {ErrSyntax, -1};
   const int j1 = FindNode(l.Tok[1]), j2 = FindNode(l.Tok[2]);
-  if (j1 < 0) return {203, 1};
-  if (j2 < 0) return {203, 2};
-  if (j1 == j2) return {222, 0};
+  if (j1 < 0) return {ErrUnknownNode, 1};
+  if (j2 < 0) return {ErrUnknownNode, 2};
+  if (j1 == j2) return {ErrSameEnds, 0};
   link.N1 = j1;
   link.N2 = j2;
   return {};
@@ -113,15 +113,15 @@ TFail TReader::Pipe(const TLine &l) {
   link.Km = 0.0;
   double x;
   if (n > 3) {
-    if (!GetFloat(l.Tok[3], x) || x <= 0.0) return {202, 3};
+    if (!GetFloat(l.Tok[3], x) || x <= 0.0) return {ErrNumber, 3};
     link.Len = x;
   }
   if (n > 4) {
-    if (!GetFloat(l.Tok[4], x) || x <= 0.0) return {202, 4};
+    if (!GetFloat(l.Tok[4], x) || x <= 0.0) return {ErrNumber, 4};
     link.Diam = x;
   }
   if (n > 5) {
-    if (!GetFloat(l.Tok[5], x) || x <= 0.0) return {202, 5};
+    if (!GetFloat(l.Tok[5], x) || x <= 0.0) return {ErrNumber, 5};
     link.Kc = x;
   }
   auto statusWord = [&](const std::string &w) {
@@ -132,14 +132,14 @@ TFail TReader::Pipe(const TLine &l) {
   };
   if (n == 7) {
     if (!statusWord(l.Tok[6])) {
-      if (!GetFloat(l.Tok[6], x) || x < 0.0) return {202, 6};
+      if (!GetFloat(l.Tok[6], x) || x < 0.0) return {ErrNumber, 6};
       link.Km = x;
     }
   }
   if (n > 7) {
-    if (!GetFloat(l.Tok[6], x) || x < 0.0) return {202, 6};
+    if (!GetFloat(l.Tok[6], x) || x < 0.0) return {ErrNumber, 6};
     link.Km = x;
-    if (!statusWord(l.Tok[7])) return {213, 7};
+    if (!statusWord(l.Tok[7])) return {ErrKeywordValue, 7};
   }
   return {};
 }
@@ -168,32 +168,32 @@ TFail TReader::Pump(const TLine &l) {
   for (; m < n; m += 2) {
     const std::string &key = l.Tok[m - 1], &val = l.Tok[m];
     if (MatchWord(key, "POWE")) {
-      if (!GetFloat(val, y) || y <= 0.0) return {202, m};
+      if (!GetFloat(val, y) || y <= 0.0) return {ErrNumber, m};
       pump.Ptype = TPumpType::ConstHP;
       pump.Power = y;
     } else if (MatchWord(key, "HEAD")) {
       int c = Net.FindCurve(val);
-      if (c < 0) return {206, m};
+      if (c < 0) return {ErrUnknownCurve, m};
       pump.Hcurve = c;
     } else if (MatchWord(key, "PATT")) {
       int p = PatternRef(val);
-      if (p == -2) return {205, m};
+      if (p == -2) return {ErrUnknownPattern, m};
       pump.Upat = p;
     } else if (MatchWord(key, "SPEE")) {
-      if (!GetFloat(val, y) || y < 0.0) return {202, m};
+      if (!GetFloat(val, y) || y < 0.0) return {ErrNumber, m};
       link.Kc = y;
     } else {
-      return {201, m - 1};
+      return {ErrSyntax, m - 1};
     }
   }
-  if (m == n) return {201, n - 1};  // a keyword without its value
+  if (m == n) return {ErrSyntax, n - 1};  // a keyword without its value
   return {};
 }
 
 int TReader::ValveCheck(TLinkType type, int j1, int j2, int self) const {
   if (type == TLinkType::PRV || type == TLinkType::PSV || type == TLinkType::FCV) {
-    if (j1 >= Net.Njuncs) return 219;
-    if (j2 >= Net.Njuncs) return 219;
+    if (j1 >= Net.Njuncs) return ErrValveAtTank;
+    if (j2 >= Net.Njuncs) return ErrValveAtTank;
   }
   for (const TValve &v : Net.Valves) {
     if (v.Link == self) break;  // only the valves read before this one
@@ -201,14 +201,14 @@ int TReader::ValveCheck(TLinkType type, int j1, int j2, int self) const {
     const int v1 = o.N1, v2 = o.N2;
     const TLinkType vt = o.Type;
     using T = TLinkType;
-    if (vt == T::PRV && type == T::PRV && (v2 == j2 || v2 == j1 || v1 == j2)) return 220;
-    if (vt == T::PSV && type == T::PSV && (v1 == j1 || v1 == j2 || v2 == j1)) return 220;
-    if (vt == T::PSV && type == T::PRV && v1 == j2) return 220;
-    if (vt == T::PRV && type == T::PSV && v2 == j1) return 220;
-    if (vt == T::FCV && type == T::PSV && v2 == j1) return 220;
-    if (vt == T::FCV && type == T::PRV && v1 == j2) return 220;
-    if (vt == T::PSV && type == T::FCV && v1 == j2) return 220;
-    if (vt == T::PRV && type == T::FCV && v2 == j1) return 220;
+    if (vt == T::PRV && type == T::PRV && (v2 == j2 || v2 == j1 || v1 == j2)) return ErrValveJoin;
+    if (vt == T::PSV && type == T::PSV && (v1 == j1 || v1 == j2 || v2 == j1)) return ErrValveJoin;
+    if (vt == T::PSV && type == T::PRV && v1 == j2) return ErrValveJoin;
+    if (vt == T::PRV && type == T::PSV && v2 == j1) return ErrValveJoin;
+    if (vt == T::FCV && type == T::PSV && v2 == j1) return ErrValveJoin;
+    if (vt == T::FCV && type == T::PRV && v1 == j2) return ErrValveJoin;
+    if (vt == T::PSV && type == T::FCV && v1 == j2) return ErrValveJoin;
+    if (vt == T::PRV && type == T::FCV && v2 == j1) return ErrValveJoin;
   }
   return 0;
 }
@@ -218,7 +218,7 @@ TFail TReader::Valve(const TLine &l) {
   TLink &link = Net.Links[k];
   TValve &valve = Net.Valves[Net.LinkValve[k]];
   const int n = int(l.Tok.size());
-  if (n < 5) return {201, -1};
+  if (n < 5) return {ErrSyntax, -1};
   if (TFail f = LinkEnds(l, link); f.Code) return f;
   const int j1 = link.N1, j2 = link.N2;
   TLinkType type;
@@ -230,12 +230,12 @@ TFail TReader::Valve(const TLine &l) {
   else if (MatchWord(tw, "TCV")) type = TLinkType::TCV;
   else if (MatchWord(tw, "GPV")) type = TLinkType::GPV;
   else if (MatchWord(tw, "PCV")) type = TLinkType::PCV;
-  else return {213, 4};
+  else return {ErrKeywordValue, 4};
   // Mark the type first so later valves see this one in their checks.
   link.Type = type;
   if (int err = ValveCheck(type, j1, j2, k)) {
-    if (err == 219) return {219, j1 >= Net.Njuncs ? 1 : 2};
-    return {220, -1};
+    if (err == ErrValveAtTank) return {ErrValveAtTank, j1 >= Net.Njuncs ? 1 : 2};
+    return {ErrValveJoin, -1};
   }
   link.Diam = Net.Opt.SiUnits ? 254.0 : 10.0;
   link.Len = 0.0;
@@ -243,16 +243,16 @@ TFail TReader::Valve(const TLine &l) {
   link.Km = 0.0;
   link.Status = ACTIVE;
   double x;
-  if (!GetFloat(l.Tok[3], x) || x <= 0.0) return {202, 3};
+  if (!GetFloat(l.Tok[3], x) || x <= 0.0) return {ErrNumber, 3};
   link.Diam = x;
   if (n > 5) {
     if (type == TLinkType::GPV) {
       int c = Net.FindCurve(l.Tok[5]);
-      if (c < 0) return {206, 5};
+      if (c < 0) return {ErrUnknownCurve, 5};
       link.Kc = c;
       link.Status = OPEN;
     } else {
-      if (!GetFloat(l.Tok[5], x)) return {202, 5};
+      if (!GetFloat(l.Tok[5], x)) return {ErrNumber, 5};
       link.Kc = x;
     }
   }
@@ -263,7 +263,7 @@ TFail TReader::Valve(const TLine &l) {
       (MatchWord(l.Tok[6], "OPEN") || MatchWord(l.Tok[6], "CLOSED") || MatchWord(l.Tok[6], "ACTIVE"))) {
     statusWord = 6;
   } else if (n > 6) {
-    if (!GetFloat(l.Tok[6], x) || x < 0.0) return {202, 6};
+    if (!GetFloat(l.Tok[6], x) || x < 0.0) return {ErrNumber, 6};
     link.Km = x;
   }
   if (n > statusWord) {
@@ -271,7 +271,7 @@ TFail TReader::Valve(const TLine &l) {
     if (statusWord == 7 && type == TLinkType::PCV && !MatchWord(sw, "OPEN") && !MatchWord(sw, "CLOSED") &&
         !MatchWord(sw, "ACTIVE")) {
       int c = Net.FindCurve(sw);
-      if (c < 0) return {206, 7};
+      if (c < 0) return {ErrUnknownCurve, 7};
       valve.Curve = c;
       if (link.Kc > 100.0) link.Kc = 100.0;
     } else if (MatchWord(sw, "OPEN")) {
@@ -279,7 +279,7 @@ TFail TReader::Valve(const TLine &l) {
     } else if (MatchWord(sw, "CLOSED")) {
       ChangeStatus(k, CLOSED, 0.0);
     } else if (!MatchWord(sw, "ACTIVE")) {
-      return {213, statusWord};
+      return {ErrKeywordValue, statusWord};
     }
   }
   return {};
@@ -288,21 +288,21 @@ TFail TReader::Valve(const TLine &l) {
 TFail TReader::Demand(const TLine &l) {
   const int n = int(l.Tok.size());
   const int j = FindNode(l.Tok[0]);
-  if (j < 0) return {203, 0};
+  if (j < 0) return {ErrUnknownNode, 0};
   // The program writes a row per line of a junction's demand and pattern
   // cells: an empty demand line leaves the id alone, or the id and the
   // pattern; such a line asks for nothing.
   double y = 0.0;
   int patWord = 2;
   if (n >= 2 && !GetFloat(l.Tok[1], y)) {
-    if (n != 2 || PatternRef(l.Tok[1]) == -2) return {202, 1};
+    if (n != 2 || PatternRef(l.Tok[1]) == -2) return {ErrNumber, 1};
     patWord = 1;
   }
   if (j >= Net.Njuncs) return {};
   int p = -1;
   if (n > patWord) {
     p = PatternRef(l.Tok[patWord]);
-    if (p == -2) return {205, patWord};
+    if (p == -2) return {ErrUnknownPattern, patWord};
   }
   TNode &node = Net.Nodes[j];
   TDemand d;
@@ -317,13 +317,13 @@ TFail TReader::Demand(const TLine &l) {
 }
 
 TFail TReader::Emitter(const TLine &l) {
-  if (l.Tok.size() < 2) return {201, -1};
+  if (l.Tok.size() < 2) return {ErrSyntax, -1};
   const int j = FindNode(l.Tok[0]);
-  if (j < 0) return {203, 0};
+  if (j < 0) return {ErrUnknownNode, 0};
   if (j >= Net.Njuncs) return {};
   double k;
-  if (!GetFloat(l.Tok[1], k)) return {202, 1};
-  if (k < 0.0) return {209, 1};
+  if (!GetFloat(l.Tok[1], k)) return {ErrNumber, 1};
+  if (k < 0.0) return {ErrNodeValue, 1};
   Net.Nodes[j].Ke = k;
   return {};
 }
@@ -334,14 +334,14 @@ TFail TReader::Quality(const TLine &l) {
   double c0;
   if (n == 2) {
     const int j = FindNode(l.Tok[0]);
-    if (j < 0) return {203, 0};
-    if (!GetFloat(l.Tok[1], c0)) return {202, 1};
-    if (c0 < 0.0) return {209, 1};
+    if (j < 0) return {ErrUnknownNode, 0};
+    if (!GetFloat(l.Tok[1], c0)) return {ErrNumber, 1};
+    if (c0 < 0.0) return {ErrNodeValue, 1};
     Net.Nodes[j].C0 = c0;
     return {};
   }
-  if (!GetFloat(l.Tok[2], c0)) return {202, 2};
-  if (c0 < 0.0) return {209, 2};
+  if (!GetFloat(l.Tok[2], c0)) return {ErrNumber, 2};
+  if (c0 < 0.0) return {ErrNodeValue, 2};
   for (int j = 0; j < Net.Nnodes(); j++)
     if (l.Tok[0] <= Net.NodeIds[std::size_t(j)] && l.Tok[1] >= Net.NodeIds[std::size_t(j)]) Net.Nodes[j].C0 = c0;
   return {};
@@ -349,9 +349,9 @@ TFail TReader::Quality(const TLine &l) {
 
 TFail TReader::Source(const TLine &l) {
   const int n = int(l.Tok.size());
-  if (n < 2) return {201, -1};
+  if (n < 2) return {ErrSyntax, -1};
   const int j = FindNode(l.Tok[0]);
-  if (j < 0) return {203, 0};
+  if (j < 0) return {ErrUnknownNode, 0};
   TSource src;
   int i = 2;
   if (MatchWord(l.Tok[1], "CONCEN")) src.Type = TSourceType::Concen;
@@ -359,10 +359,10 @@ TFail TReader::Source(const TLine &l) {
   else if (MatchWord(l.Tok[1], "SETPOINT")) src.Type = TSourceType::Setpoint;
   else if (MatchWord(l.Tok[1], "FLOWPACED")) src.Type = TSourceType::FlowPaced;
   else i = 1;
-  if (i >= n || !GetFloat(l.Tok[i], src.C0)) return {i == 1 ? 213 : 202, i};
+  if (i >= n || !GetFloat(l.Tok[i], src.C0)) return {i == 1 ? ErrKeywordValue : ErrNumber, i};
   if (n > i + 1 && l.Tok[i + 1] != "*") {
     src.Pat = PatternRef(l.Tok[i + 1]);
-    if (src.Pat == -2) return {205, i + 1};
+    if (src.Pat == -2) return {ErrUnknownPattern, i + 1};
   }
   src.Given = true;
   Net.Nodes[j].Source = src;
@@ -392,7 +392,7 @@ void TReader::ChangeStatus(int k, TStatus status, double y) {
 
 TFail TReader::Status(const TLine &l) {
   const int n = int(l.Tok.size()) - 1;
-  if (n < 1) return {201, -1};
+  if (n < 1) return {ErrSyntax, -1};
   TStatus status = ACTIVE;
   double y = 0.0;
   if (MatchWord(l.Tok[n], "OPEN")) status = OPEN;
@@ -400,19 +400,19 @@ TFail TReader::Status(const TLine &l) {
   else if (MatchWord(l.Tok[n], "ACTIVE")) {
     // The program writes a regulating valve's state by name: it keeps
     // regulating with the setting of its row.
-    if (n != 1) return {201, -1};
+    if (n != 1) return {ErrSyntax, -1};
     const int k = FindLink(l.Tok[0]);
-    if (k < 0) return {204, 0};
+    if (k < 0) return {ErrUnknownLink, 0};
     return {};
   } else {
-    if (!GetFloat(l.Tok[n], y)) return {202, n};
-    if (y < 0.0) return {211, n};
+    if (!GetFloat(l.Tok[n], y)) return {ErrNumber, n};
+    if (y < 0.0) return {ErrLinkValue, n};
   }
   if (n == 1) {
     const int k = FindLink(l.Tok[0]);
-    if (k < 0) return {204, 0};
-    if (Net.Links[k].Type == TLinkType::CVPipe) return {207, 0};
-    if (Net.Links[k].Type == TLinkType::GPV && status == ACTIVE) return {207, 0};
+    if (k < 0) return {ErrUnknownLink, 0};
+    if (Net.Links[k].Type == TLinkType::CVPipe) return {ErrUncontrollable, 0};
+    if (Net.Links[k].Type == TLinkType::GPV && status == ACTIVE) return {ErrUncontrollable, 0};
     ChangeStatus(k, status, y);
     return {};
   }
@@ -424,7 +424,7 @@ TFail TReader::Status(const TLine &l) {
 TFail TReader::Mixing(const TLine &l) {
   if (l.Tok.size() < 2) return {};
   const int j = FindNode(l.Tok[0]);
-  if (j < 0) return {203, 0};
+  if (j < 0) return {ErrUnknownNode, 0};
   if (j < Net.Njuncs) return {};
   const std::string &m = l.Tok[1];
   TMixModel model;
@@ -432,9 +432,9 @@ TFail TReader::Mixing(const TLine &l) {
   else if (MatchWord(m, "2COMP")) model = TMixModel::TwoComp;
   else if (MatchWord(m, "FIFO")) model = TMixModel::Fifo;
   else if (MatchWord(m, "LIFO")) model = TMixModel::Lifo;
-  else return {213, 1};
+  else return {ErrKeywordValue, 1};
   double v = 1.0;
-  if (model == TMixModel::TwoComp && l.Tok.size() == 3 && !GetFloat(l.Tok[2], v)) return {202, 2};
+  if (model == TMixModel::TwoComp && l.Tok.size() == 3 && !GetFloat(l.Tok[2], v)) return {ErrNumber, 2};
   if (v == 0.0) v = 1.0;
   TTank &tank = Net.Tanks[j - Net.Njuncs];
   if (tank.IsReservoir()) return {};
@@ -445,21 +445,21 @@ TFail TReader::Mixing(const TLine &l) {
 
 TFail TReader::Press(const TLine &l) {
   const int n = int(l.Tok.size());
-  if (n < 2) return {201, -1};
+  if (n < 2) return {ErrSyntax, -1};
   const int k = FindLink(l.Tok[0]);
   TPressHold h;
   h.Pump = k >= 0 ? Net.PumpOfLink(k) : -1;
-  if (h.Pump < 0) return {216, 0};
+  if (h.Pump < 0) return {ErrUnknownPump, 0};
   h.Node = FindNode(l.Tok[1]);
-  if (h.Node < 0) return {203, 1};
-  if (h.Node >= Net.Njuncs) return {218, 1};
+  if (h.Node < 0) return {ErrUnknownNode, 1};
+  if (h.Node >= Net.Njuncs) return {ErrHoldAtTank, 1};
   // Words 3 and 4: the pressure, and a pattern whose multipliers are the
   // pressures (the pressure is then left aside). The heat text (it has no
   // [TANKS] section) writes the pattern's own id, without its letter, in
   // place of the pressure.
   if (n > 3) {
     h.Pat = PatternRef(l.Tok[3]);
-    if (h.Pat == -2) return {205, 3};
+    if (h.Pat == -2) return {ErrUnknownPattern, 3};
   } else if (n > 2) {
     const std::string &w = l.Tok[2];
     const int heatPat = Seen[S_TANKS] ? -1 : Net.FindPattern("P" + w);
@@ -467,7 +467,7 @@ TFail TReader::Press(const TLine &l) {
       h.Pat = heatPat;
     } else if (!GetFloat(w, h.Pressure)) {
       h.Pat = PatternRef(w);
-      if (h.Pat == -2) return {205, 2};
+      if (h.Pat == -2) return {ErrUnknownPattern, 2};
     }
   }
   if (h.Pat >= 0) h.Pressure = 0.0;

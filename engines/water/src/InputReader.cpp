@@ -54,7 +54,7 @@ void TReader::Error(const TLine &line, TFail f) {
 void TReader::Warning(const TLine &line, TFail f) {
   const std::string word = (f.Tok >= 0 && f.Tok < int(line.Tok.size())) ? line.Tok[f.Tok] : std::string();
   const std::string section = (line.Section >= 0 && line.Section < S_COUNT) ? SectName[line.Section] : "";
-  Sink(MsgInputWarning(f.Code, word, line.No, section));
+  Sink(MsgInputWarning(*f.Warning, word, line.No, section));
 }
 
 bool TReader::NextLine(std::size_t &pos, int &no, std::string_view &line) const {
@@ -80,8 +80,8 @@ int TReader::Read(const char *text, std::size_t size) {
   if (size > 0xFFFFFFFFULL) {
     TLine whole;
     whole.No = 1;
-    Error(whole, {200, -1});
-    return 200;
+    Error(whole, {ErrInput, -1});
+    return ErrInput;
   }
   Text = text;
   Size = size;
@@ -108,7 +108,7 @@ int TReader::Read(const char *text, std::size_t size) {
     line.Text = text1;
     if (AnyNul && line.Text.find('\0') != std::string_view::npos) {
       line.Section = section;
-      Error(line, {201, -1});
+      Error(line, {ErrSyntax, -1});
       continue;
     }
     if (section >= 0 && !HasData(section) && !afterEnd) {
@@ -125,7 +125,7 @@ int TReader::Read(const char *text, std::size_t size) {
     if (afterEnd) continue;
     if (line.Tok[0][0] == '[') {
       section = SectionOf(line.Tok[0]);
-      if (section < 0) Error(line, {299, 0});
+      if (section < 0) Error(line, {ErrSection, 0});
       if (section >= 0) Seen[section] = true;
       if (section == S_END) afterEnd = true;
       continue;
@@ -140,8 +140,8 @@ int TReader::Read(const char *text, std::size_t size) {
   if (!any) {
     TLine empty;
     empty.No = 1;
-    Error(empty, {200, -1});
-    return 200;
+    Error(empty, {ErrInput, -1});
+    return ErrInput;
   }
   CreateObjects();
 
@@ -182,7 +182,7 @@ int TReader::Read(const char *text, std::size_t size) {
     if (f.Warning) Warning(line, f);
     else if (f.Code > 0) Error(line, f);
   }
-  return Errors > 0 ? 200 : 0;
+  return Errors > 0 ? ErrInput : 0;
 }
 
 void TReader::Register(TLine &line) {
@@ -190,9 +190,9 @@ void TReader::Register(TLine &line) {
   // Until CreateObjects numbers the elements, an id maps to its kind and its
   // place among the elements of that kind.
   auto addId = [&](TIdIndex &map, TKind kind) {
-    if (id.size() > 255) { Error(line, {252, 0}); line.Skip = true; return; }
+    if (id.size() > 255) { Error(line, {ErrBadId, 0}); line.Skip = true; return; }
     TIdList &ids = KindIds[kind];
-    if (ids.Size() >= std::size_t(MaxInKind)) { Error(line, {200, 0}); line.Skip = true; return; }
+    if (ids.Size() >= std::size_t(MaxInKind)) { Error(line, {ErrInput, 0}); line.Skip = true; return; }
     const int value = int(ids.Size() << KindBits) | kind;
     const auto [first, added] = map.Insert(id, value, [this](int v) { return KindId(v); });
     if (!added) {
@@ -210,8 +210,8 @@ void TReader::Register(TLine &line) {
         SplitWords(line.Text, words);
         repeated = firstWords == words;
       }
-      if (repeated) Warning(line, {1, 0, true});
-      else Error(line, {215, 0});
+      if (repeated) Warning(line, WarningAt(TInputWarning::RepeatedJunction, 0));
+      else Error(line, {ErrDuplicateId, 0});
       line.Skip = true;
       return;
     }

@@ -12,7 +12,7 @@
 using TMessageSink = std::function<void(const std::string &)>;
 
 // Reads text into net (in user units, not yet converted). Every error is
-// reported with its line; returns 0, or 200 when the text has errors.
+// reported with its line; returns 0, or ErrInput when the text has errors.
 int ReadNetworkText(const char *text, std::size_t size, TNetwork &net, const TMessageSink &sink);
 
 // Parse state of the [RULES] section (Rules.cpp).

@@ -9,9 +9,11 @@
 //   InputOptions.cpp  - options, times, energy, reactions and the [END] row
 
 #include "InputReader.h"
+#include "Messages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +48,16 @@ constexpr int KindBits = 3;
 // Until the elements are numbered, an id table holds kind and place in kind.
 constexpr int MaxInKind = (1 << (31 - KindBits)) - 1;
 
-// A parse failure: error code and the word it concerns (-1 = whole line).
-// A warning is reported but leaves the text usable.
+// A parse failure: error code (TErrorCode, 0: none) and the word it
+// concerns (-1 = whole line). A warning is reported but leaves the text
+// usable.
 struct TFail {
   int Code = 0;
   int Tok = -1;
-  bool Warning = false;
+  std::optional<TInputWarning> Warning = std::nullopt;
 };
+// A row passed over with a warning about its word tok.
+inline TFail WarningAt(TInputWarning kind, int tok) { return {0, tok, kind}; }
 
 class TReader {
 public:

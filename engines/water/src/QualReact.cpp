@@ -5,6 +5,7 @@
 
 #include "QualSolver.h"
 #include "Engine.h"
+#include "Messages.h"
 
 #include <cmath>
 
@@ -62,7 +63,7 @@ void TQualSolver::WallTermsOf(TRateKey &key, const TLink &l, double ucfElev) {
 }
 
 int TQualSolver::RateCoeffs() {
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   FlowDirAndRates<false>();
   return 0;
 }

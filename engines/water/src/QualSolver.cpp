@@ -16,10 +16,10 @@ constexpr double DefaultTolerance = 0.01;  // merging tolerance (mg/L, hours or 
 }  // namespace
 
 int TQualSolver::SetType(int code, int traceNode) {
-  if (!E.Loaded()) return 102;
-  if (FOpen) return 262;
-  if (code < 0 || code > 3) return 251;
-  if (code == 3 && (traceNode < 0 || traceNode >= E.Net.Nnodes())) return 212;
+  if (!E.Loaded()) return ErrNoModel;
+  if (FOpen) return ErrQualTypeChange;
+  if (code < 0 || code > 3) return ErrItemCode;
+  if (code == 3 && (traceNode < 0 || traceNode >= E.Net.Nnodes())) return ErrTraceNode;
   TOptions &o = E.Net.Opt;
   o.Qual = static_cast<TQualType>(code);
   o.TraceNode = code == 3 ? traceNode : -1;
@@ -27,8 +27,8 @@ int TQualSolver::SetType(int code, int traceNode) {
 }
 
 int TQualSolver::Open() {
-  if (!E.Loaded()) return 102;
-  if (!E.HasState()) return 103;
+  if (!E.Loaded()) return ErrNoModel;
+  if (!E.HasState()) return ErrHydNotOpen;
   const TNetwork &net = E.Net;
   FType = net.Opt.Qual;
   FTraceNode = net.Opt.TraceNode;
@@ -96,7 +96,7 @@ void TQualSolver::BuildAdjacency() {
 }
 
 int TQualSolver::Init() {
-  if (!FOpen) return 105;
+  if (!FOpen) return ErrQualNotOpen;
   const TNetwork &net = E.Net;
   const TOptions &o = net.Opt;
   FUcf = FType == TQualType::Chem ? 1.0 / wconst::LperFT3 : 1.0;
@@ -146,7 +146,7 @@ int TQualSolver::TakeUpHydraulics() {
 }
 
 int TQualSolver::Run(long *t) {
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   *t = Qtime;
   if (Qtime == E.Htime && FType != TQualType::None && Qtime < E.Net.Times.Dur) return TakeUpHydraulics();
   return 0;
@@ -154,7 +154,7 @@ int TQualSolver::Run(long *t) {
 
 int TQualSolver::Next(long *tstep) {
   *tstep = 0;
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   long hydstep = 0;
   if (E.Htime <= E.Net.Times.Dur) hydstep = std::max(0L, E.Htime - Qtime);
   if (FType != TQualType::None && hydstep > 0) {
@@ -174,7 +174,7 @@ int TQualSolver::Next(long *tstep) {
 
 int TQualSolver::Step(long *tleft) {
   *tleft = 0;
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   // Up to one quality step, never past the next hydraulic time: the
   // hydraulics in hand hold only until then.
   long dt = std::max(1L, E.Net.Times.Qstep);
@@ -191,7 +191,7 @@ int TQualSolver::Step(long *tleft) {
 }
 
 int TQualSolver::InitSegs() {
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   FFlowsHeld = false;
   MakeSegments();
   std::fill(FFlowDir.begin(), FFlowDir.end(), 0);
@@ -200,7 +200,7 @@ int TQualSolver::InitSegs() {
 }
 
 int TQualSolver::ReorientSegs() {
-  if (!IsReady()) return 105;
+  if (!IsReady()) return ErrQualNotOpen;
   FFlowsHeld = false;
   return FlowDirChanged() ? SortNodes() : 0;
 }
@@ -278,8 +278,8 @@ int TQualSolver::SortNodes() {
     // A plan of every node all the same.
     for (int i = 0; i < nnodes; i++) FSorted[std::size_t(i)] = i;
     PlanRoutes();
-    E.Write("Ошибка 120: " + ErrorText(120));
-    return 120;
+    E.Write(MsgError(ErrQualOrder));
+    return ErrQualOrder;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "Engine.h"
 #include "InputReader.h"
+#include "Messages.h"
 #include "TextUtil.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ TRuleValue ValueWord(const std::string &w) {
 
 int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) {
   const int ntok = int(tok.size());
-  if (ntok != 5 && ntok != 6) return 201;
+  if (ntok != 5 && ntok != 6) return ErrSyntax;
   TPremise p;
   p.OrWith = orWith;
   // The program writes the kind of some objects as their layer's full name
@@ -55,39 +56,39 @@ int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) 
     var = FindIn(tok[2], VarWord, 13);
     if (var != int(TRuleVar::Demand) && var != int(TRuleVar::Time) &&
         var != int(TRuleVar::ClockTime))
-      return 201;
+      return ErrSyntax;
   } else {
     var = FindIn(tok[3], VarWord, 13);
-    if (var < 0) return 201;
+    if (var < 0) return ErrSyntax;
     if (MatchWord(obj, "NODE") || MatchWord(obj, "Junc") || MatchWord(obj, "Reser") ||
         MatchWord(obj, "Tank")) {
       p.Object = TRuleObject::Node;
       p.Index = net.FindNode(tok[2]);
-      if (p.Index < 0) return 203;
+      if (p.Index < 0) return ErrUnknownNode;
       switch (TRuleVar(var)) {
       case TRuleVar::Demand: case TRuleVar::Head: case TRuleVar::Grade: case TRuleVar::Level:
       case TRuleVar::Pressure: break;
       case TRuleVar::FillTime: case TRuleVar::DrainTime:
-        if (p.Index < net.Njuncs) return 201;
+        if (p.Index < net.Njuncs) return ErrSyntax;
         break;
-      default: return 201;
+      default: return ErrSyntax;
       }
     } else if (MatchWord(obj, "LINK") || MatchWord(obj, "Pipe") || MatchWord(obj, "Pump") ||
                MatchWord(obj, "Valve")) {
       p.Object = TRuleObject::Link;
       p.Index = net.FindLink(tok[2]);
-      if (p.Index < 0) return 204;
+      if (p.Index < 0) return ErrUnknownLink;
       switch (TRuleVar(var)) {
       case TRuleVar::Flow: case TRuleVar::Status: case TRuleVar::Setting: break;
-      default: return 201;
+      default: return ErrSyntax;
       }
     } else {
-      return 201;
+      return ErrSyntax;
     }
   }
   p.Variable = TRuleVar(var);
   const int m = p.Object == TRuleObject::System ? 3 : 4;
-  if (!RelationOf(tok[m], p.RelOp)) return 201;
+  if (!RelationOf(tok[m], p.RelOp)) return ErrSyntax;
   if (p.Variable == TRuleVar::Time || p.Variable == TRuleVar::ClockTime) {
     // A time with its unit or AM/PM word as one quoted value ("5:00 AM").
     std::string_view value = tok[4], units = ntok == 6 ? std::string_view(tok[5]) : std::string_view();
@@ -97,10 +98,10 @@ int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) 
       while (!units.empty() && units.front() == ' ') units.remove_prefix(1);
     }
     const double h = HoursOf(value, units);
-    if (h < 0.0 || !(h * 3600.0 < 2.0e9)) return 202;
+    if (h < 0.0 || !(h * 3600.0 < 2.0e9)) return ErrNumber;
     p.Value = h * 3600.0;
   } else if ((p.Status = ValueWord(tok[ntok - 1])) == TRuleValue::Number) {
-    if (!GetFloat(tok[ntok - 1], p.Value)) return 202;
+    if (!GetFloat(tok[ntok - 1], p.Value)) return ErrNumber;
     if (p.Variable == TRuleVar::FillTime || p.Variable == TRuleVar::DrainTime) p.Value *= 3600.0;
   }
   net.Rules.back().Premises.push_back(p);
@@ -108,16 +109,16 @@ int NewPremise(TNetwork &net, const std::vector<std::string> &tok, bool orWith) 
 }
 
 int NewAction(TNetwork &net, const std::vector<std::string> &tok, bool elseAction) {
-  if (tok.size() != 6) return 201;
+  if (tok.size() != 6) return ErrSyntax;
   TAction a;
   a.Link = net.FindLink(tok[2]);
-  if (a.Link < 0) return 204;
+  if (a.Link < 0) return ErrUnknownLink;
   const TLinkType type = net.Links[a.Link].Type;
-  if (type == TLinkType::CVPipe) return 207;
+  if (type == TLinkType::CVPipe) return ErrUncontrollable;
   a.Status = ValueWord(tok[5]);
   if (a.Status == TRuleValue::Number) {
-    if (!GetFloat(tok[5], a.Setting) || a.Setting < 0.0) return 202;
-    if (type == TLinkType::GPV) return 202;
+    if (!GetFloat(tok[5], a.Setting) || a.Setting < 0.0) return ErrNumber;
+    if (type == TLinkType::GPV) return ErrNumber;
     if (type == TLinkType::Pipe) {
       a.Status = a.Setting == 0.0 ? TRuleValue::Closed : TRuleValue::Open;
       a.Setting = wconst::Missing;
@@ -136,42 +137,42 @@ int ParseRuleWords(TNetwork &net, TRuleParser &st, const std::vector<std::string
   int err = 0;
   switch (key) {
   case C_RULE:
-    if (tok.size() != 2) { err = 201; break; }
+    if (tok.size() != 2) { err = ErrSyntax; break; }
     net.Rules.emplace_back();
     net.Rules.back().Label = tok[1];
     st.State = C_RULE;
     break;
   case C_IF:
-    if (st.State != C_RULE) { err = 221; break; }
+    if (st.State != C_RULE) { err = ErrRuleClause; break; }
     st.State = C_IF;
     err = NewPremise(net, tok, false);
     break;
   case C_AND:
     if (st.State == C_IF) err = NewPremise(net, tok, false);
     else if (st.State == C_THEN || st.State == C_ELSE) err = NewAction(net, tok, st.State == C_ELSE);
-    else err = 221;
+    else err = ErrRuleClause;
     break;
   case C_OR:
     if (st.State == C_IF) err = NewPremise(net, tok, true);
-    else err = 221;
+    else err = ErrRuleClause;
     break;
   case C_THEN:
-    if (st.State != C_IF) { err = 221; break; }
+    if (st.State != C_IF) { err = ErrRuleClause; break; }
     st.State = C_THEN;
     err = NewAction(net, tok, false);
     break;
   case C_ELSE:
-    if (st.State != C_THEN) { err = 221; break; }
+    if (st.State != C_THEN) { err = ErrRuleClause; break; }
     st.State = C_ELSE;
     err = NewAction(net, tok, true);
     break;
   case C_PRIORITY:
-    if (st.State != C_THEN && st.State != C_ELSE) { err = 221; break; }
+    if (st.State != C_THEN && st.State != C_ELSE) { err = ErrRuleClause; break; }
     st.State = C_PRIORITY;
-    if (tok.size() < 2 || !GetFloat(tok[1], net.Rules.back().Priority)) err = 202;
+    if (tok.size() < 2 || !GetFloat(tok[1], net.Rules.back().Priority)) err = ErrNumber;
     break;
   default:
-    err = 201;
+    err = ErrSyntax;
   }
   if (err) {
     // A faulty rule takes no part in the run; its remaining lines are skipped.
