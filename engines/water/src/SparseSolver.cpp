@@ -39,16 +39,20 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>
   if (n == 0) return perm;
   std::vector<int> start, adj;
   Neighbours(n, pairs, {}, start, adj);
-  // The pattern with its diagonal, every column's rows ascending and once
-  // each, built straight in compressed form: going through the rows in
-  // order appends to each column in order.
-  Eigen::SparseMatrix<int, Eigen::ColMajor, int> a(n, n);
+  // The lower triangle of the pattern with its diagonal, every column's
+  // rows ascending and once each, built straight in compressed form: going
+  // through the rows in order appends to each column in order. The
+  // ordering makes the whole pattern of it in a matrix of its own (each
+  // column: the rows above, the diagonal, the rows below, ascending again)
+  // and widens that for its work, so only half is built here, and the
+  // values, which it only copies, are single bytes.
+  Eigen::SparseMatrix<bool, Eigen::ColMajor, int> lower(n, n);
   std::vector<int> last(n, -1);
   auto forEachEntry = [&](auto &&put) {
     std::fill(last.begin(), last.end(), -1);
     for (int r = 0; r < n; r++) {
       auto add = [&](int c) {
-        if (last[c] == r) return;
+        if (c > r || last[c] == r) return;
         last[c] = r;
         put(c, r);
       };
@@ -56,20 +60,17 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>
       for (int p = start[r]; p < start[r + 1]; p++) add(adj[p]);
     }
   };
-  int *outer = a.outerIndexPtr();
+  int *outer = lower.outerIndexPtr();
   forEachEntry([&](int c, int) { outer[c + 1]++; });
   for (int c = 0; c < n; c++) outer[c + 1] += outer[c];
-  // The ordering widens the pattern in place by a fifth and two entries a
-  // column; room made for that before anything is written spares it a copy
-  // of the arrays (only what it then writes is touched).
   const Eigen::Index nnz = outer[n];
-  a.data().reserve(nnz + nnz / 5 + 2 * Eigen::Index(n));
-  a.resizeNonZeros(nnz);
+  lower.resizeNonZeros(nnz);
+  std::fill_n(lower.valuePtr(), nnz, false);
   std::vector<int> pos(outer, outer + n);
-  int *inner = a.innerIndexPtr();
+  int *inner = lower.innerIndexPtr();
   forEachEntry([&](int c, int r) { inner[pos[c]++] = r; });
-  Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> p;
-  Eigen::internal::minimum_degree_ordering(a, p);
+  Eigen::AMDOrdering<int>::PermutationType p;
+  Eigen::AMDOrdering<int>()(lower.selfadjointView<Eigen::Lower>(), p);
   for (int i = 0; i < n; i++) perm[i] = p.indices()[i];
   return perm;
 }

@@ -4,6 +4,8 @@
 
 #include "SparseSolver.h"
 
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCore>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +209,32 @@ TEST(WaterEngineSparseSolver, RepeatedSolutionsKeepTheirBits) {
     const TSystem s = Assemble(solver, c, slots, 6);
     solver.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
     EXPECT_EQ(solver.Solve(), bad + 1);
+  }
+}
+
+// The fill-reducing order is Eigen's approximate minimum degree order of
+// the whole pattern with its diagonal, each column's rows ascending and
+// once each: the bits of every solution, and so the results the oracle
+// holds, follow from that order.
+TEST(WaterEngineSparseSolver, OrdersAsMinimumDegreeOfTheWholePattern) {
+  for (const TCase &c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    std::vector<Eigen::Triplet<int>> entries;
+    for (int i = 0; i < c.N; i++) entries.emplace_back(i, i, 1);
+    for (const auto &[i, j] : c.Pairs) {
+      entries.emplace_back(i, j, 1);
+      entries.emplace_back(j, i, 1);
+    }
+    Eigen::SparseMatrix<int, Eigen::ColMajor, int> whole(c.N, c.N);
+    whole.setFromTriplets(entries.begin(), entries.end());  // sums parallel couplings into one entry
+    whole.makeCompressed();
+    Eigen::AMDOrdering<int>::PermutationType order;
+    Eigen::AMDOrdering<int>()(whole, order);
+
+    TSparseSolver solver;
+    std::vector<int> slots;
+    solver.Analyse(c.N, c.Pairs, slots);
+    for (int k = 0; k < c.N; k++) ASSERT_EQ(solver.Row(order.indices()[k]), k) << "place " << k;
   }
 }
 
