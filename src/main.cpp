@@ -7,6 +7,7 @@
 #include "ui/ProgressWindow.h"
 #include "ui/main/QtClipboard.h"
 #include "ui/main/StatusPanels.h"
+#include "core/LooseThreads.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,5 +101,7 @@ int main(int argc, char *argv[]) {
   }
   SetClipboard(nullptr);
   SetPrompt(nullptr);
-  return code;
+  // A measured-data connect still waiting on a silent server must not see
+  // the static destructors.
+  return EndProcess(code);
 }

@@ -77,6 +77,14 @@ struct TPollWork;
 // times out, and touches the store no more. It touches the store only under
 // the lock of its work, never while a statement runs, so abandoning it waits
 // at most for one cache file append.
+//
+// The end of the store stops its polling the same way and joins the thread,
+// unless a connect (or a statement no cancel reaches) holds it: that one is
+// let go (core/LooseThreads) and owns all it still uses; the program ends
+// through EndProcess, so no static destructor runs under it. One connect per
+// server runs at a time across all pollings: a new polling skips a server
+// while an abandoned connect to it still waits, so set-ups repeated against a
+// silent server leave one waiting connect, not one per set-up.
 class TDataManager {
 public:
   TDataManager();
@@ -178,8 +186,9 @@ private:
   static void Execute(const std::shared_ptr<TPollWork> &Work);
   // Starts polling the devices of the last set-up.
   void StartPolling();
-  // Lets the polling under way go (see the class comment).
-  void Abandon();
+  // Stops the polling under way and lets it go (see the class comment),
+  // after waiting up to WaitMs for its thread to end.
+  void Abandon(int WaitMs = 0);
   // Sends a status line (or a main-log line) of work W to the store's
   // thread; false when W was let go.
   static bool Say(TPollWork &W, const QString &Text, bool Log);
@@ -195,6 +204,8 @@ private:
   QStringList FWarnings;
   // The polling under way, shared with its thread; null when none.
   std::shared_ptr<TPollWork> FWork;
+  // The thread of FWork; null when none.
+  std::unique_ptr<QThread> FThread;
   // Lives on the store's thread; queued status calls run in its context and
   // are dropped with it.
   std::unique_ptr<QObject> FStatusTarget;

@@ -7,6 +7,7 @@
 
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
+#include "core/LooseThreads.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -47,6 +48,9 @@ struct TPollWork {
   std::function<void()> Cancel; // of the statement under way
   std::atomic<bool> Stop{false};
   std::atomic<bool> Running{false};
+  // True while the thread is in a call that neither the stop flag nor a
+  // cancel ends: a connect, and a statement of a driver without a cancel.
+  std::atomic<bool> Held{false};
 };
 
 // The thread of one polling work. It owns nothing of the store.
@@ -62,30 +66,63 @@ private:
 };
 
 namespace {
-constexpr int kStepMs = 10; // stop checks while pausing
+constexpr int kStepMs = 10;       // stop checks while pausing
+constexpr int kTurnWaitMs = 1000; // a connect waits this long for another one to the same server
+constexpr int kJoinMs = 3000;     // the end of a store waits this long for a cancelled statement
 
-// Threads let go while a statement still ran. They are never destroyed while
-// running (a running QThread may not be); finished ones are deleted the next
-// time the list is looked at. The list outlives every store on purpose.
-std::vector<QThread *> &LooseThreads() {
-  static auto *threads = new std::vector<QThread *>;
-  return *threads;
-}
-QMutex &LooseLock() {
-  static auto *lock = new QMutex;
-  return *lock;
-}
-void ReapLooseThreads() {
-  QMutexLocker l(&LooseLock());
-  auto &v = LooseThreads();
-  for (auto it = v.begin(); it != v.end();)
-    if ((*it)->isFinished()) {
-      (*it)->wait();
-      delete *it;
-      it = v.erase(it);
-    } else {
-      ++it;
+// One connect at a time per server, whichever polling makes it. A connect
+// cannot be cut short: a polling let go while its connect waits out a silent
+// server keeps its turn until the connect returns, and a newer polling skips
+// that server meanwhile instead of piling up connects of its own.
+class TConnectTurns {
+public:
+  // Takes the turn of Key, waiting up to WaitMs for the connect holding it
+  // (less when Stop is set); false when it is still held.
+  bool Take(const QString &Key, const std::atomic<bool> &Stop, int WaitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      {
+        QMutexLocker l(&FLock);
+        if (FBusy.insert(Key).second)
+          return true;
+      }
+      if (Stop || waited.elapsed() >= WaitMs)
+        return false;
+      QThread::msleep(kStepMs);
     }
+  }
+  void Give(const QString &Key) {
+    QMutexLocker l(&FLock);
+    FBusy.erase(Key);
+  }
+
+private:
+  QMutex FLock;
+  std::set<QString> FBusy;
+};
+// Never destroyed: a thread let go may use it after the static destructors.
+TConnectTurns &ConnectTurns() {
+  static auto *turns = new TConnectTurns;
+  return *turns;
+}
+
+// Opens Db, one connect per server at a time (see TConnectTurns). False when
+// it did not open; Busy: because another connect to the server still runs.
+bool OpenInTurn(TPollWork &W, QSqlDatabase &Db, const TDataLink &Link, bool &Busy) {
+  const QString key = SecretKey(Link);
+  Busy = !ConnectTurns().Take(key, W.Stop, kTurnWaitMs);
+  if (Busy)
+    return false;
+  if (W.Stop) {
+    ConnectTurns().Give(key);
+    return false;
+  }
+  W.Held = true;
+  const bool open = Db.open();
+  W.Held = false;
+  ConnectTurns().Give(key);
+  return open;
 }
 
 // Connection options that keep the session read-only and bound its queries.
@@ -173,8 +210,11 @@ QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db,
     guard.Prepared(q);
     for (const QVariant &v : pq.Binds(Last))
       q.addBindValue(v);
+    // ODBC offers no cancel from here: its query time-out alone ends it.
+    W.Held = W.Links[std::size_t(Item.Con)].Driver == QLatin1String("QODBC");
     if (!q.exec())
       error = q.lastError().text();
+    W.Held = false;
   }
   if (error.isEmpty()) {
     double after = Last;
@@ -205,14 +245,13 @@ QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db,
 TDataManager::TDataManager() : FStatusTarget(std::make_unique<QObject>()) {}
 
 TDataManager::~TDataManager() {
-  Abandon();
+  Abandon(kJoinMs);
   ClearDevices();
-  ReapLooseThreads();
 }
 
 bool TDataManager::Polling() const { return FWork && FWork->Running; }
 
-void TDataManager::Abandon() {
+void TDataManager::Abandon(int WaitMs) {
   if (!FWork)
     return;
   {
@@ -222,8 +261,18 @@ void TDataManager::Abandon() {
     if (FWork->Cancel)
       FWork->Cancel();
   }
+  // Stopped and cancelled, the thread ends within a step: it is joined unless
+  // a connect (or a statement nothing cancels) holds it, or WaitMs is up.
+  QElapsedTimer waited;
+  waited.start();
+  while (!FThread->isFinished() && !FWork->Held && waited.elapsed() < WaitMs)
+    FThread->wait(kStepMs);
+  if (FThread->isFinished())
+    FThread->wait();
+  else
+    LetThreadGo(FThread.release());
+  FThread.reset();
   FWork.reset();
-  ReapLooseThreads();
 }
 
 void TDataManager::StartPolling() {
@@ -242,13 +291,9 @@ void TDataManager::StartPolling() {
   w->Stem = QStringLiteral("rivelo-poll-%1-").arg(++serial);
   w->Store = this;
   w->Running = true;
-  auto *thread = new TPollThread(w);
-  {
-    QMutexLocker l(&LooseLock());
-    LooseThreads().push_back(thread);
-  }
+  FThread = std::make_unique<TPollThread>(w);
   FWork = w;
-  thread->start();
+  FThread->start();
 }
 
 bool TDataManager::Say(TPollWork &W, const QString &Text, bool Log) {
@@ -303,13 +348,21 @@ void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
         if (con == cons.end()) {
           const QString name = W.Stem + QString::number(item.Con);
           QSqlDatabase db = QSqlDatabase::addDatabase(link.Driver, name);
-          SetUpConnection(db, link, W.Timeout, W.Secrets);
           con = cons.emplace(item.Con, name).first;
+          // The secret store belongs to the store's owner: read only while
+          // this work is not let go.
+          QMutexLocker l(&W.Guard);
+          if (!W.Store)
+            break;
+          SetUpConnection(db, link, W.Timeout, W.Secrets);
         }
         QSqlDatabase db = QSqlDatabase::database(con->second, false);
         if (!db.isOpen()) {
-          if (!db.open()) {
+          bool busy = false;
+          if (!OpenInTurn(W, db, link, busy)) {
             last.clear();
+            if (busy || W.Stop)
+              continue;
             // Told once per connection until it opens; the server and the
             // user are named, the password never (not even inside a
             // driver's message).

@@ -6,11 +6,16 @@
 
 #include "calc/DataPollQuery.h"
 #include "core/Errors.h"
+#include "core/LooseThreads.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QThread>
 
 #include <cmath>
@@ -117,6 +122,58 @@ TEST_F(TPoll, BrokenRowsAreSkippedAndToldOncePerDevice) {
     EXPECT_EQ(DM->Device(0).LastMoment, six[0].first);
     EXPECT_EQ(CacheOf(*DM, 1).size(), 3u);
   }
+}
+
+// The threads of this process, as the system counts them.
+int ProcessThreads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// A connect cannot be cut short: set-ups repeated against a server that takes
+// the connection and never answers leave the one connect that waits, and the
+// polling of the last set-up, not a waiting connect per set-up.
+TEST_F(TPoll, RepeatedSetUpsAgainstASilentServerLeaveOneConnect) {
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+    GTEST_SKIP() << "no PostgreSQL driver";
+  QTcpServer silent; // the system takes connections on its behalf; it never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  WriteUdl(Dir.filePath("silent.udl"),
+           QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=127.0.0.1:%1")
+               .arg(silent.serverPort()));
+  DM->CommandTimeout = 120;
+  Device(1, "dev = 1", {{"UDL", "silent.udl"}});
+  const int before = ProcessThreads();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(Init(), QString());
+    QThread::msleep(20); // the polling reaches its connect
+    DM->Close();
+  }
+  ASSERT_EQ(Init(), QString());
+  // The pollings let go while they waited for the connect end at once.
+  EXPECT_TRUE(WaitFor([] { return RunningLooseThreads() == 1; })) << RunningLooseThreads();
+  EXPECT_LE(ProcessThreads() - before, 2);
+  EXPECT_TRUE(DM->Polling());
+}
+
+// A program closing its polling while a statement runs and while a silent
+// server holds a connect ends at once and cleanly (no sanitizer report in an
+// instrumented build): the statement is cancelled and its thread joined, the
+// connect's thread let go, and no static destructor runs under it.
+TEST(PollEnd, TheProgramEndsWhileAStatementRunsAndAConnectWaits) {
+  QProcess probe;
+  QElapsedTimer t;
+  t.start();
+  probe.start(QStringLiteral(RIVELO_POLL_END_PROBE), QStringList());
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+  const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+  if (out == QLatin1String("skip"))
+    GTEST_SKIP() << "no PostgreSQL driver";
+  EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(out, QStringLiteral("1")) << "polling threads left running";
+  EXPECT_FALSE(err.contains(QStringLiteral("Sanitizer")) || err.contains(QStringLiteral("runtime error")))
+      << err.toStdString();
+  // Neither the statement nor the connect (60 s each) was waited out.
+  EXPECT_LT(t.elapsed(), 30000);
 }
 
 // ---- the query text ----

@@ -1,5 +1,7 @@
 #include "TestApp.h"
 
+#include "core/LooseThreads.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   std::unique_ptr<QCoreApplication> app(CreateTestApplication(argc, argv));
-  return RUN_ALL_TESTS();
+  // A polling thread a test let go while its connect waits must not see the
+  // static destructors.
+  return EndProcess(RUN_ALL_TESTS());
 }
