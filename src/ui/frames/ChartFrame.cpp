@@ -12,6 +12,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QListWidget>
@@ -19,10 +20,12 @@
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPointer>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QValueAxis>
@@ -316,8 +319,30 @@ bool TfrmChart::eventFilter(QObject *Watched, QEvent *Event) {
   }
 }
 
+void TfrmChart::RebuildLater(const QString &Fields) {
+  // The new chart replaces this frame's tab, which deletes the frame: never
+  // from inside a signal of its own list, button or menu. Clicks that come
+  // before the event loop does make one rebuild, with the last fields.
+  FPendingFields = Fields;
+  if (FRebuildPosted)
+    return;
+  FRebuildPosted = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [self = QPointer<TfrmChart>(this)] {
+    if (!self)
+      return;
+    self->FRebuildPosted = false;
+    // Copies: the call deletes the frame with everything it holds.
+    const TBuildGraph build = self->BuildGraph;
+    VGLayer *const layer = self->FObjLayer;
+    const QString fields = self->FPendingFields;
+    const qint64 id = self->ObjID;
+    if (build)
+      build(layer, fields, id);
+  });
+}
+
 void TfrmChart::RefreshButtonClick() {
-  if (BuildGraph) BuildGraph(FObjLayer, FObjFields, ObjID);
+  if (BuildGraph) RebuildLater(FObjFields);
 }
 
 void TfrmChart::SourceDataItemClick() {
@@ -363,11 +388,11 @@ void TfrmChart::FieldsListCheckBoxClick() {
       const int c = FieldsListCheckBox->item(i)->data(Qt::UserRole).toInt();
       lines << sem.ColName(c) + QLatin1Char('=') + sem.ColCapt(c);
     }
-  if (!lines.isEmpty()) BuildGraph(FObjLayer, lines.join(QStringLiteral("\r\n")), ObjID);
+  if (!lines.isEmpty()) RebuildLater(lines.join(QStringLiteral("\r\n")));
 }
 
 void TfrmChart::ChooseFieldsItemClick() {
   if (!BuildGraph || !FObjLayer) return;
   const TFieldChoice chosen = SelectFields(*FObjLayer->Sem(), {QStringLiteral("Selected=") + FObjFields});
-  if (!chosen.Lines.isEmpty()) BuildGraph(FObjLayer, chosen.Lines.join(QStringLiteral("\r\n")), ObjID);
+  if (!chosen.Lines.isEmpty()) RebuildLater(chosen.Lines.join(QStringLiteral("\r\n")));
 }

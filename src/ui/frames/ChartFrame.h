@@ -46,8 +46,10 @@ public:
   TShowTab ShowTab;
   TBuildGraph BuildGraph;
 
-  void RefreshButtonClick();
   void SourceDataItemClick();
+  // These ask BuildGraph from the event loop: the new chart replaces this
+  // frame's tab, deleting the frame.
+  void RefreshButtonClick();
   void ChooseFieldsItemClick();
   void FieldsListCheckBoxClick();
   // Mouse handlers in the chart view's pixels.
@@ -72,6 +74,8 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+  // Asks BuildGraph for a chart of Fields from the event loop.
+  void RebuildLater(const QString &Fields);
   void ClearChart();
   // Series Index of the table, in the palette's colour Index.
   void AddSeries(const TChartSeries &S, int Index);
@@ -93,4 +97,6 @@ private:
   VGLayer *FObjLayer = nullptr;
   QString FObjFields;
   QString FLastHint;
+  QString FPendingFields;     // of the rebuild asked for
+  bool FRebuildPosted = false;
 };

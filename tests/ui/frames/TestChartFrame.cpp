@@ -123,13 +123,26 @@ TEST(ChartFrame, FieldListFollowsObjFieldsAndAsksForNewCharts) {
   EXPECT_EQ(f.FieldsListCheckBox->item(1)->checkState(), Qt::Checked);
   EXPECT_TRUE(asked.isEmpty());  // setting the ticks asks nothing
   f.FieldsListCheckBox->item(0)->setCheckState(Qt::Checked);
+  // Asked from the event loop, never inside the list's own signal.
+  EXPECT_TRUE(asked.isEmpty());
+  QCoreApplication::processEvents();
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0], QStringLiteral("ResPress=Напор\r\nResFlow=Расход9"));
   f.RefreshButtonClick();
+  QCoreApplication::processEvents();
   EXPECT_EQ(asked.value(1), QStringLiteral("ResFlow=Расход9"));
   OnModal<TfmFieldSelect>([](TfmFieldSelect &D) { D.reject(); });
   f.ChooseFieldsItemClick();
+  QCoreApplication::processEvents();
   EXPECT_EQ(asked.size(), 2);  // cancelled: no new chart
+  // A frame gone before the event loop asks nothing.
+  auto gone = std::make_unique<TfrmChart>();
+  gone->BuildGraph = f.BuildGraph;
+  gone->SetObjLayer(layer.get());
+  gone->FieldsListCheckBox->item(1)->setCheckState(Qt::Checked);
+  gone.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked.size(), 2);
 }
 
 // Two series over a day in hourly reports: each in its own colour, the time

@@ -27,17 +27,24 @@
 #include "ui/main/StatusPanels.h"
 #include "ui/frames/FrameTreePropEdit.h"
 #include "ui/frames/TimeBar.h"
+#include "ui/frames/ChartFrame.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QChart>
+#include <QChartView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -446,3 +453,55 @@ TEST_F(MainFormCalcTest, ARecalculationShowsItsEndAndOpeningAProjectDisarmsTheTi
 }
 
 } // namespace
+
+// Every tick or untick in a node chart's field list charts the object anew in
+// place of the chart whose list was clicked, click after click.
+TEST_F(MainFormCalcTest, TickingAndUntickingChartFieldsChartsAnewInPlace) {
+  Form->resize(1000, 700);
+  Form->show();
+  ASSERT_EQ(Form->LoadModelFile(Net1Project(), true), QString());
+  RunToEnd();
+  VGLayer *junc = Layer("Junction");
+  const qint64 id = junc->Sem()->GetKey(1);
+  Form->ObjectCallbacks->BuildObjectChart(junc, "ResPress", id);
+  const int tabs = Form->pcCenter->count();
+  auto chart = [&] { return Form->pcCenter->currentWidget()->findChild<TfrmChart *>(); };
+  ASSERT_NE(chart(), nullptr);
+  const int fields = chart()->FieldsListCheckBox->count();
+  ASSERT_GE(fields, 3);
+  auto ticked = [&] {
+    int n = 0;
+    for (int i = 0; i < fields; ++i)
+      n += chart()->FieldsListCheckBox->item(i)->checkState() == Qt::Checked;
+    return n;
+  };
+  // A click on the row's check box, as a user gives it.
+  auto click = [&](int Row) {
+    QListWidget *list = chart()->FieldsListCheckBox;
+    QListWidgetItem *item = list->item(Row);
+    list->scrollToItem(item);
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.rect = list->visualItemRect(item);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    QCoreApplication::processEvents();
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int row = 0; row < fields - pass; ++row) {
+      const bool tick = pass == 0;
+      if ((chart()->FieldsListCheckBox->item(row)->checkState() == Qt::Checked) == tick)
+        continue;
+      const int before = ticked();
+      click(row);
+      SCOPED_TRACE(row);
+      ASSERT_NE(chart(), nullptr);
+      EXPECT_EQ(ticked(), before + (tick ? 1 : -1));
+      EXPECT_EQ(chart()->Chart->chart()->series().size(), ticked());
+      EXPECT_EQ(chart()->ObjFields().count(QLatin1Char('\n')) + 1, ticked());
+      EXPECT_EQ(Form->pcCenter->count(), tabs);
+    }
+  EXPECT_EQ(ticked(), 1);
+  EXPECT_EQ(chart()->FieldsListCheckBox->item(fields - 1)->checkState(), Qt::Checked);
+}
