@@ -99,6 +99,15 @@ inline void WriteUdl(const QString &Path, const QString &InitString) {
   f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
+// A PostgreSQL data link to Port on this machine, as a link file names a
+// server: a listener that takes the connection and never answers stands in
+// for a silent server.
+inline void WriteServerUdl(const QString &Path, int Port) {
+  WriteUdl(Path, QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;"
+                                "Data Source=127.0.0.1:%1")
+                     .arg(Port));
+}
+
 inline std::vector<std::pair<double, double>> CacheOf(TDataManager &DM, int DevNo) {
   std::vector<std::pair<double, double>> r;
   QFile f(DM.CacheFileName(DevNo));

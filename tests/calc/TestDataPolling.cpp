@@ -135,9 +135,7 @@ TEST_F(TPoll, RepeatedSetUpsAgainstASilentServerLeaveOneConnect) {
     GTEST_SKIP() << "no PostgreSQL driver";
   QTcpServer silent; // the system takes connections on its behalf; it never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-  WriteUdl(Dir.filePath("silent.udl"),
-           QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=127.0.0.1:%1")
-               .arg(silent.serverPort()));
+  WriteServerUdl(Dir.filePath("silent.udl"), silent.serverPort());
   DM->CommandTimeout = 120;
   Device(1, "dev = 1", {{"UDL", "silent.udl"}});
   const int before = ProcessThreads();

@@ -411,9 +411,7 @@ TEST_P(TDbPoll, ASilentServerHoldsNothing) {
     GTEST_SKIP() << "a server address is given only to the PostgreSQL driver here";
   QTcpServer silent; // the system takes connections on its behalf; it never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-  WriteUdl(Dir.filePath("silent.udl"),
-           QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=127.0.0.1:%1")
-               .arg(silent.serverPort()));
+  WriteServerUdl(Dir.filePath("silent.udl"), silent.serverPort());
   DM->CommandTimeout = 120;
   Device(1, "dev = 1", {{"UDL", "silent.udl"}});
   QElapsedTimer t;

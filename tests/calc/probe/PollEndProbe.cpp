@@ -58,9 +58,7 @@ int main(int argc, char **argv) {
   QTcpServer silent; // the system takes connections on its behalf; it never answers
   if (!silent.listen(QHostAddress::LocalHost))
     return 1;
-  WriteUdl(dir.filePath("silent.udl"),
-           QStringLiteral("Provider=PostgreSQL OLE DB Provider;User ID=reader;Initial Catalog=rivelo;Data Source=127.0.0.1:%1")
-               .arg(silent.serverPort()));
+  WriteServerUdl(dir.filePath("silent.udl"), silent.serverPort());
 
   TMemTable statement, connect;
   AddDeviceColumns(statement);

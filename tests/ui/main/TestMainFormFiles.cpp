@@ -2,9 +2,10 @@
 // Net2 imported through "Импорт" with its options, the whole network in
 // view, "Расчет" (Save As first) giving the reference engine's heads and
 // flows at every reported time and, with "Кач", its fluoride; a generated
-// sewer network imported and run against the sewer engine's references;
-// the commands of another model kind off; and the copy command by the
-// control in front: the map, a log tab, a chart.
+// sewer network imported and run against the sewer engine's references; a
+// network of over ten thousand junctions through "Импорт", "Сохр как" and
+// "Расчет" with every event served; the commands of another model kind off;
+// and the copy command by the control in front: the map, a log tab, a chart.
 
 #include "MainFormTestKit.h"
 
@@ -80,6 +81,34 @@ std::map<long, std::map<std::string, double>> NodeQuality(const QString &Csv) {
       q[c[0].toLong()][c[2].toStdString()] = c[3].toDouble();
   }
   return q;
+}
+
+constexpr int kCols = 101, kRows = 100; // junctions
+constexpr double kDemand = 0.01;        // L/s at every junction
+
+// A square grid of junctions 100 m apart, fed at one corner by a reservoir,
+// in the EPANET input format: an hour in hourly steps.
+QByteArray GridNetwork() {
+  QByteArray t = "[TITLE]\nGrid\n\n[JUNCTIONS]\n";
+  auto j = [](int C, int R) { return "J" + QByteArray::number(R * kCols + C); };
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      t += j(c, r) + " 0 " + QByteArray::number(kDemand) + "\n";
+  t += "\n[RESERVOIRS]\nR1 100\n\n[PIPES]\nP0 R1 J0 10 600 120 0 Open\n";
+  int p = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      if (c + 1 < kCols)
+        t += "P" + QByteArray::number(++p) + ' ' + j(c, r) + ' ' + j(c + 1, r) + " 100 300 120 0 Open\n";
+      if (r + 1 < kRows)
+        t += "P" + QByteArray::number(++p) + ' ' + j(c, r) + ' ' + j(c, r + 1) + " 100 300 120 0 Open\n";
+    }
+  t += "\n[OPTIONS]\nUnits LPS\nHeadloss H-W\n\n[TIMES]\nDuration 1:00\nHydraulic Timestep 1:00\n"
+       "Report Timestep 1:00\n\n[COORDINATES]\nR1 -100 0\n";
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      t += j(c, r) + ' ' + QByteArray::number(c * 100) + ' ' + QByteArray::number(r * 100) + "\n";
+  return t + "\n[END]\n";
 }
 
 } // namespace
@@ -222,6 +251,48 @@ TEST_F(MainFormFiles, AGeneratedSewerNetworkImportedRunsAsTheSewerEngineRunsIt) 
       break;
   }
   EXPECT_EQ(compared, int(depth.size()) * junc->Count());
+}
+
+// The first run after importing a large network and saving it under a name
+// once crashed in an event posted for a widget that was gone; under the
+// sanitizers this road fails on any such use.
+TEST_F(MainFormFiles, ALargeNetworkImportedSavedAsAndRunServingEveryEvent) {
+  Form->resize(1100, 750);
+  Form->show();
+  Trigger("NewWaterAction");
+  const QString inp = Dir.filePath("grid.inp");
+  {
+    QFile f(inp);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GridNetwork());
+  }
+  Prompts.FileReply = {inp};
+  Prompts.Reply = TAnswer::Yes;
+  Trigger("ImportWaterAction");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Layer("Junction")->Sem()->Count(), kCols * kRows) << Prompts.Messages.join('\n').toStdString();
+
+  const QString project = Dir.filePath("grid.darOdizo");
+  Form->Project().Hooks.ChooseSaveFile = [&project](const QString &, const QString &) { return project; };
+  Trigger("SaveProjectAction");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Form->Context.LastFileName, project);
+
+  RunToEnd();
+  ASSERT_EQ(Form->Context.RunDataCount, 2);
+  Form->TimeBar->tbTimeBar->setValue(1);
+  QCoreApplication::processEvents();
+  // The reservoir's pipe carries every junction's demand (the engine's
+  // accuracy and the record's 4-byte numbers, well within 0.1 L/s).
+  TMemTable *pipe = Layer("Pipe")->Sem();
+  const int name = pipe->ColID("Name"), flow = pipe->ColID("ResFlow");
+  qint64 feed = -1;
+  for (int i = 0; i < pipe->Count() && feed < 0; ++i)
+    if (pipe->Get(name, pipe->GetKey(i), -1) == QLatin1String("P0"))
+      feed = pipe->GetKey(i);
+  ASSERT_GE(feed, 0);
+  EXPECT_NEAR(pipe->Get(flow, feed, 3).toDouble(), kCols * kRows * kDemand, 0.1);
+  SaveGrab(*Form, QStringLiteral("LargeNetworkRun"));
 }
 
 TEST_F(MainFormFiles, CommandsFollowTheModelKind) {
