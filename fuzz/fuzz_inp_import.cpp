@@ -24,7 +24,9 @@ QByteArray Template(bool Sewage) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   FuzzKit::Start();
-  if (Size < 1 || Size > 16384)
+  // Networks of real size: the import's memory and time on large inputs are
+  // what the runner's limits watch.
+  if (Size < 1 || Size > (1 << 20))
     return 0;
   const bool sewage = Data[0] & 1;
   static const QByteArray water = Template(false), sewer = Template(true);
