@@ -19,6 +19,7 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "inp/HeatExport.h"
+#include "inp/ObjectNames.h"
 #include "inp/SectionTables.h"
 #include "inp/SewageExport.h"
 #include "inp/WaterExport.h"
@@ -166,6 +167,10 @@ std::unique_ptr<QFile> TCalcControl::OpenResults(const QString &Extension) {
 
 QByteArray TCalcControl::InputText(const TCalcTextRequest &Request) {
   const QByteArray text = TMultyTable::LinesToAnsi(TextSource(*Render(), Request));
+  // The engines name elements by the text's ids: the log names them as the
+  // user sees them.
+  auto names = std::make_shared<const Inp::TRunTextNames>(*Render());
+  FCtx.EngineLog->SetTranslation([names](const QString &Line) { return names->Translate(Line); });
   const QString debug = FSettings.Values(QStringLiteral("edDebugFile")).trimmed();
   if (!debug.isEmpty()) {
     // A copy for the user's own inspection; failing to write it stops nothing.
@@ -255,8 +260,13 @@ void TCalcControl::RunOfflineActionExecute() {
   FCtx.CalcMode = OptionInt(QStringLiteral("DateRepl"), 2);
   FCtx.CalcDuration = OptionInt(QStringLiteral("Duration"), -1);
   const qint32 rs = OptionInt(QStringLiteral("Report Timestep"), 0);
-  if (kind != TCalcKind::Sewage && (FCtx.CalcDuration < 0 || rs == 0))
+  // A run that could not start is told, never left at nothing.
+  if (kind != TCalcKind::Sewage && (FCtx.CalcDuration < 0 || rs <= 0)) {
+    Prompt().Message(TPromptKind::Error, FCtx.CalcDuration < 0
+                                             ? QStringLiteral("Расчет не начат: в параметрах расчета не задана длительность")
+                                             : QStringLiteral("Расчет не начат: в параметрах расчета не задан шаг отчета"));
     return;
+  }
   TCalcStartInput in;
   in.CalcMode = FCtx.CalcMode;
   in.CalcDuration = FCtx.CalcDuration;
@@ -275,6 +285,11 @@ void TCalcControl::RunOfflineActionExecute() {
   const TCalcStart start = CalcStartMoment(in);
   FCtx.StartDay = start.StartDay;
   FCtx.StartSec = start.StartSec;
+  // Without measured data the run is the model's own: it starts at the
+  // model's start clock time, its patterns from their own start.
+  FOwnClock = !in.HasMeasured && kind == TCalcKind::Water;
+  if (FOwnClock)
+    FCtx.StartSec = OptionInt(QStringLiteral("Start ClockTime"), 0) % 86400;
   RecalcInterval = start.RecalcInterval;
   if (View.SetRecalcInterval)
     View.SetRecalcInterval(RecalcInterval);
@@ -302,8 +317,9 @@ void TCalcControl::StartWaterCalc() {
     return;
   FCtx.EngineLog->Clear();
   try {
-    const QByteArray text =
-        InputText({TCalcKind::Water, Option(QStringLiteral("HDSM")) != QLatin1String("0"), FCtx.StartSec, {}});
+    // -1: the text keeps the model's own start clock and duration.
+    const QByteArray text = InputText(
+        {TCalcKind::Water, Option(QStringLiteral("HDSM")) != QLatin1String("0"), FOwnClock ? -1 : FCtx.StartSec, {}});
     WriteLines(TempFile(QStringLiteral(".TempINP")), text);
     QFile tempRes(TempFile(QStringLiteral(".TempResWater")));
     if (!tempRes.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -328,7 +344,9 @@ void TCalcControl::StartWaterCalc() {
     FRes.WriteWaterResultsHeader(tempRes, e);
     FRes.ReadWaterResultsHeader(writer.get());
     FCtx.StartSec = e.Tstart();
-    e.SetHtime(FCtx.StartSec);
+    // The engine's clock runs from 0 for the model's own run (its clock time
+    // is the start clock plus that), from the start second otherwise.
+    e.SetHtime(FOwnClock ? 0 : FCtx.StartSec);
     run->RunDataStartPos = FCtx.RunDataStartPos;
     run->Init(FCtx.DataManager.get(), Render());
     run->FileStream = std::move(writer);

@@ -144,6 +144,9 @@ private:
   TMainContext &FCtx;
   TResultsFiles &FRes;
   TSettings &FSettings;
+  // The water run started by the run command without measured data: its
+  // text keeps the model's start clock and its engine clock starts at 0.
+  bool FOwnClock = false;
 
   TAlphaRender *Render() const;
   QString Option(const QString &Name) const;

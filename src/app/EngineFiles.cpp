@@ -104,10 +104,30 @@ bool TEngineFiles::ImportSewageActionExecute() {
   return true;
 }
 
+QString TEngineFiles::WarningBox(const QStringList &Warnings, bool &Whole) {
+  // A box of hundreds of lines does not fit a screen: its beginning, and
+  // where the rest is.
+  Whole = Warnings.size() <= kBoxLines;
+  QString box = QStringLiteral("Импорт модели:\n") + Warnings.mid(0, kBoxLines).join(QLatin1Char('\n'));
+  if (!Whole)
+    box += QStringLiteral("\n… всего замечаний: %1; полный список - в журнале").arg(Warnings.size());
+  return box;
+}
+
 void TEngineFiles::Finish(const QStringList &Warnings) {
   Progress().Hide();
-  if (!Warnings.isEmpty())
-    Prompt().Message(TPromptKind::Warning, QStringLiteral("Импорт модели:\n") + Warnings.join(QLatin1Char('\n')));
+  if (!Warnings.isEmpty()) {
+    bool whole = true;
+    // Without a log to hold the list, the box holds it all.
+    const QString box = Hooks.Log ? WarningBox(Warnings, whole)
+                                  : QStringLiteral("Импорт модели:\n") + Warnings.join(QLatin1Char('\n'));
+    if (!whole) {
+      Hooks.Log(QStringLiteral("Импорт модели: замечаний %1").arg(Warnings.size()));
+      for (const QString &line : Warnings)
+        Hooks.Log(line);
+    }
+    Prompt().Message(TPromptKind::Warning, box);
+  }
   if (Hooks.Imported)
     Hooks.Imported();
 }

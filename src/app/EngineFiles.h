@@ -22,6 +22,9 @@ public:
     // After an import, also a failed one: the view shows the whole model,
     // the layer tree and the calculation toggles follow the model.
     std::function<void()> Imported;
+    // A line for the main log: the whole list of what an import did not
+    // carry goes there when the message box shows only its beginning.
+    std::function<void(const QString &)> Log;
   };
 
   // Model: the open map model, not owned.
@@ -49,6 +52,13 @@ public:
 private:
   // Shows the warnings once and refreshes the window.
   void Finish(const QStringList &Warnings);
+
+public:
+  // The lines of warnings a message box shows; a longer list is cut there
+  // and goes whole to the log.
+  static constexpr int kBoxLines = 15;
+  // The message box's text of Warnings; Whole tells whether it holds them all.
+  static QString WarningBox(const QStringList &Warnings, bool &Whole);
 
   TAlphaRender &FModel;
 };

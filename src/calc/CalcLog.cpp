@@ -2,9 +2,14 @@
 
 #include <QMutexLocker>
 
+void TCalcLog::SetTranslation(TTranslate Translate) {
+  QMutexLocker lock(&FLock);
+  FTranslate = std::move(Translate);
+}
+
 void TCalcLog::Add(const QString &Line) {
   QMutexLocker lock(&FLock);
-  FLines.append(Line);
+  FLines.append(FTranslate ? FTranslate(Line) : Line);
 }
 
 void TCalcLog::Clear() {

@@ -7,8 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TCalcLog {
 public:
+  // Rewrites each line as it is added (the engines' element ids to the
+  // names the user sees); called on whichever thread adds, so it must only
+  // read what no thread changes. Empty: lines are kept as they come.
+  using TTranslate = std::function<QString(const QString &)>;
+  void SetTranslation(TTranslate Translate);
   void Add(const QString &Line);
   void Clear();
   int Count() const;
@@ -18,4 +25,5 @@ public:
 private:
   mutable QMutex FLock;
   QStringList FLines;
+  TTranslate FTranslate;
 };

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
+#include "inp/ObjectNames.h"
 
 #include <algorithm>
 #include <charconv>
@@ -61,7 +62,8 @@ QString Checked(const QString &Value, const VGLayer *Layer, qint64 ID, const QSt
     if (Refused(c))
       throw ERvError(QStringLiteral("Недопустимый символ «%1» в значении: слой %2, объект %3, столбец %4")
                          .arg(c == QLatin1Char('\t') ? QStringLiteral("TAB") : QString(c),
-                              Layer ? Layer->Caption : QString(), QString::number(ID), Column));
+                              Layer ? Layer->Caption : QString(),
+                              Layer ? ShownObject(Layer, ID) : QString::number(ID), Column));
   return Value;
 }
 

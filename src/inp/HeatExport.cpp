@@ -3,6 +3,9 @@
 // the water export's own, since the heat text shares its sections and forms.
 
 #include "inp/HeatExport.h"
+
+#include "core/MessageText.h"
+#include "inp/ObjectNames.h"
 #include "inp/WaterExportState.h"
 
 #include "core/Errors.h"
@@ -121,7 +124,7 @@ double THeatState::Number(const QString &Text, VGLayer *L, const char *Column, q
   double v = 0;
   if (!TryStrToFloat(Text, v))
     throw ERvError(QStringLiteral("Значение «%1» не является числом: слой %2, объект %3, столбец %4")
-                       .arg(Text, L->Caption, QString::number(ID), QLatin1String(Column)));
+                       .arg(MessageText::Shown(Text), L->Caption, Inp::ShownObject(L, ID), QLatin1String(Column)));
   return v;
 }
 

@@ -3,7 +3,6 @@
 #include "inp/ImportAudit.h"
 
 #include "core/Numbers.h"
-#include "core/AttributeTable.h"
 #include "inp/SectionTables.h"
 #include "map/LoadWarnings.h"
 
@@ -13,25 +12,16 @@ namespace Inp {
 
 namespace {
 
-// The words of every row of a section table, in row order.
-std::vector<QStringList> RowWords(TMemTable &T) {
-  std::vector<int> cols;
-  for (int n = 0;; ++n) {
-    const int c = T.ColID(QString::number(n));
-    if (c <= 0)
-      break;
-    cols.push_back(c);
-  }
-  T.LastErr.clear();
+// The words of every row of a section, in row order.
+std::vector<QStringList> RowWords(const TTextSection &T) {
   std::vector<QStringList> rows;
+  rows.reserve(size_t(T.Count()));
   for (int i = 0; i < T.Count(); ++i) {
     QStringList words;
-    for (int c : cols)
-      words << T.StoredView(c, i).toString();
-    while (!words.isEmpty() && words.last().isEmpty())
-      words.removeLast();
-    // Empty words inside a row are blanks between its words, no values.
-    words.removeAll(QString());
+    for (int n = 0; n < T.WordCount(i); ++n)
+      // Empty words inside a row are blanks between its words, no values.
+      if (const QStringView w = T.Word(i, n); !w.isEmpty())
+        words << w.toString();
     rows.push_back(words);
   }
   return rows;
@@ -111,7 +101,7 @@ void ListUncarried(const TMultyTable &Set, std::initializer_list<TSectionRule> R
   for (int e = 0; e < Set.Count(); ++e) {
     QString name = Set.EntryName(e);
     name.truncate(name.indexOf(QLatin1Char('=')));
-    TMemTable *table = Set.GetTable(name);
+    const TTextSection *table = Set.GetText(name);
     if (!table || table->Count() == 0)
       continue;
     const QString shown = QLatin1Char('[') + name.toUpper() + QLatin1Char(']');

@@ -3,6 +3,7 @@
 
 #include "inp/ImportState.h"
 
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
 #include "core/AttributeTable.h"
@@ -32,53 +33,12 @@ double ReadCoordinate(QStringView Word) {
 // ---------------------------------------------------------------------------
 // Sections
 
-TSection::TSection(TMultyTable &Set, const char *Name)
-    : FTable(Set.GetTable(QString::fromLatin1(Name))),
-      FName(QLatin1Char('[') + QString::fromLatin1(Name) + QLatin1Char(']')) {
-  if (!FTable)
-    return;
-  for (int n = 0;; ++n) {
-    const int c = FTable->ColID(QString::number(n));
-    if (c <= 0)
-      break;
-    FCols.push_back(c);
-  }
-  FComment = FTable->ColID(QStringLiteral("C"));
-  FTable->LastErr.clear();
-  const int count = FTable->Count();
-  FFirstKey = count > 0 ? FTable->GetKey(0) : 0;
-  FKeysInOrder = true;
-  for (int i = 1; i < count && FKeysInOrder; ++i)
-    FKeysInOrder = FTable->GetKey(i) == FFirstKey + i;
-}
-
-int TSection::Count() const { return FTable ? FTable->Count() : 0; }
-
-qint64 TSection::Row(int Index) const { return FTable->GetKey(Index); }
-
-int TSection::PosOf(qint64 Row) const {
-  if (FKeysInOrder && Row >= FFirstKey && Row - FFirstKey < Count())
-    return int(Row - FFirstKey);
-  return FTable->IndexOf(Row);
-}
-
-QStringView TSection::WordView(qint64 Row, int N) const {
-  return N >= 0 && N < int(FCols.size()) ? FTable->StoredView(FCols[size_t(N)], PosOf(Row)) : QStringView();
-}
-
-int TSection::WordCount(qint64 Row) const {
-  int n = int(FCols.size());
-  while (n > 0 && WordView(Row, n - 1).isEmpty())
-    --n;
-  return n;
-}
-
-QString TSection::Comment(qint64 Row) const {
-  return FComment > 0 ? FTable->StoredView(FComment, PosOf(Row)).toString() : QString();
-}
+TSection::TSection(const TMultyTable &Set, const char *Name)
+    : FText(Set.GetText(QString::fromLatin1(Name))),
+      FName(QLatin1Char('[') + QString::fromLatin1(Name) + QLatin1Char(']')) {}
 
 TRows TSection::RowsBy(int N, const QString &Key) {
-  if (!FTable)
+  if (!FText)
     return {};
   if (!FIndexed[N]) {
     // Rows grouped by their word: a group number per row, then the rows of
@@ -115,8 +75,68 @@ TRows TSection::RowsBy(int N, const QString &Key) {
   return TRows(first, first + it->Count);
 }
 
-QString TSection::Where(qint64 Row) const {
-  return FName + QStringLiteral(", строка ") + QString::number(FTable ? FTable->IndexOf(Row) + 1 : 0);
+QString TSection::Comment(qint64 Row) const {
+  QString c = FText->Comment(int(Row)).toString();
+  for (QChar &ch : c)
+    if (ch.category() == QChar::Other_Control)
+      ch = QLatin1Char(' ');
+  return c;
+}
+
+QString TSection::Where(qint64 Row) const { return FName + QStringLiteral(", строка ") + QString::number(Row + 1); }
+
+// ---------------------------------------------------------------------------
+// Checks before an import
+
+void CheckWords(const TMultyTable &Set, std::initializer_list<const char *> Except) {
+  for (int e = 0; e < Set.Count(); ++e) {
+    QString name = Set.EntryName(e);
+    name.truncate(name.indexOf(QLatin1Char('=')));
+    if (std::any_of(Except.begin(), Except.end(),
+                    [&](const char *X) { return name.compare(QLatin1String(X), Qt::CaseInsensitive) == 0; }))
+      continue;
+    const TTextSection *text = Set.GetText(name);
+    for (int i = 0; text && i < text->Count(); ++i)
+      for (int n = 0; n < text->WordCount(i); ++n)
+        if (const QStringView w = text->Word(i, n); MessageText::HasControl(w))
+          throw ERvError(QStringLiteral("Недопустимый управляющий символ в слове «%1» ([%2], строка %3): "
+                                        "идентификаторы и значения не могут содержать управляющих символов")
+                             .arg(MessageText::Shown(w), MessageText::Shown(name.toUpper()))
+                             .arg(i + 1));
+  }
+}
+
+void CheckUniqueIds(std::initializer_list<const TSection *> Sections, const QString &What) {
+  struct TFirst {
+    const TSection *S;
+    qint64 Row;
+  };
+  qsizetype rows = 0;
+  for (const TSection *s : Sections)
+    rows += s->Count();
+  QHash<QString, TFirst> seen;
+  seen.reserve(rows);
+  for (const TSection *s : Sections)
+    for (int i = 0; i < s->Count(); ++i) {
+      const QString id = s->Word(i, 0);
+      const QString key = UpperKey(id);
+      const auto it = seen.constFind(key);
+      if (it != seen.constEnd())
+        throw ERvError(QStringLiteral("Идентификатор %1 «%2» повторяется: %3 и %4")
+                           .arg(What, MessageText::Shown(id), it->S->Where(it->Row), s->Where(i)));
+      seen.insert(key, TFirst{s, i});
+    }
+}
+
+void CheckCoordinates(const TSection &S, int First) {
+  for (int i = 0; i < S.Count(); ++i)
+    for (int n = First; n <= First + 1; ++n) {
+      const QStringView w = S.WordView(i, n);
+      double v = 0;
+      if (!TryStrToFloat(w, v) || !std::isfinite(v) || std::fabs(v) > kMaxCoordinate)
+        throw ERvError(QStringLiteral("Недопустимая координата «%1» (%2): нужно конечное число, не больше %3 по модулю")
+                           .arg(MessageText::Shown(w), S.Where(i), QStringLiteral("1e15")));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +233,18 @@ TTarget TImportState::Need(const QString &Layer, std::initializer_list<const cha
 
 void TImportState::Skip(const QString &What, const QString &Where) { Warnings.Add(What, Where); }
 
+void TImportState::ListUnused(const TSection &S, const TNameMap &Map, const QString &Orphan, const QString &Repeated) {
+  QSet<QString> used;
+  for (int i = 0; i < S.Count(); ++i) {
+    const QString id = S.Word(i, 0), key = Key(id);
+    if (!Map.contains(key))
+      Skip(Orphan, S.Where(i) + QStringLiteral(": ") + MessageText::Shown(id));
+    else if (!Repeated.isEmpty() && used.contains(key))
+      Skip(Repeated, S.Where(i) + QStringLiteral(": ") + MessageText::Shown(id));
+    used.insert(key);
+  }
+}
+
 void TImportState::Put(const TTarget &T, int Col, qint64 ID, QStringView Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
@@ -280,7 +312,7 @@ qint64 TImportState::NamedRow(TNameMap &Map, const TTarget &T, const QString &Id
 TRef TImportState::NodeRef(const QString &Id) const {
   const auto it = Nodes.constFind(Key(Id));
   if (it == Nodes.constEnd())
-    throw ERvError(QStringLiteral("Точка не найдена: ") + Id);
+    throw ERvError(QStringLiteral("Точка не найдена: ") + MessageText::Shown(Id));
   return *it;
 }
 
@@ -289,7 +321,7 @@ QString TImportState::CurveRef(const TNameMap &Map, const QString &Id) const {
     return QString();
   const auto it = Map.constFind(Key(Id));
   if (it == Map.constEnd())
-    throw ERvError(QStringLiteral("Не найдена кривая (") + Id + QLatin1Char(')'));
+    throw ERvError(QStringLiteral("Не найдена кривая (") + MessageText::Shown(Id) + QLatin1Char(')'));
   return QString::number(it->ID);
 }
 
@@ -311,7 +343,7 @@ qint64 TImportState::AddNode(const TTarget &T, const QString &Id, const TWhere &
 qint64 TImportState::AddLink(const TTarget &T, const QString &Id, const QString &From, const QString &To) {
   const TRef start = NodeRef(From), end = NodeRef(To);
   if (!start.Layer || !end.Layer)
-    throw ERvError(QStringLiteral("Не найдены точки для звена ") + Id);
+    throw ERvError(QStringLiteral("Не найдены точки для звена ") + MessageText::Shown(Id));
   QVarLengthArray<TFPoint, 8> points{start.Layer->FirstPoint(start.ID)};
   const TFPoint last = end.Layer->FirstPoint(end.ID);
   // A link to a node without a place is its two ends: its bends would be

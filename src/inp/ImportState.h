@@ -3,9 +3,11 @@
 // word lookups, the layers checked for their columns, the name maps of one
 // import, and the steps that create nodes and links from section rows.
 
+#include "inp/TextSection.h"
 #include "map/MapModel.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 
 #include <QHash>
 #include <QSet>
@@ -49,29 +51,34 @@ private:
   const qint64 *FEnd = nullptr;
 };
 
-// A section of the text: its word columns and hashed lookups by a word. The
-// section's table must not change while the section is read.
+// A section of the text: its rows as word lists and hashed lookups by a
+// word. Rows are numbered from 0 in file order. The set must not change
+// while the section is read.
 class TSection {
 public:
   TSection() = default;
-  TSection(TMultyTable &Set, const char *Name);
-  bool Present() const { return FTable != nullptr && Count() > 0; }
-  int Count() const;
-  qint64 Row(int Index) const;
+  TSection(const TMultyTable &Set, const char *Name);
+  bool Present() const { return FText != nullptr && Count() > 0; }
+  int Count() const { return FText ? FText->Count() : 0; }
+  qint64 Row(int Index) const { return Index; }
   // The section's name in brackets, for messages.
   const QString &Name() const { return FName; }
   // Width: the largest number of words of a line.
-  int Width() const { return int(FCols.size()); }
+  int Width() const { return FText ? FText->Width() : 0; }
   QString Word(qint64 Row, int N) const { return WordView(Row, N).toString(); }
-  // The same as a view into the section's table.
-  QStringView WordView(qint64 Row, int N) const;
+  // The same as a view into the section's text.
+  QStringView WordView(qint64 Row, int N) const { return FText->Word(int(Row), N); }
   // The number of words of one line.
-  int WordCount(qint64 Row) const;
+  int WordCount(qint64 Row) const { return FText->WordCount(int(Row)); }
+  // The row's comment; a control character in it becomes a blank, since the
+  // project file would change it.
   QString Comment(qint64 Row) const;
   // The rows whose word N (0 or 1) equals Key without regard to case, in file order.
   TRows RowsBy(int N, const QString &Key);
   // "[Name], строка k" for a message; k counts the section's data lines from 1.
   QString Where(qint64 Row) const;
+  // The number of the row's line in the file (0 when it came from no text).
+  int FileLine(qint64 Row) const { return FText->Line(int(Row)); }
 
 private:
   // Rows sharing an upper-cased word: a run of FRows.
@@ -79,19 +86,11 @@ private:
     int From = 0;
     int Count = 0;
   };
-  TMemTable *FTable = nullptr;
+  const TTextSection *FText = nullptr;
   QString FName;
-  std::vector<int> FCols;
-  int FComment = 0;
-  // Rows are numbered on from FFirstKey when the table's keys run so (as
-  // sections read from a text do); otherwise positions come from the table.
-  qint64 FFirstKey = 0;
-  bool FKeysInOrder = false;
   bool FIndexed[2] = {false, false};
   QHash<QString, TGroup> FBy[2];
   std::vector<qint64> FRows[2];
-
-  int PosOf(qint64 Row) const;
 };
 
 // A line of a section, named in a message only when one is made.
@@ -160,7 +159,8 @@ template <class F> void AtLine(const TWhere &Where, const QString &Id, F &&Body)
   try {
     Body();
   } catch (const std::exception &e) {
-    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where.Text() + QStringLiteral(", ") + Id + QLatin1Char(')'));
+    throw ERvError(FailureText(e) + QStringLiteral(" (") + Where.Text() + QStringLiteral(", ") + MessageText::Shown(Id) +
+                   QLatin1Char(')'));
   }
 }
 
@@ -173,6 +173,20 @@ template <class F> void EachRow(const TSection &S, F &&Body) {
     AtLine(where, name, [&] { Body(row, name, where); });
   }
 }
+
+// Checks of a text before an import changes anything. Each fails with an
+// ERvError naming the section and line.
+// A word holding a control character (the project file's own separators
+// among them, which a save and a load would change), in every section of
+// Set but those named in Except.
+void CheckWords(const TMultyTable &Set, std::initializer_list<const char *> Except);
+// An id (word 0) that two rows of Sections give, compared as the import's
+// name maps compare them (letter case ignored); both lines are named.
+void CheckUniqueIds(std::initializer_list<const TSection *> Sections, const QString &What);
+// The coordinates of the rows of S, words First and First + 1: each a
+// number, finite and within ±kMaxCoordinate.
+void CheckCoordinates(const TSection &S, int First);
+inline constexpr double kMaxCoordinate = 1e15;
 
 // The layer of that name with the given columns, or the failure
 // "Ошибка поиска слоя: " / "Ошибка поиска столбца: ".
@@ -218,6 +232,9 @@ public:
   // Adds a line to an existing cell.
   void PutLine(const TTarget &T, int Col, qint64 ID, QStringView Value);
   void Skip(const QString &What, const QString &Where);
+  // Lists once, with their count, the rows of S whose word 0 names nothing
+  // in Map, and those that name again what an earlier row named.
+  void ListUnused(const TSection &S, const TNameMap &Map, const QString &Orphan, const QString &Repeated);
   // The id of the first row whose "Name" equals Text (case ignored), "" when none.
   static QString IdByName(const TTarget &T, const QString &Text);
   static QString Key(const QString &Id) { return UpperKey(Id); }

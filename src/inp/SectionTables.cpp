@@ -2,6 +2,7 @@
 
 #include "inp/SectionTables.h"
 
+#include "core/Errors.h"
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/AttributeTable.h"
@@ -27,6 +28,49 @@ std::vector<int> WordColumns(TMemTable &Table) {
   }
   Table.LastErr.clear(); // the probe for the missing number is no error
   return cols;
+}
+
+// A section's rows as table rows: column "C" the comments, "0", "1", ...
+// the words, as the table form of a section holds them.
+std::unique_ptr<TMemTable> TableOf(const TTextSection &Text) {
+  auto t = std::make_unique<TMemTable>(nullptr, false);
+  const int comment = std::abs(t->AddCol(QStringLiteral("C")));
+  const int rows = Text.Count();
+  qint64 id = t->NextID();
+  t->SetCapacity(rows);
+  for (int r = 0; r < rows; ++r)
+    t->Add(id++);
+  std::vector<QStringView> cells;
+  cells.reserve(size_t(rows));
+  for (int r = 0; r < rows; ++r)
+    cells.push_back(Text.Comment(r));
+  t->FillColumn(comment, 0, cells);
+  for (int n = 0; n < Text.Width(); ++n) {
+    cells.clear();
+    for (int r = 0; r < rows; ++r)
+      cells.push_back(Text.Word(r, n));
+    t->FillColumn(std::abs(t->AddCol(QString::number(n))), 0, cells);
+  }
+  return t;
+}
+
+// A table's rows as word lists: its word columns up to the first number it
+// lacks, a row's words up to its last one that is not empty.
+std::unique_ptr<TTextSection> TextOf(TMemTable &Table) {
+  auto text = std::make_unique<TTextSection>();
+  const std::vector<int> cols = WordColumns(Table);
+  const int comment = Table.ColID(QStringLiteral("C"));
+  Table.LastErr.clear();
+  std::vector<QStringView> words;
+  for (int r = 0; r < Table.Count(); ++r) {
+    words.clear();
+    for (int c : cols)
+      words.push_back(Table.StoredView(c, r));
+    while (!words.empty() && words.back().isEmpty())
+      words.pop_back();
+    text->AddRow(0, words, comment > 0 ? Table.StoredView(comment, r) : QStringView());
+  }
+  return text;
 }
 
 } // namespace
@@ -64,9 +108,8 @@ int TMultyTable::IndexOf(const QString &Name) const {
 }
 
 TMemTable *TMultyTable::AddTable(const QString &Name, int Ins) {
-  const int i = IndexOf(Name);
-  if (i >= 0)
-    return FList[size_t(i)].Table.get();
+  if (IndexOf(Name) >= 0)
+    return GetTable(Name);
   TEntry e;
   e.Name = StoredName(Name);
   e.Table = std::make_unique<TMemTable>(nullptr, false);
@@ -91,7 +134,24 @@ VGLayer *TMultyTable::AddLayer(const QString &Name) {
 
 TMemTable *TMultyTable::GetTable(const QString &Name) const {
   const int i = IndexOf(Name);
-  return i < 0 ? nullptr : FList[size_t(i)].Table.get();
+  if (i < 0)
+    return nullptr;
+  const TEntry &e = FList[size_t(i)];
+  if (e.Text) {
+    e.Table = TableOf(*e.Text);
+    e.Text.reset();
+  }
+  return e.Table.get();
+}
+
+const TTextSection *TMultyTable::GetText(const QString &Name) const {
+  const int i = IndexOf(Name);
+  if (i < 0)
+    return nullptr;
+  const TEntry &e = FList[size_t(i)];
+  if (e.Table)
+    e.Text = TextOf(*e.Table);
+  return e.Text.get();
 }
 
 VGLayer *TMultyTable::GetLayer(const QString &Name) const {
@@ -111,6 +171,14 @@ void TMultyTable::DelTable(TMemTable *Table) {
 
 bool TMultyTable::CheckName(const QString &Name) const {
   for (const TEntry &e : FList) {
+    if (e.Text && !e.Table) {
+      // More than two columns: the comment and at least two words.
+      if (e.Text->Width() >= 2)
+        for (int r = 0; r < e.Text->Count(); ++r)
+          if (e.Text->Word(r, 0).compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+      continue;
+    }
     if (!e.Table || e.Table->ColCnt(false) <= 2)
       continue;
     const int c = e.Table->ColID(QStringLiteral("0"));
@@ -128,6 +196,9 @@ QString TMultyTable::NewName(const QString &Mask) const {
 }
 
 void TMultyTable::ExportToINP(QStringList &Text) const {
+  for (const TEntry &e : FList)
+    if (e.Text)
+      GetTable(e.Name);
   Text.clear();
   qsizetype lines = 0;
   for (const TEntry &e : FList)
@@ -193,6 +264,8 @@ void TMultyTable::ExportToINP(QStringList &Text) const {
 void TMultyTable::ImportFromINP(const QStringList &Text) {
   Close();
   const qsizetype count = Text.size();
+  const QString spaces = QStringLiteral(" \t"); // a table's word separators
+  std::vector<QStringView> words;
   qsizetype i = 0;
   while (i < count) {
     const QString head = Text[i].trimmed();
@@ -203,15 +276,17 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
     name = name.left(name.indexOf(QLatin1Char(';')) < 0 ? name.size() : name.indexOf(QLatin1Char(';')));
     if (const qsizetype br = name.indexOf(QLatin1Char(']')); br >= 0)
       name = name.left(br);
-    TMemTable *t = AddTable(name, -1);
-    const int commentCol = std::abs(t->AddCol(QStringLiteral("C")));
-    // The words and comments of the rows, as views into Text, go into their
-    // columns at once when the section is read.
-    std::vector<std::vector<QStringView>> words; // word n -> its text in each row
-    std::vector<QStringView> comments;
-    bool commented = false;
+    // A section met again goes on in its rows.
+    int at = IndexOf(name);
+    if (at < 0) {
+      TEntry e;
+      e.Name = StoredName(name);
+      e.Text = std::make_unique<TTextSection>();
+      FList.push_back(std::move(e));
+      at = int(FList.size()) - 1;
+    }
+    TTextSection &section = *FList[size_t(at)].Text;
     QStringView pending;
-    size_t rows = 0;
     // Only a line whose text begins with "[" starts the next section: comments
     // such as "; ID [ft]" keep their section.
     for (; i < count; ++i) {
@@ -226,36 +301,28 @@ void TMultyTable::ImportFromINP(const QStringList &Text) {
       }
       if (line.trimmed().isEmpty())
         continue;
-      const size_t row = rows++;
-      if (!pending.isEmpty()) {
-        comments.resize(row);
-        comments.push_back(pending);
-        commented = true;
-      }
-      qsizetype at = 0;
-      for (size_t n = 0;; ++n) {
-        const QStringView word = TextLines::NextWord(line, at, t->SpaceChar);
-        if (word.isEmpty() && line.mid(at).trimmed().isEmpty())
+      // The engines read no longer line; a longer one would also cost every
+      // reader of the section its width.
+      if (line.size() > kMaxRowChars)
+        throw ERvError(QStringLiteral("Строка %1 длиннее %2 символов (раздел [%3]): расчетные модули не читают "
+                                      "таких строк")
+                           .arg(i + 1)
+                           .arg(kMaxRowChars)
+                           .arg(name.left(40)));
+      words.clear();
+      qsizetype pos = 0;
+      for (;;) {
+        const QStringView word = TextLines::NextWord(line, pos, spaces);
+        if (word.isEmpty() && line.mid(pos).trimmed().isEmpty())
           break;
-        if (n == words.size())
-          words.emplace_back();
-        words[n].resize(row);
-        words[n].push_back(word);
+        words.push_back(word);
       }
+      section.AddRow(int(i + 1), words, pending);
       pending = QStringView();
     }
-    // A section met again goes on in its table.
-    const int first = t->Count();
-    qint64 id = t->NextID();
-    t->SetCapacity(first + int(rows));
-    for (size_t r = 0; r < rows; ++r)
-      t->Add(id++);
-    if (commented)
-      t->FillColumn(commentCol, first, comments);
-    for (size_t n = 0; n < words.size(); ++n)
-      t->FillColumn(std::abs(t->AddCol(QString::number(n))), first, words[n]);
-    if (t->ColCnt(false) < 2)
-      DelTable(t);
+    // A section without a data row counts as absent.
+    if (section.Count() == 0)
+      FList.erase(FList.begin() + at);
   }
 }
 

@@ -5,9 +5,12 @@
 // the line's comment; the set knows nothing of any particular engine.
 //
 // Text lines: a section begins with "[" name "]", its rows follow, one line
-// each, and an empty line ends it. Reading and writing never report anything:
-// malformed lines are skipped and words beyond the existing columns get new
-// columns.
+// each, and an empty line ends it. Malformed lines are skipped; the one line
+// reading refuses is a row longer than the engines read (kMaxRowChars).
+//
+// A section read from text keeps its rows as word lists (TTextSection), in
+// memory and time linear in the text; readers take it with GetText. Asked
+// for as a table (GetTable), it becomes one, with a column per word position.
 //
 // Ownership: the set owns its tables (made without parent and without undo
 // recording) and frees them when they are removed or the set is closed. A
@@ -16,6 +19,7 @@
 // set stay the set's. User-interface thread only.
 
 #include "core/Object.h"
+#include "inp/TextSection.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,8 +46,12 @@ public:
   // The layer of that name; a new name adds an empty vector layer. Null when
   // the name belongs to a table.
   VGLayer *AddLayer(const QString &Name);
-  // Null when absent or of the other kind; case is ignored.
+  // Null when absent or of the other kind; case is ignored. A section read
+  // from text becomes a table here (its word lists go).
   TMemTable *GetTable(const QString &Name) const;
+  // The rows of a section as word lists: a table's are made anew from it at
+  // each call. Null when absent or a layer. Valid until the set changes.
+  const TTextSection *GetText(const QString &Name) const;
   VGLayer *GetLayer(const QString &Name) const;
   // Frees the table and removes its entry; nothing when it is not the set's.
   void DelTable(TMemTable *Table);
@@ -59,8 +67,14 @@ public:
 
   // Replaces Text by the lines of all tables in entry order.
   void ExportToINP(QStringList &Text) const;
-  // Empties the set, then reads the lines of Text into one table per section.
+  // Empties the set, then reads the lines of Text into one section each.
+  // A row whose words (the line before its comment) run longer than
+  // kMaxRowChars fails with its line number and section, before any
+  // section is kept.
   void ImportFromINP(const QStringList &Text);
+
+  // The longest line both engines read (EPANET's and SWMM's MAXLINE).
+  static constexpr int kMaxRowChars = 1024;
 
   // Engine texts are 8-bit Windows-1251 with CR LF line ends.
   static QByteArray LinesToAnsi(const QStringList &Lines);
@@ -69,7 +83,9 @@ public:
 private:
   struct TEntry {
     QString Name; // stored with its "="
-    std::unique_ptr<TMemTable> Table;
+    // A section read from text until it is asked for as a table.
+    mutable std::unique_ptr<TMemTable> Table;
+    mutable std::unique_ptr<TTextSection> Text;
     VGLayer *Layer = nullptr;
   };
   int IndexOf(const QString &Name) const;

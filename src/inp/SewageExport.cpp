@@ -6,6 +6,7 @@
 #include "inp/SewageExport.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/TextLines.h"
 #include "core/AttributeTable.h"
@@ -13,6 +14,7 @@
 #include "inp/ExportSteps.h"
 #include "inp/ImportState.h"
 #include "inp/LayerName.h"
+#include "inp/ObjectNames.h"
 #include "inp/SectionTables.h"
 #include "inp/SwmmText.h"
 #include "map/MapModel.h"
@@ -183,7 +185,8 @@ QString TExport::Named(TNames &Space, const VGLayer *L, qint64 ID) {
   auto who = [](const TObjectRef &O) { return QStringLiteral("%1, объект %2").arg(O.first->Caption).arg(O.second); };
   const auto it = Space.constFind(key);
   if (it != Space.constEnd())
-    throw ERvError(QStringLiteral("Имя «%1» носят два объекта: %2 и %3").arg(name, who(*it), who({L, ID})));
+    throw ERvError(QStringLiteral("Имя «%1» носят два объекта: %2 и %3")
+                       .arg(MessageText::Shown(name), who(*it), who({L, ID})));
   Space.insert(key, {L, ID});
   return name;
 }
@@ -207,7 +210,7 @@ void TExport::LinkEnds(const TTarget &T, qint64 ID, TMemTable *Out, qint64 Row, 
                        bool NumberVertices) {
   VGLayer *from = T.Layer->MasterFLayer(ID), *to = T.Layer->MasterLLayer(ID);
   if (!from || !to)
-    throw ERvError(QStringLiteral("Звено не привязано к узлам: %1, объект %2").arg(T.Layer->Caption).arg(ID));
+    throw ERvError(QStringLiteral("Звено %1 не привязано к узлам (%2)").arg(Inp::ShownObject(T.Layer, ID), T.Layer->Caption));
   Put(Out, Row, 1, NameOf(from, QString::number(T.Layer->MasterFID(ID))));
   Put(Out, Row, 2, NameOf(to, QString::number(T.Layer->MasterLID(ID))));
   const int n = T.Layer->GeomPointCnt(ID, false);
@@ -248,7 +251,7 @@ void TExport::Curves() {
       const qint64 id = t.Sem->GetKey(i);
       const QStringList x = Lines(Cell(t, "X", i, id)), y = Lines(Cell(t, "Y", i, id));
       if (x.isEmpty() || y.isEmpty() || x.size() != y.size())
-        throw ERvError(QStringLiteral("Кривая ") + QString::number(id) + QStringLiteral(" не заполнена"));
+        throw ERvError(QStringLiteral("Кривая %1 не заполнена").arg(Inp::ShownObject(t.Layer, id)));
       const QString name = Named(FCurves, t.Layer, id);
       const QString type =
           word ? QString::fromLatin1(word) : SettingName(types, t.Sem->Get(t["Type"], id, -1));
@@ -398,7 +401,8 @@ void TExport::Conduits() {
     const QString comment = t.Sem->Get(t["Comment"], id, -1);
     for (QChar c : comment)
       if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
-        throw ERvError(QStringLiteral("Недопустимый символ в комментарии: слой %1, объект %2").arg(t.Layer->Caption).arg(id));
+        throw ERvError(QStringLiteral("Недопустимый символ в комментарии: слой %1, объект %2")
+                           .arg(t.Layer->Caption, Inp::ShownObject(t.Layer, id)));
     Put(out, row, 9, comment.isEmpty() ? QStringLiteral(";") : QLatin1Char(';') + comment);
   }
 }
@@ -439,22 +443,33 @@ void TExport::Outfalls() {
   if (!Layer("Model", "Outfall") || !Layer("Settings", "OutfallType"))
     return;
   const TTarget t = Need("Model", "Outfall", {"Elevation", "Type", "Gate"});
+  const int stage = t.Sem->ColID(QStringLiteral("Stage"));
+  t.Sem->LastErr.clear();
   const VGLayer *types = Layer("Settings", "OutfallType");
   for (int i = 0; i < t.Sem->Count(); ++i) {
     const qint64 id = t.Sem->GetKey(i);
     const qint64 row = AddRow(out);
     const QString name = Named(FNodes, t.Layer, id);
     const QString type = SettingName(types, t.Sem->Get(t["Type"], id, -1));
-    // The four-word row has no place for a stage or a series.
     const QString upper = type.toUpper();
     if (type.isEmpty())
-      throw ERvError(QStringLiteral("Не задан тип выпуска: выпуск %1; задайте ему тип, который модель хранит").arg(name));
-    if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES"))
-      throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2").arg(type, name));
+      throw ERvError(QStringLiteral("Не задан тип выпуска: выпуск %1; задайте ему тип, который модель хранит")
+                         .arg(Inp::ShownObject(t.Layer, id)));
+    // A fixed outfall writes its stage before the gate; a tidal or series
+    // outfall would need a curve or a series the model does not keep.
+    const bool fixed = upper == QLatin1String("FIXED");
+    if (upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES") || (fixed && stage <= 0))
+      throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2")
+                         .arg(MessageText::Shown(type), Inp::ShownObject(t.Layer, id)));
     Put(out, row, 0, name);
     Put(out, row, 1, Cell(t, "Elevation", i, id));
     Put(out, row, 2, type);
-    Put(out, row, 3, t.Sem->Get(t["Gate"], id, -1) == QLatin1String("0") ? QStringLiteral("NO") : QStringLiteral("YES"));
+    int gate = 3;
+    if (fixed) {
+      Put(out, row, 3, Swmm::NumberOr(t.Sem->Get(stage, id, -1), QStringLiteral("0")));
+      gate = 4;
+    }
+    Put(out, row, gate, t.Sem->Get(t["Gate"], id, -1) == QLatin1String("0") ? QStringLiteral("NO") : QStringLiteral("YES"));
     NodeCoordinates(t, id, name);
   }
 }

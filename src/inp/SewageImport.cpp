@@ -4,6 +4,7 @@
 #include "inp/SewageImport.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
 #include "core/AttributeTable.h"
@@ -122,7 +123,7 @@ void TSewageImport::ReadCurves() {
       for (int w = first; w <= first + 1; ++w) {
         double d = 0;
         if (const QStringView v = s.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
-          throw ERvError(QStringLiteral("Не число: ") + v.toString());
+          throw ERvError(QStringLiteral("Не число: ") + MessageText::Shown(v));
       }
     });
     points.Add(table->Sem, (*table)["X"], curve, s.WordView(row, first));
@@ -146,11 +147,11 @@ void TSewageImport::ReadPatterns() {
       Put(t, t["Type"], id, Keyword(types, s.Word(row, 1), where), where);
       first = 2;
     }
-    for (int w = first; w < s.Width(); ++w)
+    for (int w = first; w < s.WordCount(row); ++w)
       if (const QStringView f = s.WordView(row, w); !f.isEmpty()) {
         double d = 0;
         if (!TryStrToFloat(f, d))
-          throw ERvError(QStringLiteral("Не число: ") + f.toString());
+          throw ERvError(QStringLiteral("Не число: ") + MessageText::Shown(f));
         data.Add(t.Sem, t["Data"], id, f);
       }
   });
@@ -178,21 +179,26 @@ void TSewageImport::ReadOutfalls() {
   TSection s(Set, "OUTFALLS");
   if (!Has(s))
     return;
-  const TTarget t = Model("Model", "Outfall", {"Name", "Elevation", "Type", "Gate"});
+  const TTarget t = Model("Model", "Outfall", {"Name", "Elevation", "Type", "Gate", "Stage"});
   const TTarget types = Model("Settings", "OutfallType", {"Name"});
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddNode(t, name, where);
     Put(t, t["Elevation"], obj, s.WordView(row, 1), where);
     const QString type = s.Word(row, 2), upper = type.toUpper();
-    // These types carry a stage or a series before the gate word, which the
-    // model has no place for: the outfall is named, and stays without a type
-    // until the user gives it one the model keeps.
+    // A fixed outfall carries its stage before the gate word; a tidal or
+    // series outfall its curve or series, which the model has no place for:
+    // the outfall is named, and stays without a type until the user gives
+    // it one the model keeps.
     int gate = 3;
-    if (upper == QLatin1String("FIXED") || upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
+    if (upper == QLatin1String("FIXED")) {
+      Put(t, t["Type"], obj, Keyword(types, type, where), where);
+      Put(t, t["Stage"], obj, s.WordView(row, 3), where);
+      gate = 4;
+    } else if (upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES")) {
       Skip(QStringLiteral("Выпуск %1 типа %2: уровень не перенесен; модель не может быть экспортирована или "
                           "рассчитана, пока выпуску не задан другой тип")
-               .arg(name, upper),
-           where.Text() + QStringLiteral(": ") + s.Word(row, 3));
+               .arg(MessageText::Shown(name), upper),
+           where.Text() + QStringLiteral(": ") + MessageText::Shown(s.Word(row, 3)));
       gate = 4;
     } else {
       Put(t, t["Type"], obj, Keyword(types, type, where), where);
@@ -333,7 +339,7 @@ void TSewageImport::ReadDryWeather() {
     const TTarget &t = layers[node->Layer];
     AtLine(where, name, [&] {
       Put(t, t["DWFlow"], node->ID, s.WordView(row, 2), where);
-      for (int w = 3; w < s.Width(); ++w) {
+      for (int w = 3; w < s.WordCount(row); ++w) {
         const auto p = FPatterns.constFind(Key(s.Word(row, w)));
         if (p != FPatterns.constEnd())
           PutLine(t, t["DWPattern"], node->ID, QString::number(p->ID));
@@ -446,10 +452,20 @@ void TSewageImport::Run() {
   const TFreshRowsScope fresh;
   FCoords = TSection(Set, "COORDINATES");
   FVertices = TSection(Set, "VERTICES");
+  // The whole text is checked before the model changes.
+  CheckWords(Set, {"TITLE"});
+  {
+    const TSection junctions(Set, "JUNCTIONS"), outfalls(Set, "OUTFALLS"), storage(Set, "STORAGE");
+    const TSection conduits(Set, "CONDUITS"), pumps(Set, "PUMPS");
+    CheckUniqueIds({&junctions, &outfalls, &storage}, QStringLiteral("узла"));
+    CheckUniqueIds({&conduits, &pumps}, QStringLiteral("звена"));
+  }
+  CheckCoordinates(FCoords, 1);
+  CheckCoordinates(FVertices, 1);
   // Sizes only: each section is read by its own step below.
   const auto count = [&](const char *Name) {
-    const TMemTable *table = Set.GetTable(QString::fromLatin1(Name));
-    return table ? table->Count() : 0;
+    const TTextSection *text = Set.GetText(QString::fromLatin1(Name));
+    return text ? text->Count() : 0;
   };
   Nodes.reserve(count("JUNCTIONS") + count("OUTFALLS") + count("STORAGE"));
   Links.reserve(count("CONDUITS") + count("PUMPS"));
@@ -468,6 +484,9 @@ void TSewageImport::Run() {
     ReadDryWeather();
     ReadLosses();
   }
+  ListUnused(FCoords, Nodes, QStringLiteral("Координаты без узла не перенесены"),
+             QStringLiteral("Повторные координаты узла не перенесены"));
+  ListUnused(FVertices, Links, QStringLiteral("Точки излома без звена не перенесены"), QString());
   ReadSewageOptions();
   ListUncarried();
 }

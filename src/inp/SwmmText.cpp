@@ -3,6 +3,7 @@
 #include "inp/SwmmText.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 
 #include <QDate>
@@ -30,7 +31,7 @@ double ReadOrZero(QStringView Text) {
 qint64 Seconds(const QString &DayNumber) {
   const double d = StrToFloat(DayNumber);
   if (!(d >= kFirstDay && d < kLastDay + 1))
-    throw ERvError(QStringLiteral("Неверная дата: ") + DayNumber);
+    throw ERvError(QStringLiteral("Неверная дата: ") + MessageText::Shown(DayNumber));
   return RoundToInt64(d * double(kSecondsPerDay));
 }
 
@@ -77,7 +78,7 @@ QString TimeText(const QString &DayNumber) {
 
 QString ReadMoment(const QString &Date, const QString &Time) {
   const QString whole = (Date + QLatin1Char(' ') + Time).trimmed();
-  auto fail = [&]() { return ERvError(QStringLiteral("Неверная дата: ") + whole); };
+  auto fail = [&]() { return ERvError(QStringLiteral("Неверная дата: ") + MessageText::Shown(whole)); };
   const QStringList ymd = Date.trimmed().split(QLatin1Char('/'));
   qint32 m = 0, d = 0, y = 0;
   if (ymd.size() != 3 || !TryStrToInt(ymd[0], m) || !TryStrToInt(ymd[1], d) || !TryStrToInt(ymd[2], y))

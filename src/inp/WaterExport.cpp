@@ -10,6 +10,7 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
+#include "inp/ObjectNames.h"
 #include "inp/SectionTables.h"
 #include "map/MapModel.h"
 
@@ -198,8 +199,7 @@ void TState::NodeCoordinates(VGLayer *L, const QString &Prefix, double Offset) {
 TState::TEnds TState::EndsOf(VGLayer *L, qint64 ID) {
   TEnds e{L->MasterFLayer(ID), L->MasterFID(ID), L->MasterLLayer(ID), L->MasterLID(ID)};
   if (!e.From || !e.To)
-    throw ERvError(QStringLiteral("Звено не привязано к узлам: ") + L->Caption + QStringLiteral(", объект ") +
-                   QString::number(ID));
+    throw ERvError(QStringLiteral("Звено %1 не привязано к узлам (%2)").arg(Inp::ShownObject(L, ID), L->Caption));
   return e;
 }
 
@@ -239,6 +239,29 @@ void TState::PumpKeywords(TMemTable *T) {
     for (const auto &[n, word] : keys)
       if (!T->Get(Col(T, n + 1), row, -1).isEmpty())
         T->Put(Col(T, n), row, QString::fromLatin1(word), 0);
+  }
+}
+
+void TState::PumpPower(VGLayer *Pumps, TMemTable *T) {
+  // A pump without a head curve runs at its constant power; with a curve
+  // the curve counts, as EPANET reads a row with both.
+  TMemTable *s = Pumps->Sem();
+  const int power = ColOrZero(s, "Power");
+  if (power <= 0)
+    return;
+  const int curve = Col(T, 5);
+  int key = 0, value = 0; // made for the first such pump: other texts keep their rows
+  for (int i = 0; i < s->Count(); ++i) {
+    const qint64 id = s->GetKey(i), row = T->GetKey(i);
+    const QString p = FirstLine(s, power, id);
+    if (p.isEmpty() || !T->Get(curve, row, -1).isEmpty())
+      continue;
+    if (key == 0) {
+      key = Col(T, 10);
+      value = Col(T, 11);
+    }
+    T->Put(key, row, QStringLiteral("Power"), 0);
+    T->Put(value, row, Checked(p, Pumps, id, QStringLiteral("Power")), 0);
   }
 }
 
@@ -320,9 +343,8 @@ void TState::GpvCurves(VGLayer *Valves, TMemTable *T, VGLayer *Curves) {
     const qint64 id = s->GetKey(i);
     qint64 curve = 0;
     if (!TryStrToInt64(T->Get(setting, row, -1), curve) || Curves->Sem()->IndexOf(curve) < 0)
-      throw ERvError(QStringLiteral("Клапану общего вида %1 не задана кривая потерь напора (%2, объект %3)")
-                         .arg(NameOf(Valves, id), Valves->Caption)
-                         .arg(id));
+      throw ERvError(QStringLiteral("Клапану общего вида %1 не задана кривая потерь напора (%2)")
+                         .arg(Inp::ShownObject(Valves, id), Valves->Caption));
     T->Put(setting, row, IdOf(Curves, curve), 0);
   }
 }
@@ -467,6 +489,7 @@ void TState::Run() {
   CopyLayerRows(pump, t, {{"Head", 3}, {"Curve", 5}, {"Pattern", 7}, {"Speed", 9}});
   LinkEnds(pump, t);
   PumpKeywords(t);
+  PumpPower(pump, t);
   if (UseNames) {
     ResolveNames(t, 0, pump);
     ResolveNames(t, 5, qh);

@@ -112,6 +112,13 @@ void TState::WriteOptions(bool Heat) {
   }
   add("Options", {QStringLiteral("Demand"), QStringLiteral("Multiplier"), value("Demand Multiplier")});
   add("Options", {QStringLiteral("Emitter"), QStringLiteral("Exponent"), value("Emitter Exponent")});
+  // Pressure-driven demand: the rows only where the model sets them, the
+  // engines' defaults standing for the rest.
+  if (!Heat)
+    for (const auto &[a, b] : {std::pair{"Demand", "Model"}, std::pair{"Minimum", "Pressure"},
+                               std::pair{"Required", "Pressure"}, std::pair{"Pressure", "Exponent"}})
+      if (const QString v = value((QByteArray(a) + ' ' + b).constData()); !v.isEmpty())
+        add("Options", {QString::fromLatin1(a), QString::fromLatin1(b), v});
   add("Options", {QStringLiteral("CHECKFREQ"), QString(), value("CheckFreq")});
   add("Options", {QStringLiteral("MAXCHECK"), QString(), value("MaxCheck")});
   add("Options", {QStringLiteral("DAMPLIMIT"), QString(), value("DampLimit")});

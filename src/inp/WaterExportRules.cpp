@@ -10,6 +10,7 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
+#include "inp/ObjectNames.h"
 #include "inp/SectionTables.h"
 #include "map/MapModel.h"
 
@@ -125,7 +126,7 @@ void TState::WriteWaterRules() {
       // A half-written rule would change the rules after it: its lines go.
       while (t->Count() > firstLine)
         t->DelRow(t->GetKey(t->Count() - 1), -1, -1, false);
-      Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка в правиле ") + QString::number(f.Rule));
+      Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка в правиле ") + Inp::ShownObject(rules, f.Rule));
       return;
     }
   }

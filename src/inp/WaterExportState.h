@@ -77,6 +77,8 @@ protected:
   void Vertices(VGLayer *L, qint64 ID, const QString &Name, double Offset = 0, bool Reverse = false);
   // The words "Head", "Pattern" and "Speed" before the set values of [Pumps].
   static void PumpKeywords(TMemTable *T);
+  // The words "Power" and the power of the pumps that have no head curve.
+  static void PumpPower(VGLayer *Pumps, TMemTable *T);
   // The Name of row IdText of a settings layer; a text that is not a whole
   // number or a row the layer lacks stops the export.
   static QString SettingName(VGLayer *L, const QString &IdText);

@@ -6,6 +6,7 @@
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/UndoTransaction.h"
 #include "core/AttributeTable.h"
@@ -39,7 +40,7 @@ QString TState::PatternRef(const TNameMap &Map, const QString &Id, const char *M
     return QString();
   const auto it = Map.constFind(Key(Id));
   if (it == Map.constEnd())
-    throw ERvError(QString::fromUtf8(Message) + Id + QLatin1Char(')'));
+    throw ERvError(QString::fromUtf8(Message) + MessageText::Shown(Id) + QLatin1Char(')'));
   return QString::number(it->ID);
 }
 
@@ -63,6 +64,14 @@ void TState::Run(bool WithOptions) {
                           &FReactions, &FTags,       &FZones,    &FEnergy,   &FQuality,  &FSources,  &FPress};
   for (size_t i = 0; i < std::size(names); ++i)
     *sections[i] = TSection(Set, names[i]);
+  // The whole text is checked before the model changes.
+  Inp::CheckWords(Set, {"Title"});
+  Inp::CheckUniqueIds({&FJunctions, &FReservoirs, &FTanks}, QStringLiteral("узла"));
+  Inp::CheckUniqueIds({&FPipes, &FPumps, &FValves}, QStringLiteral("звена"));
+  Inp::CheckCoordinates(FCoords, 1);
+  Inp::CheckCoordinates(FVertices, 1);
+  Inp::CheckCoordinates(FLabels, 0);
+  CheckTanks();
   CheckLayers(WithOptions);
   Nodes.reserve(FJunctions.Count() + FReservoirs.Count() + FTanks.Count());
   Links.reserve(FPipes.Count() + FPumps.Count() + FValves.Count());
@@ -77,6 +86,9 @@ void TState::Run(bool WithOptions) {
     ReadPumps();
     ReadValves();
   }
+  ListUnused(FCoords, Nodes, QStringLiteral("Координаты без узла не перенесены"),
+             QStringLiteral("Повторные координаты узла не перенесены"));
+  ListUnused(FVertices, Links, QStringLiteral("Точки излома без звена не перенесены"), QString());
   ReadLabels();
   ReadQuality();
   ReadWaterControls();
@@ -94,7 +106,7 @@ void TState::CheckLayers(bool WithOptions) {
   FPipe = Need(Full("Model", "Pipe"),
                {"Name", "Length", "Diameter", "Roughness", "MinorLoss", "Status", "WallCoef", "BulkCoef", "Comment"});
   FPump = Need(Full("Model", "Pump"), {"Name", "Head", "Status", "Pattern", "Speed", "Curve", "Effic", "Junction",
-                                       "StabPress", "Comment"});
+                                       "StabPress", "Power", "Comment"});
   FValve = Need(Full("Model", "Valve"), {"Name", "Diameter", "Type", "Setting", "MinorLoss", "Status", "Comment"});
   if (FLabels.Present())
     FLabel = Need(Full("Model", "Label"), {"Name"});
@@ -142,7 +154,7 @@ void TState::ReadPatterns() {
     const qint64 row = FPatterns.Row(i);
     const QString id = FPatterns.Word(row, 0);
     values.clear();
-    for (int w = 1; w < FPatterns.Width(); ++w) {
+    for (int w = 1; w < FPatterns.WordCount(row); ++w) {
       const QStringView v = FPatterns.WordView(row, w);
       double d = 0;
       if (v.isEmpty())
@@ -183,7 +195,7 @@ void TState::ReadCurves() {
   }
   for (int i = 0; i < FPumps.Count(); ++i) {
     const qint64 row = FPumps.Row(i);
-    for (int w = 3; w + 1 < FPumps.Width(); ++w)
+    for (int w = 3; w + 1 < FPumps.WordCount(row); ++w)
       if (FPumps.Word(row, w).toUpper() == QLatin1String("HEAD"))
         headCurves.insert(Key(FPumps.Word(row, w + 1)));
   }
@@ -199,7 +211,7 @@ void TState::ReadCurves() {
       for (int w = 1; w <= 2; ++w) {
         double d = 0;
         if (const QStringView v = FCurves.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
-          throw ERvError(QStringLiteral("Не число: ") + v.toString());
+          throw ERvError(QStringLiteral("Не число: ") + MessageText::Shown(v));
       }
     });
     for (int t = 0; t < 3; ++t) {
@@ -245,7 +257,7 @@ void TState::ReadJunctions() {
       const QString demand = FDemands.Word(d, 1);
       double v = 0;
       if (!TryStrToFloat(demand, v))
-        throw ERvError(QStringLiteral("Не число: ") + demand + QStringLiteral(" (") + FDemands.Where(d) + QLatin1Char(')'));
+        throw ERvError(QStringLiteral("Не число: ") + MessageText::Shown(demand) + QStringLiteral(" (") + FDemands.Where(d) + QLatin1Char(')'));
       FJunc.Sem->Put(FJunc["Demand"], obj, demand, n);
       FJunc.Sem->Put(FJunc["Pattern"], obj,
                      PatternRef(DPat, FDemands.Word(d, 2), "Не найдена неравномерность потребления ("), n);
@@ -264,29 +276,52 @@ void TState::ReadJunctions() {
   FJunc.Layer->Visible = true;
 }
 
+void TState::CheckTanks() {
+  // EPANET reads a row of an id, an elevation and perhaps a head pattern as
+  // a reservoir; a row with some but not all of the levels and the diameter
+  // it refuses.
+  for (int i = 0; i < FTanks.Count(); ++i)
+    if (const int n = FTanks.WordCount(i); n > 3 && n < 6)
+      throw ERvError(QStringLiteral("Неполная строка бака (%1, %2): нужны отметка, начальный, минимальный и "
+                                    "максимальный уровни и диаметр")
+                         .arg(FTanks.Where(i), MessageText::Shown(FTanks.Word(i, 0))));
+}
+
 void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
   if (!S.Present())
     return;
   T.Layer->FastMode();
+  FRes.Layer->FastMode();
   const char *tankCols[] = {"Elevation", "InitLevel", "MinLevel", "MaxLevel", "Diameter", "MinVol"};
   for (int i = 0; i < S.Count(); ++i) {
     const qint64 row = S.Row(i);
     const QString id = S.Word(row, 0);
     const TWhere where{&S, row};
-    AtLine(where, id, [&] {
-      const qint64 obj = AddNode(T, id, S, row);
-      if (IsTank) {
+    AtLine(where, MessageText::Shown(id), [&] {
+      // A tank row without levels is a reservoir, as EPANET reads it.
+      const bool reservoir = !IsTank || S.WordCount(row) <= 3;
+      if (IsTank && reservoir)
+        Skip(QStringLiteral("Бак без уровней и диаметра импортирован как резервуар (так его читает EPANET)"),
+             where.Text() + QStringLiteral(": ") + MessageText::Shown(id));
+      const qint64 obj = AddNode(reservoir ? FRes : T, id, S, row);
+      if (!reservoir) {
         for (int w = 0; w < 6; ++w)
           Put(T, T[tankCols[w]], obj, S.WordView(row, w + 1), where);
         // "*" stands for no volume curve when an overflow word follows.
         if (const QString curve = S.Word(row, 7); S.Width() >= 8 && curve != QLatin1String("*"))
           Put(T, T["Curve"], obj, CurveRef(SCurves, curve), where);
-        if (S.WordCount(row) > 8)
-          Skip(QStringLiteral("Перелив бака не импортирован"), where.Text());
+        // NO, the engine's own choice, loses nothing; the model has no overflow.
+        const QString overflow = S.Word(row, 8);
+        if (!overflow.isEmpty() && overflow.compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0)
+          Skip(QStringLiteral("Перелив бака не импортирован"), where.Text() + QStringLiteral(": ") +
+                                                                  MessageText::Shown(overflow));
+        if (S.WordCount(row) > 9)
+          Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
       } else {
-        Put(T, T["Elevation"], obj, S.WordView(row, 1), where);
+        Put(FRes, FRes["Elevation"], obj, S.WordView(row, 1), where);
         if (S.Width() >= 3)
-          Put(T, T["Pattern"], obj, PatternRef(PPat, S.Word(row, 2), "Не найдена неравномерность давления ("), where);
+          Put(FRes, FRes["Pattern"], obj, PatternRef(PPat, S.Word(row, 2), "Не найдена неравномерность давления ("),
+              where);
       }
     });
   }
@@ -354,32 +389,26 @@ void TState::ReadPumps() {
       Put(FPump, FPump["Head"], obj, FPumps.WordView(row, w), where);
       ++w;
     }
-    bool hasHead = false, hasPower = false;
     for (; w < n; ++w) {
       const QString key = FPumps.Word(row, w).toUpper();
       const QString value = FPumps.Word(row, w + 1);
       if (key == QLatin1String("HEAD")) {
         Put(FPump, FPump["Curve"], obj, CurveRef(QHCurves, value), where);
-        hasHead = true;
       } else if (key == QLatin1String("PATTERN")) {
         Put(FPump, FPump["Pattern"], obj, PatternRef(SPat, value, "Не найдена неравномерность давления ("), where);
       } else if (key == QLatin1String("SPEED")) {
         Put(FPump, FPump["Speed"], obj, value, where);
       } else if (key == QLatin1String("POWER")) {
-        hasPower = true;
+        // With a head curve too, the curve counts, as EPANET reads it; the
+        // power is kept all the same.
+        Put(FPump, FPump["Power"], obj, value, where);
       } else {
-        Skip(QStringLiteral("Неизвестное слово строки насоса"), where.Text() + QStringLiteral(": ") + FPumps.Word(row, w));
+        Skip(QStringLiteral("Неизвестное слово строки насоса"), where.Text() + QStringLiteral(": ") +
+                                                                   MessageText::Shown(FPumps.Word(row, w)));
         continue;
       }
       ++w;
     }
-    // Each such pump is named: the model has no place for a power, and the
-    // engines refuse a pump without a head curve.
-    if (hasPower && !hasHead)
-      Skip(QStringLiteral("Насос %1 постоянной мощности: мощность не перенесена; модель не может быть рассчитана, "
-                          "пока насосу не задана напорная кривая")
-               .arg(id),
-           where.Text());
     for (qint64 s : FStatus.RowsBy(0, id)) {
       const QString v = FStatus.Word(s, 1);
       if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
@@ -571,8 +600,8 @@ void TState::ListUncarried(bool WithOptions) {
          {"Emitter Exponent", nullptr}, {"Quality", nullptr},          {"Diffusivity", nullptr},
          {"Tolerance", nullptr},       {"ExtraIter", nullptr},         {"SmoothPattern", nullptr},
          {"AllowPumpRev", nullptr},    {"Overdemand", nullptr},        {"MinStepFreq", nullptr},
-         {"PrecPress", nullptr},       {"PumpMinInp", nullptr},        {"Demand Model", "DDA"},
-         {"Minimum Pressure", "0"},    {"Required Pressure", "0.1"},   {"Pressure Exponent", "0.5"},
+         {"PrecPress", nullptr},       {"PumpMinInp", nullptr},        {"Demand Model", nullptr},
+         {"Minimum Pressure", nullptr}, {"Required Pressure", nullptr}, {"Pressure Exponent", nullptr},
          {"HeadError", "0"},           {"FlowChange", "0"},            {"Backflow Allowed", "YES"},
          {"Segments", "*"},            {"Hydraulics", "*"},            {"Map", "*"},
          {"Verify", "*"}}},

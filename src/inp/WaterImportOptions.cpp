@@ -3,10 +3,12 @@
 // so that the model computes as the file does; only a value that cannot be
 // read fails, naming its section, line and word.
 
+#include "inp/EngineTimes.h"
 #include "inp/LayerName.h"
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/DateTimeFormat.h"
 #include "core/AttributeTable.h"
@@ -67,6 +69,10 @@ const TKey kKeys[] = {
     {"ExtraIter", nullptr, "Options", "ExtraIter", TKind::Text, nullptr, ""},
     {"Tolerance", nullptr, "Options", "Tolerance", TKind::Text, nullptr, "0.01"},
     {"Diffusivity", nullptr, "Options", "Diffusivity", TKind::Text, nullptr, "1"},
+    {"Demand", "Model", "Options", "Demand Model", TKind::Text, nullptr, "DDA"},
+    {"Minimum", "Pressure", "Options", "Minimum Pressure", TKind::Text, nullptr, "0"},
+    {"Required", "Pressure", "Options", "Required Pressure", TKind::Text, nullptr, "0.1"},
+    {"Pressure", "Exponent", "Options", "Pressure Exponent", TKind::Text, nullptr, "0.5"},
     // The rows this program's own text adds: read back when present, never
     // given a default.
     {"Overdemand", nullptr, "Options", "Overdemand", TKind::Text, nullptr, nullptr},
@@ -76,30 +82,15 @@ const TKey kKeys[] = {
     {"Status", nullptr, "Report", "ReportType", TKind::Named, "Settings\bReportType", nullptr},
 };
 
-// Seconds of a time value; a unit word after a plain number names its unit
-// (hours when there is none).
 QString Seconds(const QString &Value, const QString &Unit) {
-  const QString u = Unit.toUpper();
-  if (!Value.contains(QLatin1Char(':')) && !u.isEmpty() && !u.startsWith(QLatin1String("HOUR"))) {
-    const double v = StrToFloat(Value);
-    const double mult = u.startsWith(QLatin1String("SEC")) ? 1 : u.startsWith(QLatin1String("MIN")) ? 60
-                        : u.startsWith(QLatin1String("DAY"))                                          ? 86400
-                                                                                                      : 3600;
-    return QString::number(RoundToInt64(v * mult));
-  }
-  const QString s = TimeTextToSeconds(Value);
-  if (s.isEmpty())
-    throw ERvError(QStringLiteral("Неверный формат времени"));
-  return s;
+  return QString::number(Inp::SpanSeconds(Value, Unit));
 }
 
 QString ClockSeconds(const QString &Value, const QString &Suffix) {
-  const QString s = Suffix.toUpper();
-  if (Value == QLatin1String("12") && s == QLatin1String("AM"))
-    return QStringLiteral("0");
-  if (s == QLatin1String("PM") && Value != QLatin1String("12"))
-    return QString::number(StrToInt64(Seconds(Value, QString())) + 43200);
-  return Seconds(Value, QString());
+  const qint64 s = Inp::ClockSeconds(Value, Suffix);
+  if (s < 0)
+    throw ERvError(QStringLiteral("Неверный формат времени"));
+  return QString::number(s);
 }
 
 } // namespace
@@ -193,10 +184,28 @@ void TState::ReadWaterOptions() {
       }
     } catch (const std::exception &e) {
       throw ERvError(QStringLiteral("Ошибка импорта настроек: ") + FailureText(e) + QStringLiteral(" (") +
-                     (where.Row < 0 ? s.Name() : where.Text()) + QStringLiteral(", ") + value + QLatin1Char(')'));
+                     (where.Row < 0 ? s.Name() : where.Text()) + QStringLiteral(", ") + MessageText::Shown(value) +
+                     QLatin1Char(')'));
     }
   }
   ReadQualityOption(option, row);
+  ZeroReportStep(option, row);
+}
+
+void TState::ZeroReportStep(const TTarget &Option, qint64 Row) {
+  // EPANET reads a report step of 0 as the pattern step (an hour when that
+  // is not set either); a model with none would not run at all.
+  const int report = Option.Sem->ColID(QStringLiteral("Report Timestep")),
+            pattern = Option.Sem->ColID(QStringLiteral("Pattern Timestep"));
+  Option.Sem->LastErr.clear();
+  if (report <= 0 || Option.Sem->Get(report, Row, -1).trimmed() != QLatin1String("0"))
+    return;
+  qint64 step = 0;
+  if (pattern <= 0 || !TryStrToInt64(Option.Sem->Get(pattern, Row, -1).trimmed(), step) || step <= 0)
+    step = 3600;
+  Option.Sem->Put(report, Row, QString::number(step), 0);
+  Skip(QStringLiteral("Нулевой шаг отчета принят равным шагу графиков, как его читает EPANET"),
+       QStringLiteral("[TIMES] REPORT TIMESTEP: ") + SecondsToTimeTextHMS(qint32(step)));
 }
 
 void TState::ReadQualityOption(const TTarget &Option, qint64 Row) {

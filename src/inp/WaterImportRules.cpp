@@ -1,15 +1,21 @@
 // Water import: controls and rules become rule objects through the rule
 // templates. A control acts when its condition turns true, a rule at the
-// rule step, so the results may differ; the import says so once. What no
+// rule step, so the results may differ; the import says so once. A control
+// that acts at the start (its time 0, the start's clock time, a tank level
+// its initial level satisfies) acts before the first solution, where no rule
+// does: it gives its link the initial state instead, and keeps its rule only
+// when the rule can act later. What no
 // rule can say is listed instead of failing the import: a control of an
 // unknown form, and a whole rule one of whose conditions no template
 // represents (a rule kept without one of its conditions would act when the
 // file's rule would not).
 
+#include "inp/EngineTimes.h"
 #include "inp/LayerName.h"
 #include "inp/WaterImportState.h"
 
 #include "core/Errors.h"
+#include "core/MessageText.h"
 #include "core/Numbers.h"
 #include "core/DateTimeFormat.h"
 #include "core/AttributeTable.h"
@@ -86,7 +92,7 @@ public:
   QString LinkRef(const QString &Id) const {
     const auto it = St.Links.constFind(TState::Key(Id));
     if (it == St.Links.constEnd())
-      throw ERvError(QStringLiteral("Ошибка поиска объекта при импорте правила ") + Id);
+      throw ERvError(QStringLiteral("Ошибка поиска объекта при импорте правила ") + MessageText::Shown(Id));
     return TAlphaRender::EncodeObj(it->Layer, it->ID);
   }
 
@@ -98,14 +104,12 @@ private:
   TTarget FTemplates;
 };
 
-// Seconds of a time value with its AM or PM word, as a 24-hour time text.
+// A clock time with its AM or PM word as a 24-hour time text.
 QString ClockValue(const QString &Value, const QString &Suffix) {
-  qint64 secs = StrToInt64Default(TimeTextToSeconds(Value), 0);
-  if (Suffix == QLatin1String("PM") && secs < 43200)
-    secs += 43200;
-  else if (Suffix == QLatin1String("AM") && secs >= 43200)
-    secs -= 43200;
-  return SecondsToTimeTextHMS(qint32(secs));
+  const qint64 secs = Inp::ClockSeconds(Value, Suffix);
+  if (secs < 0)
+    throw ERvError(QStringLiteral("Неверный формат времени: ") + MessageText::Shown(Value + QLatin1Char(' ') + Suffix));
+  return SecondsToTimeTextHMS(qint32(secs % 86400));
 }
 
 // The full layer names, in upper case, whose templates may say a condition
@@ -140,28 +144,92 @@ const QString &ControlsNote() {
 
 } // namespace
 
+qint64 TState::StartClock() const {
+  // The clock time at which the file's run starts, as its [TIMES] gives it.
+  TSection times(Set, "Times");
+  for (int i = 0; i < times.Count(); ++i)
+    if (times.Word(i, 0).compare(QLatin1String("START"), Qt::CaseInsensitive) == 0 &&
+        times.Word(i, 1).compare(QLatin1String("CLOCKTIME"), Qt::CaseInsensitive) == 0)
+      return std::max<qint64>(0, Inp::ClockSeconds(times.Word(i, 2), times.Word(i, 3))) % 86400;
+  return 0;
+}
+
+bool TState::HoldsAtStart(const TRef &Tank, const QString &Rel, const QString &Value) const {
+  // The tank starts at its initial level; its level controls compare with
+  // that, as EPANET's first solution does (the volume of a level rises with
+  // it, so the levels compare as the volumes do).
+  if (Tank.Layer != FTank.Layer)
+    return false;
+  const int c = FTank.Sem->ColID(QStringLiteral("InitLevel"));
+  FTank.Sem->LastErr.clear();
+  double level = 0, limit = 0;
+  if (c <= 0 || !TryStrToFloat(FTank.Sem->Get(c, Tank.ID, -1), level) || !TryStrToFloat(Value, limit))
+    return false;
+  return Rel == QLatin1String("ABOVE") ? level >= limit : Rel == QLatin1String("BELOW") && level <= limit;
+}
+
+void TState::ActAtStart(const TRef &Link, const QString &Setting) {
+  const QString word = Setting.toUpper();
+  const bool open = word == QLatin1String("OPEN"), closed = word == QLatin1String("CLOSED");
+  double v = 0;
+  const bool number = !open && !closed && TryStrToFloat(Setting, v);
+  const TTarget *t = Link.Layer == FPump.Layer ? &FPump : Link.Layer == FValve.Layer ? &FValve : &FPipe;
+  const auto put = [&](const char *Col, const QString &Value) { t->Sem->Put((*t)[Col], Link.ID, Value, 0); };
+  const QString openId = IdByName(FStatusNames, QStringLiteral("Open")),
+                closedId = IdByName(FStatusNames, QStringLiteral("Closed"));
+  if (t == &FValve && number) {
+    // A valve given a setting is active at it.
+    put("Setting", Setting);
+    put("Status", QString());
+  } else if (t == &FPump) {
+    // An opened pump runs at full speed, a pump given a speed at that speed.
+    const bool runs = open || (number && v > 0);
+    put("Status", runs ? openId : closedId);
+    const QString speed = t->Sem->Get((*t)["Speed"], Link.ID, -1);
+    if (runs && (number || !speed.isEmpty()))
+      put("Speed", number ? Setting : QStringLiteral("1"));
+  } else if (open || closed || number) {
+    put("Status", open || (number && v != 0) ? openId : closedId);
+  }
+}
+
 void TState::ReadWaterControls() {
   TSection s(Set, "Controls");
   if (!s.Present())
     return;
   TRuleWriter w(*this);
   const QString tank = Full("Model", "Tank"), pump = Full("Model", "Pump"), junction = Full("Model", "Junction");
+  const qint64 startClock = StartClock();
+  const int disabledCol = std::max(0, w.Rule.Sem->ColID(QStringLiteral("Disabled")));
+  w.Rule.Sem->LastErr.clear();
   for (int k = 0; k < s.Count(); ++k) {
     const qint64 row = s.Row(k);
     const QString where = s.Where(row);
+    // A control switched off is kept switched off.
+    const bool disabled = s.Word(row, s.WordCount(row) - 1).compare(QLatin1String("DISABLED"), Qt::CaseInsensitive) == 0;
     const QString word4 = s.Word(row, 4).toUpper(), elemId = s.Word(row, 5).toUpper();
     const QString rel = s.Word(row, 6).toUpper(), value = s.Word(row, 7).toUpper();
+    const QString unit = disabled && s.WordCount(row) == 7 ? QString() : s.Word(row, 6);
     const bool timed = word4 == QLatin1String("TIME") || word4 == QLatin1String("CLOCKTIME");
     qint64 tpl = -1;
     TRef elem;
     QString ifValue = value;
+    bool atStart = false, onlyAtStart = false;
     if (timed) {
       // A time control acts once at its time, a clock control every day at
       // its clock time: the rules "SYSTEM TIME =" and "SYSTEM CLOCKTIME =" do.
       try {
-        ifValue = word4 == QLatin1String("TIME")
-                      ? SecondsToTimeTextHMS(qint32(StrToInt64(TimeTextToSeconds(s.Word(row, 5)))))
-                      : ClockValue(s.Word(row, 5), rel);
+        if (word4 == QLatin1String("TIME")) {
+          const qint64 at = Inp::SpanSeconds(s.Word(row, 5), unit);
+          ifValue = SecondsToTimeTextHMS(qint32(at));
+          atStart = onlyAtStart = at == 0;
+        } else {
+          const qint64 at = Inp::ClockSeconds(s.Word(row, 5), unit);
+          if (at < 0)
+            throw ERvError(QStringLiteral("Неверный формат времени"));
+          ifValue = SecondsToTimeTextHMS(qint32(at % 86400));
+          atStart = at % 86400 == startClock;
+        }
       } catch (const std::exception &) {
         Skip(QStringLiteral("Управление не перенесено"), where);
         continue;
@@ -184,9 +252,11 @@ void TState::ReadWaterControls() {
       if (kind == tank || kind == pump || kind == junction)
         tpl = w.Find(kind, property, rel, false);
       if (tpl >= 0 && !elem.Layer) {
-        Skip(QStringLiteral("Управление не перенесено: нет объекта условия"), where + QStringLiteral(": ") + elemId);
+        Skip(QStringLiteral("Управление не перенесено: нет объекта условия"),
+             where + QStringLiteral(": ") + MessageText::Shown(elemId));
         continue;
       }
+      atStart = kind == tank && HoldsAtStart(elem, rel, value);
     }
     if (tpl < 0) {
       Skip(QStringLiteral("Управление не перенесено"), where);
@@ -194,6 +264,15 @@ void TState::ReadWaterControls() {
     }
     try {
       const QString then = w.LinkRef(s.Word(row, 1).toUpper());
+      // What acts at the start becomes the link's initial state: no rule acts
+      // before the first rule step.
+      if (atStart && !disabled) {
+        const auto link = Links.constFind(Key(s.Word(row, 1)));
+        ActAtStart(*link, s.Word(row, 2));
+        Skip(QStringLiteral("Управления, действующие в начале расчета, заданы начальным состоянием звеньев"), where);
+        if (onlyAtStart)
+          continue; // a rule of time 0 would never act
+      }
       const qint64 rule = w.NewRule(QStringLiteral("Control ") + QString::number(k));
       w.AddLine(rule, "LogOp", QStringLiteral("IF"), 0);
       w.AddLine(rule, "Template", QString::number(tpl), 0);
@@ -201,6 +280,8 @@ void TState::ReadWaterControls() {
       w.AddLine(rule, "IfVal", ifValue, 0);
       w.AddLine(rule, "Then", then, 0);
       w.AddLine(rule, "ThenVal", s.Word(row, 2).toUpper(), 0);
+      if (disabled && disabledCol > 0)
+        w.Rule.Sem->Put(disabledCol, rule, QStringLiteral("1"), 0);
       Skip(ControlsNote(), where);
     } catch (const std::exception &e) {
       throw ERvError(FailureText(e) + QStringLiteral(" (") + where + QLatin1Char(')'));

@@ -37,9 +37,20 @@ public:
   void ReadWaterOptions();
   // "Quality" of [Options] into the option row's quality type and trace node.
   void ReadQualityOption(const TTarget &Option, qint64 Row);
+  // The start clock of the file's run, seconds of the day.
+  qint64 StartClock() const;
+  // Whether a level control of Tank holds at its initial level.
+  bool HoldsAtStart(const TRef &Tank, const QString &Rel, const QString &Value) const;
+  // The state a control that acts at the start gives its link, as the
+  // link's own initial status, speed or setting.
+  void ActAtStart(const TRef &Link, const QString &Setting);
+  // A report step of 0 in the option row as EPANET reads it.
+  void ZeroReportStep(const TTarget &Option, qint64 Row);
 
 private:
   void CheckLayers(bool WithOptions);
+  // Tank rows EPANET refuses.
+  void CheckTanks();
   void ReadPatterns();
   void ReadCurves();
   void ReadJunctions();

@@ -1,16 +1,18 @@
 #include "map/LoadWarnings.h"
 
+#include "core/MessageText.h"
+
 void TLoadWarnings::Add(const QString &Text, const QString &Example) {
   int pos = FIndex.value(Text, -1);
   if (pos < 0) {
     pos = int(FItems.size());
     FIndex.insert(Text, pos);
-    FItems.push_back(TItem{Text, {}, 0});
+    FItems.push_back(TItem{MessageText::Cut(Text, MaxTextChars), {}, 0});
   }
   TItem &item = FItems[size_t(pos)];
   ++item.Count;
   if (!Example.isEmpty() && item.Examples.size() < MaxExamples)
-    item.Examples.append(Example);
+    item.Examples.append(MessageText::Cut(Example, MaxExampleChars));
 }
 
 int TLoadWarnings::Occurrences(const QString &Text) const {

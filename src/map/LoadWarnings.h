@@ -2,7 +2,8 @@
 // TLoadWarnings: the problems a long operation (opening or saving a project)
 // meets and goes on with, collected so that the user sees them once, as a
 // list, instead of one message box per line. Repeats of one text are counted;
-// the first few places where it arose are kept as examples.
+// the first few places where it arose are kept as examples. Texts and
+// examples are kept cut to a readable length, whatever values they quote.
 
 #include <QHash>
 #include <QString>
@@ -13,6 +14,8 @@
 class TLoadWarnings {
 public:
   static constexpr int MaxExamples = 3;
+  static constexpr int MaxTextChars = 300;
+  static constexpr int MaxExampleChars = 160;
 
   // Counts one occurrence of Text; Example (for instance "запись 12") names
   // the place and is kept while fewer than MaxExamples are kept for Text.

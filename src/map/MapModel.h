@@ -347,6 +347,10 @@ protected:
   void AddSelectionList(const QString &RelPath, TIntList &AddrMap);
   void CompleteDeviceLayer();
   void CompleteQualityColumns();
+  // The pumps' constant power and the options of pressure-driven demand.
+  void CompletePowerAndDemandModel();
+  // The outfalls of a fixed stage.
+  void CompleteFixedOutfalls();
   // The object columns of the water rules (If, Then, Else) typed OBJ, with
   // the references of a file that typed them as text translated.
   void RuleReferenceColumns(const TIntList &AddrMap);

@@ -137,4 +137,25 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
   // 17-18.
   SetEditorCell(GetLayer(Full("Edit", "Junction")), name, S("Default"), S("J#"));
   CompleteDeviceLayer();
+  // 19.
+  CompleteFixedOutfalls();
+}
+
+void TAlphaRender::CompleteFixedOutfalls() {
+  // An outfall of a fixed stage carries its stage; without it such a model
+  // could not run at all.
+  if (TMemTable *sem = LayerSem(Full("Settings", "OutfallType"))) {
+    const int nameCol = ColOf(sem, "Name"), captCol = ColOf(sem, "Capt");
+    qint64 id = 0;
+    if (nameCol > 0 && !sem->Find(nameCol, S("FIXED"), id)) {
+      id = sem->NextID();
+      sem->Add(id);
+      sem->Put(nameCol, id, S("FIXED"), 0);
+      if (captCol > 0)
+        sem->Put(captCol, id, S("Фиксированный уровень"), 0);
+    }
+  }
+  AddColumns(Full("Model", "Outfall"), {ColumnDef(S("Stage"), S("Уровень выпуска"), QStringLiteral("F"))});
+  EnsureEditorRow(GetLayer(Full("Edit", "Outfall")), S("Stage"),
+                  {{QStringLiteral("Hint"), S("Отметка уровня воды выпуска FIXED, м")}});
 }

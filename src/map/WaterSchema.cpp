@@ -310,6 +310,27 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
         }
     }
   }
+  // 40.
+  CompletePowerAndDemandModel();
+}
+
+void TAlphaRender::CompletePowerAndDemandModel() {
+  // Constant-power pumps and pressure-driven demand, which the engines take
+  // from the text: without them such a network could not run at all.
+  const QString f = QStringLiteral("F");
+  AddColumns(Full("Model", "Pump"), {ColumnDef("Power", S("Мощность"), f)});
+  EnsureHintedRows(GetLayer(Full("Edit", "Pump")),
+                   {{"Power", "Постоянная мощность насоса без напорной кривой (кВт, в единицах США - л.с.)"}});
+  AddColumns(Full("Model", "Option"),
+             {ColumnDef("Demand Model", S("Модель потребления"), QStringLiteral("C")),
+              ColumnDef("Minimum Pressure", S("Давление без отбора"), f),
+              ColumnDef("Required Pressure", S("Давление полного отбора"), f),
+              ColumnDef("Pressure Exponent", S("Показатель отбора от давления"), f)});
+  EnsureHintedRows(GetLayer(Full("Edit", "Option")),
+                   {{"Demand Model", "DDA - отбор по заданию, PDA - отбор зависит от давления"},
+                    {"Minimum Pressure", "Давление, ниже которого отбора нет (PDA)"},
+                    {"Required Pressure", "Давление, при котором отбор полный (PDA)"},
+                    {"Pressure Exponent", "Показатель степени зависимости отбора от давления (PDA)"}});
 }
 
 void TAlphaRender::CompleteDeviceLayer() {

@@ -128,6 +128,38 @@ TEST_F(EngineFiles, TheImportAsksOnceKeepsTheOptionsOnNoAndTellsWhatItLeft) {
   }
 }
 
+// A list longer than a box shows there only its beginning; the whole list
+// goes to the log.
+TEST_F(EngineFiles, ALongListGoesToTheLogWithAShortBox) {
+  QStringList lines{"[Junctions]", "J1 1", "[Coordinates]"};
+  for (int i = 0; i < 40; ++i)
+    lines << QStringLiteral("X%1 1 1").arg(i); // one line of warnings: rows that name no node
+  for (int i = 0; i < 20; ++i) // a line of warnings each
+    lines << QStringLiteral("[Section%1]").arg(i) << QStringLiteral("x");
+  const QString file = Path(QStringLiteral("many.inp"));
+  Write(file, lines.join(QStringLiteral("\r\n")).toLatin1());
+  TAlphaRender m;
+  NewWaterModel(m);
+  TEngineFiles files(m);
+  QStringList logged;
+  files.Hooks.Log = [&](const QString &Line) { logged << Line; };
+  Said.Reply = TAnswer::No;
+  files.ImportWaterFile(file);
+  ASSERT_EQ(Said.Messages.size(), 1);
+  const QString box = Said.Messages.first();
+  EXPECT_EQ(box.count(QLatin1Char('\n')), TEngineFiles::kBoxLines + 1) << box.toStdString();
+  EXPECT_TRUE(box.contains(QStringLiteral("полный список - в журнале"))) << box.toStdString();
+  ASSERT_GT(logged.size(), TEngineFiles::kBoxLines + 1);
+  EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Импорт модели: замечаний "))) << logged.first().toStdString();
+  EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: [SECTION19], строка 1: x")))
+      << logged.join('\n').toStdString();
+  // A list that fits stays whole in the box, and nothing goes to the log.
+  bool whole = false;
+  const QString small = TEngineFiles::WarningBox(logged.mid(1, TEngineFiles::kBoxLines), whole);
+  EXPECT_TRUE(whole);
+  EXPECT_FALSE(small.contains(QStringLiteral("журнале")));
+}
+
 TEST_F(EngineFiles, AByteOrderMarkDecidesTheTextAndAFailureStillRefreshes) {
   TAlphaRender m;
   NewWaterModel(m);

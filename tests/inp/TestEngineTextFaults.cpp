@@ -1,9 +1,9 @@
 // What engine texts lost or broke on the way in and out, one small network
-// per fault: a pump the engines cannot run is named, a valve keeps its curve,
+// per fault: a constant-power pump keeps its power, a valve keeps its curve,
 // data goes where the model keeps it and the rest is listed, long patterns
 // come in at once, controls and rules become rules that act as the file's,
 // nodes without coordinates lie nowhere, names stay single words, and the
-// sewer text's older words and unkeepable outfalls are told.
+// sewer text's older words, fixed outfalls and unkeepable ones are told.
 
 #include "InpTestKit.h"
 
@@ -58,17 +58,23 @@ struct TCase {
 
 TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
   const TCase cases[] = {
-      {"a constant-power pump is named and blocks the run until it gets a head curve",
-       kNet + QStringList{"[Pumps]", "U1 R1 J2 POWER 5", "U2 R1 J1 POWER 3 SPEED 1.1"},
+      {"a constant-power pump keeps its power and the texts write it; with a head curve the curve counts",
+       kNet + QStringList{"[Pumps]", "U1 R1 J2 POWER 5", "U2 R1 J1 POWER 3 SPEED 1.1", "U3 R1 J1 HEAD C1 POWER 4",
+                          "[Curves]", "C1 10 50"},
        [](TAlphaRender &M, const TImported &R) {
          EXPECT_EQ(R.Failure, QString());
-         const QString all = Joined(R.Warnings);
-         for (const char *pump : {"U1", "U2"})
-           EXPECT_TRUE(all.contains(QStringLiteral("Насос %1 постоянной мощности: мощность не перенесена; модель не может "
-                                                   "быть рассчитана, пока насосу не задана напорная кривая")
-                                        .arg(QLatin1String(pump))))
-               << all.toStdString();
-         EXPECT_EQ(SemOf(M, "Model", "Pump")->Count(), 2);
+         EXPECT_TRUE(R.Warnings.isEmpty()) << Joined(R.Warnings).toStdString();
+         TMemTable *pumps = SemOf(M, "Model", "Pump");
+         const char *powers[][2] = {{"U1", "5"}, {"U2", "3"}, {"U3", "4"}};
+         for (const auto &[pump, power] : powers)
+           EXPECT_EQ(Cell(pumps, "Power", RowOf(pumps, "Name", QString::fromLatin1(pump))), QString::fromLatin1(power));
+         const QStringList rows = Rows(ExportWater(M, true), QStringLiteral("Pumps"));
+         ASSERT_EQ(rows.size(), 3);
+         EXPECT_TRUE(rows[0].startsWith(QStringLiteral("U1 R1 J2")) && rows[0].endsWith(QStringLiteral(" Power 5")))
+             << rows[0].toStdString();
+         EXPECT_TRUE(rows[1].contains(QStringLiteral("Speed 1.1 Power 3"))) << rows[1].toStdString();
+         EXPECT_TRUE(rows[2].contains(QStringLiteral("Head C1")) && !rows[2].contains(QStringLiteral("Power")))
+             << rows[2].toStdString();
        }},
       {"a general-purpose valve keeps its head-loss curve",
        kNet + QStringList{"[Valves]", "V1 J1 J2 100 GPV HL 0", "[Curves]", "HL 0 0", "HL 10 2"},
@@ -83,7 +89,7 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          EXPECT_TRUE(Rows(ExportWater(M), QStringLiteral("Curves")).first().startsWith(QString::number(curve) + ' '));
          // Without its curve the export stops, naming the valve.
          valve->Put(valve->ColID("Setting"), valve->GetKey(0), QString(), 0);
-         EXPECT_TRUE(FailureOf([&] { ExportWater(M); }).startsWith(QStringLiteral("Клапану общего вида V1 не задана кривая")));
+         EXPECT_TRUE(FailureOf([&] { ExportWater(M); }).startsWith(QStringLiteral("Клапану общего вида «V1» не задана кривая")));
        }},
       {"data goes where the model keeps it, the rest is listed unless it is the default",
        kNet + QStringList{"[Patterns]", "Q1 1 2", "[Quality]", "J1 0.5", "R1 1.2", "[Sources]", "R1 SETPOINT 2 Q1",
@@ -106,12 +112,18 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          EXPECT_EQ(Cell(opt, "Junction", opt->GetKey(0)), QString::number(RowOf(junc, "Name", QStringLiteral("J2"))));
          EXPECT_EQ(Cell(opt, "ReportType", opt->GetKey(0)),
                    QString::number(RowOf(SemOf(M, "Settings", "ReportType"), "Name", "Yes")));
+         // Pressure-driven demand is carried, and written back.
+         EXPECT_EQ(Cell(opt, "Demand Model", opt->GetKey(0)), "PDA");
+         EXPECT_EQ(Cell(opt, "Required Pressure", opt->GetKey(0)), "20");
+         const QStringList options = Rows(ExportWater(M), QStringLiteral("Options"));
+         for (const char *row : {"Demand Model PDA", "Minimum Pressure 0", "Required Pressure 20", "Pressure Exponent 0.5"})
+           EXPECT_TRUE(options.contains(QString::fromLatin1(row))) << row << "\n" << Joined(options).toStdString();
          const QString all = Joined(R.Warnings);
-         for (const char *listed : {"Не перенесено: [OPTIONS] DEMAND MODEL", "Не перенесено: [OPTIONS] REQUIRED PRESSURE",
-                                    "Не перенесено: [TIMES] RULE TIMESTEP", "Не перенесено: [ENERGY] GLOBAL PATTERN",
+         for (const char *listed : {"Не перенесено: [TIMES] RULE TIMESTEP", "Не перенесено: [ENERGY] GLOBAL PATTERN",
                                     "Не перенесено: [REPORT] SUMMARY", "Не перенесено: [LEAKAGE]", "Раздел [TITLE] не перенесен"})
            EXPECT_TRUE(all.contains(QString::fromUtf8(listed))) << listed << "\n" << all.toStdString();
-         for (const char *unlisted : {"MINIMUM PRESSURE", "PRESSURE EXPONENT", "STATISTIC", "MIXING", "PAGE", "QUALITY"})
+         for (const char *unlisted : {"DEMAND MODEL", "MINIMUM PRESSURE", "REQUIRED PRESSURE", "PRESSURE EXPONENT",
+                                      "STATISTIC", "MIXING", "PAGE", "QUALITY"})
            EXPECT_FALSE(all.contains(QString::fromUtf8(unlisted))) << unlisted << "\n" << all.toStdString();
        }},
       {"a long pattern, one multiplier a line",
@@ -221,9 +233,10 @@ TEST_F(EngineTextFaults, NoPlaceStaysRefusedForNanAndOtherInfinities) {
   EXPECT_TRUE(IsNoPlace(g.GetPoint(0)));
 }
 
-// The sewer text: the older routing words read as the engine reads them; an
-// outfall the model cannot keep is named, and the export tells it has no type.
-TEST_F(EngineTextFaults, SewerRoutingWordsAndUnkeepableOutfalls) {
+// The sewer text: the older routing words read as the engine reads them; a
+// fixed outfall keeps its stage, a tidal one is named and the export names it
+// as the user named it.
+TEST_F(EngineTextFaults, SewerRoutingWordsAndOutfallStages) {
   const struct {
     const char *Word, *Routing;
   } words[] = {{"KW", "KINWAVE"}, {"EKW", "KINWAVE"}, {"NF", "STEADY"}, {"DW", "DYNWAVE"}, {"dynwave", "DYNWAVE"}};
@@ -231,9 +244,10 @@ TEST_F(EngineTextFaults, SewerRoutingWordsAndUnkeepableOutfalls) {
     TAlphaRender m;
     NewSewageModel(m);
     TMultyTable set;
-    set.ImportFromINP({"[JUNCTIONS]", "J1 5 3", "[OUTFALLS]", "O1 1 FIXED 2 NO", "O2 1 FREE NO", "[CONDUITS]",
-                       "C1 J1 O1 100 0.013 0 0", "[OPTIONS]", QStringLiteral("FLOW_ROUTING ") + QLatin1String(w.Word),
-                       "ROUTING_STEP 60", "START_DATE 01/01/2004", "START_TIME 6:00", "END_DATE 12/31/2006"});
+    set.ImportFromINP({"[JUNCTIONS]", "J1 5 3", "[OUTFALLS]", "O1 1 FIXED 2 NO", "O2 1 FREE NO", "O3 1 TIDAL TC1 NO",
+                       "[CONDUITS]", "C1 J1 O1 100 0.013 0 0", "[OPTIONS]",
+                       QStringLiteral("FLOW_ROUTING ") + QLatin1String(w.Word), "ROUTING_STEP 60",
+                       "START_DATE 01/01/2004", "START_TIME 6:00", "END_DATE 12/31/2006"});
     TLoadWarnings warnings;
     ImportSewageModel(m, set, warnings);
     TMemTable *opt = SemOf(m, "Model", "Option");
@@ -245,13 +259,18 @@ TEST_F(EngineTextFaults, SewerRoutingWordsAndUnkeepableOutfalls) {
               QString::number(RowOf(SemOf(m, "Settings", "FlowRout"), "Name", QString::fromLatin1(w.Routing))))
         << w.Word;
     const QString all = Joined(warnings.Lines());
-    EXPECT_TRUE(all.contains(QStringLiteral("Выпуск O1 типа FIXED: уровень не перенесен; модель не может быть "
+    EXPECT_TRUE(all.contains(QStringLiteral("Выпуск O3 типа TIDAL: уровень не перенесен; модель не может быть "
                                             "экспортирована или рассчитана, пока выпуску не задан другой тип")))
         << all.toStdString();
-    EXPECT_EQ(warnings.Count(), 2) << all.toStdString(); // the outfall, and the nodes without coordinates
-    const QString o1 = QString::number(RowOf(SemOf(m, "Model", "Outfall"), "Name", QStringLiteral("O1")));
+    EXPECT_EQ(warnings.Count(), 2) << all.toStdString(); // the tidal outfall, and the nodes without coordinates
+    TMemTable *outfalls = SemOf(m, "Model", "Outfall");
+    const qint64 o1 = RowOf(outfalls, "Name", QStringLiteral("O1"));
+    EXPECT_EQ(Cell(outfalls, "Stage", o1), "2");
     const QString failure = FailureOf([&] { ExportSewageText(m, 0); });
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не задан тип выпуска: выпуск ") + o1 + ';')) << failure.toStdString();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не задан тип выпуска: выпуск «O3»;"))) << failure.toStdString();
+    EXPECT_EQ(m.GetLayer(Full("Model", "Outfall"))->DelGeom(RowOf(outfalls, "Name", QStringLiteral("O3"))), QString());
+    const QStringList rows = SectionLines(ExportSewageText(m, 0), QStringLiteral("Outfalls"));
+    EXPECT_EQ(rows.first(), QString::number(o1) + QStringLiteral(" 1 FIXED 2 NO")) << Joined(rows).toStdString();
     History->Clear();
   }
 }

@@ -249,7 +249,7 @@ TEST_F(HeatExport, FailuresStopTheExportNamingTheirCause) {
          h.Pipe->NewGeom(g, &id);
          h.Pipe->SetMaster(id, true, h.Junc, 1);
        },
-       "Звено не привязано к узлам: Трубы, объект 13"},
+       "Звено (объект 13) не привязано к узлам (Трубы)"},
       {[](THeatModel &h) {
          h.Pipe->Sem()->SetType(h.Pipe->Sem()->ColID(QStringLiteral("OrificeWidth")), QStringLiteral("C"));
          Put(h.Pipe, 7, {{"OrificeWidth", "толстая"}});

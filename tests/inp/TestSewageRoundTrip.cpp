@@ -1,7 +1,7 @@
 // The generated sewer networks imported into a model made from the template
 // and exported again: with names the file comes back byte for byte, with ids
-// the same text up to a consistent renaming; a FIXED outfall stops the export
-// naming it.
+// the same text up to a consistent renaming, FIXED outfalls with their stage
+// included.
 
 #include "InpTestKit.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 struct TNet {
   const char *Name;
-  bool FixedOutfall;
   // The file lists a loss row out of its conduit's order; the export writes
   // the rows in conduit order.
   bool LossesOutOfOrder = false;
@@ -61,13 +60,6 @@ TEST_P(TSewageRoundTrip, TheFileComesBack) {
   ReadText(file, original);
   TLoadWarnings warnings;
   ImportSewageModel(m, file, warnings);
-  if (net.FixedOutfall) {
-    // The outfall is named: the model cannot keep its stage.
-    EXPECT_EQ(warnings.Count(), 1) << warnings.Lines().join('\n').toStdString();
-    EXPECT_TRUE(warnings.Lines().join('\n').contains(QStringLiteral("типа FIXED")));
-    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Не задан тип выпуска")));
-    return;
-  }
   EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
   const QStringList named = ExportSewageText(m, 1);
   const QStringList back = TMultyTable::AnsiToLines(original);
@@ -124,10 +116,10 @@ TEST_P(TSewageRoundTrip, TheFileComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, TSewageRoundTrip,
-                         ::testing::Values(TNet{"sewer10_steady", false}, TNet{"sewer10_dyn_fixed", true},
-                                           TNet{"sewer60_kin_pump", false}, TNet{"sewer60_dyn_loop", false, true},
-                                           TNet{"sewer60_dyn_flood", true}, TNet{"sewer300_kin", false},
-                                           TNet{"sewer300_dyn_pump", false}, TNet{"sewer2000_dyn", false}));
+                         ::testing::Values(TNet{"sewer10_steady"}, TNet{"sewer10_dyn_fixed"},
+                                           TNet{"sewer60_kin_pump"}, TNet{"sewer60_dyn_loop", true},
+                                           TNet{"sewer60_dyn_flood"}, TNet{"sewer300_kin"},
+                                           TNet{"sewer300_dyn_pump"}, TNet{"sewer2000_dyn"}));
 
 TEST_F(TSewageFiles, MutatedGeneratedFilesFailWithAMessageOrImport) {
   const QStringList lines = TMultyTable::AnsiToLines(FileBytes(Generated("sewer60_kin_pump")));
@@ -170,7 +162,6 @@ namespace {
 
 struct TPublicNet {
   const char *Path; // under oracle/swmm
-  bool FixedOutfall;
   const char *Row = nullptr; // a row the export writes
 };
 
@@ -199,10 +190,6 @@ TEST_P(TSewageStability, ExportImportExportIsStable) {
   TLoadWarnings warnings;
   ImportInto(m, TMultyTable::AnsiToLines(original), warnings);
   ASSERT_GT(SemOf(m, "Model", "Junction")->Count(), 0);
-  if (net.FixedOutfall) {
-    EXPECT_TRUE(FailureOf([&] { ExportSewageText(m, 1); }).startsWith(QStringLiteral("Не задан тип выпуска")));
-    return;
-  }
   for (int flags : {1, 0}) {
     const QStringList first = ExportSewageText(m, flags);
     if (net.Row && flags == 1) {
@@ -230,12 +217,12 @@ TEST_P(TSewageStability, ExportImportExportIsStable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Public, TSewageStability,
-                         ::testing::Values(TPublicNet{"small/Example1.inp", false}, TPublicNet{"small/Example2.inp", false},
-                                           TPublicNet{"small/Example3.inp", false},
-                                           TPublicNet{"small/Example7-Final.inp", false},
-                                           TPublicNet{"small/control_rules_test.inp", false},
-                                           TPublicNet{"small/extran1.inp", false}, TPublicNet{"small/swc1.inp", false},
-                                           TPublicNet{"small/test1.inp", false},
-                                           TPublicNet{"large/CoS-Reduced-Inlets.inp", false, "R3750 DUMMY 0 0 0 0 1"},
-                                           TPublicNet{"large/gate_control_2.inp", false},
-                                           TPublicNet{"large/user4.inp", false}, TPublicNet{"large/user5.inp", true}));
+                         ::testing::Values(TPublicNet{"small/Example1.inp"}, TPublicNet{"small/Example2.inp"},
+                                           TPublicNet{"small/Example3.inp"},
+                                           TPublicNet{"small/Example7-Final.inp"},
+                                           TPublicNet{"small/control_rules_test.inp"},
+                                           TPublicNet{"small/extran1.inp"}, TPublicNet{"small/swc1.inp"},
+                                           TPublicNet{"small/test1.inp"},
+                                           TPublicNet{"large/CoS-Reduced-Inlets.inp", "R3750 DUMMY 0 0 0 0 1"},
+                                           TPublicNet{"large/gate_control_2.inp"},
+                                           TPublicNet{"large/user4.inp"}, TPublicNet{"large/user5.inp"}));

@@ -79,7 +79,8 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   };
   EXPECT_TRUE(listed("Кривая этого типа не импортирована", "[CURVES], строка 3: R1")) << w.join('\n').toStdString();
   EXPECT_TRUE(listed("Приток загрязнения не импортирован", "[DWF], строка 2: J1")) << w.join('\n').toStdString();
-  EXPECT_TRUE(listed("Выпуск O2 типа FIXED: уровень не перенесен", "[OUTFALLS], строка 2: 7.5")) << w.join('\n').toStdString();
+  // A fixed outfall keeps its stage.
+  EXPECT_FALSE(w.join('\n').contains(QStringLiteral("FIXED"))) << w.join('\n').toStdString();
   EXPECT_TRUE(listed("Узел без координат не показан на карте", "[STORAGE], строка 1: S1")) << w.join('\n').toStdString();
   // The rating curve's points are not added to the pump curve before it.
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
@@ -93,6 +94,8 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   TMemTable *o = SemOf(M, "Model", "Outfall");
   EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O1")), QStringLiteral("0"));
   EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O2")), QStringLiteral("1"));
+  EXPECT_EQ(Cell(o, "Type", IdOf("Outfall", "O2")), QString::number(RowOf(SemOf(M, "Settings", "OutfallType"), "Name", "FIXED")));
+  EXPECT_EQ(Cell(o, "Stage", IdOf("Outfall", "O2")), QStringLiteral("7.5"));
   // "functional" in lower case is the tabular shape: no curve bears the name 12.
   TMemTable *s = SemOf(M, "Model", "Tank");
   EXPECT_EQ(Cell(s, "Curve", IdOf("Tank", "S2")), QString());
@@ -153,15 +156,16 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
 }
 
 TEST_F(SewageText, FaultsStopTheExportNamingTheObject) {
-  // The FIXED outfall was read without a type the four-word row can carry.
-  EXPECT_TRUE(FailureOf([&] { ExportSewageText(M, 1); }).contains(QStringLiteral("выпуск O2")));
+  // An outfall without a type is named as the user named it, whatever the text's names.
+  Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QString());
+  for (int flags : {0, 1})
+    EXPECT_TRUE(FailureOf([&] { ExportSewageText(M, flags); }).contains(QStringLiteral("выпуск «O2»")));
   Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
   const qint64 pc1 = RowOf(curves, "Name", QStringLiteral("PC1"));
   Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n1\r\n2"));
   for (int flags : {0, 1})
-    EXPECT_EQ(FailureOf([&] { ExportSewageText(M, flags); }),
-              QStringLiteral("Кривая ") + QString::number(pc1) + QStringLiteral(" не заполнена"));
+    EXPECT_EQ(FailureOf([&] { ExportSewageText(M, flags); }), QStringLiteral("Кривая «PC1» не заполнена"));
   Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n2"));
   Set("Model", "Junction", IdOf("Junction", "J2"), "Name", QStringLiteral("j1"));
   const QString twice = FailureOf([&] { ExportSewageText(M, 1); });
@@ -179,7 +183,7 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
       {Lines({"[OPTIONS]", "START_DATE 24.05.2025"}), QStringLiteral("[OPTIONS], строка 1")},
       {Lines({"[OPTIONS]", "START_DATE 5/24/2025", "START_TIME 25:00"}), QStringLiteral("Неверная дата")},
       {Lines({"[OPTIONS]", "ROUTING_STEP 1:2:3:4:5"}), QStringLiteral("Неверный формат времени")},
-      {Lines({"[JUNCTIONS]", "J1 1", "[COORDINATES]", "J1 x 0"}), QStringLiteral("[JUNCTIONS], строка 1, J1")},
+      {Lines({"[JUNCTIONS]", "J1 1", "[COORDINATES]", "J1 x 0"}), QStringLiteral("«x» ([COORDINATES], строка 1)")},
       {Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[PUMPS]", "P1 J1 J2 PX"}), QStringLiteral("Не найдена кривая (PX)")}};
   TLoadWarnings w;
   for (const auto &[text, part] : cases) {

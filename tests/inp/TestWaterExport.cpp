@@ -238,14 +238,17 @@ TEST_F(WaterExport, FaultsStopTheExportNamingTheirPlace) {
       j->Put(j->ColID(QStringLiteral("Elevation")), 101, QString::fromLatin1(bad), 0);
       const QString f = FailureOf([&] { ExportText(m); });
       EXPECT_TRUE(f.startsWith(QStringLiteral("Недопустимый символ"))) << f.toStdString();
-      EXPECT_TRUE(f.contains(QStringLiteral("объект 101, столбец Elevation"))) << f.toStdString();
+      // The object by the name the user gave it.
+      EXPECT_TRUE(f.contains(QStringLiteral("объект «J2», столбец Elevation"))) << f.toStdString();
     }
   }
   {
     TAlphaRender m;
     BuildModel(m);
     L(m, "Model", "Pipe")->RemoveMaster(201, false);
-    EXPECT_TRUE(FailureOf([&] { ExportText(m); }).contains(QStringLiteral("объект 201")));
+    const QString f = FailureOf([&] { ExportText(m); });
+    // A link without a name is told by its object id.
+    EXPECT_TRUE(f.startsWith(QStringLiteral("Звено (объект 201) не привязано к узлам"))) << f.toStdString();
   }
 }
 
@@ -261,7 +264,8 @@ TEST_F(WaterExport, ARuleThatFailsLeavesNoHalfRule) {
   SetPrompt(&prompt);
   const QStringList rules = SectionOf(ExportText(m), QStringLiteral("Rules"));
   SetPrompt(nullptr);
-  EXPECT_EQ(prompt.Messages, QStringList{QStringLiteral("Ошибка в правиле 501")});
+  // A rule without a name is told by its object id.
+  EXPECT_EQ(prompt.Messages, QStringList{QStringLiteral("Ошибка в правиле (объект 501)")});
   EXPECT_EQ(rules.size(), 3); // the rule before stays, the failed one and those after are left out
   EXPECT_EQ(rules.first(), QStringLiteral("RULE 500     "));
 }

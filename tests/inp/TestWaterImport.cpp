@@ -195,9 +195,9 @@ TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
   EXPECT_EQ(SemOf(m, "Model", "Junction")->Count(), 31);
   EXPECT_EQ(SemOf(m, "Model", "Pipe")->Count(), 25);
   EXPECT_EQ(SemOf(m, "Model", "Valve")->Count(), 5);
-  EXPECT_EQ(w.Occurrences(QStringLiteral("Насос 28 постоянной мощности: мощность не перенесена; модель не может быть "
-                                         "рассчитана, пока насосу не задана напорная кривая")),
-            1);
+  // The transfer pump of constant power keeps its power.
+  TMemTable *pump = SemOf(m, "Model", "Pump");
+  EXPECT_EQ(Cell(pump, "Power", RowOf(pump, "Name", QStringLiteral("28"))), "5.00");
   TMemTable *opt = SemOf(m, "Model", "Option");
   EXPECT_EQ(Cell(opt, "Headloss", opt->GetKey(0)), QString::number(RowOf(SemOf(m, "Settings", "Headloss"), "Name", "D-W")));
   EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), "0");

@@ -48,19 +48,20 @@ TEST_F(WaterImportFaults, EachFailureNamesItsPlace) {
     const char *Place;   // part of the message naming where
   } cases[] = {
       {{"[Junctions]", "J1 x"}, "", ""}, // listed, not imported
-      {{"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Vertices]", "P1 a 2"}, "", "[Pipes], строка 1"},
+      {{"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Vertices]", "P1 a 2"},
+       "Недопустимая координата «a»", "[Vertices], строка 1"},
       {{"[Junctions]", "J1 1 1 PX"}, "Не найдена неравномерность потребления (PX)", "[Junctions], строка 1, J1"},
       {{"[Reservoirs]", "R1 1 PX"}, "Не найдена неравномерность давления (PX)", "[Reservoirs], строка 1"},
       {{"[Junctions]", "J1 1", "J2 1", "[Pumps]", "U1 J1 J2 HEAD C9"}, "Не найдена кривая (C9)", "[Pumps], строка 1, U1"},
-      {{"[Junctions]", "J1 1", "[Coordinates]", "J1 1 y"}, "", "[Junctions], строка 1"},
-      {{"[Labels]", "a b c"}, "", "[Labels], строка 1"},
+      {{"[Junctions]", "J1 1", "[Coordinates]", "J1 1 y"}, "Недопустимая координата «y»", "[Coordinates], строка 1"},
+      {{"[Labels]", "a b c"}, "Недопустимая координата «a»", "[Labels], строка 1"},
       {{"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Rules]", "RULE 1", "IF SYSTEM TIME > 1",
         "THEN LINK P9 STATUS IS OPEN"},
        "Ошибка поиска объекта при импорте правила P9", "[Rules], строка 3"},
       {{"[Junctions]", "J1 1", "[Times]", "Duration 1:2:3:4:5"}, "Ошибка импорта настроек: Неверный формат времени",
        "[Times], строка 1"},
       {{"[Junctions]", "J1 1", "[Times]", "Duration abc"}, "Ошибка импорта настроек", "abc"},
-      {{"[Junctions]", "J1 1", "J1 2", "[Demands]", "J1 x"}, "Не число: x", "[Demands], строка 1"},
+      {{"[Junctions]", "J1 1", "J2 2", "[Demands]", "J1 x"}, "Не число: x", "[Demands], строка 1"},
       {{"[Pipes]", "P1"}, "Точка не найдена: ", "[Pipes], строка 1, P1"},
       {{"[Junctions]", "\"J 1\" 1", "J=2 1", "[Pipes]", "P1 \"j 1\" J=2 1 1 1"}, "", ""},
   };

@@ -111,14 +111,15 @@ void CheckRoundTrip(const TNet &c, bool Names) {
   // What the model cannot carry is listed.
   const QString controls = QStringLiteral(
       "Управления преобразованы в правила: правила действуют на шаге правил, результаты расчета могут отличаться");
+  const QString atStart = QStringLiteral("Управления, действующие в начале расчета, заданы начальным состоянием звеньев");
   const std::map<std::string, std::vector<std::pair<QString, int>>> listed = {
       {"Net3", {{controls, 6}, {QStringLiteral("Управление не перенесено"), 0}}},
+      // Its one control closes a valve at time 0: the valve's initial state, no rule.
       {"BWSN_Network_1",
-       {{controls, 1}, {QStringLiteral("Управление не перенесено"), 0}, {QStringLiteral("Приоритет правила не перенесен"), 4}}},
-      {"5fcvs",
-       {{QStringLiteral("Насос 28 постоянной мощности: мощность не перенесена; модель не может быть рассчитана, "
-                        "пока насосу не задана напорная кривая"),
-         1}}}};
+       {{controls, 0}, {atStart, 1}, {QStringLiteral("Управление не перенесено"), 0},
+        {QStringLiteral("Приоритет правила не перенесен"), 4}}},
+      {"StartControls", {{controls, 3}, {atStart, 2}}},
+      {"SevenAmStart", {{controls, 3}, {atStart, 1}}}};
   if (const auto l = listed.find(c.Name); l != listed.end()) {
     for (const auto &[text, count] : l->second) {
       EXPECT_EQ(warnings.Occurrences(text), count) << text.toStdString();
@@ -233,9 +234,11 @@ const TNet Nets[] = {
     {"small", "modena", TMatch::AllTimes},         {"large", "exnet-3", TMatch::AllTimes},
     {"small", "Net1", TMatch::UntilControlled},    {"small", "Net3", TMatch::UntilControlled},
     {"small", "BWSN_Network_1", TMatch::UntilControlled}, {"large", "CTOWN", TMatch::UntilControlled},
-    {"large", "L-TOWN", TMatch::UntilControlled},  {"small", "cheung", TMatch::ImportOnly},
-    {"small", "5fcvs", TMatch::ImportOnly},        {"inp", "GpvValve", TMatch::AllTimes},
-    {"inp", "TimedControls", TMatch::AllTimes}};
+    {"large", "L-TOWN", TMatch::UntilControlled},  {"small", "cheung", TMatch::AllTimes},
+    {"small", "5fcvs", TMatch::AllTimes},          {"inp", "GpvValve", TMatch::AllTimes},
+    {"inp", "TimedControls", TMatch::AllTimes},    {"inp", "StartControls", TMatch::AllTimes},
+    {"inp", "MidnightClock", TMatch::AllTimes},    {"inp", "SevenAmStart", TMatch::AllTimes},
+    {"inp", "PowerPump", TMatch::AllTimes},        {"inp", "PressureDemand", TMatch::AllTimes}};
 
 std::string NetName(const ::testing::TestParamInfo<TNet> &Info) {
   std::string n = Info.param.Name;

@@ -61,6 +61,7 @@ void TMainForm::AttachFileCommands() {
       SyncLayerList();
       SyncCalcButtons();
     };
+    files->Hooks.Log = [this](const QString &Line) { LogMessage(Line, nullptr); };
     return files;
   };
   Actions->SetHandler(QStringLiteral("ExportWaterAction"), [this, engineFiles] {
