@@ -59,7 +59,8 @@ TEST_F(CalcRoad, Net2RunsToItsEndAndEveryReportStepIsInTheResults) {
   // The calculation log of a run that went well tells its times and records.
   const QStringList said = Seen.Logs.back();
   ASSERT_FALSE(said.isEmpty());
-  EXPECT_TRUE(said.contains(QStringLiteral("Начало расчета: 0:00:00"))) << said.join('|').toStdString();
+  // Without measured data the run starts at the model's own clock: Net2 at 8 am.
+  EXPECT_TRUE(said.contains(QStringLiteral("Начало расчета: 8:00:00"))) << said.join('|').toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Продолжительность: 55:00:00"))) << said.join('|').toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Шаг отчета: 1:00:00"))) << said.join('|').toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Записей расчета: 56"))) << said.join('|').toStdString();

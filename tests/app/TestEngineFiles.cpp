@@ -151,7 +151,7 @@ TEST_F(EngineFiles, ALongListGoesToTheLogWithAShortBox) {
   EXPECT_TRUE(box.contains(QStringLiteral("полный список - в журнале"))) << box.toStdString();
   ASSERT_GT(logged.size(), TEngineFiles::kBoxLines + 1);
   EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Импорт модели: замечаний "))) << logged.first().toStdString();
-  EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: [SECTION19], строка 1: x")))
+  EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: [SECTION19], строка 1")))
       << logged.join('\n').toStdString();
   // A list that fits stays whole in the box, and nothing goes to the log.
   bool whole = false;

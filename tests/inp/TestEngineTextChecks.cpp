@@ -3,12 +3,14 @@
 // repeated ids, absurd coordinates, rows longer than the engines read, tank
 // rows EPANET refuses), what it lists once (rows naming nothing), values cut
 // in messages, clock times and zero report steps as EPANET reads them, tank
-// rows that are reservoirs, and controls that act at the start of the run.
+// rows that are reservoirs, controls that act at the start of the run, and
+// the run text's ids named in the log as the user named the elements.
 
 #include "InpTestKit.h"
 
 #include "core/UndoHistory.h"
 #include "inp/EngineTimes.h"
+#include "inp/ObjectNames.h"
 #include "inp/SewageImport.h"
 #include "inp/TextSection.h"
 #include "inp/WaterImport.h"
@@ -299,4 +301,34 @@ TEST(TextSection, RowsAreWordListsOfTheirOwnWidth) {
   TMemTable *t = set.GetTable(QStringLiteral("Patterns"));
   EXPECT_EQ(Cell(t, "3", t->GetKey(0)), "3");
   EXPECT_EQ(set.GetText(QStringLiteral("Patterns"))->Word(2, 2), QStringLiteral("6 7"));
+}
+
+// The engines quote elements by the run text's ids; the log names them as
+// the user named them, with the id beside a name two objects share.
+TEST_F(EngineTextChecks, RunTextIdsAreNamedAsTheUserNamedThem) {
+  TAlphaRender m;
+  ASSERT_EQ(Import(m, kNet + QStringList{"[Pumps]", "U1 R1 J2 HEAD C1", "[Curves]", "C1 10 50", "[Patterns]", "PAT 1 2"})
+                .Failure,
+            QString());
+  TMemTable *junc = SemOf(m, "Model", "Junction"), *pump = SemOf(m, "Model", "Pump");
+  const qint64 j1 = RowOf(junc, "Name", QStringLiteral("J1")), j2 = RowOf(junc, "Name", QStringLiteral("J2"));
+  const qint64 u1 = pump->GetKey(0), pat = RowOf(SemOf(m, "Table", "PPattern"), "Name", QStringLiteral("PAT"));
+  pump->Put(pump->ColID(QStringLiteral("Name")), u1, QStringLiteral("P-1"), 0);
+  junc->Put(junc->ColID(QStringLiteral("Name")), j2, QStringLiteral("J1"), 0);
+  const Inp::TRunTextNames names(m);
+  const QString u = QString::number(u1), a = QString::number(j1), p = QString::number(pat);
+  const struct {
+    QString Line, Shown;
+  } cases[] = {
+      {"Ошибка 226: насос «" + u + "» без кривой", QStringLiteral("Ошибка 226: насос «P-1» без кривой")},
+      {"узел «" + a + "» не связан", "узел «J1» (объект " + a + ") не связан"},
+      {"(выпуск «" + u + "»)", QStringLiteral("(выпуск «P-1»)")},
+      {"график «P" + p + "» пуст", QStringLiteral("график «PAT» пуст")},
+      {"значение «" + u + "» велико", "значение «" + u + "» велико"}, // not after an element's kind
+      {QStringLiteral("узел «999999999»"), QStringLiteral("узел «999999999»")},
+      {"насос «" + u, "насос «" + u}};
+  for (const auto &c : cases)
+    EXPECT_EQ(names.Translate(c.Line), c.Shown);
+  EXPECT_EQ(Inp::ShownObject(m.GetLayer(Full("Model", "Pump")), u1), QStringLiteral("«P-1»"));
+  EXPECT_EQ(Inp::ShownObject(m.GetLayer(Full("Model", "Junction")), j2), QStringLiteral("«J1» (объект %1)").arg(j2));
 }

@@ -348,7 +348,8 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
     slider->setValue(p); // as the user's drag does
     ASSERT_EQ(Form->Context.TimePosition, p);
     if (p <= 1) {
-      EXPECT_EQ(Form->TimeBar->edTime->text(), p == 0 ? "0:00" : "1:00:00");
+      // Net2 starts at 8 am, and so does the run without measured data.
+      EXPECT_EQ(Form->TimeBar->edTime->text(), p == 0 ? "8:00:00" : "9:00:00");
     }
     ExpectSolutionShown(*junc, *pipe, solved[std::size_t(p)], p);
     // The reference engine's heads, its ids being the junctions' names.
