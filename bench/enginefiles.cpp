@@ -63,6 +63,30 @@ void BM_LongPatternImport(benchmark::State &State) {
 }
 BENCHMARK(BM_LongPatternImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A file of 10 MB of rows as wide as the engines read: half of it title rows
+// of short words (a section the import does not take), half of it pattern
+// rows of 1,000 characters, continued under one pattern id. Time and memory
+// follow the size of the text, not rows times the widest row.
+void BM_WideRowsImport(benchmark::State &State) {
+  QStringList text = {"[Junctions]", "J1 10 1 PW", "[Reservoirs]", "R1 50", "[Pipes]", "P1 R1 J1 100 200 120",
+                      "[Title]"};
+  QString title;
+  while (title.size() < 1000)
+    title += QStringLiteral("ab ");
+  QString pattern = QStringLiteral("PW");
+  while (pattern.size() < 1000)
+    pattern += QStringLiteral(" 0.95 1.05");
+  constexpr qsizetype kHalf = 5 * 1024 * 1024;
+  for (qsizetype bytes = 0; bytes < kHalf; bytes += title.size() + 2)
+    text << title;
+  text << QStringLiteral("[Patterns]");
+  for (qsizetype bytes = 0; bytes < kHalf; bytes += pattern.size() + 2)
+    text << pattern;
+  ImportFile(State, text);
+  State.counters["MB"] = double(TMultyTable::LinesToAnsi(text).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WideRowsImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The generated network, imported once, for the benchmarks that read it.
 TAlphaRender &Imported() {
   static std::unique_ptr<TAlphaRender> m = [] {
