@@ -153,6 +153,23 @@ TEST_F(CalcRoad, ABusyResultsFileIsLeftAloneAndNothingStarts) {
   EXPECT_EQ(FileBytes(Temp(".ResWater")), QByteArray("written by another copy"));
 }
 
+// Options a run cannot go by are told, never a run that ends without a word.
+TEST_F(CalcRoad, AMissingDurationOrReportStepIsToldAndNothingStarts) {
+  const struct {
+    const char *Duration, *ReportStep, *Message;
+  } cases[] = {{"-1", "3600", "Расчет не начат: в параметрах расчета не задана длительность"},
+               {"86400", "0", "Расчет не начат: в параметрах расчета не задан шаг отчета"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Message);
+    ImportNet("Net1");
+    Options({{"Duration", c.Duration}, {"Report Timestep", c.ReportStep}});
+    Said.Messages.clear();
+    K.RunOfflineActionExecute();
+    ExpectNothingStarted();
+    EXPECT_EQ(Said.Messages, QStringList{QString::fromUtf8(c.Message)});
+  }
+}
+
 // A model lacking a layer its header needs, and engine text the engine
 // refuses: the start ends with a message or the log, holding nothing.
 TEST_F(CalcRoad, AFailedWaterStartLeavesNoRunAndNoWriter) {
