@@ -102,3 +102,28 @@ TEST_F(SewageSchema, WithoutAnOldCurveEditorThePumpCurvesGetOneOnce) {
   EXPECT_EQ(EditorFields(again, "QHCurve"), pump);
   EXPECT_EQ(EditorFields(again, "Curve"), general);
 }
+
+// An older model gets the fixed outfall: the type row once, the stage column
+// and its editor row.
+TEST_F(SewageSchema, AnOlderModelGetsTheFixedOutfall) {
+  QStringList lines = SewageHeader();
+  lines << QString() << Head(Full("Settings", "OutfallType"), QStringLiteral("Типы выпусков")) + QStringLiteral("\tName\tCapt")
+        << QStringLiteral("0\tFREE\tсвободный") << QStringLiteral("1\tNORMAL\tнормальный") << QString()
+        << Head(Full("Model", "Outfall"), QStringLiteral("Выпуски")) + QStringLiteral("\tName\tElevation") << QString()
+        << Head(Full("Edit", "Outfall"), QStringLiteral("Редактор выпусков")) + QStringLiteral("\tField\tHint")
+        << QStringLiteral("1\tName\tимя");
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, lines), QString());
+  auto fixedRows = [](TAlphaRender &M) {
+    TMemTable *types = M.GetLayer(Full("Settings", "OutfallType"))->Sem();
+    return types->FindAll(types->ColID(QStringLiteral("Name")), QStringLiteral("FIXED"), nullptr);
+  };
+  EXPECT_EQ(fixedRows(m), 1);
+  TMemTable *outfall = m.GetLayer(Full("Model", "Outfall"))->Sem();
+  ASSERT_GT(outfall->ColID(QStringLiteral("Stage")), 0);
+  EXPECT_EQ(outfall->GetType(outfall->ColID(QStringLiteral("Stage"))), QStringLiteral("F"));
+  EXPECT_TRUE(EditorFields(m, "Outfall").contains(QStringLiteral("Stage")));
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, Save(m)), QString());
+  EXPECT_EQ(fixedRows(again), 1);
+}

@@ -46,6 +46,7 @@ TEST_F(WaterSchema, OldRowsAndColumnsAreBroughtUpToDate) {
         << QStringLiteral("0\tNo\tНет") << QStringLiteral("1\tYes\tДа") << QString()
         << Head(Full("Model", "Option"), QStringLiteral("Параметры")) + QStringLiteral("\tEmitter Exponent")
         << QStringLiteral("1\t-0.5") << QString()
+        << Head(Full("Model", "Pump"), QStringLiteral("Насосы")) + QStringLiteral("\tName\tCurve") << QString()
         << Head(Full("Settings", "Headloss"), QStringLiteral("Формулы")) + QStringLiteral("\tName\tCapt")
         << QStringLiteral("0\tH-W\tХ-В") << QStringLiteral("1\tD-W\tсвоя") << QString()
         << Head(Full("Edit", "Junction"), QStringLiteral("Редактор узлов")) + QStringLiteral("\tField\tHint\tDefault")
@@ -60,6 +61,12 @@ TEST_F(WaterSchema, OldRowsAndColumnsAreBroughtUpToDate) {
   TMemTable *option = m.GetLayer(Full("Model", "Option"))->Sem();
   EXPECT_EQ(option->Get(option->ColID(QStringLiteral("Emitter Exponent")), 1, -1), QStringLiteral("0.5"));
   EXPECT_EQ(option->Get(option->ColID(QStringLiteral("Overdemand")), 1, -1), QStringLiteral("1"));
+  // Pressure-driven demand's options and a pump's constant power join older models.
+  for (const char *col : {"Demand Model", "Minimum Pressure", "Required Pressure", "Pressure Exponent"})
+    EXPECT_GT(option->ColID(QString::fromLatin1(col)), 0) << col;
+  TMemTable *pump = m.GetLayer(Full("Model", "Pump"))->Sem();
+  ASSERT_GT(pump->ColID(QStringLiteral("Power")), 0);
+  EXPECT_EQ(pump->GetType(pump->ColID(QStringLiteral("Power"))), QStringLiteral("F"));
 
   TMemTable *headloss = m.GetLayer(Full("Settings", "Headloss"))->Sem();
   EXPECT_EQ(headloss->Get(2, 0, -1), QStringLiteral("Хазен-Вильямса"));
