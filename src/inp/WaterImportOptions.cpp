@@ -163,6 +163,10 @@ void TState::ReadWaterOptions() {
           break;
         const TTarget lookup = Need(QString::fromLatin1(k.Lookup), {"Name"});
         const QString id = IdByName(lookup, value);
+        // EPANET's own default pattern "1" named by a file that has no such
+        // pattern leaves demands without one, as in EPANET: nothing is lost.
+        if (id.isEmpty() && QLatin1String(k.Column) == QLatin1String("Pattern") && value == QLatin1String("1"))
+          break;
         if (id.isEmpty())
           Skip(QStringLiteral("Значение параметра не найдено в списке"), where.Text() + QStringLiteral(": ") + value);
         else

@@ -332,3 +332,18 @@ TEST_F(EngineTextChecks, RunTextIdsAreNamedAsTheUserNamedThem) {
   EXPECT_EQ(Inp::ShownObject(m.GetLayer(Full("Model", "Pump")), u1), QStringLiteral("«P-1»"));
   EXPECT_EQ(Inp::ShownObject(m.GetLayer(Full("Model", "Junction")), j2), QStringLiteral("«J1» (объект %1)").arg(j2));
 }
+
+// EPANET's default pattern "1" named where the file has none is its
+// default, not a lost value; another pattern the file lacks is listed.
+TEST_F(EngineTextChecks, TheDefaultPatternOneIsNotListedWhenAbsent) {
+  for (const char *pattern : {"1", "X9"}) {
+    SCOPED_TRACE(pattern);
+    TAlphaRender m;
+    const TResult r = Import(m, kNet + QStringList{"[Options]", QStringLiteral("Pattern ") + QLatin1String(pattern)});
+    ASSERT_EQ(r.Failure, QString());
+    EXPECT_EQ(Joined(r.Warnings).contains(QStringLiteral("Значение параметра не найдено в списке: [Options], строка 1: X9")),
+              QByteArray(pattern) == "X9")
+        << Joined(r.Warnings).toStdString();
+    EXPECT_FALSE(Joined(r.Warnings).contains(QStringLiteral("строка 1: 1"))) << Joined(r.Warnings).toStdString();
+  }
+}
