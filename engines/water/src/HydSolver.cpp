@@ -92,15 +92,16 @@ int TEngine::HydSolve(int &iter, double &relerr) {
 
 void TEngine::BranchFlows() {
   // A junction that takes no water, hanging on one open pipe or pump, with
-  // everything behind it taking none either: that link carries no flow.
-  // The solution leaves rounding there instead, amplified by the large
-  // conductance of a pipe at almost no flow; where that rounding reaches
-  // the flow at which water quality takes water as moving, it would stir
-  // the standing water of the dead end in the quality run, so such a link
-  // takes no flow. Smaller rounding is left as the solution gives it: the
-  // quality run takes it as standing water. Junctions are peeled leaves
-  // first; one on an open control valve (whose flow follows its junction a
-  // trial late) or on a closed link (which lets a little through) stays.
+  // everything behind it taking none either: by continuity that link
+  // carries no flow. The solution leaves rounding there instead, amplified
+  // by the large conductance of a pipe at almost no flow (a few 1e-4 GPM
+  // from heads a last bit apart). Water quality moves a standing link's
+  // water at its flow however small, so that rounding would creep through
+  // the dead end, fronts arriving hours early or late depending on the
+  // last bits of the factorisation: such a link takes no flow at all, and
+  // its water stays put. Junctions are peeled leaves first; one on an open
+  // control valve (whose flow follows its junction a trial late) or on a
+  // closed link (which lets a little through) stays.
   // Only the results are cleaned: the next time's trials start from the
   // flows the solution left (see RestoreBranchRounding).
   FBranchRounding.clear();
@@ -129,7 +130,7 @@ void TEngine::BranchFlows() {
       const int k = FAdjLink[a];
       const int m = FLinkN1[k] == i ? FLinkN2[k] : FLinkN1[k];
       if (m < njuncs && FDry[m] && open[m] == 0) continue;
-      if (std::fabs(LinkFlow[k]) >= wconst::QStagnant) {
+      if (LinkFlow[k] != 0.0) {
         // A tank's or reservoir's net inflow follows its link.
         if (m >= njuncs) NodeDemand[m] += FLinkN2[k] == m ? -LinkFlow[k] : LinkFlow[k];
         FBranchRounding.emplace_back(k, LinkFlow[k]);

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -24,7 +26,8 @@ constexpr double LperFT3 = 28.317;
 struct TQualCase {
   const char *Name;      // reference file name (without ".quality.csv")
   // Network, relative to the oracle's epanet folder; "fixture" for a
-  // network of this project's own (NAME.inp).
+  // network of this project's own (NAME.inp), "fixture/FILE.inp" for one
+  // of them run with another quality.
   const char *Inp;
   int QualCode;          // -1: as the file says; else set through the engine
   const char *TraceNode; // for QualCode 3
@@ -39,6 +42,12 @@ struct TQualCase {
   // The reference is this project's own (NAME.quality.csv beside its
   // fixtures, nodes and links); always so for a fixture.
   bool OwnRef = false;
+  // Links of a dead end that takes no water, blank-separated: the
+  // reference moves water through them at the flow the rounding of its
+  // solution leaves there (a few 1e-4 GPM), so their mean content holds a
+  // sliver of the water behind them, while here their water stands. Their
+  // end nodes are compared all the same.
+  const char *StandingLinks = "";
 };
 
 void PrintTo(const TQualCase &c, std::ostream *os) { *os << c.Name; }
@@ -59,10 +68,11 @@ class TQualOracle : public ::testing::TestWithParam<TQualCase> {};
 
 TEST_P(TQualOracle, MatchesReferenceEngine) {
   const TQualCase c = GetParam();
-  const bool fixture = std::string(c.Inp) == "fixture";
+  const std::string inp = c.Inp;
+  const bool fixture = inp.rfind("fixture", 0) == 0;
   const QString own = TestDataDir() + "/engines/water/oracle";
-  const std::string text =
-      ReadWholeFile(fixture ? own + "/" + c.Name + ".inp" : OracleDataDir() + "/epanet/" + c.Inp);
+  const QString ownInp = inp == "fixture" ? QString(c.Name) + ".inp" : QString::fromStdString(inp.substr(8));
+  const std::string text = ReadWholeFile(fixture ? own + "/" + ownInp : OracleDataDir() + "/epanet/" + c.Inp);
   ASSERT_FALSE(text.empty()) << c.Inp;
   TQualRef ref;
   const QString ownRef = own + "/ref-quality/" + c.Name + ".quality.csv";
@@ -87,6 +97,10 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   char id[256];
   for (int i = 0; i < nnodes; i++) { lib.ENgetnodeid(i + 1, id); nodeKeys[i] = std::string("N:") + id; }
   for (int k = 0; k < nlinks; k++) { lib.ENgetlinkid(k + 1, id); linkKeys[k] = std::string("L:") + id; }
+
+  std::set<std::string> standing;
+  std::istringstream standingIds(c.StandingLinks);
+  for (std::string link; standingIds >> link;) standing.insert("L:" + link);
 
   // What the file's quality is, when the engine is not told otherwise.
   int code = c.QualCode;
@@ -123,7 +137,7 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
       ASSERT_EQ(lib.ENlinkqual(lq.data(), nlinks, nullptr), 0);
       auto check = [&](const std::string &key, double v) {
         auto r = it->second.find(key);
-        if (r == it->second.end()) return;
+        if (r == it->second.end() || standing.count(key)) return;
         compared++;
         if (std::fabs(v * toFile - r->second) <= tolerance(r->second)) return;
         if (c.Outliers) {
@@ -144,7 +158,8 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
   EXPECT_EQ(lib.ENcloseQ(), 0);
   lib.ENcloseH();
   std::size_t expected = 0;
-  for (auto &[t, values] : ref) expected += values.size();
+  for (auto &[t, values] : ref)
+    for (auto &[key, v] : values) expected += standing.count(key) ? 0 : 1;
   if (!::testing::Test::HasFailure()) {
     EXPECT_EQ(compared, long(expected));
   }
@@ -169,6 +184,11 @@ const TQualCase QualCases[] = {
   // moves with the state solved at its start.
   {"BWSN_Network_1-age", "small/BWSN_Network_1.inp", 2, nullptr, false, true},
   {"ZeroOrderDeadEnd", "fixture", -1, nullptr},
+  // A dead end whose pipe carries only the solution's rounding: its water
+  // stands all day, whatever the quality.
+  {"StagnantDeadEnd-trace", "fixture/StagnantDeadEnd.inp", -1, nullptr, false, false, "P2 P3"},
+  {"StagnantDeadEnd-age", "fixture/StagnantDeadEnd.inp", 2, nullptr, false, false, "P2 P3"},
+  {"StagnantDeadEndChlorine", "fixture", -1, nullptr, false, false, "P2 P3"},
   {"FifoTankFills", "fixture", -1, nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TQualOracle, ::testing::ValuesIn(QualCases),
