@@ -4,7 +4,8 @@
 #   it in the order core < geo < map < inp < calc < tools < app < ui;
 # - widget headers appear only in src/ui and in the program's src/main.cpp;
 # - an engine (engines/<name>) includes no Qt at all and nothing outside its
-#   own folder.
+#   own folder but engines/common, what the engines share (which itself
+#   includes nothing outside its own folder).
 # Usage: include_direction.sh <repository> <Qt include root>
 # (the Qt include root is the folder holding QtCore/, QtWidgets/, ...).
 set -uo pipefail
@@ -87,8 +88,10 @@ while IFS=: read -r file number line; do
       engine=${engine%%/*}
       if is_qt_header "$path"; then
         fault "$rel:$number: an engine includes no Qt: $shown"
-      elif [ -n "$target" ] && [[ $target != engines/$engine/* ]]; then
-        fault "$rel:$number: an engine includes nothing outside engines/$engine: $shown"
+      elif [ -n "$target" ] && [ "$engine" = common ] && [[ $target != engines/common/* ]]; then
+        fault "$rel:$number: engines/common includes nothing outside its own folder: $shown"
+      elif [ -n "$target" ] && [[ $target != engines/$engine/* && $target != engines/common/* ]]; then
+        fault "$rel:$number: an engine includes nothing outside engines/$engine and engines/common: $shown"
       fi
       ;;
     src/main.cpp) ;;

@@ -19,7 +19,8 @@ for h in QtWidgets/QWidget QtWidgets/QDialog QtWidgets/QMainWindow QtWidgets/QAp
 done
 
 # Allowed: each library includes its own folder and those below it; widgets
-# in ui and main.cpp; an engine includes its own files and the standard library.
+# in ui and main.cpp; an engine includes its own files, engines/common and the
+# standard library.
 put repo/src/core/A.h '#pragma once' '#include <QString>'
 put repo/src/core/A.cpp '#include "core/A.h"' '#include "A.h"' '#include <map>'
 put repo/src/geo/B.h '#include "core/A.h"'
@@ -28,8 +29,10 @@ put repo/src/map/Ok.h '#include "geo/B.h"' '#include "../core/A.h"' '#include <Q
 put repo/src/ui/W.h '#include <QMainWindow>' '#include "map/Ok.h"' '#include "inp/X.h"'
 put repo/src/main.cpp '#include <QApplication>' '#include "ui/W.h"'
 put repo/engines/e/include/E.h '#include <vector>'
-put repo/engines/e/src/H.cpp '#include "H.h"' '#include "../include/E.h"' '#include <cmath>'
+put repo/engines/e/src/H.cpp '#include "H.h"' '#include "../include/E.h"' '#include <cmath>' '#include "../../common/C.h"'
 put repo/engines/e/src/H.h '#pragma once'
+put repo/engines/common/C.h '#pragma once' '#include <string>'
+put repo/engines/common/C.cpp '#include "C.h"' '#include "./C.h"'
 out=$("$check" "$work/repo" "$work/qt")
 echo "$out"
 [ "$out" = "includes follow the dependency direction" ] || { echo "FAIL: a clean tree is refused"; exit 1; }
@@ -41,12 +44,19 @@ put repo/src/geo/Bad.cpp '  #  include <inp/X.h>'
 put repo/src/map/Bad.cpp '#include <QWidget>'
 put repo/src/core/Bad2.cpp '#include <QtWidgets/QDialog>' '#include <qwidget.h>'
 put repo/src/core/Bad3.cpp '#include "core/../map/Ok.h"' '#include <core/./../geo/B.h>' '#include "core/../core/A.h"'
-put repo/engines/e/src/Bad.cpp '#include <QString>' '#include <qglobal.h>' '#include "../../../src/core/A.h"'
+put repo/engines/e/src/Bad.cpp '#include <QString>' '#include <qglobal.h>' '#include "../../../src/core/A.h"' \
+  '#include "../../f/src/F.h"'
+put repo/engines/f/src/F.h '#pragma once'
+put repo/engines/common/Bad.cpp '#include "../e/src/H.h"' '#include <QString>' '#include "../../src/core/A.h"'
 mkdir -p "$work/repo/src/extra"
 expected=(
   'engines/e/src/Bad.cpp:1: an engine includes no Qt: <QString>'
   'engines/e/src/Bad.cpp:2: an engine includes no Qt: <qglobal.h>'
-  'engines/e/src/Bad.cpp:3: an engine includes nothing outside engines/e: "../../../src/core/A.h"'
+  'engines/e/src/Bad.cpp:3: an engine includes nothing outside engines/e and engines/common: "../../../src/core/A.h"'
+  'engines/e/src/Bad.cpp:4: an engine includes nothing outside engines/e and engines/common: "../../f/src/F.h"'
+  'engines/common/Bad.cpp:1: engines/common includes nothing outside its own folder: "../e/src/H.h"'
+  'engines/common/Bad.cpp:2: an engine includes no Qt: <QString>'
+  'engines/common/Bad.cpp:3: engines/common includes nothing outside its own folder: "../../src/core/A.h"'
   'src/core/Bad.cpp:2: core may not include map, which lies above it (core < geo < map < inp < calc < tools < app < ui): "map/Ok.h"'
   'src/core/Bad2.cpp:1: widgets live only in src/ui: <QtWidgets/QDialog>'
   'src/core/Bad2.cpp:2: widgets live only in src/ui: <qwidget.h>'
@@ -56,7 +66,7 @@ expected=(
   'src/geo/Bad.h:2: geo may not include ui, which lies above it (core < geo < map < inp < calc < tools < app < ui): "../ui/W.h"'
   'src/map/Bad.cpp:1: widgets live only in src/ui: <QWidget>'
   'src/extra: a folder missing from the order core < geo < map < inp < calc < tools < app < ui in tests/scripts/include_direction.sh'
-  '12 fault(s) against the dependency direction'
+  '16 fault(s) against the dependency direction'
 )
 status=0
 out=$("$check" "$work/repo" "$work/qt") || status=$?

@@ -6,6 +6,7 @@
 
 #include "InputReader.h"
 #include "Messages.h"
+#include "TextUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,14 @@ int TEngine::Open(const char *text, std::size_t size) {
   TSink sink = std::move(FSink);
   *this = TEngine();
   FSink = std::move(sink);
+  // The text comes in Windows-1251; names are kept, and messages made, in
+  // UTF-8.
+  std::string utf8;
+  if (HasHighBytes(std::string_view(text, size))) {
+    utf8 = Cp1251ToUtf8(std::string_view(text, size));
+    text = utf8.data();
+    size = utf8.size();
+  }
   const int code = ReadInput(text, size, Net, [this](const std::string &m) { Write(m); });
   if (code) {
     Net = TNetwork();

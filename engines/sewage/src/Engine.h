@@ -8,6 +8,8 @@
 //   Inflows.cpp      dry-weather inflows        Engine.cpp    the run's clock, reports, continuity
 //   SteadyFlow.cpp   steady flow and the link sweep of kinematic wave routing
 //   KinWave.cpp      kinematic wave conduits and storage nodes
+// The Windows-1251 codec and the splitting of lines into words are shared
+// with the water engine (engines/common, through TextUtil.h).
 
 #include "Network.h"
 

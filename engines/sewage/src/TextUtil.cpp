@@ -38,31 +38,6 @@ bool StartsWord(std::string_view word, std::string_view prefix) {
   return word.size() >= prefix.size() && SameWord(word.substr(0, prefix.size()), prefix);
 }
 
-void SplitWords(std::string_view line, std::vector<std::string> &words) {
-  words.clear();
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  while (i < n) {
-    const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      i++;
-      continue;
-    }
-    if (c == ';') return;
-    if (c == '"') {
-      const std::size_t close = line.find('"', i + 1);
-      const std::size_t end = close == std::string_view::npos ? n : close;
-      words.emplace_back(line.substr(i + 1, end - i - 1));
-      i = end + 1;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' && line[j] != '\n' && line[j] != ';') j++;
-    words.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-}
-
 bool ReadNumber(std::string_view word, double &value) {
   if (word.empty() || word.size() > 64) return false;
   std::string text(word);
@@ -146,34 +121,6 @@ bool ReadClockStep(std::string_view word, double &seconds) {
   const std::size_t first = parts.size() == 4 ? 0 : 1;
   for (std::size_t i = 0; i < parts.size(); i++) seconds += std::floor(parts[i]) * Scale[first + i];
   return true;
-}
-
-std::string Utf8ToCp1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); i++) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += char(c);
-      continue;
-    }
-    if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      i++;
-      if (code >= 0x410 && code <= 0x44F) out += char(0xC0 + (code - 0x410));
-      else if (code == 0x401) out += char(0xA8);
-      else if (code == 0x451) out += char(0xB8);
-      else if (code == 0xAB) out += char(0xAB);
-      else if (code == 0xBB) out += char(0xBB);
-      else if (code == 0xB1) out += char(0xB1);
-      else out += '?';
-      continue;
-    }
-    // Other multi-byte letters have no place in Windows-1251.
-    while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) i++;
-    out += '?';
-  }
-  return out;
 }
 
 }  // namespace sewage

@@ -1,6 +1,9 @@
 #pragma once
 // Word-level helpers of the sewage input reader.
 
+#include "../../common/TextCodec.h"
+#include "../../common/Words.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +15,12 @@ bool SameWord(std::string_view a, std::string_view b);
 // True when word begins with prefix, letter case ignored.
 bool StartsWord(std::string_view word, std::string_view prefix);
 
-// Splits a line into words on runs of blanks and tabs; a word opening with
-// a double quote runs to the closing quote (quotes dropped, an empty pair
-// gives an empty word). A ';' outside quotes starts the comment.
-void SplitWords(std::string_view line, std::vector<std::string> &words);
+// Lines, words and the Windows-1251 codec are those both engines share.
+using enginetext::Cp1251ToUtf8;
+using enginetext::HasHighBytes;
+using enginetext::LineEnd;
+using enginetext::SplitWords;
+using enginetext::Utf8ToCp1251;
 
 // A finite number; a comma counts as the decimal point.
 bool ReadNumber(std::string_view word, double &value);
@@ -26,8 +31,5 @@ bool ReadDate(std::string_view word, double &days);
 bool ReadTimeOfDay(std::string_view word, double &seconds);
 // Seconds of a clock step: decimal hours, h:mm, h:mm:ss or d:h:mm:ss.
 bool ReadClockStep(std::string_view word, double &seconds);
-
-// The library's texts are UTF-8 inside and Windows-1251 for the caller.
-std::string Utf8ToCp1251(std::string_view utf8);
 
 }  // namespace sewage

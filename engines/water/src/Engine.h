@@ -19,6 +19,8 @@
 //   Rules.cpp           - rule-based controls
 //   Messages.cpp        - texts handed to the caller's message callback
 //   Qual*.cpp           - water quality (TQualSolver, QualSolver.h)
+// The Windows-1251 codec and the splitting of lines into words are shared
+// with the sewage engine (engines/common, through TextUtil.h).
 
 #include "../include/WaterEngine.h"
 #include "Network.h"

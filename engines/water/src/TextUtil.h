@@ -1,9 +1,19 @@
 #pragma once
 // Word-level helpers of the input reader.
 
+#include "../../common/TextCodec.h"
+#include "../../common/Words.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Lines, words and the Windows-1251 codec are those both engines share.
+using enginetext::Cp1251ToUtf8;
+using enginetext::HasHighBytes;
+using enginetext::LineEnd;
+using enginetext::SplitWords;
+using enginetext::Utf8ToCp1251;
 
 // True when word begins with keyword, letter case ignored (ASCII letters);
 // the input's keywords may be written in full or abbreviated to the prefix.
@@ -17,21 +27,5 @@ constexpr double MaxInputMagnitude = 1.0e12;
 // decimal point.
 bool GetFloat(std::string_view word, double &value);
 
-// Splits a line into words on runs of blanks and tabs, up to maxWords
-// words; a word opening with a double quote runs to the closing quote. The
-// text after ';' is a comment and gives no words.
-void SplitWords(std::string_view line, std::vector<std::string> &words,
-                std::size_t maxWords = std::size_t(-1));
-
-// The first LF or CR from p, or end.
-const char *LineEnd(const char *p, const char *end);
-
 // Time in hours from a value and an optional unit or AM/PM word; -1 if bad.
 double HoursOf(std::string_view time, std::string_view units);
-
-// Whether the text holds any byte outside 7-bit ASCII.
-bool HasHighBytes(std::string_view text);
-
-// The caller's 8-bit texts are Windows-1251; the engine keeps UTF-8 inside.
-std::string Utf8ToCp1251(std::string_view utf8);
-std::string Cp1251ToUtf8(std::string_view text);

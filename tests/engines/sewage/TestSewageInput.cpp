@@ -4,6 +4,7 @@
 
 #include "SewageLib.h"
 #include "TestData.h"
+#include "core/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,8 @@ struct TBadCase {
   const char *Detail = ""; // more the message must say: the element and what is wrong
 };
 
+std::string Ansi(const char *utf8) { return StringToAnsi(QString::fromUtf8(utf8)).toStdString(); }
+
 std::vector<TBadCase> BadCases() {
   return {
     {"UnknownNode", Replace(Model(), "1 1 2 50", "1 0 2 50"), 203, "0", 31},
@@ -119,6 +122,12 @@ std::vector<TBadCase> BadCases() {
     {"NegativeDryWeatherFlow", Replace(Model(), "1 FLOW 0.002 7", "1 FLOW -0.002 7"), 217, "-0.002", 43,
      "узел «1», средний расход"},
     {"NegativePatternFactor", Replace(Model(), "7 HOURLY 0.5", "7 HOURLY -0.5"), 217, "-0.5", 48, "шаблон «7»"},
+    // Names in Windows-1251, as the program writes them, come back whole in
+    // the messages, closing mark included.
+    {"UnknownCyrillicNode", Replace(Model(), "1 1 2 50", "1 1 " + Ansi("УзелА") + " 50"), 203, "УзелА", 31},
+    {"RepeatedCyrillicName",
+     Replace(Model(), "2 10.2 2 0 0 0", "2 10.2 2 0 0 0\r\n" + Ansi("Колодец") + " 10 2 0 0 0\r\n" + Ansi("Колодец") + " 10 2 0 0 0"),
+     210, "Колодец", 25},
     {"ReportStepShorterThanRoutingStep",
      Replace(Replace(Model(), "ROUTING_STEP 0:00:05", "ROUTING_STEP 300"), "REPORT_STEP 0:15:00", "REPORT_STEP 0:01"),
      218, "", 0, "шаг отчёта 60 с, шаг расчёта 300 с"},

@@ -66,6 +66,12 @@ const TBadCase BadCases[] = {
   {"PressureHeldInReservoir", "[OPTIONS]", "[PUMPS]\n U1 R1 J1 HEAD C1\n[PRESS]\n U1 R1 30\n[OPTIONS]", "Ошибка 218"},
   {"PressureHeldByPipe", "[OPTIONS]", "[PRESS]\n P1 J1 30\n[OPTIONS]", "Ошибка 216"},
   {"PumpWithoutHead", "[OPTIONS]", "[PUMPS]\n U1 R1 J1\n[OPTIONS]", "Ошибка 226"},
+  // Names in Windows-1251, as the program writes them ("УзелА", "Колодец"),
+  // come back whole in the messages, closing mark included.
+  {"UnknownCyrillicNode", " P2  J1  J2 ", " P2  J1  \xD3\xE7\xE5\xEB\xC0 ",
+   "Ошибка 203: неизвестный узел «УзелА» (строка 10"},
+  {"RepeatedCyrillicId", " J2  12  5", " J2  12  5\n \xCA\xEE\xEB\xEE\xE4\xE5\xF6  12  5\n \xCA\xEE\xEB\xEE\xE4\xE5\xF6  13  5",
+   "Ошибка 215: повторяющийся идентификатор «Колодец» (строка 7"},
 };
 
 void PrintTo(const TBadCase &c, std::ostream *os) { *os << c.Name; }
