@@ -12,6 +12,7 @@ SWMM is built from its public source outside this repository (see the
 README of tools/oracle); nothing of it is kept here.
 """
 
+import datetime
 import os
 import struct
 import subprocess
@@ -22,7 +23,22 @@ NODE_VARS = 6  # depth, head, volume, lateral inflow, total inflow, flooding
 LINK_VARS = 5  # flow, depth, velocity, volume, capacity
 
 
-def read_out(path):
+def simulation_start(inp):
+    """START_DATE and START_TIME of the model as days since 1899-12-30, the
+    epoch of the dates in the binary output file."""
+    words = {}
+    with open(inp, encoding="latin-1") as f:
+        for line in f:
+            w = line.split(";")[0].split()
+            if len(w) >= 2 and w[0].upper() in ("START_DATE", "START_TIME"):
+                words[w[0].upper()] = w[1]
+    m, d, y = (int(x) for x in words["START_DATE"].split("/"))
+    parts = [float(x) for x in words.get("START_TIME", "0:00:00").split(":")] + [0.0, 0.0]
+    seconds = parts[0] * 3600 + parts[1] * 60 + parts[2]
+    return (datetime.date(y, m, d) - datetime.date(1899, 12, 30)).days + seconds / 86400.0
+
+
+def read_out(path, start):
     with open(path, "rb") as f:
         data = f.read()
     ints = lambda at, n=1: struct.unpack_from("<%di" % n, data, at)
@@ -47,7 +63,6 @@ def read_out(path):
     (link_vars,) = ints(at)
     at += 4 + 4 * link_vars
     (sys_vars,) = ints(at)
-    (start,) = struct.unpack_from("<d", data, results_pos - 12)
     per_period = 8 + 4 * (subcatch * subcatch_vars + nodes * node_vars + links * link_vars + sys_vars)
     rows_n, rows_l = [], []
     for p in range(periods):
@@ -84,7 +99,7 @@ def main():
         with open(inp, "rb") as src, open(model, "wb") as dst:
             dst.write(src.read() + b"\r\n[REPORT]\r\nNODES ALL\r\nLINKS ALL\r\n")
         subprocess.run([run, model, rpt, out], check=True, stdout=subprocess.DEVNULL)
-        nodes, links = read_out(out)
+        nodes, links = read_out(out, simulation_start(inp))
         with open(rpt, encoding="latin-1") as f:
             report = f.read()
     write_csv(prefix + ".nodes.csv", "t_seconds,id,depth,head,volume,lateral_inflow,total_inflow,flooding", nodes)

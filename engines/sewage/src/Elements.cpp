@@ -401,9 +401,13 @@ double TEngine::ConduitLossRate(TLink &k, double dt) const {
   return rate;
 }
 
-double TEngine::StoredVolume() const {
+double TEngine::StoredVolume(bool final) const {
   double v = 0;
   for (const TNode &n : Net.Nodes) v += n.NewVolume;
+  // Steady flow passes a conduit's inflow out of it within the step: the
+  // water its depth shows has left through the outfalls already, and
+  // counting it as stored at the end would count it twice.
+  if (final && Net.Options.Routing == TRouting::Steady) return v;
   for (const TLink &k : Net.Links) v += k.NewVolume;
   return v;
 }

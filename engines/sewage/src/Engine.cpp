@@ -205,7 +205,7 @@ int TEngine::CheckState() {
 int TEngine::End() {
   if (!FStarted || FEnded) return FLoaded ? 0 : ErrNoModel;
   FEnded = true;
-  FTotals.FinalStorage = StoredVolume();
+  FTotals.FinalStorage = StoredVolume(true);
   double in = FTotals.InitStorage, out = FTotals.FinalStorage + FTotals.Flooding + FTotals.SeepLoss;
   (FTotals.DwInflow >= 0 ? in : out) += std::fabs(FTotals.DwInflow);
   (FTotals.Outflow >= 0 ? out : in) += std::fabs(FTotals.Outflow);

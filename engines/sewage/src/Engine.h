@@ -97,7 +97,8 @@ private:
   double MaxNodeOutflow(const TNode &n, double q, double dt) const;
   double ConduitLossRate(TLink &k, double dt) const;
   void SetPumpTargets();
-  double StoredVolume() const;
+  // Water held in the nodes and links (m³); at the end of a run (final).
+  double StoredVolume(bool final = false) const;
 
   // Inflows.cpp
   void AddDryWeatherInflows(double days);

@@ -62,6 +62,10 @@ struct TCase {
   const char *Name;
   TRule Rule;
   const char *Folder = "generated";
+  // The reference engine's flow routing continuity error (%, from its
+  // report), which the case's own must meet within 0.01; NAN where only
+  // the bound of rule 4 holds.
+  double Continuity = NAN;
 };
 
 // Words of every row of one section of the input text.
@@ -226,6 +230,9 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   EXPECT_NEAR(floodOurs, floodRef, 0.05 * floodRef + 1e-9) << "flooding volume";
   ASSERT_FALSE(std::isnan(run.Continuity)) << "no continuity message";
   EXPECT_LE(std::fabs(run.Continuity), 1.0) << "flow routing continuity error, %";
+  if (!std::isnan(c.Continuity)) {
+    EXPECT_NEAR(run.Continuity, c.Continuity, 0.01) << "flow routing continuity error, %";
+  }
 
   if (c.Rule == TRule::Band) {
     // Rule 2: each value inside the band of the reference values at t - Δ,
@@ -352,6 +359,9 @@ const TCase Cases[] = {
   // Networks of our own: steps written as h:mm, and sections in another order.
   {"sewer_clock_steps", TRule::Exact, "own"},
   {"sewer_section_order", TRule::Exact, "own"},
+  // Steady flow into a wet well and an always-on pump: the water the
+  // conduits show at the end has left through the outfall already.
+  {"sewer60_steady_pump", TRule::Exact, "own", 0.002},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
