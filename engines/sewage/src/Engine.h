@@ -8,6 +8,10 @@
 //   Inflows.cpp      dry-weather inflows        Engine.cpp    the run's clock, reports, continuity
 //   SteadyFlow.cpp   steady flow and the link sweep of kinematic wave routing
 //   KinWave.cpp      kinematic wave conduits and storage nodes
+//   ShapeTables.cpp  geometry tables of the egg and arch shapes
+//   Messages.cpp     the texts of errors and warnings
+//   TextUtil.cpp     numbers, dates and times of the input text
+//   Api.cpp          the exported entry points, one engine per copy
 // The Windows-1251 codec and the splitting of lines into words are shared
 // with the water engine (engines/common, through TextUtil.h).
 

@@ -19,6 +19,15 @@
 //   Rules.cpp           - rule-based controls
 //   Messages.cpp        - texts handed to the caller's message callback
 //   Qual*.cpp           - water quality (TQualSolver, QualSolver.h)
+//   Engine.cpp          - the life cycle: reading, opening, solving a time
+// Beside the engine object:
+//   Api.cpp             - the exported entry points, one engine per copy
+//   Network.cpp         - id lookup, pattern factors, curve interpolation
+//   SparseSolver.cpp    - the sparse Cholesky solver of the head equations,
+//   SparseFactorRuns.cpp  its numeric kernels
+//   FastPow.cpp         - the polynomial power of the head loss formulas
+//   PageAllocation.cpp  - the library's operator new for large arrays
+//   TextUtil.cpp        - numbers, times and keywords of the input text
 // The Windows-1251 codec and the splitting of lines into words are shared
 // with the sewage engine (engines/common, through TextUtil.h).
 
