@@ -13,7 +13,8 @@
 //
 // With RIVELO_EPANET_LIB naming a build of the reference engine EPANET
 // (2.2 or later, its project interface; built apart, for measurement only)
-// the Vs benchmarks run both engines on the same networks, alternating,
+// the Vs benchmarks run both engines on the same networks (every network
+// of the oracle folder, the small ones warm only, and the grids), alternating,
 // in CPU time of the running thread (warm: the hydraulic run of a model
 // already read) and of the child process (fresh: the helper above with
 // either library). They report each engine's median and least time, the
@@ -410,6 +411,22 @@ void RegisterVsReference() {
   };
   const TNet nets[] = {
       {"LTown", [] { return OraclePath("large/L-TOWN.inp"); }, 9, 21},
+      // The small networks of the oracle folder, warm only: a fresh process
+      // of theirs is mostly loading the library and reading the text.
+      {"Net1", [] { return OraclePath("small/Net1.inp"); }, 401, 0},
+      {"Net2", [] { return OraclePath("small/Net2.inp"); }, 201, 0},
+      {"Net3", [] { return OraclePath("small/Net3.inp"); }, 201, 0},
+      {"Anytown", [] { return OraclePath("small/Anytown.inp"); }, 201, 0},
+      {"BWSN1", [] { return OraclePath("small/BWSN_Network_1.inp"); }, 51, 0},
+      {"modena", [] { return OraclePath("small/modena.inp"); }, 101, 0},
+      {"cheung", [] { return OraclePath("small/cheung.inp"); }, 401, 0},
+      {"2Tanks", [] { return OraclePath("small/2Tanks.inp"); }, 401, 0},
+      {"2PRVs", [] { return OraclePath("small/2PRVs.inp"); }, 401, 0},
+      {"5fcvs", [] { return OraclePath("small/5fcvs.inp"); }, 401, 0},
+      {"fcv", [] { return OraclePath("small/fcv.inp"); }, 401, 0},
+      {"NET1cv", [] { return OraclePath("small/NET1cv.inp"); }, 401, 0},
+      {"ElhayZeroFlow", [] { return OraclePath("small/Elhay-ZeroFlow.inp"); }, 401, 0},
+      {"simplenet", [] { return OraclePath("small/simplenet.inp"); }, 401, 0},
       {"CTown", [] { return OraclePath("large/CTOWN.inp"); }, 9, 21},
       {"Exnet3", [] { return OraclePath("large/exnet-3.inp"); }, 21, 41},
       {"StreetGrid50k", [] { return StreetGridFile(); }, 5, 5},
@@ -420,6 +437,7 @@ void RegisterVsReference() {
                                  [file](benchmark::State &s) { VsReferenceWarm(s, file); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(n.WarmRounds);
+    if (n.FreshRounds == 0) continue;
     benchmark::RegisterBenchmark((std::string("BM_VsEpanetFresh/") + n.Name).c_str(),
                                  [file](benchmark::State &s) { VsReferenceFresh(s, file); })
         ->Unit(benchmark::kMillisecond)
