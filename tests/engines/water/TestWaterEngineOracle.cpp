@@ -206,7 +206,7 @@ const TCase Cases[] = {
   {"small", "simplenet"}, {"large", "CTOWN"}, {"large", "L-TOWN"}, {"large", "exnet-3"},
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
   {"fixture", "OverflowTank"}, {"fixture", "FullTankDeadEnd"}, {"fixture", "FullTankDrain", true},
-  {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"},
+  {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"}, {"fixture", "PumpsAgainstHead"},
   {"fixture", "CutOffDemand", false, true}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),

@@ -250,3 +250,52 @@ TEST(WaterEngineRun, JunctionsCutOffFromEveryTankAreCounted) {
     lib.ENcloseH();
   }
 }
+
+// A step that runs out of trials is still handed over (code 1, a warning)
+// and its warning reaches the caller's messages with the step's clock time
+// before the results are read: under UNBALANCED STOP the run ends there,
+// under CONTINUE it goes on (here every step runs out). The network: pumps
+// whose head curves end below the head of the zone they feed, shut for
+// excess head, and a pipe between two of them opened by a rule at 4:00.
+TEST(WaterEngineRun, StepOutOfTrialsWarnsBeforeItsResults) {
+  const std::string base = ReadWholeFile(TestDataDir() + "/engines/water/oracle/PumpsAgainstHead.inp");
+  ASSERT_FALSE(base.empty());
+  struct TCase {
+    const char *Options;
+    int Steps;  // steps handed over
+  };
+  const TCase cases[] = {{" Trials 2\n", 1}, {" Trials 1\n Unbalanced Continue 1\n", 9}};
+  for (const TCase &c : cases) {
+    std::string text = base;
+    const std::size_t at = text.find("[END]");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, std::string("[OPTIONS]\n") + c.Options);
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    int steps = 0, tstep = 0;
+    do {
+      int t = 0;
+      lib.Messages.clear();
+      const int code = lib.ENrunH(&t);
+      ASSERT_LE(code, 100) << c.Options << JoinedMessages(lib);
+      const std::string messages = JoinedMessages(lib);
+      const std::string warning = "система не сбалансирована";
+      if (t == 0) {
+        EXPECT_EQ(code, 1) << c.Options << messages;
+      }
+      if (code == 1) {
+        EXPECT_NE(messages.find(" в " + std::to_string(t / 3600) + ":00:00: " + warning), std::string::npos)
+            << c.Options << messages;
+      } else {
+        EXPECT_EQ(messages.find(warning), std::string::npos) << c.Options << messages;
+      }
+      steps++;
+      ASSERT_EQ(lib.ENnextH(&tstep), 0);
+    } while (tstep > 0);
+    EXPECT_EQ(steps, c.Steps) << c.Options;
+    lib.ENcloseH();
+  }
+}
