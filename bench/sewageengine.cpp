@@ -361,6 +361,7 @@ ORACLE("generated", sewer300_dyn_pump, 3)
 ORACLE("generated", sewer2000_dyn, 1)
 ORACLE("own", sewer_clock_steps, 20)
 ORACLE("own", sewer_section_order, 10)
+ORACLE("own", sewer60_steady_pump, 5)
 BENCHMARK_CAPTURE(Generated, dyn2000, 2000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(Generated, dyn10000, 10000)->Unit(benchmark::kSecond)->Iterations(1);
 
