@@ -38,9 +38,10 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
     c2 = c2 * dxdt / WeightX + (1.0 - WeightX) / WeightX * (q2 - q1) - qi + q3 / WeightX;
     auto f = [&](double a) { return beta1 * x.SofA(a * aFull) + c1 * a + c2; };
     // Bracket the root between full and the largest section factor, or
-    // between that and empty.
+    // between that and empty (the section keeps its factors at both).
     double lo = x.AofSMax() / aFull, hi = 1.0;
-    double flo = lo < hi ? f(lo) : f(hi), fhi = f(hi);
+    const double fFull = beta1 * x.SFull + c1 + c2;
+    double flo = lo < hi ? beta1 * x.SofAsMaxRel() + c1 * lo + c2 : fFull, fhi = fFull;
     if (flo * fhi > 0) {
       hi = lo, fhi = flo;
       lo = 0, flo = c2;

@@ -272,6 +272,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     FYsMax = FTab->YsMax * YFull;
     FZScale = AFull * std::sqrt(AFull / WMax);
     WCutoff = WofY(CrownCutoff * YFull);
+    KeepSMaxArea();
     return {};
   }
   AFull = AofY(YFull);
@@ -292,7 +293,13 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     }
   }
   WCutoff = WofY(CrownCutoff * YFull);
+  KeepSMaxArea();
   return {};
+}
+
+void TXSect::KeepSMaxArea() {
+  FAsMax = AofY(FYsMax);
+  FSAsMaxRel = SofA(FAsMax / AFull * AFull);
 }
 
 double TXSect::HalfWidth(double y) const {

@@ -57,8 +57,11 @@ public:
   // Section factor A·R^(2/3) of the flow area a, and its derivative in a.
   double SofA(double a) const;
   double DSdA(double a) const;
-  // Flow area where the section factor is largest.
-  double AofSMax() const { return AofY(FYsMax); }
+  // Flow area where the section factor is largest, and the section factor
+  // of that area taken relative to the full area and back (as the
+  // kinematic wave's bracket reads it): fixed by the dimensions, so kept.
+  double AofSMax() const { return FAsMax; }
+  double SofAsMaxRel() const { return FSAsMaxRel; }
   // Critical depth of the flow q (m³/s).
   double Ycrit(double q) const;
 
@@ -81,6 +84,8 @@ private:
   bool FOpen = false;
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
+  double FAsMax = 0, FSAsMaxRel = 0;  // its area (m²) and SofA((area / AFull) AFull)
+  void KeepSMaxArea();
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
   double FZScale = 0;                 // AFull^1.5 / WMax^0.5, of the critical depth relation
   // Curved shapes are looked up in tables of relative values: area, width
