@@ -31,9 +31,7 @@ bool ToggleCalcOption(TAlphaRender *Render, const TCalcToggle &Toggle) {
     return false;
   const bool on = CalcOptionOn(Render, option);
   TUndoTransaction step(QString::fromUtf8(Toggle.Undo));
-  int c = s->ColID(option);
-  if (c <= 0)
-    c = s->AddCol(option);
+  const int c = s->AddColRecorded(option);
   s->Put(c, row, on ? QStringLiteral("0") : QStringLiteral("1"), 0);
   return true;
 }

@@ -88,8 +88,7 @@ void TGraphCommands::GraphDistanceActionExecute() {
   const qint64 jh = GraphLayer(junc);
   g->Fill(jh, junc->CurrentID, true);
   TMemTable &t = *junc->Sem();
-  int col = t.AddCol(QStringLiteral("GraphDist=Расстояние графа\r\nType=F"));
-  col = std::abs(col);
+  const int col = t.AddColRecorded(QStringLiteral("GraphDist=Расстояние графа\r\nType=F"));
   for (int p = 0; p < g->Count(); ++p) {
     quint64 layer = 0;
     qint64 id = 0;

@@ -7,13 +7,14 @@
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
 
-#include <cstdlib>
 
 namespace SemStructure {
 
 namespace {
-// AddCol answers minus the number of an existing column of the same name.
-int ColumnFor(TMemTable &T, const QString &Definition) { return std::abs(T.AddCol(Definition)); }
+// A column a command adds is part of its undo step and of the journal, so
+// that Undo takes it away and a replay finds it before the values written
+// into it; an existing column of the same name is reused.
+int ColumnFor(TMemTable &T, const QString &Definition) { return T.AddColRecorded(Definition); }
 
 void AddExtreme(TSemViewCore &V, bool Max) {
   const QString caption = Max ? QStringLiteral("Максимум в столбце") : QStringLiteral("Минимум в столбце");
@@ -43,7 +44,7 @@ void AddEmptyColumn(TSemViewCore &V) {
     QString name, caption;
     if (!V.Hooks.AskNewColumn || !V.Hooks.AskNewColumn(name, caption))
       return;
-    V.Table()->AddCol(name + QLatin1Char('=') + caption);
+    ColumnFor(*V.Table(), name + QLatin1Char('=') + caption);
     V.ReInit();
   });
 }
@@ -54,6 +55,8 @@ void AddMinimum(TSemViewCore &V) { AddExtreme(V, false); }
 void AddCoordinates(TSemViewCore &V) {
   V.Run(QStringLiteral("miAddCoord: "), [&] {
     TMemTable &t = *V.Table();
+    // One step for both columns and every value: one Undo takes the command back.
+    TUndoTransaction tr(QStringLiteral("Добавить колонку координат"));
     const int cx = ColumnFor(t, QStringLiteral("XCoord=X-Координата"));
     const int cy = ColumnFor(t, QStringLiteral("YCoord=Y-Координата"));
     for (int r = 1; r <= int(V.Index().size()); ++r) {

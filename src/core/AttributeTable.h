@@ -116,6 +116,12 @@ public:
 
   // ---- columns ----
   int AddCol(const QString &Params) override;
+  // AddCol as an edit of its own: with CanUndo the addition is journalled and
+  // its removal is the undo entry (the table's word "AddCol"), so that the
+  // values a command writes into the new column are replayed after a crash
+  // and one Undo of the command takes the column away with them. A column of
+  // that name already there is reused. Answers the column's number.
+  int AddColRecorded(const QString &Params);
   // With CanUndo, records its values, the journal word "DelCol" and the undo
   // entry that re-creates the column at its number, in one transaction; a
   // calculated column too, since the later columns move up either way.
@@ -312,6 +318,8 @@ private:
   int RowPosOrFail(qint64 ID) const;
   QString CellOrEmpty(const TColumn &C, int Pos) const;
 
+  // Params, or for an empty text the first free decimal name "0", "1", ...
+  QString NamedDefinition(const QString &Params) const;
   int InsertColumn(int At, const QString &Params);
   QString Definition(int Col);
   void DropColumn(int Col);

@@ -16,14 +16,26 @@ using namespace AttributeTablePrivate;
 
 int TMemTable::AddCol(const QString &Params) { return RV_GUARD(return InsertColumn(ColCount() + 1, Params);); }
 
+int TMemTable::AddColRecorded(const QString &Params) {
+  return RV_GUARD(const QString def = NamedDefinition(Params);
+                  const QList<QStringView> lines = Split(def);
+                  if (const int existing = FindColumn(LineName(lines.isEmpty() ? QString() : lines[0].toString()));
+                      existing > 0) return int(existing);
+                  RestoreColumn(def, ColCount() + 1);
+                  return ColCount(););
+}
+
+QString TMemTable::NamedDefinition(const QString &Params) const {
+  if (!Params.isEmpty())
+    return Params;
+  int n = 0;
+  while (FindColumn(QString::number(n)) > 0)
+    ++n;
+  return QString::number(n);
+}
+
 int TMemTable::InsertColumn(int At, const QString &Params) {
-  QString def = Params;
-  if (def.isEmpty()) {
-    int n = 0;
-    while (FindColumn(QString::number(n)) > 0)
-      ++n;
-    def = QString::number(n);
-  }
+  const QString def = NamedDefinition(Params);
   const QList<QStringView> lines = Split(def);
   QString line = lines.isEmpty() ? QString() : lines[0].toString();
   if (!line.contains(QLatin1Char('=')))

@@ -207,7 +207,7 @@ std::unique_ptr<TStringList> BestTransferByKey(TAlphaRender &Render, const TStri
     return nullptr;
   // A missing target column is made like the source column.
   if (dstCol == 0)
-    dstCol = std::abs(dstSem.AddCol(srcField));
+    dstCol = dstSem.AddColRecorded(srcField);
 
   auto report = std::make_unique<TStringList>();
   report->Add(QStringLiteral("Pos=Номер п/п\tSrcKey=Ключ источника\tDstKey=Ключ получателя\tDiff=Соответствие") +

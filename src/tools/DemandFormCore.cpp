@@ -378,7 +378,7 @@ void TDemandFormCore::ImportPairs(VGLayer &Src, const QStringList &Columns, cons
   TUndoTransaction step(QStringLiteral("Добавить потребление"));
   // Added and removed inside the step: one Undo takes the whole import back
   // and leaves no SrcID behind.
-  const int srcIdCol = AddRecordedColumn(jsem, QStringLiteral("SrcID"));
+  const int srcIdCol = jsem.AddColRecorded(QStringLiteral("SrcID"));
   const auto dropColumn = qScopeGuard([&] { jsem.DelCol(srcIdCol); });
   TStringList params;
   params.Add(QStringLiteral("LimRad=") + Values.Values(QStringLiteral("LimRad")));

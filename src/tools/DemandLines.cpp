@@ -143,17 +143,6 @@ QString PatternChoices(VGLayer &DPat, int NameCol) {
   return text;
 }
 
-int AddRecordedColumn(TMemTable &Table, const QString &Name) {
-  const int existing = Table.ColID(Name);
-  if (existing > 0)
-    return existing;
-  const int at = Table.ColCnt(false) + 1;
-  // The table's own undo word: it records the removal as the inverse and
-  // journals the addition, where a plain AddCol records nothing.
-  Table.Perform(QStringLiteral("AddCol\t") + TextLines::EscapeCell(Name) + QLatin1Char('\t') + IntToHex(at, 8));
-  return Table.ColID(Name);
-}
-
 // ---------------------------------------------------------------------------
 // Address keys
 

@@ -42,10 +42,6 @@ QStringList CellLines(TMemTable &Sem, int Col, qint64 ID);
 QString JoinLines(const QStringList &Lines);
 // "id=Name" of every Table:DPattern row in table order, CR LF after each.
 QString PatternChoices(VGLayer &DPat, int NameCol);
-// Adds a text column to Table inside the running undo step, so that undoing
-// the step removes it again (and the journal replays it); answers its number.
-// A column of that name already there is kept and its number answered.
-int AddRecordedColumn(TMemTable &Table, const QString &Name);
 
 // ---- address keys ----
 // The form in which two address texts are compared: commas and points become

@@ -86,7 +86,7 @@ std::unique_ptr<TStringList> GeocodeTable(VGLayer &Layer, const TDaDataService &
   try {
     TUndoStep step(QStringLiteral("Геокодирование"));
     THideProgress hide;
-    const int dadataCol = AddRecordedColumn(sem, QStringLiteral("DaData"));
+    const int dadataCol = sem.AddColRecorded(QStringLiteral("DaData"));
     const QString region = ProgramSettings->Values(QStringLiteral("edRegion"));
     TWalkProgress progress;
     const int count = sem.Count();
@@ -136,7 +136,7 @@ void ReverseGeocode(VGLayer &Layer, const TDaDataService &Service) {
   TMemTable &sem = *Layer.Sem();
   TUndoStep step(QStringLiteral("Адреса слоя"));
   THideProgress hide;
-  const int geoCol = AddRecordedColumn(sem, QStringLiteral("GeoAddr"));
+  const int geoCol = sem.AddColRecorded(QStringLiteral("GeoAddr"));
   const bool onlySelected = sem.SelCount() > 0;
   TWalkProgress progress;
   const int count = sem.Count();

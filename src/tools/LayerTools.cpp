@@ -357,7 +357,7 @@ int CountIslands(TAlphaRender &Render) {
   if (!layer)
     return 0;
   TMemTable &sem = *layer->Sem();
-  const int col = std::abs(sem.AddCol(QStringLiteral("Island=Остров\r\nType=N")));
+  const int col = sem.AddColRecorded(QStringLiteral("Island=Остров\r\nType=N"));
   THideProgress hide;
   TWalkProgress walk;
   walk.Show(QStringLiteral("0%"), QStringLiteral("Построение графа связностей"));

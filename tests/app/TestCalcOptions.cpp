@@ -42,6 +42,19 @@ TEST_F(CalcOptions, TwoClicksAreTwoUndoStepsAndRestoreTheOption) {
   EXPECT_FALSE(History->CanUndo());
 }
 
+// An option the model's options lack gets its column inside the toggle's step:
+// one Undo takes the column away too.
+TEST_F(CalcOptions, AMissingOptionColumnGoesWithItsUndoStep) {
+  Row = AddPoint(Option, 0, 0);
+  History->Clear();
+  const QString columns = Option->Sem()->ColList();
+  ASSERT_TRUE(ToggleCalcOption(&M, kCalcToggles[2])); // AutoLen
+  EXPECT_EQ(Cell("AutoLen"), "1");
+  History->Undo();
+  EXPECT_EQ(Option->Sem()->ColList(), columns);
+  EXPECT_FALSE(History->CanUndo());
+}
+
 TEST(CalcOptionsStatus, SecondsSinceTheLastReport) {
   EXPECT_EQ(DataStatusText(QStringLiteral("Опрос"), 0), QStringLiteral("Опрос (0 сек.)"));
   EXPECT_EQ(DataStatusText(QString(), 5), QString());

@@ -71,3 +71,24 @@ TEST_F(TSemStructure, DeleteAnsweredNoAndAddingAnExistingName) {
   SemStructure::AddEmptyColumn(V);
   EXPECT_EQ(T().ColCnt(false), 1);
 }
+
+// Each command that adds columns is one undo step that takes them away with
+// their values.
+TEST_F(TSemStructure, OneUndoTakesAddedColumnsAway) {
+  Make({QStringLiteral("T")}, {QStringLiteral("abc 150"), QStringLiteral("2")});
+  const QString columns = T().ColList();
+  V.Hooks.AskNewColumn = [](QString &Name, QString &Caption) {
+    Name = QStringLiteral("New");
+    Caption = QStringLiteral("Новая");
+    return true;
+  };
+  for (void (*command)(TSemViewCore &) :
+       {&SemStructure::AddMaximum, &SemStructure::AddMinimum, &SemStructure::AddCoordinates, &SemStructure::AddEmptyColumn}) {
+    History->Clear();
+    command(V);
+    EXPECT_NE(T().ColList(), columns);
+    History->Undo();
+    EXPECT_EQ(T().ColList(), columns);
+    EXPECT_FALSE(History->CanUndo());
+  }
+}

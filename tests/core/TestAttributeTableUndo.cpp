@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
+#include "core/UndoTransaction.h"
 
 #include <QFile>
 
@@ -220,6 +221,41 @@ TEST_F(JournalledTable, TabsInsideValuesSurviveUndoAndReplay) {
     replay.Perform(command);
   EXPECT_EQ(replay.Get(1, id, -1), tabbed);
   EXPECT_EQ(replay.Get(2, id, -1), QString());
+}
+
+// A column a command adds is journalled before the values written into it
+// and goes with the command's one Undo; a column of that name already there
+// is reused and nothing more is recorded.
+TEST_F(JournalledTable, ARecordedColumnIsJournalledAndUndoneWithTheCommand) {
+  TMemTable &t = Layer.Sem;
+  AddColumns(t, {"A"});
+  const qint64 id = t.Add(t.NextID());
+  TMemTable before;
+  AddColumns(before, {"A"});
+  before.Add(id);
+  History->Clear();
+  {
+    TUndoTransaction step(QStringLiteral("Команда"));
+    const int col = t.AddColRecorded(QStringLiteral("Dist=Расстояние\r\nType=F"));
+    ASSERT_EQ(col, 2);
+    t.Put(col, id, QStringLiteral("1.5\r\n2\r\n"), 0);
+    EXPECT_EQ(t.AddColRecorded(QStringLiteral("dist")), 2);
+  }
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\nDist=Расстояние\r\n"));
+  EXPECT_EQ(t.GetType(2), QStringLiteral("F"));
+
+  // The journal replayed, line breaks back as the replay gives them.
+  for (QString command : TableCommands())
+    before.Perform(command.replace(QChar(0x1A), QStringLiteral("\r\n")));
+  EXPECT_EQ(before.ColList(), t.ColList());
+  EXPECT_EQ(before.GetType(2), QStringLiteral("F"));
+  EXPECT_EQ(before.Get(2, id, -1), QStringLiteral("1.5\r\n2\r\n"));
+
+  History->Undo();
+  EXPECT_EQ(t.ColList(), QStringLiteral("A=A\r\n"));
+  EXPECT_FALSE(History->CanUndo());
+  History->Redo();
+  EXPECT_EQ(t.Get(2, id, -1), QStringLiteral("1.5\r\n2\r\n"));
 }
 
 TEST_F(JournalledTable, ColumnDeletionIsUndoneAtItsFormerNumber) {
