@@ -8,7 +8,6 @@
 #include "core/UndoHistory.h"
 #include "geo/LayerTransform.h"
 #include "geo/VectorLayer.h"
-#include "geo/formats/wmts/TileServerLayer.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "tools/ParamDialog.h"
@@ -132,24 +131,16 @@ void TLengthCommands::ChooseProjectionActionExecute() {
         return;
       }
     }
-  render.Projection = code;
   const TFPoint offset{StrToFloatDefault(render.GlobalOfsX, 0), StrToFloatDefault(render.GlobalOfsY, 0)};
+  // The model's code and offsets, and every layer's code, belong to the step
+  // and to the journal with the layers' conversion, so that Undo and a replay
+  // keep them in step.
   TUndoTransaction step(QStringLiteral("Выбор проекции"));
-  for (VGLayerBase *b : layers) {
-    if (auto *l = dynamic_cast<VGLayer *>(b)) {
-      if (convert && !ReprojectLayer(*l, old, code, offset))
+  render.SetProjectionAndOffsets(code, QStringLiteral("0"), QStringLiteral("0"), true);
+  if (convert)
+    for (VGLayerBase *b : layers)
+      if (auto *l = dynamic_cast<VGLayer *>(b); l && !ReprojectLayer(*l, old, code, offset))
         throw ERvError(QStringLiteral("Преобразование не реализовано: ") + l->Caption);
-      l->SetProjection(code);
-      l->NeedToRepaint = true;
-    } else if (auto *t = dynamic_cast<VGLayerWMTS *>(b)) {
-      t->OfsX = 0;
-      t->OfsY = 0;
-      t->NeedToRepaint = true;
-    }
-  }
-  render.GlobalOfsX = QStringLiteral("0");
-  render.GlobalOfsY = QStringLiteral("0");
-  render.SetModified(true);
 }
 
 void TLengthCommands::ChgGlobalOfsActionExecute() {
@@ -163,15 +154,8 @@ void TLengthCommands::ChgGlobalOfsActionExecute() {
   TStringList values;
   if (!AskParams(r, values))
     return;
-  render.GlobalOfsX = values.Values(QStringLiteral("OfsX"));
-  render.GlobalOfsY = values.Values(QStringLiteral("OfsY"));
-  for (int i = 0; i < render.LayerCount(); ++i) {
-    VGLayerBase *b = render.Record(i).Layer;
-    b->NeedToRepaint = true;
-    if (auto *t = dynamic_cast<VGLayerWMTS *>(b)) {
-      t->OfsX = StrToFloatDefault(render.GlobalOfsX, 0);
-      t->OfsY = StrToFloatDefault(render.GlobalOfsY, 0);
-    }
-  }
-  render.SetModified(true);
+  // An edit of the model like any other: undone in one step and journalled.
+  TUndoTransaction step(r.Caption);
+  render.SetProjectionAndOffsets(render.Projection, values.Values(QStringLiteral("OfsX")),
+                                 values.Values(QStringLiteral("OfsY")));
 }

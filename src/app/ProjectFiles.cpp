@@ -427,6 +427,8 @@ bool TProjectFiles::StartCommandFile(const QString &FileName, const QString &Sta
   if (!History->SetCmndFile(FileName))
     return false;
   History->AddCmndHeaderLine(JournalIdentityLine(StartsFrom));
+  // The model itself records its projection and offsets.
+  History->AddCmndObj(&FModel);
   std::vector<VGLayer *> listed;
   for (const auto &name : JournalLayers)
     if (VGLayer *l = FModel.GetLayer(Full(name[0], name[1]))) {

@@ -34,8 +34,9 @@ public:
   virtual QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) = 0;
 };
 
-// What the journal needs of a vector layer: its attribute table and the name by
-// which the map model finds it. The vector layer class implements it.
+// What the journal needs of an object it registers: the table that records
+// beside it (null: none) and the name by which the replay finds it again.
+// The vector layer class implements it, and the map model for its own edits.
 class IJournalLayer {
 public:
   virtual ~IJournalLayer() = default;
@@ -115,8 +116,9 @@ public:
   // link. Answers false (and leaves no journal set) when that fails.
   bool SetCmndFile(const QString &FileName);
   QString CmndFileName() const { return FCmndFileName; }
-  // Registers a vector layer (an IJournalLayer) and its table and writes the
-  // header line "layer TAB table TAB name"; anything else is ignored.
+  // Registers an IJournalLayer (a vector layer, the map model) and its table
+  // and writes the header line "object TAB table TAB name" (table 0 when it
+  // has none); anything else is ignored.
   void AddCmndObj(TObject *Obj);
   // A header line of the caller's own (the journal's identity), kept with the
   // header when the journal is truncated; ignored without a journal.

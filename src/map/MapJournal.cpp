@@ -55,6 +55,8 @@ bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QStr
     return false;
   }
   History->AddCmndHeaderLine(JournalIdentityLine(ProjectFile));
+  // The model itself records its projection and offsets.
+  History->AddCmndObj(&Render);
   const QString model = QStringLiteral("Model") + QChar(0x0008);
   const QString table = QStringLiteral("Table") + QChar(0x0008);
   for (int i = 0; i < Render.LayerCount(); ++i) {

@@ -28,8 +28,8 @@ bool JournalHasCommands(const QStringList &Script);
 QString JournalFileName(const QString &PrivateFolder, const QString &ProjectFile);
 // Sets the journal file of the single history to JournalFileName (the file is
 // created anew, never through a symbolic link), writes the identity line and
-// registers every vector layer of the groups "Model" and "Table", then ends
-// the header. False with the reason in Error when the file cannot be made;
+// registers the map model itself (under TAlphaRender::JournalModelName) and
+// every vector layer of the groups "Model" and "Table", then ends the header. False with the reason in Error when the file cannot be made;
 // the history is then left without journal.
 bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QString &ProjectFile,
                   QString *Error = nullptr);

@@ -32,6 +32,7 @@
 #include "core/MethodTable.h"
 #include "core/Object.h"
 #include "core/StringList.h"
+#include "core/UndoHistory.h"
 #include "geo/LayerSource.h"
 #include "geo/Geometry.h"
 #include "map/LoadWarnings.h"
@@ -59,7 +60,7 @@ class VGTileLayer;
 class VGLayer;
 class VGLayerBase;
 
-class TAlphaRender : public TObject, public ILayerSource {
+class TAlphaRender : public TObject, public ILayerSource, public IPerform, public IJournalLayer {
 public:
   using TModelEvent = std::function<void(TAlphaRender *Sender)>;
   using TEvent = std::function<void()>;
@@ -288,6 +289,26 @@ public:
   // commands applied before a stop stay applied. StopReason gets the line
   // number (from 1) and the reason of a stop. Shows the progress window.
   bool ApplyScript(const QStringList &Script, const QString &ProjectFile, QString *StopReason = nullptr);
+
+  // ---- the model's own recorded edit ----
+  // The projection code and the global offsets set as one edit, with every
+  // vector layer's code when Layers: the edited model records its inverse
+  // for Undo (each layer's own former code included) and journals it (once
+  // StartJournal has registered the model), so that Undo and a replay leave
+  // the model's code and offsets, and the codes of layers the journal does
+  // not follow, in step with the coordinates of its layers. The tile layers
+  // take the new offsets; every layer is redrawn; the model counts as changed.
+  void SetProjectionAndOffsets(qint32 Code, const QString &OfsX, const QString &OfsY, bool Layers = false);
+  // The model's word: "SetProjection" TAB code (8 hexadecimal digits) TAB
+  // offset X TAB offset Y, then for each layer given its name TAB its code;
+  // any other command is ignored. A layer the model lacks is passed over.
+  // Answers "".
+  QString Perform(const QString &Command, TIntList *AddrTranslation = nullptr) override;
+  // The name that stands for the model itself in the journal's header; no
+  // layer is named so (a layer's name holds no "=").
+  static QString JournalModelName() { return QStringLiteral("=Map"); }
+  TObject *JournalSem() override { return nullptr; }
+  QString JournalName() const override { return JournalModelName(); }
   // Pastes one layer group of copied model objects into the layer of the same
   // name as new, selected objects, tying pipe ends to nodes pasted earlier in
   // the same paste (the translation lists live for the whole paste). Only
@@ -388,6 +409,9 @@ private:
   int GroupOfIndex(int Index) const;
   int TargetGroup(const VGLayerBase *Layer) const;
   int GroupIndex(const QString &Name) const;
+  // The projection edit carried out: Layers are (name, code) pairs.
+  void ApplyProjection(qint32 Code, const QString &OfsX, const QString &OfsY,
+                       const std::vector<std::pair<QString, qint32>> &Layers);
 
   // The registered vector layer whose key is Key, null when none.
   VGLayer *LayerByKey(qint64 Key) const;

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/SaveFile.h"
 #include "core/AttributeTable.h"
 #include "geo/EarthProj.h"
 #include "geo/LayerTransform.h"
@@ -55,6 +56,16 @@ std::unique_ptr<VGLayerBase> ReadLayerFile(const TAlphaRender &R, const QString 
   };
   const qsizetype dot = FName.lastIndexOf(QLatin1Char('.'));
   const QString ext = dot < 0 ? QString() : FName.mid(dot).toUpper();
+  // A set of files whose replacement a stop left half done is finished
+  // before it is read, so that no file of it is met old beside a new one.
+  QString unfinished;
+  if (ext == QLatin1String(".SHP") || ext == QLatin1String(".MIF")) {
+    try {
+      CompleteFileSets(QFileInfo(FName).absolutePath());
+    } catch (const std::exception &e) {
+      unfinished = QStringLiteral("Замена набора файлов не завершена: ") + FailureText(e);
+    }
+  }
   if (ext == QLatin1String(".CSV")) {
     auto l = std::make_unique<VGLayer>(QString(), -1);
     l->Name = l->Caption = FName;
@@ -107,6 +118,8 @@ std::unique_ptr<VGLayerBase> ReadLayerFile(const TAlphaRender &R, const QString 
     pic->SetExtent(TAlphaRender::FitExtentToAspect(pic->PicSize(), R.GetViewPort()));
     layer = std::move(pic);
   }
+  if (!unfinished.isEmpty())
+    error = error.isEmpty() ? unfinished : error + QStringLiteral("\r\n") + unfinished;
   return layer;
 }
 

@@ -195,4 +195,11 @@ TEST_F(LengthCommands, TheOffsetIsStoredAsTypedAndTileLayersReadIt) {
   Dialog.Cancel();
   Cmd.ChgGlobalOfsActionExecute();
   EXPECT_EQ(M.GlobalOfsX, QStringLiteral("12,5"));
+  // One Undo gives back the offsets, the tiles' included.
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Изменить смещение ВСЕХ векторных слоев"));
+  History->Undo();
+  EXPECT_EQ(M.GlobalOfsX, QStringLiteral("1"));
+  EXPECT_EQ(M.GlobalOfsY, QString());
+  EXPECT_DOUBLE_EQ(tiles->OfsX, 1);
+  EXPECT_FALSE(History->CanUndo());
 }

@@ -2,9 +2,16 @@
 // save with its backup, the idle autosave and the recovery offers at open.
 
 #include "../core/HistoryFixture.h"
+#include "../map/MapTestKit.h"
+#include "../tools/ParamDialogKit.h"
 #include "ProjectTestKit.h"
+#include "ReportTabsKit.h"
 
+#include "app/GraphCommands.h"
+#include "app/LengthCommands.h"
 #include "app/MainContext.h"
+#include "app/SelectionCommands.h"
+#include "app/UtilityCommands.h"
 #include "app/ProjectFiles.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
@@ -13,6 +20,7 @@
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
+#include "map/MapContext.h"
 #include "map/MapJournal.h"
 
 #include <QDir>
@@ -352,13 +360,16 @@ TEST_F(ProjectFiles, SaveAsUnderANewNameDropsTheOldCopyAndJournalAndStaleResults
   EXPECT_FALSE(QFileInfo::exists(staleResults));
   EXPECT_EQ(Logs.last(), "Сохранение в " + File("new.darOdizo"));
   EXPECT_FALSE(M.Modified());
-  // The new journal names the saved file and lists the journalled layers in order.
+  // The new journal names the saved file, the model itself, and lists the
+  // journalled layers in order.
   QStringList journal;
   ASSERT_TRUE(ReadJournal(Ctx.TempDirectory, File("new.darOdizo"), journal));
   EXPECT_EQ(JournalRefusal(journal, File("new.darOdizo")), "");
   QStringList names;
   for (int i = 1; i < journal.size() && !journal[i].isEmpty(); ++i)
     names << journal[i].section('\t', 2, 2);
+  ASSERT_FALSE(names.isEmpty());
+  EXPECT_EQ(names.takeFirst(), TAlphaRender::JournalModelName());
   const char *const order[][2] = {
       {"Model", "Option"},   {"Model", "Junction"}, {"Model", "Reservoir"}, {"Model", "Tank"},
       {"Model", "Pipe"},     {"Model", "Pump"},     {"Model", "Valve"},     {"Model", "Label"},
@@ -674,6 +685,154 @@ TEST_F(ProjectFiles, ACopyThatFailsToParseStaysAndOneThatIsALinkIsNotRead) {
   ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
   EXPECT_EQ(Logs.filter("Автосохраненная копия не прочитана").size(), 1) << Logs.join("\n").toStdString();
   EXPECT_FALSE(M.Modified());
+}
+
+// ---------------------------------------------------------------- commands in the journal
+
+// Commands that write multi-line values, add columns or change the model's
+// projection, run as the window runs them on a named project: the journal
+// must bring back exactly what they wrote, and one Undo must take each back.
+class JournalledCommands : public ProjectFiles {
+protected:
+  enum class TCmd { Demand, Comment, GraphDist, Islands, TransferByKey, Projection };
+
+  void SetUp() override {
+    ProjectFiles::SetUp();
+    SetPrompt(&Said);
+    Said.Reply = TAnswer::Yes; // "Выполнить преобразование слоев?"
+    Length.Hooks.ChooseProjection = [](int) { return 0x100; };
+  }
+  void TearDown() override {
+    SetPrompt(nullptr);
+    ProjectFiles::TearDown();
+  }
+  // A water project in Gauss-Kruger zone 7 with a global offset: junctions
+  // A - B - C joined by pipes named like their first junction, and an island
+  // D - E; saved under Name.
+  void Network(const QString &Name) {
+    ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+    Map.FillRefs();
+    for (int i = 0; i < M.LayerCount(); ++i)
+      if (auto *l = dynamic_cast<VGLayer *>(M.Record(i).Layer))
+        l->Projection = 0x207;
+    M.Projection = 0x207;
+    M.GlobalOfsX = "5";
+    M.GlobalOfsY = "-3";
+    const std::vector<QString> names = {"A", "B", "C", "D", "E"};
+    const std::vector<TFPoint> at = {{7500000, 6200000}, {7500100, 6200000}, {7500100, 6200100}, {7502000, 6200000},
+                                     {7502050, 6200000}};
+    std::vector<qint64> j;
+    for (size_t i = 0; i < names.size(); ++i) {
+      j.push_back(Junction(at[i].X, at[i].Y, names[i]));
+      SetCell("Elevation", j.back(), QString::number(10 * (i + 1)));
+    }
+    A = j[0];
+    B = j[1];
+    for (const auto &[f, t] : {std::pair{0, 1}, {1, 2}, {3, 4}}) {
+      VGLayer *pipes = Map.PipeLayer;
+      const qint64 p = MapTest::AddLine(pipes, {at[size_t(f)], at[size_t(t)]});
+      pipes->SetMaster(p, true, Map.JuncLayer, j[size_t(f)]);
+      pipes->SetMaster(p, false, Map.JuncLayer, j[size_t(t)]);
+      pipes->Sem()->Put(pipes->Sem()->ColID("Name"), p, names[size_t(f)], 0);
+    }
+    ASSERT_TRUE(P.SaveProjectAs(File(Name)));
+    History->Clear();
+  }
+  void Run(TCmd Cmd) {
+    switch (Cmd) {
+    case TCmd::Demand: // as the demand tools write their lines
+      SetCell("Demand", A, "1.5\r\n2\r\n");
+      break;
+    case TCmd::Comment: // as the property tree writes a text of two lines
+      SetCell("Comment", B, "первая строка\r\nвторая строка");
+      break;
+    case TCmd::GraphDist:
+      M.CurrentLayer = Map.JuncLayer;
+      Map.JuncLayer->CurrentID = A;
+      Graph.GraphDistanceActionExecute();
+      break;
+    case TCmd::Islands:
+      M.CurrentLayer = Map.PipeLayer;
+      Utility.CountIslands();
+      break;
+    case TCmd::TransferByKey: // into a column the pipes lack
+      Dialog.Ok({"SrcLayer=" + Map.JuncLayer->Name, "DstLayer=" + Map.PipeLayer->Name, "SrcKey=Name", "DstKey=Name",
+                 "SrcField=Elevation=Отметка", "DstField=Elevation"});
+      Utility.TransferByKey();
+      break;
+    case TCmd::Projection:
+      Length.ChooseProjectionActionExecute();
+      break;
+    }
+  }
+  // The two texts line by line, so that a failure shows the lines that differ.
+  static void ExpectSameText(const QStringList &Got, const QStringList &Want) {
+    EXPECT_EQ(Got.size(), Want.size());
+    for (qsizetype i = 0; i < std::min(Got.size(), Want.size()); ++i)
+      EXPECT_TRUE(Got[i] == Want[i]) << "line " << i << "\n  " << Got[i].toStdString() << "\n  " << Want[i].toStdString();
+  }
+  // The model as its project text, but for the moment of its last edit.
+  QStringList Text() {
+    TStringList text;
+    M.ExportTabBase(text, QString(), nullptr);
+    QStringList lines;
+    for (int i = 0; i < text.Count(); ++i)
+      if (!text[i].startsWith("Edit="))
+        lines << text[i];
+    return MapTest::NormalizeKeys(lines);
+  }
+
+  TNullPrompt Said;
+  TScriptedParamDialog Dialog;
+  TMapContext Map{M};
+  ReportTest::TRecordedTabs Tabs;
+  TSelectionCommands Selection{Map, Tabs.Tabs};
+  TGraphCommands Graph{Map, Tabs.Tabs, Selection};
+  TLengthCommands Length{Map};
+  TResultsFiles Results{Ctx};
+  TUtilityCommands Utility{M, Ctx, Results};
+};
+
+TEST_F(JournalledCommands, TheJournalReplayedAtOpenGivesTheModelBeforeTheKill) {
+  Network("net.darOdizo");
+  for (TCmd c : {TCmd::Demand, TCmd::Comment, TCmd::GraphDist, TCmd::Islands, TCmd::TransferByKey, TCmd::Projection})
+    Run(c);
+  ASSERT_TRUE(Said.Messages.isEmpty()) << Said.Messages.join("\n").toStdString();
+  const QStringList before = Text();
+  TMemTable *pipes = Map.PipeLayer->Sem();
+  ASSERT_GT(pipes->ColID("Island"), 0);
+  ASSERT_GT(pipes->ColID("Elevation"), 0);
+  ASSERT_EQ(M.Projection, 0x100);
+  Killed();
+
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions.last(), "Найдены несохраненные изменения. Применить?");
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+  ExpectSameText(Text(), before);
+  EXPECT_EQ(Cell("Demand", A), "1.5\r\n2\r\n");
+  EXPECT_EQ(Cell("Comment", B), "первая строка\r\nвторая строка");
+  EXPECT_EQ(M.Projection, 0x100);
+  EXPECT_EQ(M.GlobalOfsX, "0");
+  EXPECT_EQ(M.GlobalOfsY, "0");
+}
+
+TEST_F(JournalledCommands, OneUndoTakesEachCommandBackWhole) {
+  const std::pair<TCmd, const char *> cases[] = {{TCmd::GraphDist, "Расстояние в графе"},
+                                                 {TCmd::Islands, "Подсчет островов слоя"},
+                                                 {TCmd::TransferByKey, "Копирование данных между слоями по неполному ключу"},
+                                                 {TCmd::Projection, "Выбор проекции"}};
+  for (const auto &[cmd, caption] : cases) {
+    SCOPED_TRACE(caption);
+    Network(QStringLiteral("undo%1.darOdizo").arg(int(cmd)));
+    const QStringList before = Text();
+    Run(cmd);
+    ASSERT_NE(Text(), before);
+    EXPECT_EQ(History->UndoComment(), QString::fromUtf8(caption));
+    History->Undo();
+    ExpectSameText(Text(), before);
+    EXPECT_FALSE(History->CanUndo());
+  }
 }
 
 } // namespace

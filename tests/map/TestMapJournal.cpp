@@ -5,6 +5,8 @@
 
 #include "core/Progress.h"
 #include "core/TempFolder.h"
+#include "core/UndoTransaction.h"
+#include "geo/formats/wmts/TileServerLayer.h"
 #include "map/MapJournal.h"
 
 #include <QFileInfo>
@@ -99,6 +101,46 @@ TEST_F(Journal, ARecordedSessionReplaysOnTheReopenedProject) {
   EXPECT_TRUE(m.ApplyScript(script, Project, &reason)) << reason.toStdString();
   EXPECT_EQ(State(c), Expected);
   EXPECT_EQ(Expected.size(), 5);
+}
+
+// The model's projection and offsets are one undoable edit, journalled under
+// the model's own header line, so that Undo and a replay keep them with the
+// layers; the tile layers follow the offsets.
+TEST_F(Journal, TheModelsProjectionAndOffsetsAreUndoneAndReplayed) {
+  const auto offsets = [](TAlphaRender &R, VGLayerWMTS *Tiles) {
+    return QStringLiteral("%1 %2 %3 %4 %5").arg(R.Projection).arg(R.GlobalOfsX, R.GlobalOfsY).arg(Tiles->OfsX).arg(Tiles->OfsY);
+  };
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  auto *tiles = new VGLayerWMTS();
+  ASSERT_TRUE(m.Add(tiles));
+  m.SetProjectionAndOffsets(0x207, QStringLiteral("12,5"), QStringLiteral("-3"));
+  EXPECT_EQ(offsets(m, tiles), QStringLiteral("519 12,5 -3 12.5 -3"));
+  History->Clear();
+  ASSERT_TRUE(StartJournal(m, Private, Project));
+  {
+    TUndoTransaction step(QStringLiteral("Выбор проекции"));
+    m.SetProjectionAndOffsets(0x100, QStringLiteral("0"), QStringLiteral("0"));
+  }
+  EXPECT_EQ(offsets(m, tiles), QStringLiteral("256 0 0 0 0"));
+  History->Undo();
+  EXPECT_EQ(offsets(m, tiles), QStringLiteral("519 12,5 -3 12.5 -3"));
+  EXPECT_FALSE(History->CanUndo());
+  History->Redo();
+  EXPECT_EQ(offsets(m, tiles), QStringLiteral("256 0 0 0 0"));
+
+  const QStringList script = JournalLines();
+  EXPECT_EQ(script.filter(TAlphaRender::JournalModelName()).size(), 1);
+  TAlphaRender r;
+  TMapContext rc(r);
+  Open(r, rc);
+  auto *rtiles = new VGLayerWMTS();
+  ASSERT_TRUE(r.Add(rtiles));
+  r.SetProjectionAndOffsets(0x207, QStringLiteral("12,5"), QStringLiteral("-3"));
+  QString reason;
+  EXPECT_TRUE(r.ApplyScript(script, Project, &reason)) << reason.toStdString();
+  EXPECT_EQ(offsets(r, rtiles), QStringLiteral("256 0 0 0 0"));
 }
 
 TEST_F(Journal, ReplayStopsWhereTheScriptGoesWrong) {
