@@ -6,6 +6,25 @@
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"
 
+#include <QScopeGuard>
+
+namespace {
+// The chosen day is kept with the model's options as a view state: written
+// with neither undo entry nor journal line, and without marking the model
+// changed, so that browsing the results is no edit and asks no "save?".
+void KeepViewState(TMemTable &Sem, int Col, qint64 Row, const QString &Value) {
+  const bool canUndo = Sem.CanUndo();
+  TMemTable::TChangeEvent onChange = std::move(Sem.OnChange);
+  Sem.OnChange = nullptr;
+  Sem.SetCanUndo(false);
+  const auto restore = qScopeGuard([&] {
+    Sem.SetCanUndo(canUndo);
+    Sem.OnChange = std::move(onChange);
+  });
+  Sem.Put(Col, Row, Value, 0);
+}
+} // namespace
+
 TTimePosition::TTimePosition(TMainContext &Ctx) : FCtx(Ctx) {}
 
 std::optional<QString> TTimePosition::Change(TAlphaRender *Render, const TTimeBarChange &C) {
@@ -16,12 +35,11 @@ std::optional<QString> TTimePosition::Change(TAlphaRender *Render, const TTimeBa
   if (C.ByUser && sem && sem->Count() > 0) {
     const qint64 row = sem->GetKey(0);
     const QString day = QString::number(C.CalendarDay);
-    int col = sem->ColID(QStringLiteral("Calendar"));
-    if (col <= 0)
-      col = sem->AddCol(QStringLiteral("Calendar"));
-    // Moving along the results on one day leaves the model as it was.
-    if (sem->Get(col, row, -1) != day)
-      sem->Put(col, row, day, 0);
+    // A model whose options have no such column (a sewage model) does not
+    // keep the day: a column added here would be an edit of the model.
+    const int col = sem->ColID(QStringLiteral("Calendar"));
+    if (col > 0 && sem->Get(col, row, -1) != day)
+      KeepViewState(*sem, col, row, day);
   }
   if (!C.Enabled)
     return QStringLiteral("Расчет не произведен");

@@ -1,10 +1,11 @@
 #pragma once
 // TTimePosition: which record of the results the calculated columns show.
 // The time slider and the calendar of measured data both end here: a change
-// made by the user keeps the calendar's day in the model's options, and a new
-// position or day turns the record into its clock text. The slider's and the
-// calendar's last handled values are kept, so that the text is built only
-// when one of them changed (or after Reset, when new results appeared).
+// made by the user keeps the calendar's day in the model's options (a view
+// state, no edit of the model), and a new position or day turns the record
+// into its clock text. The slider's and the calendar's last handled values
+// are kept, so that the text is built only when one of them changed (or
+// after Reset, when new results appeared).
 
 #include <QString>
 
@@ -29,11 +30,12 @@ public:
   QString DateFormat = QStringLiteral("dd.mm.yyyy");
 
   // The text for the time field, or nothing when there is nothing new to
-  // show: the position and the day as last time. A change by the user writes
-  // the calendar's day into "Calendar" of the first Model:Option row of Render
-  // when there is one (one journalled write, none when it holds that day
-  // already). A disabled slider reads "Расчет не произведен". Otherwise the
-  // position becomes the context's TimePosition.
+  // show: the position and the day as last time. A change by the user keeps
+  // the calendar's day in "Calendar" of the first Model:Option row of Render
+  // when the options have that column: a view state, written without undo
+  // entry or journal line and without marking the model changed. A disabled
+  // slider reads "Расчет не произведен". Otherwise the position becomes the
+  // context's TimePosition.
   std::optional<QString> Change(TAlphaRender *Render, const TTimeBarChange &C);
   // The next change builds the text whatever it brings.
   void Reset() { FSliderTag = -1; }

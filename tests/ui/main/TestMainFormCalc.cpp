@@ -13,6 +13,7 @@
 #include "app/ModelFile.h"
 #include "core/SettingsStore.h"
 #include "core/TempFolder.h"
+#include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"
 #include "inp/SectionTables.h"
 #include "inp/WaterImport.h"
@@ -291,6 +292,9 @@ TEST_F(MainFormCalcTest, TheRunCommandRunsTheProjectAndShowsItsEnd) {
     tab = tab || Form->pcCenter->tabText(i).trimmed() == "Журнал расчета";
   EXPECT_TRUE(tab);
   EXPECT_EQ(Form->pcCenter->currentIndex(), 0); // the map stays in front
+  // A run is no edit of the model.
+  EXPECT_FALSE(History->CanUndo()) << History->UndoComment().toStdString();
+  EXPECT_FALSE(Form->Render()->Modified());
 }
 
 TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {

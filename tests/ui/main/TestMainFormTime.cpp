@@ -11,6 +11,7 @@
 #include "core/AttributeTable.h"
 #include "core/UndoHistory.h"
 #include "geo/VectorLayer.h"
+#include "map/MapJournal.h"
 #include "map/MapModel.h"
 #include "ui/main/DataCalendar.h"
 #include "ui/main/MainActions.h"
@@ -92,22 +93,32 @@ TEST_F(MainFormTime, ALoadedProjectReopensItsResultsAndTheSliderCountsTheRecords
   EXPECT_FALSE(Form->TimeBar->tbTimeBar->isEnabled());
 }
 
+// The time position is a view state: moving the slider shows another record
+// and keeps the calendar's day, but makes no undo step, no journal line and
+// no change of the model to save.
 TEST_F(MainFormTime, MovingTheSliderShowsTheRecordAndKeepsTheCalendarDay) {
-  WriteResults(6);
+  WriteResults(12);
   ASSERT_EQ(Form->LoadModelFile(Project(), true), QString());
   ASSERT_GT(Option()->Count(), 0);
   History->Clear();
+  ASSERT_FALSE(Form->Render()->Modified());
+  Form->Render()->NeedAutoSave = false; // what the load left is not in question
   QSlider *s = Form->TimeBar->tbTimeBar;
   EXPECT_EQ(s->pageStep(), 10);
   s->setValue(2); // as the user's drag does
   EXPECT_EQ(TimeText(), "30:00");
   EXPECT_EQ(Form->Context.TimePosition, 2);
   EXPECT_EQ(OptionCell("Calendar"), QString::number(Form->Calendar->Date()));
-  EXPECT_TRUE(History->CanUndo());
   s->setValue(5);
   EXPECT_EQ(TimeText(), "1:15:00");
-  History->Undo();
-  EXPECT_FALSE(History->CanUndo()); // the same day is written once
+  for (int i = 0; i < 10; ++i)
+    s->setValue((i * 7) % 12);
+  EXPECT_FALSE(History->CanUndo());
+  EXPECT_FALSE(Form->Render()->Modified());
+  EXPECT_FALSE(Form->Render()->NeedAutoSave);
+  QFile journal(History->CmndFileName());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(JournalHasCommands(QString::fromLatin1(journal.readAll()).split(QStringLiteral("\r\n"))));
 
   // A call without a sender shows the time and leaves the model alone.
   Form->Calendar->SetDate(Form->Calendar->Date() - 1);
