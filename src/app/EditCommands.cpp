@@ -19,6 +19,7 @@
 #include "tools/NetworkSimplify.h"
 #include "tools/ParamFills.h"
 #include "tools/SquareDistricts.h"
+#include "tools/UndoStep.h"
 #include "tools/WalkProgress.h"
 
 #include <set>
@@ -132,7 +133,8 @@ void TEditCommands::TestPipesTopologyActionExecute() {
   VGLayer *pipes = FMap.PipeLayer;
   if (!pipes)
     return;
-  TUndoTransaction step(QStringLiteral("Проверка топологии труб"));
+  // Finding nothing selects nothing: no empty step is left.
+  TUndoStep step(QStringLiteral("Проверка топологии труб"));
   for (const qint64 id : RowIDs(*pipes))
     if (!pipes->MasterFLayer(id) || !pipes->MasterLLayer(id)) {
       pipes->AddMask(id, kSelected);
@@ -144,7 +146,7 @@ void TEditCommands::FindDoublePipesActionExecute() {
   VGLayer *junc = FMap.JuncLayer;
   if (!junc)
     return;
-  TUndoTransaction step(QStringLiteral("FindDoublePipesAction"));
+  TUndoStep step(QStringLiteral("FindDoublePipesAction"));
   for (const qint64 id : RowIDs(*junc)) {
     TIntList links;
     junc->GetSlaveList(id, &links, nullptr);

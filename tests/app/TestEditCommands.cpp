@@ -11,6 +11,8 @@
 #include "app/EditCommands.h"
 #include "core/IdSet.h"
 
+#include <tuple>
+
 using namespace MapTest;
 using ReportTest::TRecordedTabs;
 
@@ -114,6 +116,31 @@ TEST_F(EditCommands, TopologyChecksSelectUntiedAndRepeatedLinks) {
   Cmd.TestPipesTopologyActionExecute();
   EXPECT_TRUE(Sel(C.PipeLayer, loose));
   EXPECT_EQ(C.PipeLayer->Sem()->SelCount(), 1);
+}
+
+// A check that finds nothing new to select leaves no undo step; one that
+// selects leaves one, taken back by one Undo.
+TEST_F(EditCommands, TopologyChecksThatFindNothingLeaveNoUndoStep) {
+  const qint64 a = J(0, 0), b = J(10, 0);
+  Pipe(a, b);
+  History->Clear();
+  Cmd.TestPipesTopologyActionExecute();
+  Cmd.FindDoublePipesActionExecute();
+  EXPECT_FALSE(History->CanUndo());
+
+  const qint64 twin = Pipe(b, a);
+  const qint64 loose = AddLine(C.PipeLayer, {{0, 10}, {20, 0}});
+  for (const auto &[check, pipe, caption] :
+       {std::tuple{&TEditCommands::TestPipesTopologyActionExecute, loose, "Проверка топологии труб"},
+        std::tuple{&TEditCommands::FindDoublePipesActionExecute, twin, "FindDoublePipesAction"}}) {
+    History->Clear();
+    (Cmd.*check)();
+    EXPECT_TRUE(Sel(C.PipeLayer, pipe));
+    EXPECT_EQ(History->UndoComment(), QString::fromUtf8(caption));
+    History->Undo();
+    EXPECT_FALSE(Sel(C.PipeLayer, pipe));
+    EXPECT_FALSE(History->CanUndo());
+  }
 }
 
 TEST_F(EditCommands, TheSkeletonIsSelectedInOneStep) {
