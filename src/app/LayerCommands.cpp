@@ -6,7 +6,6 @@
 #include "core/Prompt.h"
 #include "core/SaveFile.h"
 #include "core/StringList.h"
-#include "core/TextCodec.h"
 #include "core/UndoTransaction.h"
 #include "core/SettingsStore.h"
 #include "core/AttributeTable.h"
@@ -44,11 +43,6 @@ QString JoinLines(const QStringList &Lines) {
   for (const QString &l : Lines)
     s += l + QStringLiteral("\r\n");
   return s;
-}
-
-void SaveAnsi(const QString &FileName, const TStringList &Lines) {
-  const QByteArray bytes = StringToAnsi(Lines.Text());
-  SaveFileWhole(FileName, [&](QIODevice &Stream) { Stream.write(bytes); });
 }
 
 QString WithSuffix(const QString &FileName, const char *Suffix) {
@@ -271,10 +265,10 @@ void WriteLayerMIF(VGLayer &Layer, const QString &File) {
   const QString err = ExportLayerMIF(Layer, mif, mid);
   if (!err.isEmpty())
     throw ERvError(err);
-  Progress().Show(QStringLiteral("ожидайте"), QStringLiteral("Запись MIF"));
-  SaveAnsi(WithSuffix(File, ".mif"), mif);
-  Progress().Show(QStringLiteral("ожидайте"), QStringLiteral("Запись MID"));
-  SaveAnsi(WithSuffix(File, ".mid"), mid);
+  // The pair is replaced together: never a new MIF beside an old MID.
+  SaveStringsTogether({{WithSuffix(File, ".mif"), &mif}, {WithSuffix(File, ".mid"), &mid}}, [](size_t Index) {
+    Progress().Show(QStringLiteral("ожидайте"), Index == 0 ? QStringLiteral("Запись MIF") : QStringLiteral("Запись MID"));
+  });
 }
 
 bool ExportCurrentLayerMIF(TAlphaRender &Model) {

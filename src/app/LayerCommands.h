@@ -66,8 +66,8 @@ private:
 };
 
 // Writes Layer into File with its extension made ".mif" and beside it the
-// ".mid" twin, both in Windows-1251; a failure of the writer (nothing written)
-// or of a file is raised as ERvError.
+// ".mid" twin, both in Windows-1251 and replaced together; a failure of the
+// writer or of a file (nothing replaced) is raised as ERvError.
 void WriteLayerMIF(VGLayer &Layer, const QString &File);
 // "Экспорт слоя в MIF файл ...": the map model's current layer, when it is a
 // vector layer, into the file the save question chooses. False when nothing

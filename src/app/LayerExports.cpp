@@ -119,25 +119,77 @@ bool ExportAllIn1MIFActionExecute(TAlphaRender &Model) {
   return true;
 }
 
+namespace {
+
+// The longest file name Windows and Linux both hold: 255 UTF-16 units on
+// Windows, 255 bytes of UTF-8 on Linux.
+constexpr int kMaxFileNameLength = 255;
+
+// Why Name cannot begin the file name Part - Project, or "" when it can: a
+// name must be a file name on Windows and on Linux alike, so that the
+// export does the same on either.
+QString RefusedDistrictName(const QString &Name, const QString &FileName) {
+  if (Name.trimmed().isEmpty())
+    return QStringLiteral("пустое название");
+  if (!Name.isValidUtf16())
+    return QStringLiteral("непарный суррогатный символ");
+  static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+  for (const QChar c : Name)
+    if (c.category() == QChar::Other_Control || forbidden.contains(c))
+      return QStringLiteral("символы < > : \" / \\ | ? * и управляющие символы недопустимы");
+  if (Name.contains(QLatin1String("..")))
+    return QStringLiteral("две точки подряд недопустимы");
+  if (Name.endsWith(QLatin1Char('.')) || Name.endsWith(QLatin1Char(' ')))
+    return QStringLiteral("название не может оканчиваться точкой или пробелом");
+  // Windows gives these names to devices, with any extension and blanks
+  // before it.
+  static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³])\\s*(\\..*)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (device.match(Name).hasMatch())
+    return QStringLiteral("зарезервированное имя устройства Windows");
+  if (FileName.size() > kMaxFileNameLength || FileName.toUtf8().size() > kMaxFileNameLength)
+    return QStringLiteral("имя файла «%1» длиннее %2 байт").arg(FileName).arg(kMaxFileNameLength);
+  return QString();
+}
+
+// A district's name as a message can show it.
+QString Shown(const QString &Name) {
+  QString s;
+  for (qsizetype i = 0; i < Name.size(); ++i) {
+    const QChar c = Name[i];
+    const bool pair = c.isHighSurrogate() && i + 1 < Name.size() && Name[i + 1].isLowSurrogate();
+    if (pair) {
+      s += c;
+      s += Name[++i];
+    } else if (c.isSurrogate()) {
+      s += QChar(QChar::ReplacementCharacter);
+    } else {
+      s += c.category() == QChar::Other_Control ? QChar(QLatin1Char('?')) : c;
+    }
+  }
+  return s;
+}
+
+} // namespace
+
 QStringList DistrictFiles(const QStringList &Names, const QString &ProjectFile) {
   const QFileInfo project(ProjectFile);
-  QStringList files;
+  QStringList files, refused;
   QSet<QString> used;
   for (const QString &name : Names) {
-    const bool control = std::any_of(name.begin(), name.end(), [](QChar C) { return C.category() == QChar::Other_Control; });
-    // The name becomes part of a path: it must not name another folder.
-    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1String("..")) || control)
-      throw ERvError(QStringLiteral("Название района «%1» не может быть частью имени файла: в нем не должно быть "
-                                    "символов \"/\", \"\\\", \"..\" и управляющих символов")
-                         .arg(QString(name).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1F\\x7F]")),
-                                                    QStringLiteral("?"))));
     QString part = name;
     for (int n = 2; used.contains(part.toLower()); ++n)
       part = name + QStringLiteral(" (%1)").arg(n);
     used.insert(part.toLower());
-    files << project.absolutePath() + QLatin1Char('/') + part + QStringLiteral(" - ") + project.fileName();
+    const QString fileName = part + QStringLiteral(" - ") + project.fileName();
+    if (const QString why = RefusedDistrictName(name, fileName); !why.isEmpty())
+      refused << QStringLiteral("«%1»: %2").arg(Shown(name), why);
+    files << project.absolutePath() + QLatin1Char('/') + fileName;
   }
+  // Every name is checked before any file is written, and every refused one named.
+  if (!refused.isEmpty())
+    throw ERvError(QStringLiteral("Названия районов не могут быть частью имени файла:\r\n") +
+                   refused.join(QStringLiteral("\r\n")));
   return files;
 }
 

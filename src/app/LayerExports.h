@@ -3,7 +3,8 @@
 // network area as BMP pictures, the current layer as a shapefile, the
 // visible layers as one MIF/MID pair, and the water project cut into one
 // project file per supply district. Every file is written whole, through a
-// temporary file, or not at all. Questions go through Prompt(), progress
+// temporary file, or not at all, and the files of a shapefile or a MIF/MID
+// pair are replaced together (TFileSetSave): the old set or the new one. Questions go through Prompt(), progress
 // through Progress(); failures are ERvError with the Russian text.
 // User-interface thread only.
 
@@ -33,7 +34,8 @@ bool HoleMap2BMPActionExecute(TAlphaRender &Model, VGLayer *Pipes);
 
 // Layer as a shapefile: File and, beside it, ".shx", ".dbf" and ".cpg", all
 // holding the selected objects (all when none is selected), numbered from 1 in
-// row order (objects of another shape kind go to files of their own kind).
+// row order (objects of another shape kind go to files of their own kind);
+// every file of the export is replaced together, or none is.
 void WriteLayerSHP(VGLayer &Layer, const QString &File);
 // "Экспорт слоя в SHP файл ...": the current layer, when it is a vector
 // layer. False when nothing was written.
@@ -45,9 +47,14 @@ bool ExportAllIn1MIFActionExecute(TAlphaRender &Model);
 
 // The project file of each district beside ProjectFile: its folder, the
 // district's name, " - " and the project's file name; a name met before (in
-// any letter case) gets " (2)", " (3)", ... A name that is empty, or holds
-// "/", "\", ".." or a control character, cannot be part of a file name and
-// raises ERvError naming the district.
+// any letter case) gets " (2)", " (3)", ... Every name is checked before
+// anything is answered, so that no file is written for a set with a bad
+// name: a name must make a file name that Windows and Linux both hold, so
+// it may not be empty, hold < > : " / \ | ? *, a control character, a lone
+// surrogate or "..", end in a dot or a blank, or be a Windows device name
+// (CON, PRN, AUX, NUL, COM0-9, LPT0-9, with any extension), and the file
+// name may not be longer than 255 bytes. ERvError names each refused district
+// with its reason.
 QStringList DistrictFiles(const QStringList &Names, const QString &ProjectFile);
 // "Экспорт по районам водоснабжения ...": checks the districts (messages in
 // an error box), has an unnamed model saved first (SaveAs; false ends the

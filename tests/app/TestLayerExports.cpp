@@ -17,10 +17,18 @@
 #include "geo/formats/shp/ShapefileLayer.h"
 #include "inp/WaterImport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
+
+#include <cstdio>
+#include <random>
 
 using namespace InpTest;
 
@@ -136,11 +144,42 @@ TEST_F(LayerExports, DistrictNamesThatCannotBeFileNames) {
   EXPECT_EQ(DistrictFiles({QStringLiteral("Центр"), QStringLiteral("Север"), QStringLiteral("центр")}, project),
             (QStringList{Path(QStringLiteral("Центр - city.darOdizo")), Path(QStringLiteral("Север - city.darOdizo")),
                          Path(QStringLiteral("центр (2) - city.darOdizo"))}));
-  for (const QString &bad : {QStringLiteral("../up"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
-                             QStringLiteral("tab\there"), QStringLiteral("  ")}) {
-    const QString failure = FailureOf([&] { DistrictFiles({QStringLiteral("ok"), bad}, project); });
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Название района"))) << bad.toStdString() << ": " << failure.toStdString();
-  }
+  // What Windows or Linux cannot hold as a file name, each with its reason.
+  const QString chars = QStringLiteral("символы < > : \" / \\ | ? * и управляющие символы недопустимы");
+  const QString device = QStringLiteral("зарезервированное имя устройства Windows");
+  const QString end = QStringLiteral("название не может оканчиваться точкой или пробелом");
+  const struct {
+    QString Name, Shown, Reason;
+  } cases[] = {
+      {QStringLiteral("../up"), QStringLiteral("../up"), chars},
+      {QStringLiteral("up.."), QStringLiteral("up.."), QStringLiteral("две точки подряд недопустимы")},
+      {QStringLiteral("a\\b"), QStringLiteral("a\\b"), chars},
+      {QStringLiteral("tab\there"), QStringLiteral("tab?here"), chars},
+      {QStringLiteral("a:b"), QStringLiteral("a:b"), chars},
+      {QStringLiteral("C:"), QStringLiteral("C:"), chars},
+      {QStringLiteral("<>|*?\""), QStringLiteral("<>|*?\""), chars},
+      {QStringLiteral("  "), QStringLiteral("  "), QStringLiteral("пустое название")},
+      {QStringLiteral("CON"), QStringLiteral("CON"), device},
+      {QStringLiteral("aux.txt"), QStringLiteral("aux.txt"), device},
+      {QStringLiteral("Lpt1 .dat"), QStringLiteral("Lpt1 .dat"), device},
+      {QStringLiteral("Центр."), QStringLiteral("Центр."), end},
+      {QStringLiteral("Центр "), QStringLiteral("Центр "), end},
+      {QStringLiteral("Юг") + QChar(0xD800), QStringLiteral("Юг") + QChar(QChar::ReplacementCharacter),
+       QStringLiteral("непарный суррогатный символ")},
+      // 130 letters of two bytes each and " - city.darOdizo": more than 255 bytes.
+      {QString(130, QChar(0x0416)), QString(130, QChar(0x0416)),
+       QStringLiteral("имя файла «%1 - city.darOdizo» длиннее 255 байт").arg(QString(130, QChar(0x0416)))},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FailureOf([&] { DistrictFiles({QStringLiteral("ok"), c.Name}, project); }),
+              QStringLiteral("Названия районов не могут быть частью имени файла:\r\n«%1»: %2").arg(c.Shown, c.Reason))
+        << c.Shown.toStdString();
+  // Every refused district is named, in one message.
+  EXPECT_EQ(FailureOf([&] { DistrictFiles({QStringLiteral("CON"), QStringLiteral("ok"), QStringLiteral("a:b")}, project); }),
+            QStringLiteral("Названия районов не могут быть частью имени файла:\r\n«CON»: %1\r\n«a:b»: %2").arg(device, chars));
+  // Names that only look alike are file names; 255 bytes in all still fit.
+  const QString longest(255 - 16, QLatin1Char('x'));
+  EXPECT_EQ(DistrictFiles({QStringLiteral("CONSOLE"), QStringLiteral("Комната 1.2"), longest}, project).size(), 3);
 }
 
 TEST_F(LayerExports, DivisionByDistrictsChecksSavesAsksAndWritesWholeFiles) {
@@ -191,6 +230,15 @@ TEST_F(LayerExports, DivisionByDistrictsChecksSavesAsksAndWritesWholeFiles) {
   EXPECT_LT(nowhere, junc->Sem()->Count());
   (void)north;
 
+  // A name refused only with the project's own file name (too long) is
+  // refused before the first district's file is written.
+  districts->Sem()->Put(districts->Sem()->ColID(QStringLiteral("Name")), districts->Sem()->GetKey(0), QStringLiteral("Запад"), 0);
+  districts->Sem()->Put(districts->Sem()->ColID(QStringLiteral("Name")), districts->Sem()->GetKey(1), QString(245, QLatin1Char('x')), 0);
+  EXPECT_TRUE(FailureOf([&] { DivideProjectActionExecute(M, projectFile, saveAs); }).contains(QStringLiteral("длиннее 255 байт")));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Запад - city.darOdizo"))));
+  districts->Sem()->Put(districts->Sem()->ColID(QStringLiteral("Name")), districts->Sem()->GetKey(0), QStringLiteral("Север"), 0);
+  districts->Sem()->Put(districts->Sem()->ColID(QStringLiteral("Name")), districts->Sem()->GetKey(1), QStringLiteral("Север"), 0);
+
   // Files that exist: one question naming them; No writes nothing.
   Said.Questions.clear();
   Said.Reply = TAnswer::No;
@@ -214,4 +262,124 @@ TEST_F(LayerExports, NoDistrictLayerOrNoNameColumn) {
   d->Sem()->DelCol(d->Sem()->ColID(QStringLiteral("Name")));
   EXPECT_FALSE(DivideProjectActionExecute(other, [] { return QString(); }, [] { return false; }));
   EXPECT_EQ(Said.Messages.value(1), QStringLiteral("Требуемые колонки не найдены"));
+}
+
+// ---------------------------------------------------------------- killed exports
+
+namespace {
+
+const char *const ExportVar = "RIVELO_EXPORT_SESSION";
+
+// Lines enough that writing them takes a while, the same in every process:
+// the new set the killed exports write.
+std::unique_ptr<VGLayer> ManyLines() {
+  auto l = std::make_unique<VGLayer>(QStringLiteral("Линии"), 3);
+  l->Sem()->AddCol(QStringLiteral("Name=Название"));
+  l->Sem()->AddCol(QStringLiteral("Len=Длина\r\nType=F"));
+  for (int i = 0; i < 40000; ++i) {
+    std::vector<TFPoint> points;
+    for (int k = 0; k < 8; ++k)
+      points.push_back({i * 10.0 + k, k * 3.0 + i % 7});
+    const qint64 id = MapTest::AddLine(l.get(), points);
+    l->Sem()->Put(1, id, QStringLiteral("линия %1").arg(i), 0);
+    l->Sem()->Put(2, id, QString::number(i * 1.5), 0);
+  }
+  return l;
+}
+
+// The bytes of the shapefile set of Shp, "-" for a file that is missing.
+QList<QByteArray> SetBytes(const QString &Shp) {
+  QList<QByteArray> bytes;
+  for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"}) {
+    const QString f = Shp.chopped(4) + QLatin1String(ext);
+    bytes << (QFile::exists(f) ? FileBytes(f) : QByteArray("-"));
+  }
+  return bytes;
+}
+
+void PutSetBytes(const QString &Shp, const QList<QByteArray> &Bytes) {
+  int i = 0;
+  for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"}) {
+    QFile f(Shp.chopped(4) + QLatin1String(ext));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes[i++]);
+  }
+}
+
+} // namespace
+
+// One export, run only as the child of the test below: the lines into the
+// shapefile the variable names; "ready" once they are built, "written" and
+// the milliseconds the export took at its end.
+TEST(LayerExportSession, Run) {
+  const QString target = qEnvironmentVariable(ExportVar);
+  if (target.isEmpty())
+    GTEST_SKIP() << "a session of AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNewOne";
+  const std::unique_ptr<VGLayer> lines = ManyLines();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  QElapsedTimer clock;
+  clock.start();
+  WriteLayerSHP(*lines, target);
+  std::printf("written %lld\n", static_cast<long long>(clock.elapsed()));
+  std::fflush(stdout);
+}
+
+// The shapefile export killed at moments drawn from a seeded generator (so a
+// failure repeats) over the time an export takes: once the program's reader
+// has opened the file, the set is the old one or the new one, never a mix.
+TEST_F(LayerExports, AnExportKilledAtAnyMomentLeavesTheOldSetOrTheNewOne) {
+  if (!qEnvironmentVariable(ExportVar).isEmpty())
+    GTEST_SKIP();
+  const QString target = Path(QStringLiteral("lines.shp"));
+  WriteLayerSHP(*L("Pipe"), target);
+  const QList<QByteArray> old = SetBytes(target);
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("whole"))));
+  WriteLayerSHP(*ManyLines(), Path(QStringLiteral("whole/lines.shp")));
+  const QList<QByteArray> fresh = SetBytes(Path(QStringLiteral("whole/lines.shp")));
+  ASSERT_NE(old, fresh);
+
+  // Runs one export, killed KillAfter ms after its lines are built (never
+  // when negative); answers what it printed.
+  const auto session = [&](int KillAfter) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ExportVar, target);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LayerExportSession.Run")});
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains("ready\n") && waited.elapsed() < 60000 && p.state() != QProcess::NotRunning)
+      if (p.waitForReadyRead(1000))
+        out += p.readAllStandardOutput();
+    if (KillAfter >= 0) {
+      QThread::msleep(static_cast<unsigned long>(KillAfter));
+      p.kill();
+    }
+    p.waitForFinished(60000);
+    return QString::fromUtf8(out + p.readAllStandardOutput());
+  };
+  const QString whole = session(-1);
+  const QRegularExpressionMatch took = QRegularExpression(QStringLiteral("written (\\d+)")).match(whole);
+  ASSERT_TRUE(took.hasMatch()) << whole.toStdString();
+  EXPECT_EQ(SetBytes(target), fresh);
+  const int span = std::max(10, took.captured(1).toInt() * 5 / 4);
+
+  std::mt19937 random(57);
+  int oldSets = 0, newSets = 0;
+  for (int i = 0; i < 20; ++i) {
+    PutSetBytes(target, old);
+    const int killAfter = std::uniform_int_distribution<int>(0, span)(random);
+    session(killAfter);
+    TAlphaRender reader(TAlphaRender::TRole::Temporary);
+    reader.LoadGroups(MapTest::StandardGroups());
+    QString error;
+    EXPECT_NE(reader.OpenLayer(target, &error), nullptr) << error.toStdString();
+    const QList<QByteArray> now = SetBytes(target);
+    EXPECT_TRUE(now == old || now == fresh) << "killed " << killAfter << " ms into the export";
+    oldSets += now == old;
+    newSets += now == fresh;
+  }
+  std::printf("20 killed exports of about %d ms: %d left the old set, %d the new one\n", span, oldSets, newSets);
 }

@@ -110,3 +110,120 @@ TEST(SaveFile, SaveStringsBufferedKeepsTheOldFileWhenWritingFails) {
   // A path that names a folder cannot be replaced either way.
   EXPECT_THROW(SaveStringsBuffered(other, dir), ERvError);
 }
+
+// ---------------------------------------------------------------- sets of files
+
+namespace {
+
+const QStringList kSetFiles = {QStringLiteral("a.shp"), QStringLiteral("a.shx"), QStringLiteral("a.dbf")};
+
+QString EmptyFolder(const char *Name) {
+  const QString dir = TestOutDir() + QStringLiteral("/file-set-") + QLatin1String(Name);
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Each file of the set holds Tag and its own name.
+void SaveSet(const QString &Dir, const QByteArray &Tag) {
+  TFileSetSave set;
+  for (const QString &f : kSetFiles)
+    set.Add(Dir + QLatin1Char('/') + f).write(Tag + f.toUtf8());
+  set.Commit();
+}
+
+// What the folder holds: every file with its bytes.
+QStringList Held(const QString &Dir) {
+  QStringList held;
+  for (const QString &f : QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    held << f + QLatin1Char('=') + QString::fromUtf8(FileBytes(Dir + QLatin1Char('/') + f));
+  return held;
+}
+
+QStringList SetOf(const QByteArray &Tag) {
+  QStringList held;
+  for (const QString &f : {QStringLiteral("a.dbf"), QStringLiteral("a.shp"), QStringLiteral("a.shx")})
+    held << f + QLatin1Char('=') + QString::fromUtf8(Tag) + f;
+  return held;
+}
+
+} // namespace
+
+// A writer that fails half way and a disk that fills up leave the old set as
+// it was, and nothing of the new one beside it.
+TEST(FileSetSave, ASetIsReplacedWholeOrNotAtAll) {
+  const QString dir = EmptyFolder("whole");
+  SaveSet(dir, "old ");
+  ASSERT_EQ(Held(dir), SetOf("old "));
+
+  EXPECT_EQ(FailureOf([&] {
+              TFileSetSave set;
+              set.Add(dir + QStringLiteral("/a.shp")).write("new");
+              set.Add(dir + QStringLiteral("/a.shx"));
+              throw ERvError(QStringLiteral("Отменено"));
+            }),
+            QStringLiteral("Отменено"));
+  EXPECT_EQ(Held(dir), SetOf("old "));
+
+  QString failure;
+  {
+    TFileSizeLimit limit(16);
+    failure = FailureOf([&] { SaveSet(dir, QByteArray(100, 'n')); });
+  }
+  EXPECT_EQ(failure, QStringLiteral("Ошибка записи файла %1: %2")
+                         .arg(dir + QStringLiteral("/a.shp"), QString::fromLocal8Bit(std::strerror(EFBIG))));
+  EXPECT_EQ(Held(dir), SetOf("old "));
+
+  // A file of the set that is a folder is refused before anything is written.
+  QDir().mkpath(dir + QStringLiteral("/b.shx"));
+  EXPECT_THROW(
+      {
+        TFileSetSave set;
+        set.Add(dir + QStringLiteral("/b.shp"));
+        set.Add(dir + QStringLiteral("/b.shx"));
+      },
+      ERvError);
+  QDir(dir + QStringLiteral("/b.shx")).removeRecursively();
+  EXPECT_EQ(Held(dir), SetOf("old "));
+
+  SaveSet(dir, "new ");
+  EXPECT_EQ(Held(dir), SetOf("new "));
+}
+
+// A stop between two renames leaves the set's list behind: whoever comes
+// next (a reader of the folder, the next save there) finishes the renames,
+// so the set is read new and whole, never new beside old.
+TEST(FileSetSave, AStopBetweenTwoRenamesIsFinishedByWhoeverComesNext) {
+  for (const bool byNextSave : {false, true}) {
+    SCOPED_TRACE(byNextSave ? "the next save" : "a reader");
+    const QString dir = EmptyFolder(byNextSave ? "stop-save" : "stop-read");
+    SaveSet(dir, "old ");
+    // The second file cannot be replaced (a folder took its name after the
+    // set was made): the first is new already, the others old.
+    const QString blocked = dir + QStringLiteral("/a.shx");
+    const QString failure = FailureOf([&] {
+      TFileSetSave set;
+      for (const QString &f : kSetFiles)
+        set.Add(dir + QLatin1Char('/') + f).write("new " + f.toUtf8());
+      QFile::remove(blocked);
+      QDir().mkpath(blocked + QStringLiteral("/inside"));
+      set.Commit();
+    });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Ошибка записи файла ") + blocked)) << failure.toStdString();
+    EXPECT_EQ(FileBytes(dir + QStringLiteral("/a.shp")), QByteArray("new a.shp"));
+    EXPECT_EQ(FileBytes(dir + QStringLiteral("/a.dbf")), QByteArray("old a.dbf"));
+
+    // Still blocked: the reader is told, and the list stays for later.
+    EXPECT_THROW(CompleteFileSets(dir), ERvError);
+    QDir(blocked).removeRecursively();
+    if (byNextSave) {
+      SaveSet(dir, "newer ");
+      EXPECT_EQ(Held(dir), SetOf("newer "));
+    } else {
+      CompleteFileSets(dir);
+      EXPECT_EQ(Held(dir), SetOf("new "));
+      CompleteFileSets(dir); // nothing left to do
+      EXPECT_EQ(Held(dir), SetOf("new "));
+    }
+  }
+}

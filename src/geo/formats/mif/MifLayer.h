@@ -52,7 +52,7 @@ QString MifText(const QByteArray &Data, const QByteArray &Charset);
 QString ExportLayerMIF(VGLayer &Layer, TStringList &MIF, TStringList &MID);
 // Writes every visible vector layer with geometries of Layers (the map's layer
 // list: "name=caption" lines with the layers attached, in drawing order) into
-// FileName with the extensions ".mif" and ".mid". Raises ERvError
-// ("ERR_unsup_shape" for a shape other than point, line, polygon or ellipse); on any
-// failure or Cancel no file is written.
+// FileName with the extensions ".mif" and ".mid", the pair replaced together.
+// Raises ERvError ("ERR_unsup_shape" for a shape other than point, line,
+// polygon or ellipse); on any failure or Cancel no file is written.
 void ExportRenderMIF(const QString &FileName, const TStringList &Layers);

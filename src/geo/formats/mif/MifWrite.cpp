@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/Progress.h"
+#include "core/SaveFile.h"
 #include "core/StringList.h"
 #include "core/AttributeTable.h"
 #include "core/IdSet.h"
@@ -192,6 +193,6 @@ void ExportRenderMIF(const QString &FileName, const TStringList &Layers) {
       mid.Add(fields.join(QLatin1Char(',')));
     }
   }
-  mif.SaveToFile(FileBase(FileName) + QStringLiteral(".mif"));
-  mid.SaveToFile(FileBase(FileName) + QStringLiteral(".mid"));
+  // The pair is replaced together: never a new MIF beside an old MID.
+  SaveStringsTogether({{FileBase(FileName) + QStringLiteral(".mif"), &mif}, {FileBase(FileName) + QStringLiteral(".mid"), &mid}});
 }

@@ -71,6 +71,7 @@ QStringList SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx);
 // ".shp", ".shx", ".dbf" (those rows' values, Windows-1251) and ".cpg"
 // ("CP1251") per shape kind. The main kind takes FName; another kind takes
 // FName's base with "_point", "_line", "_polygon" or "_multipoint". Objects
-// without a shape go with the main kind. Existing files are replaced. Answers
-// the shape files written, the main one first.
+// without a shape go with the main kind. Existing files are replaced, all of
+// them together or none (TFileSetSave). Answers the shape files written, the
+// main one first.
 QStringList SaveLayerShapefiles(VGLayer &Layer, const QString &FName, const std::vector<int> &Rows);

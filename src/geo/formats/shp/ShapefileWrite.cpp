@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/Progress.h"
+#include "core/SaveFile.h"
 #include "core/AttributeTable.h"
 #include "core/IdSet.h"
 #include "geo/formats/FormatFiles.h"
@@ -337,8 +338,6 @@ std::vector<int> OneBased(size_t Count) {
   return n;
 }
 
-void OpenForWriting(QFile &F) { OpenOrFail(F, QIODevice::ReadWrite | QIODevice::Truncate); }
-
 } // namespace
 
 QStringList SaveStreamWithIndex(VGLayer &Layer, QIODevice &Shp, QIODevice *Shx) {
@@ -371,6 +370,8 @@ QStringList SaveLayerShapefiles(VGLayer &Layer, const QString &FName, const std:
   for (const auto &entry : sets)
     if (entry.first != mainKind)
       order.push_back(entry.first);
+  // Every file of every kind is one set: replaced together or not at all.
+  TFileSetSave files;
   QStringList written;
   for (int kind : order) {
     const TRowShapes &set = sets[kind];
@@ -378,16 +379,16 @@ QStringList SaveLayerShapefiles(VGLayer &Layer, const QString &FName, const std:
     const QString ext = QFileInfo(FName).suffix();
     const bool upper = !ext.isEmpty() && ext == ext.toUpper();
     auto name = [&](const char *E) { return base + QLatin1Char('.') + (upper ? QString::fromLatin1(E).toUpper() : QString::fromLatin1(E)); };
-    QFile shp(name("shp")), shx(name("shx")), dbf(name("dbf")), cpg(name("cpg"));
-    OpenForWriting(shp);
-    OpenForWriting(shx);
-    OpenForWriting(dbf);
-    OpenForWriting(cpg);
+    QIODevice &shp = files.Add(name("shp"));
+    QIODevice &shx = files.Add(name("shx"));
+    QIODevice &dbf = files.Add(name("dbf"));
+    QIODevice &cpg = files.Add(name("cpg"));
     WriteShapeSet(Layer, set, kind, OneBased(set.Rows.size()), shp, &shx, false);
     Layer.Sem()->SaveToDBF(dbf, set.Rows);
     WriteAll(cpg, "CP1251", 6);
-    written << shp.fileName();
+    written << name("shp");
   }
+  files.Commit();
   return written;
 }
 
