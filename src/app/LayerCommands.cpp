@@ -117,7 +117,7 @@ void TLayerCommands::DeleteLayer() {
     return;
   }
   TAlphaRender *r = BoundRender();
-  if (Prompt().Ask(QStringLiteral("Удалить слой из списка?"), TButtons::YesNoCancel) != TAnswer::Yes || !r)
+  if (Prompt().Ask(QStringLiteral("Удалить слой из списка?"), TButtons::YesCancel) != TAnswer::Yes || !r)
     return;
   r->CurrentLayer = nullptr;
   if (r->Del(l))

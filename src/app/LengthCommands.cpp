@@ -92,7 +92,7 @@ void TLengthCommands::RecalcLenActionExecute() {
                                      QLatin1Char('?')
                                : QStringLiteral("Пересчитать длину объектов без выделения: ") +
                                      QString::number(objects) + QLatin1Char('?');
-  if (Prompt().Ask(question, TButtons::YesNo) != TAnswer::Yes)
+  if (Prompt().Ask(question, TButtons::YesCancel) != TAnswer::Yes)
     return;
   TUndoTransaction step(QStringLiteral("Пересчет длины"));
   for (VGLayer *l : layers) {

@@ -19,6 +19,8 @@ bool Offers(TButtons Buttons, TAnswer Answer) {
     return Answer == TAnswer::Yes || Answer == TAnswer::No;
   case TButtons::YesNoCancel:
     return Answer != TAnswer::Ok;
+  case TButtons::YesCancel:
+    return Answer == TAnswer::Yes || Answer == TAnswer::Cancel;
   }
   return false;
 }
@@ -26,6 +28,7 @@ bool Offers(TButtons Buttons, TAnswer Answer) {
 
 TAnswer TNullPrompt::Ask(const QString &Text, TButtons Buttons) {
   Questions.append(Text);
+  AskButtons.append(Buttons);
   // A reply no button of the box could give is a box closed unanswered, so
   // a caller waiting for an answer its box never offers is caught.
   return Offers(Buttons, Reply) ? Reply : TAnswer::Cancel;

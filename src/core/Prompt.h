@@ -10,7 +10,7 @@
 
 enum class TPromptKind { Error, Warning, Information };
 enum class TAnswer { Ok, Cancel, Yes, No };
-enum class TButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel };
 
 class TPrompt {
 public:
@@ -48,6 +48,7 @@ public:
   QStringList FileReply; // the chosen files; the first one for a save or a folder
   QStringList Messages;  // texts of Message calls, in order
   QStringList Questions; // texts of Ask calls, in order
+  QList<TButtons> AskButtons; // the buttons of each Ask call, in order
 };
 
 // The installed prompt; a TNullPrompt when none is installed.

@@ -41,6 +41,9 @@ TAnswer TMessagePrompt::Ask(const QString &Text, TButtons Buttons) {
   case TButtons::YesNoCancel:
     b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     break;
+  case TButtons::YesCancel:
+    b = QMessageBox::Yes | QMessageBox::Cancel;
+    break;
   }
   switch (QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), Text, b)) {
   case QMessageBox::Ok:

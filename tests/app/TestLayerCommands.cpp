@@ -131,6 +131,8 @@ TEST_F(LayerCommandsTest, DeletingAndRefreshingLayers) {
   Pick(junctions);
   P.Reply = TAnswer::Yes;
   C.DeleteLayer();
+  EXPECT_EQ(P.Questions, QStringList{QStringLiteral("Удалить слой из списка?")});
+  EXPECT_EQ(P.AskButtons, QList<TButtons>{TButtons::YesCancel});
   EXPECT_EQ(P.Messages, QStringList{QStringLiteral("Запрещено удалять системные слои")});
   EXPECT_EQ(M.GetLayer(Full("Model", "Junction")), junctions);
   EXPECT_EQ(overlay->Sem()->Count(), 0);

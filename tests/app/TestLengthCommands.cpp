@@ -70,6 +70,7 @@ TEST_F(LengthCommands, OnDemandTheSelectedLinksOrAll) {
   Answers.Reply = TAnswer::No;
   Cmd.RecalcLenActionExecute();
   EXPECT_EQ(Answers.Questions, QStringList{QStringLiteral("Пересчитать длину выделенных объектов: 2?")});
+  EXPECT_EQ(Answers.AskButtons, QList<TButtons>{TButtons::YesCancel});
   EXPECT_EQ(Cell(C.PipeLayer, pipes[1], "Length"), QString());
 
   Answers.Reply = TAnswer::Yes;
