@@ -15,6 +15,7 @@
 #include "core/AttributeTable.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
+#include "map/LinkStates.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "tools/GraphUtils.h"
@@ -70,6 +71,7 @@ std::unique_ptr<TIntList> TSupplyZones::GetFlowDevices() const {
   if (!dev || !pipes || ref <= 0 || field <= 0)
     return list;
   const int status = Col(pipes, "Status");
+  const TLinkStates states = TLinkStates::Of(FMap.Render);
   TMemTable &t = *dev->Sem();
   for (int r = 0; r < t.Count(); ++r) {
     const qint64 id = t.GetKey(r);
@@ -79,7 +81,7 @@ std::unique_ptr<TIntList> TSupplyZones::GetFlowDevices() const {
     qint64 pipe = 0;
     if (!FMap.Render.DecodeObj(t.Get(ref, id, -1), l, pipe) || l != pipes || pipes->Sem()->IndexOf(pipe) < 0)
       continue;
-    if (status > 0 && pipes->Sem()->Get(status, pipe, -1) == QLatin1String("2"))
+    if (status > 0 && states.Closed(pipes->Sem()->Get(status, pipe, -1)))
       continue;
     list->Add(id, pipe);
   }

@@ -6,6 +6,7 @@
 #include "core/UndoTransaction.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
+#include "map/LinkStates.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "map/MapEdits.h"
@@ -243,7 +244,8 @@ int TMapNetworkEdits::SelectTopology() {
     return 0;
   TMemTable *sem = L->Sem();
   const int status = sem->ColID(QStringLiteral("Status"));
-  const auto closed = [&](qint64 ID) { return status > 0 && sem->Get(status, ID, -1).trimmed() == QLatin1String("2"); };
+  const TLinkStates states = TLinkStates::Of(C.Render);
+  const auto closed = [&](qint64 ID) { return status > 0 && states.Closed(sem->Get(status, ID, -1)); };
   const qint64 key = qint64(L->Handle());
 
   TOXU_Graph graph;

@@ -40,9 +40,10 @@ public:
   // empty on success. One undo step "Соединить трубы".
   QString ConnectPipes(const TFPoint &At);
   // Selects (mask bit $20) every link of the current link's layer reachable
-  // from it through shared nodes, with their end nodes. Links with Status "2"
-  // and links of other layers do not connect. Answers the number of links
-  // selected (0: an isolated link selects nothing, not even itself).
+  // from it through shared nodes, with their end nodes. Closed links (the
+  // model's own code, TLinkStates) and links of other layers do not connect.
+  // Answers the number of links selected (0: an isolated link selects
+  // nothing, not even itself).
   int SelectTopology();
 
 private:

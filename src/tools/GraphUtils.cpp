@@ -7,6 +7,7 @@
 #include "core/IdSet.h"
 #include "geo/Geometry.h"
 #include "geo/VectorLayer.h"
+#include "map/LinkStates.h"
 #include "map/MapModel.h"
 
 #include <cmath>
@@ -45,11 +46,9 @@ bool ReadEnds(const VGLayer &L, qint64 ID, TLinkEnds &E, TGraphLayers &Layers) {
   return true;
 }
 
-bool IsText(QStringView Cell, QLatin1StringView Text) { return Cell == Text; }
-
 // One link layer into the graph; Flags may gain IgnoreStates for this layer
 // and the ones after it.
-void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, quint8 &Flags) {
+void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, const TLinkStates &States, quint8 &Flags) {
   using namespace GraphFlags;
   TMemTable &t = *L.Sem();
   const int status = t.ColID(QStringLiteral("Status"));
@@ -69,12 +68,12 @@ void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, quint8 &Flags) {
     bool oneWay = false;
     if (!ignore) {
       const QStringView s = t.CellView(status, r, id, held);
-      if (IsText(s, QLatin1StringView("2")))
+      if (States.Closed(s))
         continue;
-      oneWay = IsText(s, QLatin1StringView("4"));
-      if (sValve > 0 && IsText(t.CellView(sValve, r, id, held), QLatin1StringView("2")))
+      oneWay = States.CheckValve(s);
+      if (sValve > 0 && States.ValveShut(t.CellView(sValve, r, id, held)))
         continue;
-      if (fValve > 0 && IsText(t.CellView(fValve, r, id, held), QLatin1StringView("2")))
+      if (fValve > 0 && States.ValveShut(t.CellView(fValve, r, id, held)))
         continue;
     }
     double w = 1.0;
@@ -95,11 +94,12 @@ std::unique_ptr<TOXU_Graph> BuildNetworkGraph(TAlphaRender &Render, quint8 Flags
   VGLayer *pipes = Render.GetLayer(ModelLayerName("Pipe"));
   if (!pipes)
     return g;
-  AddLayerLinks(*g, *pipes, true, Flags);
+  const TLinkStates states = TLinkStates::Of(Render);
+  AddLayerLinks(*g, *pipes, true, states, Flags);
   if (!(Flags & GraphFlags::PipesOnly))
     for (const char *name : {"Valve", "Pump"})
       if (VGLayer *l = Render.GetLayer(ModelLayerName(name)))
-        AddLayerLinks(*g, *l, false, Flags);
+        AddLayerLinks(*g, *l, false, states, Flags);
   return g;
 }
 

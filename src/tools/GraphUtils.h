@@ -9,9 +9,11 @@
 // follow the layers Model:Pipe, Model:Valve, Model:Pump and their rows in
 // table order, duplicates kept (two parallel pipes give two relations).
 //
-// Link states are compared as texts: Status "2" is a closed link, "4" a pipe
-// carried one way; a pipe's SValve or FValve "2" is a shut valve at its start
-// or end. User-interface thread only.
+// Link states are read through the model's own codes (TLinkStates): a link
+// whose Status is the closed state is left out, a pipe whose Status is the
+// check-valve state is carried from its start to its end only, and a pipe
+// whose SValve or FValve is the shut state is left out. User-interface thread
+// only.
 
 #include <QtGlobal>
 

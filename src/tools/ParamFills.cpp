@@ -7,6 +7,7 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
+#include "map/LinkStates.h"
 #include "map/MapModel.h"
 #include "tools/GraphUtils.h"
 #include "tools/WalkProgress.h"
@@ -316,6 +317,7 @@ void RemoveClosedDemands(TAlphaRender &Render) {
   TUndoTransaction step(QStringLiteral("Удаление закрытого потребления"));
   TMemTable &js = *junc->Sem();
   const int demand = js.ColID(QStringLiteral("Demand")), pattern = js.ColID(QStringLiteral("Pattern"));
+  const TLinkStates states = TLinkStates::Of(Render);
   for (int i = 0; i < js.Count(); ++i) {
     const qint64 id = js.GetKey(i);
     TIntList links;
@@ -324,7 +326,7 @@ void RemoveClosedDemands(TAlphaRender &Render) {
     for (int k = 0; k < links.Count() && !open; ++k) {
       auto *l = dynamic_cast<VGLayer *>(links.GetObj(k));
       const int status = l ? l->Sem()->ColID(QStringLiteral("Status")) : 0;
-      open = status > 0 && l->Sem()->Get(status, links.GetKey(k), -1) != QLatin1String("2");
+      open = status > 0 && !states.Closed(l->Sem()->Get(status, links.GetKey(k), -1));
     }
     if (open || demand == 0)
       continue;

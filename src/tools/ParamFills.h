@@ -41,7 +41,8 @@ void FillPumpEfficiency(TAlphaRender &Render);
 // that is no number fails), added to the model when there is one.
 void FindDiameterChanges(TAlphaRender &Render);
 
-// Junctions whose links all have Status "2" (links of layers without Status
+// Junctions whose links all have the closed Status (the model's own code,
+// TLinkStates; links of layers without Status
 // do not count, a junction without counted links is shut off) lose a
 // positive demand: Demand and Pattern emptied, the junction selected; undo
 // step "Удаление закрытого потребления".

@@ -36,7 +36,7 @@ protected:
     CD = Pipe(Cc, D);
     CE = Pipe(Cc, E);
     Pipe(F, G);
-    Put(C.PipeLayer, CE, "Status", QStringLiteral("2"));
+    Put(C.PipeLayer, CE, "Status", QStringLiteral("1"));
     History->Clear();
   }
   QString Dist(qint64 J) { return Cell(C.JuncLayer, J, "GraphDist"); }
@@ -88,7 +88,7 @@ TEST_F(GraphCommands, DeadEndsBeyondTheCurrentLinkSkipClosedPipes) {
   // A link ending in a dead end selects that end.
   C.JuncLayer->Sem()->RemAll(TTag::kMaskSelected);
   C.PipeLayer->CurrentID = AB;
-  Put(C.PipeLayer, CD, "Status", QStringLiteral("2"));
+  Put(C.PipeLayer, CD, "Status", QStringLiteral("1"));
   C.PipeLayer->CurrentID = CD;
   Cmd.SelectFinalDirActionExecute();
   EXPECT_FALSE(Sel(D)); // a closed link leads nowhere

@@ -109,7 +109,7 @@ TEST_F(NetworkReports, TheProfileRunsFromTheCurrentJunctionBackToTheSelectedOne)
   EXPECT_EQ(chart->Lines, QStringList({"Distance=Расстояние\x1A" "F\tElevation=Отметка", "20\t7\rL=J3", "10\t6\rL=J2",
                                        "0\t5\rL=J1"}));
   // A closed pipe cuts the route.
-  Put(C.PipeLayer, p1, "Status", QStringLiteral("2"));
+  Put(C.PipeLayer, p1, "Status", QStringLiteral("1"));
   EXPECT_EQ(run(), QStringLiteral("Не удалось построить маршрут"));
   // Nothing chosen: nothing shown, nothing said.
   Tabs.Shown.clear();

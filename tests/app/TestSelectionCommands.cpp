@@ -158,7 +158,7 @@ TEST_F(SelectionCommands, TopologyWalksOnlyAlongTheSelectedLinksOfTheStart) {
   S.SelectByTopoActionExecute();
   EXPECT_EQ(Juncs(), "1111111"); // the whole connected part
   // A closed pipe is no way on.
-  Put(C.PipeLayer, PB, "Status", QStringLiteral("2"));
+  Put(C.PipeLayer, PB, "Status", QStringLiteral("1"));
   S.SelectByTopoActionExecute();
   EXPECT_EQ(Juncs(), "1101101");
   EXPECT_TRUE(C.JuncLayer->NeedToRepaint);

@@ -101,7 +101,7 @@ TEST_F(SupplyZones, MetersAreSingleResFlowFieldsOnOpenPipes) {
   const qint64 good = Meter(p[0]);
   Meter(p[1], QStringLiteral("ResFlow=Расход\r\nResPress=Давление")); // two lines
   Meter(p[2], QStringLiteral("ResPress=Давление"));
-  Put(C.PipeLayer, p[3], "Status", QStringLiteral("2"));
+  Put(C.PipeLayer, p[3], "Status", QStringLiteral("1"));
   Meter(p[3]);
   const qint64 onJunction = Node(C.DevLayer, 0, 0);
   Put(C.DevLayer, onJunction, "Ref", TAlphaRender::EncodeObj(C.JuncLayer, n[0]));

@@ -215,7 +215,7 @@ TEST_F(Topology, SpreadsThroughPipesAndStopsAtAPump) {
 }
 
 TEST_F(Topology, AClosedPipeIsLeftOutAndAnIsolatedPipeSelectsNothing) {
-  Put(C.PipeLayer, P2, "Status", QStringLiteral("2"));
+  Put(C.PipeLayer, P2, "Status", QStringLiteral("1"));
   C.PipeLayer->CurrentID = P1;
   EXPECT_EQ(Net.SelectTopology(), 0); // p1's only neighbour is closed
   C.PipeLayer->CurrentID = P3;

@@ -17,15 +17,10 @@ namespace {
 qint64 H(VGLayer *L) { return qint64(L->Handle()); }
 
 // Pipes, valves and pumps of the water template, each between two junctions
-// of its own, so that a pair of nodes names one link.
+// of its own, so that a pair of nodes names one link. The template's link
+// states: Closed 1, CV 2; its valve states: Close 2.
 class NetworkGraph : public MapEditFixture {
 protected:
-  void SetUp() override {
-    MapEditFixture::SetUp();
-    TMemTable &pipes = *C.PipeLayer->Sem();
-    pipes.AddCol(QStringLiteral("SValve"));
-    pipes.AddCol(QStringLiteral("FValve"));
-  }
   struct TEnds {
     qint64 F, L;
   };
@@ -52,17 +47,17 @@ protected:
 };
 
 TEST_F(NetworkGraph, FlagsChooseLinksAndDirections) {
-  // open pipe, pipe "4", closed pipe, shut start valve, shut end valve,
-  // open valve, closed valve, pump, stopped pump
+  // open pipe, check-valve pipe, closed pipe, shut start valve, shut end
+  // valve, open valve, closed valve, pump, stopped pump
   Add(C.PipeLayer, nullptr, "", {{0, 10}, {10, 10}}); // 30 of line
-  Add(C.PipeLayer, "Status", "4");
   Add(C.PipeLayer, "Status", "2");
+  Add(C.PipeLayer, "Status", "1");
   Add(C.PipeLayer, "SValve", "2");
   Add(C.PipeLayer, "FValve", "2");
   Add(C.ValvLayer, nullptr, "");
-  Add(C.ValvLayer, "Status", "2");
+  Add(C.ValvLayer, "Status", "1");
   Add(C.PumpLayer, nullptr, "");
-  Add(C.PumpLayer, "Status", "2");
+  Add(C.PumpLayer, "Status", "1");
   const struct {
     quint8 Flags;
     const char *Shape;
@@ -87,6 +82,9 @@ TEST_F(NetworkGraph, ALayerWithoutStatusCarriesEveryLinkBothWaysFromThereOn) {
   VGLayer *junc = AddLayer(m, Full("Model", "Junction"), QStringLiteral("Узлы"));
   VGLayer *pipe = AddLayer(m, Full("Model", "Pipe"), QStringLiteral("Трубы"));
   VGLayer *valve = AddLayer(m, Full("Model", "Valve"), QStringLiteral("Клапаны"), {QStringLiteral("Status")});
+  VGLayer *states = AddLayer(m, Full("Settings", "Status"), QStringLiteral("Состояния"), {QStringLiteral("Name")});
+  states->Sem()->Add(2);
+  states->Sem()->Put(1, 2, QStringLiteral("Closed"), 0);
   const qint64 a = AddPoint(junc, 0, 0), b = AddPoint(junc, 10, 0), c = AddPoint(junc, 20, 0);
   auto link = [&](VGLayer *L, qint64 F, qint64 T) {
     const qint64 id = AddLine(L, {junc->FirstPoint(F), junc->FirstPoint(T)});

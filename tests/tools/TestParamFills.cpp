@@ -149,10 +149,10 @@ TEST_F(ParamFills, DiameterChangesAreComparedAsNumbers) {
 
 TEST_F(ParamFills, DemandGoesOnlyWhereEveryCountedLinkIsClosed) {
   const qint64 a = J(0, 0), shut = J(10, 0), open = J(20, 0), b = J(30, 0), alone = J(40, 0), dry = J(50, 0);
-  Put(C.PipeLayer, Pipe(a, shut), "Status", QStringLiteral("2"));
-  Put(C.PipeLayer, Pipe(shut, a), "Status", QStringLiteral("2"));
-  Put(C.PipeLayer, Pipe(open, b), "Status", QStringLiteral("2"));
-  Pipe(open, a); // an empty Status is no "2"
+  Put(C.PipeLayer, Pipe(a, shut), "Status", QStringLiteral("1"));
+  Put(C.PipeLayer, Pipe(shut, a), "Status", QStringLiteral("1"));
+  Put(C.PipeLayer, Pipe(open, b), "Status", QStringLiteral("1"));
+  Pipe(open, a); // an empty Status is not the closed state
   VGLayer *lines = AddLayer(M, Full("Background", "Lines"), QStringLiteral("Линии"));
   const qint64 l = AddLine(lines, {{40, 0}, {40, 10}}); // a link of a layer without Status
   lines->SetMaster(l, true, C.JuncLayer, alone);
