@@ -320,18 +320,40 @@ int TLocalBreak::CloseBoundary(TRun &R, const TKey &X, const TKey &N) {
 // The command
 
 QString TLocalBreak::MissingParts() const {
+  // Worded for the user: what to mark or restore, not where it is stored.
   QStringList missing;
   VGLayer *wr = FMap.Render.GetLayer(QStringLiteral("Settings") + QChar(0x08) + QStringLiteral("WrValve"));
   if (!wr)
-    missing << QStringLiteral("слой состояний задвижек (Settings:WrValve) с состоянием \"Close\"");
+    missing << QStringLiteral("нет справочника состояний задвижек");
   else if (FCtx.Code_ClosedPipeValve.isEmpty())
-    missing << QStringLiteral("состояние задвижки \"Close\" в слое ") + wr->Caption;
-  for (const char *col : {"SValve", "FValve"})
-    if (FMap.PipeLayer->Sem()->ColID(QLatin1String(col)) <= 0)
-      missing << QStringLiteral("столбец ") + QLatin1String(col) + QStringLiteral(" в слое ") + FMap.PipeLayer->Caption;
-  return missing.isEmpty() ? QString()
-                           : QStringLiteral("Для локализации аварии в модели не хватает: ") +
-                                 missing.join(QStringLiteral("; "));
+    missing << QStringLiteral("в справочнике «") + wr->Caption + QStringLiteral("» нет состояния «Close» (закрыта)");
+  TMemTable &pipes = *FMap.PipeLayer->Sem();
+  if (pipes.ColID(QStringLiteral("SValve")) <= 0 || pipes.ColID(QStringLiteral("FValve")) <= 0) {
+    pipes.LastErr.clear();
+    missing << QStringLiteral("у слоя «") + FMap.PipeLayer->Caption +
+                   QStringLiteral("» нет полей задвижек в начале и в конце трубы");
+  }
+  return missing.isEmpty() ? QString() : QStringLiteral("В модели нет задвижек: ") + missing.join(QStringLiteral("; "));
+}
+
+bool TLocalBreak::HasOpenValve(const TRun &R) const {
+  TMemTable &t = *FMap.PipeLayer->Sem();
+  QString held;
+  for (int r = 0; r < t.Count(); ++r) {
+    const qint64 id = t.GetKey(r);
+    if (t.CellView(R.SValve, r, id, held) == FCtx.Code_OpenPipeValve ||
+        t.CellView(R.FValve, r, id, held) == FCtx.Code_OpenPipeValve)
+      return true;
+  }
+  return false;
+}
+
+void TLocalBreak::CantIsolate(const TRun &R) const {
+  QString text = kCantIsolate;
+  if (!HasOpenValve(R))
+    text += QStringLiteral(".\r\nВ модели нет задвижек: ни у одной трубы не отмечена открытая задвижка в начале "
+                           "или в конце (поля «Задвижка в начале» и «Задвижка в конце»).");
+  Prompt().Message(TPromptKind::Error, text);
 }
 
 void TLocalBreak::LocalBreakActionExecute() {
@@ -426,7 +448,7 @@ void TLocalBreak::Run(TRun &R, qint64 Failed) {
           for (int i = 0; i < around.Count(); ++i) {
             const TKey n{around.GetTag(i), around.GetKey(i)};
             if (R.SourceSet.contains(n)) {
-              Prompt().Message(TPromptKind::Error, kCantIsolate);
+              CantIsolate(R);
               return;
             }
             if (!(dist(n) < dist(x)))
@@ -441,7 +463,7 @@ void TLocalBreak::Run(TRun &R, qint64 Failed) {
       }
       // A pass that closed nothing would be repeated for ever.
       if (!closed) {
-        Prompt().Message(TPromptKind::Error, kCantIsolate);
+        CantIsolate(R);
         return;
       }
     }

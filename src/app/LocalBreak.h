@@ -78,6 +78,11 @@ private:
   // What the model lacks for the command, as a text for the user; empty when
   // it has all.
   QString MissingParts() const;
+  // Whether some pipe end has an open valve that a run could close.
+  bool HasOpenValve(const TRun &R) const;
+  // "Невозможно изолировать аварийную трубу от источника", with the reason
+  // when the model has no open valve at all.
+  void CantIsolate(const TRun &R) const;
   void Run(TRun &R, qint64 Failed);
 
   TMapContext &FMap;

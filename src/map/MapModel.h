@@ -375,6 +375,8 @@ protected:
   // The object columns of the water rules (If, Then, Else) typed OBJ, with
   // the references of a file that typed them as text translated.
   void RuleReferenceColumns(const TIntList &AddrMap);
+  // The layer restrictions' row that opens a rule in the rules editor.
+  void AddRuleEditorRestriction(const QString &RelPath, TIntList &AddrMap);
   // Step kinds.
   void AddColumns(const QString &LayerName, const QStringList &Definitions);
   bool EnsureEditorRow(VGLayer *Editor, const QString &Field, const QList<QPair<QString, QString>> &Cells);

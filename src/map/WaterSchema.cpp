@@ -10,6 +10,7 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 
+#include <cstdlib>
 #include <utility>
 
 using namespace MapModelPrivate;
@@ -238,6 +239,7 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   // 29-30.
   AddColumns(Full("Model", "Rule"), {QStringLiteral("Disabled")});
   RuleReferenceColumns(AddrMap);
+  AddRuleEditorRestriction(RelPath, AddrMap);
   AddColumns(junction, {ColumnDef("Addr", S("Адрес узла"))});
   VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
   EnsureEditorRow(editJunction, QStringLiteral("Addr"), {{QStringLiteral("Group"), QStringLiteral("2")}, {kHint, S("Адрес узла")}});
@@ -312,6 +314,16 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
   }
   // 40.
   CompletePowerAndDemandModel();
+  // 41. Shut-off valves at the pipe ends, which the localisation of a failed
+  // pipe closes: their states and the pipe columns that hold them.
+  CreateMissingLayer(Full("Settings", "WrValve") + S("=Состояния задвижек") + i +
+                         S("NoGeom\tName=Код\tCapt=Название\r\n0\tNone\tНет\r\n1\tOpen\tОткрыта\r\n"
+                           "2\tClose\tЗакрыта"),
+                     RelPath, AddrMap);
+  AddColumns(pipe, {ColumnDef("SValve", S("Задвижка в начале"), n, Full("Settings", "WrValve"), capt),
+                    ColumnDef("FValve", S("Задвижка в конце"), n, Full("Settings", "WrValve"), capt)});
+  EnsureHintedRows(GetLayer(Full("Edit", "Pipe")),
+                   {{"SValve", "Задвижка в начале трубы"}, {"FValve", "Задвижка в конце трубы"}});
 }
 
 void TAlphaRender::CompletePowerAndDemandModel() {
@@ -402,6 +414,32 @@ void TAlphaRender::CompleteQualityColumns() {
   if (TMemTable *sem = LayerSem(Full("Model", "Option")))
     if (const int c = ColOf(sem, "Global Bulk"); c > 0 && sem->ColCapt(c) == S("Начальная концентрация"))
       sem->SetColCapt(c, S("Коэф диффузии"));
+}
+
+void TAlphaRender::AddRuleEditorRestriction(const QString &RelPath, TIntList &AddrMap) {
+  // The property tree opens a rule in the rules editor that the layer
+  // restrictions name for Model:Rule; files older than that row have none.
+  if (!GetLayer(Full("Model", "Rule")))
+    return;
+  CreateMissingLayer(Full("Settings", "LayerRestrict") + S("=Ограничения слоев") + QString(ItemSep) +
+                         S("NoGeom\tLayer=Слой\tNoAdd=Без добавления\tEditMethod=Метод редактирования"),
+                     RelPath, AddrMap);
+  TMemTable *sem = LayerSem(Full("Settings", "LayerRestrict"));
+  const int layerCol = sem ? ColOf(sem, "Layer") : 0;
+  if (layerCol <= 0)
+    return;
+  // An existing column answers minus its number.
+  const int method = std::abs(sem->AddCol(ColumnDef("EditMethod", S("Метод редактирования"), QStringLiteral("C"))));
+  qint64 id = 0;
+  if (!sem->Find(layerCol, Full("Model", "Rule"), id)) {
+    id = sem->NextID();
+    sem->Add(id);
+    sem->Put(layerCol, id, Full("Model", "Rule"), 0);
+    if (const int noAdd = ColOf(sem, "NoAdd"); noAdd > 0)
+      sem->Put(noAdd, id, QStringLiteral("0"), 0);
+  }
+  if (method > 0 && sem->Get(method, id, -1).trimmed().isEmpty())
+    sem->Put(method, id, QStringLiteral("EditRuleMethod"), 0);
 }
 
 void TAlphaRender::RuleReferenceColumns(const TIntList &AddrMap) {

@@ -18,20 +18,15 @@ using ReportTest::TRecordedTabs;
 
 namespace {
 
-// The water template with shut-off valve columns on pipes and the valve
-// states "Open" (id 1) and "Close" (id 2); link states as the template has
-// them: Closed 1, CV 2.
+// A model made from the water template as it ships: shut-off valve columns
+// on pipes and the valve states "Open" (id 1) and "Close" (id 2); link states
+// Closed 1, CV 2.
 class LocalBreak : public MapEditFixture {
 protected:
   void SetUp() override {
     MapEditFixture::SetUp();
-    C.PipeLayer->Sem()->AddCol(QStringLiteral("SValve"));
-    C.PipeLayer->Sem()->AddCol(QStringLiteral("FValve"));
-    WrValve = AddLayer(M, Full("Settings", "WrValve"), QStringLiteral("Задвижки"), {QStringLiteral("Name")});
-    for (auto [id, name] : {std::pair{1, "Open"}, {2, "Close"}}) {
-      WrValve->Sem()->Add(id);
-      WrValve->Sem()->Put(1, id, QLatin1String(name), 0);
-    }
+    WrValve = M.GetLayer(Full("Settings", "WrValve"));
+    ASSERT_NE(WrValve, nullptr);
     Codes();
   }
   void Codes() { TStatusCodes::Fill(M, Ctx); }
@@ -194,7 +189,8 @@ TEST_F(LocalBreak, WhatTheCommandNeedsIsCheckedBeforeAnyChange) {
   Answers.Messages.clear();
   Break(f);
   ASSERT_EQ(Answers.Messages.size(), 1);
-  EXPECT_TRUE(Answers.Messages[0].contains(QStringLiteral("\"Close\" в слое Задвижки"))) << Answers.Messages[0].toStdString();
+  EXPECT_EQ(Answers.Messages[0],
+            QStringLiteral("В модели нет задвижек: в справочнике «Состояния задвижек» нет состояния «Close» (закрыта)"));
   EXPECT_FALSE(History->CanUndo());
 
   // No "Open" state: an empty valve cell counts as open.
@@ -212,7 +208,8 @@ TEST_F(LocalBreak, WhatTheCommandNeedsIsCheckedBeforeAnyChange) {
   Answers.Messages.clear();
   Break(f);
   ASSERT_EQ(Answers.Messages.size(), 1);
-  EXPECT_TRUE(Answers.Messages[0].contains(QStringLiteral("столбец FValve в слое Трубы"))) << Answers.Messages[0].toStdString();
+  EXPECT_EQ(Answers.Messages[0],
+            QStringLiteral("В модели нет задвижек: у слоя «Трубы» нет полей задвижек в начале и в конце трубы"));
 }
 
 TEST_F(LocalBreak, PassageFollowsTheLinksDirectionAndState) {
@@ -256,3 +253,50 @@ TEST_F(LocalBreak, PassageFollowsTheLinksDirectionAndState) {
 }
 
 } // namespace
+
+namespace {
+
+// An older project: the water template without the valve states, the pipes'
+// valve columns and their editor rows.
+QStringList OlderProject() {
+  QStringList lines;
+  bool inStates = false;
+  for (const QString &line : TemplateLines("Empty.darOdizo")) {
+    if (line.startsWith(Full("Settings", "WrValve") + QLatin1Char('=')))
+      inStates = true;
+    if (inStates) {
+      inStates = !line.isEmpty();
+      continue;
+    }
+    if (line.contains(QStringLiteral("\tSValve\t")) || line.contains(QStringLiteral("\tFValve\t")))
+      continue;
+    QStringList cols = line.split(QLatin1Char('\t'));
+    cols.removeIf([](const QString &C) { return C.startsWith(QStringLiteral("SValve=")) || C.startsWith(QStringLiteral("FValve=")); });
+    lines << cols.join(QLatin1Char('\t'));
+  }
+  return lines;
+}
+
+} // namespace
+
+TEST_F(LocalBreak, AnOlderProjectGainsTheValvesWhenOpened) {
+  const QStringList older = OlderProject();
+  ASSERT_FALSE(older.join(QLatin1Char('\n')).contains(QStringLiteral("Valve=")));
+  C.ClearRefs();
+  M.Clear();
+  ASSERT_EQ(Load(M, older), QString());
+  C.FillRefs();
+  Codes();
+  ASSERT_NE(M.GetLayer(Full("Settings", "WrValve")), nullptr);
+  EXPECT_EQ(Ctx.Code_ClosedPipeValve, QStringLiteral("2"));
+  const qint64 r = Res(0, 0), a = J(10, 0), b = J(20, 0), c = J(30, 0);
+  P(r, a);
+  P(a, b);
+  const qint64 f = P(b, c);
+  Break(f);
+  EXPECT_EQ(Answers.Messages, QStringList());
+  EXPECT_EQ(Tab("Требуемые оперции"), QStringList{Close(f, true)});
+  EXPECT_EQ(Cell(C.PipeLayer, f, "SValve"), QStringLiteral("2"));
+  History->Undo();
+  EXPECT_EQ(Saved(), Before);
+}

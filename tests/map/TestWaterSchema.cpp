@@ -162,3 +162,34 @@ TEST_F(WaterSchema, ARulesObjectsSurviveSavingAndOpeningAgain) {
   EXPECT_EQ(r3->GetType(r3->ColID("If")), QStringLiteral("OBJ"));
   EXPECT_EQ(older.DecodeObjName(r3->Get(r3->ColID("If"), rule, -1)), QStringLiteral("Бак 1"));
 }
+
+// An older project without the restriction row that opens a rule in the
+// rules editor gains it when opened, also when it has no restrictions layer.
+TEST_F(WaterSchema, OlderProjectsGainTheRulesEditor) {
+  const QString rule = Full("Model", "Rule");
+  const QStringList full = TemplateLines("Empty.darOdizo");
+  QStringList noRow = full, noLayer;
+  noRow.removeIf([&](const QString &L) { return L.startsWith(QStringLiteral("1\t") + rule + QLatin1Char('\t')); });
+  ASSERT_EQ(noRow.size(), full.size() - 1);
+  bool inRestrictions = false;
+  for (const QString &line : full) {
+    if (line.startsWith(Full("Settings", "LayerRestrict") + QLatin1Char('=')))
+      inRestrictions = true;
+    if (inRestrictions) {
+      inRestrictions = !line.isEmpty();
+      continue;
+    }
+    noLayer << line;
+  }
+  ASSERT_LT(noLayer.size(), noRow.size());
+  for (const QStringList &lines : {noRow, noLayer}) {
+    TAlphaRender m;
+    ASSERT_EQ(Load(m, lines), QString());
+    VGLayer *restrictions = m.GetLayer(Full("Settings", "LayerRestrict"));
+    ASSERT_NE(restrictions, nullptr);
+    TMemTable *sem = restrictions->Sem();
+    qint64 id = 0;
+    ASSERT_TRUE(sem->Find(sem->ColID(QStringLiteral("Layer")), rule, id));
+    EXPECT_EQ(sem->Get(sem->ColID(QStringLiteral("EditMethod")), id, -1), QStringLiteral("EditRuleMethod"));
+  }
+}
