@@ -2,20 +2,23 @@
 
 #include "core/IdSearch.h"
 #include "core/Numbers.h"
+#include "core/Prompt.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 #include "tools/WalkProgress.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
 constexpr quint8 kSelected = 0x20;
-// The joining steps settle in a few passes (every move puts an end onto a
-// point where another end lies already); the bound only guards against a
-// layer that would keep them going for ever.
-constexpr int kMaxPasses = 1000;
+// Passes in a row that may leave as many unsettled objects as the best pass
+// before the joining stops. On dense drawings a split can make a short piece
+// that the tidying removes and the next pass splits again, for ever; the
+// number of unsettled objects then stops falling.
+constexpr int kStalePasses = 3;
 
 // The objects present when a step starts, in row order.
 std::vector<qint64> Snapshot(const VGLayer &Layer) {
@@ -211,6 +214,50 @@ int FixConnectionsWith(VGLayer &Layer, double NearDist, TWalkProgress &Walk) {
   return moved;
 }
 
+// Whether a joining step would still move the end P of Self: another line's
+// end lies near it without meeting it, or the middle of another line does.
+bool EndUnsettled(VGLayer &Layer, const TFPoint &P, qint64 Self, double NearDist) {
+  for (const qint64 other : Near(Layer, P, NearDist, Self)) {
+    std::unique_ptr<TGeometry> o = Layer.GetGeom(other, true);
+    if (!o || o->PointCnt() == 0)
+      continue;
+    const double first = P - o->FirstPoint(), last = P - o->LastPoint();
+    if ((first > 0 && first < NearDist) || (last > 0 && last < NearDist))
+      return true;
+    if (o->PointCnt() < 2 || !(first > NearDist) || !(last > NearDist))
+      continue;
+    TFPoint q = P;
+    qint64 segment = other;
+    if (Layer.Distance2Shape(q, segment) < NearDist)
+      return true;
+  }
+  return false;
+}
+
+// The objects with an end that a joining step would still move, in row order.
+std::vector<qint64> Unsettled(VGLayer &Layer, double NearDist) {
+  std::vector<qint64> left;
+  for (const qint64 id : Snapshot(Layer)) {
+    std::unique_ptr<TGeometry> g = Layer.GetGeom(id, true);
+    if (g && g->PointCnt() > 0 &&
+        (EndUnsettled(Layer, g->FirstPoint(), id, NearDist) || EndUnsettled(Layer, g->LastPoint(), id, NearDist)))
+      left.push_back(id);
+  }
+  return left;
+}
+
+// The selection becomes the objects left unsettled, and the user is told.
+void ReportUnsettled(VGLayer &Layer, const std::vector<qint64> &Left, int Passes) {
+  for (const qint64 id : Snapshot(Layer))
+    Layer.RemMask(id, kSelected);
+  for (const qint64 id : Left)
+    Layer.AddMask(id, kSelected);
+  Prompt().Message(TPromptKind::Warning,
+                   QStringLiteral("Автоисправление остановлено после ") + QString::number(Passes) +
+                       QStringLiteral(" проходов: концы объектов (") + QString::number(Left.size()) +
+                       QStringLiteral(") не удалось согласовать, исправления повторяются. Эти объекты выделены."));
+}
+
 } // namespace
 
 int SplitMultipartObjects(VGLayer &Layer) {
@@ -280,7 +327,11 @@ bool CorrectPipes(VGLayer *Layer, double NearDist, double ExactDist) {
     RemoveShortObjectsWith(*Layer, NearDist, walk);
     return !canceled();
   };
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
+  // Every pass must leave fewer unsettled objects than the best pass before
+  // it within a few passes, so the loop ends: the count cannot fall for ever.
+  size_t best = SIZE_MAX;
+  int stale = 0;
+  for (int pass = 1;; ++pass) {
     const int links = FixLinksWith(*Layer, NearDist, walk);
     if (canceled() || (links > 0 && !tidy()))
       return false;
@@ -289,6 +340,17 @@ bool CorrectPipes(VGLayer *Layer, double NearDist, double ExactDist) {
       return false;
     if (links == 0 && connections == 0)
       break;
+    const std::vector<qint64> left = Unsettled(*Layer, NearDist);
+    if (left.empty())
+      break;
+    if (left.size() < best) {
+      best = left.size();
+      stale = 0;
+    } else if (++stale >= kStalePasses) {
+      ReportUnsettled(*Layer, left, pass);
+      Layer->NeedToRepaint = true;
+      return false;
+    }
   }
   Layer->NeedToRepaint = true;
   return true;

@@ -4,7 +4,9 @@
 // shorter than a tolerance go, line ends that almost meet are made to meet,
 // and an end that almost touches the middle of another line splits that line
 // there. CorrectPipes runs the steps in that order and repeats the joining
-// steps until a pass changes nothing.
+// steps until no end is left that they would move. Passes that stop reducing
+// the objects left with such ends (a split piece removed and split again)
+// end the repeat: those objects become the selection and the user is told.
 //
 // Tolerances are in map units: NearDist for approximate coincidence, ExactDist
 // for exact coincidence. Each step walks the objects present when it starts,
@@ -22,8 +24,9 @@
 
 class VGLayer;
 
-// True when every step ran to the end; false for a null layer or after
-// Cancel (what was done stays).
+// True when every step ran to the end and left no end to move; false for a
+// null layer, after Cancel, or when the joining stopped with objects left
+// unsettled (selected, with a warning). What was done stays.
 bool CorrectPipes(VGLayer *Layer, double NearDist, double ExactDist);
 
 // Objects of several parts become one object per part: part 0 stays with the

@@ -5,9 +5,12 @@
 #include "../core/HistoryFixture.h"
 #include "ToolsTestKit.h"
 
+#include "core/Prompt.h"
 #include "tools/CorrectPipes.h"
 
 #include <functional>
+#include <iostream>
+#include <random>
 
 using namespace ToolsTest;
 
@@ -146,4 +149,51 @@ TEST_F(CorrectPipesTest, SplitKeepsTiesAndUndoesAsOneStep) {
   EXPECT_EQ(L.Sem()->Count(), 2);
   EXPECT_EQ(PointText(L, main), QStringLiteral("0 0, 20 0"));
   EXPECT_EQ(L.MasterFID(main), n0);
+}
+
+// Dense traced drawings: short random lines crowded into a small square,
+// where a split piece can be removed and split again by the next pass. Every
+// run ends within a few passes; a run that leaves ends unsettled says so and
+// leaves exactly those objects selected, and a run that answers true leaves
+// nothing a further joining step would move.
+TEST_F(CorrectPipesTest, DenseRandomDrawingsEndWithinFewPassesAndSayWhatIsLeft) {
+  int stopped = 0;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    VGLayer layer(QStringLiteral("Lines"), 3);
+    layer.SetCanUndo(true);
+    layer.Sem()->SetCanUndo(true);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> at(0, 2), step(-0.3, 0.3);
+    std::uniform_int_distribution<int> vertices(2, 4);
+    for (int k = 0; k < 40 + int(seed); ++k) {
+      std::vector<TFPoint> pts{{at(rng), at(rng)}};
+      for (int v = vertices(rng); v > 1; --v)
+        pts.push_back({pts.back().X + step(rng), pts.back().Y + step(rng)});
+      layer.NewGeom(TGeometry(3, nullptr, 0, pts.data(), int(pts.size())));
+    }
+    TFakeProgress progress;
+    TNullPrompt answers;
+    SetPrompt(&answers);
+    History->StartTransaction(QStringLiteral("Автоисправление линейного слоя"));
+    const bool settled = CorrectPipes(&layer, 0.1, 0.01);
+    History->StopTransaction(QStringLiteral("Автоисправление линейного слоя"));
+    SetPrompt(nullptr);
+    // Each joining pass begins with the links step at 0 %.
+    const int passes = int(progress.Shown.count(QStringLiteral("Исправление связей (0)|0%")));
+    EXPECT_LE(passes, 12) << "seed " << seed;
+    if (settled) {
+      EXPECT_EQ(answers.Messages, QStringList()) << "seed " << seed;
+      EXPECT_EQ(FixLinks(layer, 0.1), 0) << "seed " << seed;
+      EXPECT_EQ(FixConnections(layer, 0.1), 0) << "seed " << seed;
+      continue;
+    }
+    ++stopped;
+    ASSERT_EQ(answers.Messages.size(), 1) << "seed " << seed;
+    const int selected = layer.Sem()->SelCount();
+    EXPECT_GT(selected, 0) << "seed " << seed;
+    EXPECT_TRUE(answers.Messages[0].contains(QStringLiteral("(") + QString::number(selected) + QLatin1Char(')')))
+        << answers.Messages[0].toStdString();
+  }
+  // Log only: how many drawings could not be settled.
+  std::cout << stopped << " of 20 drawings left ends unsettled\n";
 }
