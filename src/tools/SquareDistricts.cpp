@@ -43,10 +43,21 @@ void BuildSquareDistricts(TAlphaRender &Render) {
   const double startX = StrToFloat(values.Values(QStringLiteral("StartX")));
   const double startY = StrToFloat(values.Values(QStringLiteral("StartY")));
   const double size = StrToFloat(values.Values(QStringLiteral("Size")));
-  if (!(size > 0))
+  if (!(size > 0) || !std::isfinite(size))
     throw ERvError(QStringLiteral("Размер района должен быть больше нуля"));
   const TFExtent e = junctions->Extent();
   if (e.IsEmpty())
+    return;
+  // The grid's size is known before a square is made: a mistyped size over a
+  // city would otherwise make billions of districts in one step.
+  const double count = std::ceil((e.MaxX + size - e.MinX) / size) * std::ceil((e.MaxY + size - e.MinY) / size);
+  const QString countText = count < 1e18 ? QString::number(qint64(count)) : QStringLiteral("больше 10^18");
+  if (!(count <= kMaxSquareDistricts))
+    throw ERvError(QStringLiteral("Слишком много районов: ") + countText +
+                   QStringLiteral(". Столько не поместится в памяти; увеличьте размер района."));
+  if (count > kAskSquareDistricts &&
+      Prompt().Ask(QStringLiteral("Будет создано районов: ") + countText + QStringLiteral(". Продолжить?"),
+                   TButtons::YesCancel) != TAnswer::Yes)
     return;
   const int nameCol = districts->Sem()->ColID(QStringLiteral("Name"));
   const double x0 = FloorToInt64((e.MinX - startX) / size) * size + startX;

@@ -58,3 +58,44 @@ TEST_F(SquareDistrictTest, SquareDistrictsCoverTheJunctionsFromTheAnchor) {
   Dialog.Ok({QStringLiteral("StartX=0"), QStringLiteral("StartY=0"), QStringLiteral("Size=0")});
   EXPECT_EQ(FailureOf([&] { BuildSquareDistricts(M); }), QStringLiteral("Размер района должен быть больше нуля"));
 }
+
+// The number of squares is known before any is made: a large grid is made
+// only after the user agreed to its count, one that cannot fit is refused.
+TEST_F(SquareDistrictTest, ALargeGridIsAskedForAndAHugeOneRefused) {
+  class TScripted : public TNullPrompt {
+  public:
+    TAnswer Ask(const QString &Text, TButtons Buttons) override {
+      TNullPrompt::Ask(Text, Buttons);
+      return Replies.isEmpty() ? TAnswer::Cancel : Replies.takeFirst();
+    }
+    QList<TAnswer> Replies;
+  } scripted;
+  SetPrompt(&scripted);
+  VGLayer *d = AddLayer(M, Full("Model", "District"), QStringLiteral("Районы"), {QStringLiteral("Name")});
+  Node(0, 0);
+  Node(100, 100);
+  // 100.9 / 0.9 rounded up is 113 squares a side.
+  scripted.Replies = {TAnswer::Yes, TAnswer::Cancel};
+  Dialog.Ok({QStringLiteral("StartX=0"), QStringLiteral("StartY=0"), QStringLiteral("Size=0.9")});
+  BuildSquareDistricts(M);
+  EXPECT_EQ(scripted.Questions.last(), QStringLiteral("Будет создано районов: 12769. Продолжить?"));
+  EXPECT_EQ(scripted.AskButtons.last(), TButtons::YesCancel);
+  EXPECT_EQ(d->Sem()->Count(), 0);
+
+  scripted.Questions.clear();
+  scripted.Replies = {TAnswer::Yes};
+  Dialog.Ok({QStringLiteral("StartX=0"), QStringLiteral("StartY=0"), QStringLiteral("Size=0.003")});
+  EXPECT_EQ(FailureOf([&] { BuildSquareDistricts(M); }),
+            QStringLiteral("Слишком много районов: 1111222225. Столько не поместится в памяти; увеличьте размер района."));
+  EXPECT_EQ(scripted.Questions, QStringList{QStringLiteral("Очистить слой районов?")});
+  EXPECT_EQ(d->Sem()->Count(), 0);
+
+  // Under the bound nothing more is asked.
+  scripted.Questions.clear();
+  scripted.Replies = {TAnswer::Yes};
+  Dialog.Ok({QStringLiteral("StartX=0"), QStringLiteral("StartY=0"), QStringLiteral("Size=10")});
+  BuildSquareDistricts(M);
+  EXPECT_EQ(scripted.Questions.size(), 1);
+  EXPECT_EQ(d->Sem()->Count(), 121);
+  SetPrompt(nullptr);
+}
