@@ -13,7 +13,8 @@
 //    линий", "Перейти в точку с координатами...";
 //  - drawings into pipes: "Добавить трубы из слоя линий" (report in the log
 //    tab "Импорт труб"), "Под домами";
-//  - "Вставить геометрию" of the model clipboard text.
+//  - "Вставить геометрию" of the model clipboard text;
+//  - "Легенда" of the current layer.
 // Every command that changes the model is one undo step named by it.
 // Failures are raised (ERvError) with the user's message. User-interface
 // thread only.
@@ -45,6 +46,10 @@ public:
   void NetworkSimplificationActionExecute();
   void EraseNodesActionExecute();
   void GeneralActionExecute();
+  // "Легенда": the colour and width legends of the current vector layer, for
+  // the rules that colour or size it by a numeric column; a legend already
+  // there is made visible again, a missing one is added to the model.
+  void ShowLayerLegendActionExecute();
   void EraseCycledPipesActionExecute();
   void PipeSimplActionExecute();
   void TestPipesTopologyActionExecute();

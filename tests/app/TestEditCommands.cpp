@@ -10,6 +10,8 @@
 
 #include "app/EditCommands.h"
 #include "core/IdSet.h"
+#include "geo/ColorLegend.h"
+#include "geo/WidthLegend.h"
 
 #include <tuple>
 
@@ -153,6 +155,46 @@ TEST_F(EditCommands, TheSkeletonIsSelectedInOneStep) {
     EXPECT_TRUE(Sel(C.PipeLayer, p));
   EXPECT_FALSE(Sel(C.PipeLayer, spur));
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Отобразить скелет сети"));
+}
+
+// "Легенда": a legend for each rule of the current layer that reads a
+// numeric column; pressed again it only shows the legends already there.
+TEST_F(EditCommands, TheLegendShowsTheNumericRulesOfTheCurrentLayer) {
+  VGLayer &pipes = *C.PipeLayer;
+  const QString colour = QStringLiteral("Legend") + QChar(0x08) + QLatin1Char('C') + pipes.Name;
+  const QString width = QStringLiteral("Legend") + QChar(0x08) + QLatin1Char('D') + pipes.Name;
+  pipes.ColorField = QStringLiteral("Name"); // a text column: no colour legend
+  ASSERT_TRUE(pipes.Gradient.Add(0, TBGR24{}));
+  pipes.WidthField = QStringLiteral("Diameter");
+  pipes.FWidthSize.Add(QStringLiteral("100=2"));
+  Cmd.ShowLayerLegendActionExecute(); // no current layer: nothing
+  EXPECT_EQ(M.GetLayer(width), nullptr);
+
+  M.CurrentLayer = &pipes;
+  Cmd.ShowLayerLegendActionExecute();
+  EXPECT_EQ(M.GetLayer(colour), nullptr);
+  VGLayer *w = M.GetLayer(width);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(dynamic_cast<TVGDrawLegend *>(w), nullptr);
+  EXPECT_EQ(w->Caption, pipes.Caption + QStringLiteral(" ширина"));
+  EXPECT_TRUE(w->Visible);
+  EXPECT_EQ(Syncs, 1);
+
+  w->Visible = false;
+  pipes.ColorField = QStringLiteral("Diameter");
+  Cmd.ShowLayerLegendActionExecute();
+  EXPECT_EQ(M.GetLayer(width), w);
+  EXPECT_TRUE(w->Visible);
+  VGLayer *c = M.GetLayer(colour);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(dynamic_cast<TVGColorLegend *>(c), nullptr);
+  EXPECT_EQ(c->Caption, pipes.Caption + QStringLiteral(" цвет"));
+  EXPECT_EQ(Syncs, 2);
+
+  // A colour legend has no legend of its own.
+  M.CurrentLayer = c;
+  Cmd.ShowLayerLegendActionExecute();
+  EXPECT_EQ(Syncs, 2);
 }
 
 TEST_F(EditCommands, MessagesOfTheDiameterFillAndOfWaterModels) {

@@ -52,6 +52,7 @@ void TMainForm::AttachEditCommands() {
   bind("NetworkSimplificationAction", [&c] { c.NetworkSimplificationActionExecute(); });
   bind("EraseNodesAction", [&c] { c.EraseNodesActionExecute(); });
   bind("GeneralAction", [&c] { c.GeneralActionExecute(); });
+  bind("ShowLayerLegendAction", [&c] { c.ShowLayerLegendActionExecute(); });
   bind("EraseCycledPipesAction", [&c] { c.EraseCycledPipesActionExecute(); });
   bind("PipeSimplAction", [&c] { c.PipeSimplActionExecute(); });
   bind("TestPipesTopologyAction", [&c] { c.TestPipesTopologyActionExecute(); });
