@@ -281,7 +281,8 @@ QStringList OlderProject() {
 
 TEST_F(LocalBreak, AnOlderProjectGainsTheValvesWhenOpened) {
   const QStringList older = OlderProject();
-  ASSERT_FALSE(older.join(QLatin1Char('\n')).contains(QStringLiteral("Valve=")));
+  const QString text = older.join(QLatin1Char('\n'));
+  ASSERT_FALSE(text.contains(QStringLiteral("SValve=")) || text.contains(QStringLiteral("WrValve")));
   C.ClearRefs();
   M.Clear();
   ASSERT_EQ(Load(M, older), QString());
