@@ -11,9 +11,12 @@
 #include "app/ResultsFiles.h"
 #include "tools/ToolDialogs.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 using namespace MapTest;
 using namespace ToolsTest;
@@ -223,20 +226,122 @@ TEST_F(UtilityCommandsTest, ReversedPipesTakeTheResultsFileAlong) {
   EXPECT_EQ(Ask.Messages.last(), QStringLiteral("Изменено направлений труб: 1\r\nРезультаты расчета анулированы."));
 }
 
-TEST_F(UtilityCommandsTest, TheTwelveCommandsRunWithAModel) {
+// Each of the twelve commands runs once from the action list on a small
+// model, and changes what it is there to change.
+TEST_F(UtilityCommandsTest, TheTwelveCommandsRunOnceEach) {
   TActionList list;
   C.AttachTo(list);
   TActionState state;
   state.Kind = TModelKind::Water;
   state.HasJunctionLayer = true;
-  for (const char *name :
-       {"TransferByDistAction", "TransferByKeyAction", "InterpolateBtwLayersAction", "InterpolHeightAction",
-        "BGInterpolAction", "TopoFromSemanticAction", "CountIslandsAction", "MagnetAction", "ImportLUListAction",
-        "MoveByOfsLayerAction", "CorrectPipesAction", "ChgPipesDirAction"}) {
-    const int at = list.IndexOf(QLatin1String(name));
-    EXPECT_TRUE(list.Enabled(at, state)) << name;
-    EXPECT_FALSE(list.Enabled(at, TActionState{})) << name;
+  VGLayer *lines = AddLayer(M, Full("Background", "Lines"), QStringLiteral("Линии"),
+                            {QStringLiteral("Start"), QStringLiteral("Finish")});
+  VGLayer *points = AddLayer(M, Full("Background", "Points"), QStringLiteral("Точки"));
+  VGLayer *offsets = AddLayer(M, Full("Background", "Offsets"), QStringLiteral("Смещения"));
+  VGLayer *lookup = AddLayer(M, Full("Settings", "Kinds"), QStringLiteral("Виды"), {QStringLiteral("Name")});
+  VGLayer *kinds = AddLayer(M, Full("Background", "Kinds"), QStringLiteral("Виды из файла"), {QStringLiteral("Name")});
+  VGLayer *pipes = AddLayer(M, Full("Model", "Pipe"), QStringLiteral("Трубы"), {QStringLiteral("ResFlow")});
+  for (VGLayer *l : {lines, points, offsets, lookup, kinds, pipes}) {
+    l->SetCanUndo(true);
+    l->Sem()->SetCanUndo(true);
   }
+  Put(Src, 0, 0, "12.5");
+  const qint64 byPlace = Put(Dst, 0.5, 0, ""), byKey = Put(Dst, 50, 50, ""), between = Put(Dst, 3, 0, "");
+  qint64 noHeight = 0;
+  Dst->Sem()->Put(2, byKey, QStringLiteral("12.5"), 0);
+  const qint64 a = AddLine(lines, {{0, 0}, {10, 0}}), b = AddLine(lines, {{10.02, 0}, {20, 0}});
+  for (const auto &[id, start, finish] : {std::tuple{a, "A", "N"}, {b, "N", "B"}}) {
+    lines->Sem()->Put(1, id, QLatin1String(start), 0);
+    lines->Sem()->Put(2, id, QLatin1String(finish), 0);
+  }
+  const qint64 magnet = AddPoint(points, 20.5, 0);
+  AddLine(offsets, {{20, 1}, {21, 2}});
+  kinds->Sem()->Add(1);
+  kinds->Sem()->Put(1, 1, QStringLiteral("Чугун"), 0);
+  const qint64 reversed = AddLine(pipes, {{0, 0}, {1, 0}});
+  pipes->Sem()->Put(1, reversed, QStringLiteral("-3"), 0);
+  C.JuncLayer = [this] { return Dst; };
+  C.SelectedLayer = [&] { return lines; };
+  QImage view(8, 8, QImage::Format_ARGB32);
+  M.SetTarget(&view);
+  Src->ColorField = QStringLiteral("Value");
+  ASSERT_TRUE(Src->Gradient.Add(0, TBGR24{}));
+  ASSERT_TRUE(Src->Gradient.Add(20, TBGR24{}));
+
+  const auto layers = [](VGLayer *From, VGLayer *To, const char *Rest) {
+    return QStringList{"SrcLayer=" + From->Name, "DstLayer=" + To->Name} +
+           QString::fromLatin1(Rest).split(QLatin1Char(';'));
+  };
+  const struct {
+    const char *Action;
+    std::function<void()> Before;
+    std::function<bool()> Done;
+  } commands[] = {
+      {"TransferByDistAction",
+       [&] { Dialog.Ok(layers(Src, Dst, "SrcField=Value;DstField=Elevation;LimRad=1")); },
+       [&] { return Dst->Sem()->Get(1, byPlace, -1) == QStringLiteral("12.5"); }},
+      {"TransferByKeyAction",
+       [&] { Dialog.Ok(layers(Src, Dst, "SrcKey=Value;DstKey=Key;SrcField=Value;DstField=Elevation")); },
+       [&] { return Dst->Sem()->Get(1, byKey, -1) == QStringLiteral("12.5"); }},
+      {"InterpolateBtwLayersAction",
+       [&] { Dialog.Ok(layers(Src, Dst, "SrcField=Value;DstField=Elevation;LimRad=5")); },
+       [&] { return !Dst->Sem()->Get(1, between, -1).isEmpty(); }},
+      {"InterpolHeightAction",
+       [&] {
+         noHeight = Put(Dst, 0.2, 0, "");
+         Ask.TextReply = QStringLiteral("5");
+       },
+       [&] { return !Dst->Sem()->Get(1, noHeight, -1).isEmpty(); }},
+      {"BGInterpolAction",
+       [&] {
+         M.CurrentLayer = Src;
+         Ask.TextReply = QStringLiteral("100");
+       },
+       [&] {
+         VGLayerBase *picture = nullptr;
+         return M.GetLayer(Full("Result", "BG"), picture) && picture;
+       }},
+      {"TopoFromSemanticAction",
+       [&] {
+         M.CurrentLayer = lines;
+         Dialog.Ok({QStringLiteral("Start=Start"), QStringLiteral("Finish=Finish"), QStringLiteral("LimRad=1")});
+       },
+       [&] { return lines->LastPoint(a) == lines->FirstPoint(b); }},
+      {"CountIslandsAction", [] {}, [&] { return Log.last() == QStringLiteral("Количество островов в слое: 1"); }},
+      {"MagnetAction",
+       [&] { Dialog.Ok({"Magnet=" + points->Name, QStringLiteral("Delta=1")}); },
+       [&] { return lines->LastPoint(b) == points->FirstPoint(magnet); }},
+      {"ImportLUListAction",
+       [&] {
+         M.CurrentLayer = lookup;
+         Dialog.Ok({"Layer=" + kinds->Name, QStringLiteral("Replace=")});
+       },
+       [&] { return lookup->Sem()->Count() == 1 && lookup->Sem()->Get(1, lookup->Sem()->GetKey(0), -1) == "Чугун"; }},
+      {"MoveByOfsLayerAction",
+       [&] {
+         M.CurrentLayer = points;
+         Dialog.Ok({"OfsLayer=" + offsets->Name, QStringLiteral("LimRad=2")});
+       },
+       [&] { return points->FirstPoint(magnet) == TFPoint{21.5, 1}; }},
+      {"CorrectPipesAction",
+       [&] {
+         AddLine(lines, {lines->FirstPoint(a), lines->LastPoint(a)}); // a's twin
+         Dialog.Ok({QStringLiteral("NearDist=0.1"), QStringLiteral("ExactDist=0.01")});
+       },
+       [&] { return lines->Sem()->Count() == 2; }},
+      {"ChgPipesDirAction", [] {}, [&] { return pipes->FirstPoint(reversed) == TFPoint{1, 0}; }},
+  };
+  for (const auto &c : commands) {
+    SCOPED_TRACE(c.Action);
+    const int at = list.IndexOf(QLatin1String(c.Action));
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(list.Enabled(at, state));
+    EXPECT_FALSE(list.Enabled(at, TActionState{}));
+    c.Before();
+    EXPECT_TRUE(list.Execute(at));
+    EXPECT_TRUE(c.Done());
+  }
+  M.SetTarget(nullptr);
 }
 
 // A failure inside a tool closes the command's undo step and shows its text.
