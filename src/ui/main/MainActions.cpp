@@ -38,6 +38,8 @@ QToolButton *BigButton(QWidget *Parent, const QString &Name, QAction *Action) {
 
 QAction *ProxyItem(QAction *Source, const QString &Caption, const QString &Hint, QObject *Parent) {
   auto *item = new QAction(Parent);
+  // Context help over the item looks for the command's topic.
+  item->setProperty("SourceAction", Source->objectName());
   auto follow = [Source, item, Caption, Hint] {
     item->setText(Caption.isEmpty() ? Source->text() : Caption);
     item->setToolTip(Hint.isEmpty() ? Source->toolTip() : Hint);

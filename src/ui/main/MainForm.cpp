@@ -327,7 +327,18 @@ void TMainForm::ShowContextHelp(int HelpContext) {
   QStringList chain;
   QString action;
   QWidget *w = QApplication::widgetAt(QCursor::pos());
-  if (w && window() == w->window()) {
+  QAction *item = qobject_cast<QMenu *>(QApplication::activePopupWidget()) ? FLastMenuItem.data() : nullptr;
+  if (item) {
+    // F1 over an open menu: the highlighted item's command, or its own help
+    // context for a sub-menu or an item of no command.
+    const QVariant own = item->property("ItemHelpContext").isValid() ? item->property("ItemHelpContext")
+                                                                      : item->property("HelpContext");
+    chain = {objectName(), QString::number(own.toInt() > 0 ? own.toInt() : HelpContext)};
+    if (const QVariant source = item->property("SourceAction"); source.isValid())
+      action = source.toString();
+    else if (!item->menu() && Actions->Action(item->objectName()) == item)
+      action = item->objectName();
+  } else if (w && window() == w->window()) {
     if (auto *b = qobject_cast<QToolButton *>(w); b && b->defaultAction())
       action = b->defaultAction()->objectName();
     for (QWidget *p = w; p; p = p->parentWidget())

@@ -24,6 +24,7 @@
 #include "ui/map/MapOwner.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -351,6 +352,9 @@ private:
   bool FStarted = false;
   bool FFitPending = false;
   bool FClosed = false;
+  // The menu item last highlighted, for F1 over an open menu.
+  QPointer<QAction> FLastMenuItem;
+  void TrackMenuItems(QMenu *Menu);
 };
 
 // The right-hand panel's widest first width (pixels): the property tree's

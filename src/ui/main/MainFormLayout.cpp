@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
 #include <QSplitter>
@@ -128,9 +129,19 @@ QWidget *TMainForm::BuildToolStrip() {
   return pnlIntruments;
 }
 
+void TMainForm::TrackMenuItems(QMenu *Menu) {
+  connect(Menu, &QMenu::hovered, this, [this](QAction *Item) { FLastMenuItem = Item; });
+  for (QAction *item : Menu->actions())
+    if (item->menu())
+      TrackMenuItems(item->menu());
+}
+
 void TMainForm::BuildLayout() {
   Actions = new TMainActions(this, [this] { return ActionState(); });
   Actions->BuildMainMenu(menuBar());
+  for (QAction *top : menuBar()->actions())
+    if (top->menu())
+      TrackMenuItems(top->menu());
   MainMenuPrivate = Actions->MainMenuPrivate;
   SaveUndoItem = Actions->SaveUndoItem;
   SaveRedoItem = Actions->SaveRedoItem;

@@ -19,6 +19,8 @@
 #include "geo/VectorLayer.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <QDir>
 #include <QTimer>
@@ -62,6 +64,36 @@ TEST_F(MainFormTest, HelpThatExistsNowhereLeavesOneLogLine) {
   Form->ShowContextHelp(0);
   const QString log = Form->frmLog->AsText();
   EXPECT_EQ(log.count("Не найден файл помощи: "), 1) << log.toStdString();
+}
+
+// F1 over an open menu looks for the highlighted item's topic: its command,
+// or the help context of a sub-menu; a closed menu no longer counts.
+TEST_F(MainFormTest, HelpOverAnOpenMenuFindsTheHighlightedItemsTopic) {
+  Form->show();
+  QMenu *file = Form->menuBar()->actions().value(0)->menu();
+  ASSERT_NE(file, nullptr);
+  QAction *open = nullptr, *newProject = nullptr;
+  for (QAction *a : file->actions()) {
+    if (a->property("SourceAction").toString() == "LoadProjectAction")
+      open = a;
+    if (a->menu() && a->text() == "Новый проект")
+      newProject = a;
+  }
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(newProject, nullptr);
+  const auto helpOver = [&](QAction *Item) {
+    Form->frmLog->Init(nullptr);
+    file->popup(QPoint(0, 0));
+    emit file->hovered(Item);
+    Form->ShowContextHelp(0);
+    file->close();
+    return Form->frmLog->AsText();
+  };
+  EXPECT_TRUE(helpOver(open).contains("MainForm LoadProjectAction.html"));
+  EXPECT_TRUE(helpOver(newProject).contains("MainForm 110.html"));
+  Form->frmLog->Init(nullptr);
+  Form->ShowContextHelp(0);
+  EXPECT_FALSE(Form->frmLog->AsText().contains("LoadProjectAction")) << Form->frmLog->AsText().toStdString();
 }
 
 TEST_F(MainFormTest, StoredPageIndicesAreRestoredAndPageChangesStored) {
