@@ -281,7 +281,8 @@ TEST_F(ProjectFiles, TheStatusCodesAndTheStoredViewComeBackWithTheProject) {
   EXPECT_EQ(L("Model", "Pipe")->Opacity, 90);
   EXPECT_EQ(Ctx.Code_LinkClosed, "1");
   EXPECT_EQ(Ctx.Code_PipeCV, "2");
-  EXPECT_EQ(Ctx.Code_OpenPipeValve, "");
+  EXPECT_EQ(Ctx.Code_OpenPipeValve, "1");
+  EXPECT_EQ(Ctx.Code_ClosedPipeValve, "2");
 }
 
 TEST_F(ProjectFiles, TheCautionNeedsTheSettingAndAnEditAfterTheLastCalculation) {
