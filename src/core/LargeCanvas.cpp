@@ -1,6 +1,7 @@
 #include "core/LargeCanvas.h"
 
 #include "core/Errors.h"
+#include "core/LineStencils.h"
 #include "core/Numbers.h"
 
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -120,16 +122,66 @@ void TLgCanvas::EndPainters() {
 const QImage &TLgCanvas::Part(int Index) {
   TPart &part = *FParts.at(size_t(Index));
   part.Painter.reset();
+  FBits32 = nullptr; // the caller may share the image: the next write takes the pixels again
   return *part.Image;
 }
 
-void TLgCanvas::Paint(int Y0, int Y1, const std::function<void(QPainter &)> &Body) {
+template <class F> void TLgCanvas::PaintStrips(int Y0, int Y1, const F &Body) {
   RV_GUARD({
     const int first = StripOf(std::max(Y0, 0));
     const int last = StripOf(std::min(Y1, H - 1));
     for (int i = first; i <= last && i < PartCount(); ++i)
       Body(StripPainter(i));
   });
+}
+
+void TLgCanvas::Paint(int Y0, int Y1, const std::function<void(QPainter &)> &Body) {
+  // The body may leave the painter turned, clipped or smoothing: from now on
+  // only the painter itself draws lines.
+  FForeignPaint = true;
+  PaintStrips(Y0, Y1, Body);
+}
+
+quint32 *TLgCanvas::OneStrip32() {
+  if (FBits32)
+    return FBits32;
+  if (FParts.size() != 1 || BPP != 4)
+    return nullptr;
+  QImage &image = *FParts.front()->Image;
+  FBits32 = reinterpret_cast<quint32 *>(image.bits());
+  FStride32 = image.bytesPerLine() / 4;
+  return FBits32;
+}
+
+void TLgCanvas::JudgePenNow() {
+  FJudgedSerial = FPenSerial;
+  FStencilPen = TLineStencils::Suits(FPen);
+  FPenRgba = FPen.color().rgba();
+  // Every canvas and pen state of the program has its own number, so that
+  // the stencil set of a thread knows when it is asked for another shape.
+  static std::atomic<quint64> pens{0};
+  FPenUser = ++pens;
+}
+
+bool TLgCanvas::StencilLine(const QPoint &A, const QPoint &B) {
+  JudgePen();
+  if (!FStencilPen || FForeignPaint)
+    return false;
+  const int dx = B.x() - A.x(), dy = B.y() - A.y();
+  if (A.x() < 0 || A.x() >= W || A.y() < 0 || A.y() >= H || B.x() < 0 || B.x() >= W || B.y() < 0 || B.y() >= H ||
+      std::abs(dx) > TLineStencils::Reach || std::abs(dy) > TLineStencils::Reach)
+    return false;
+  quint32 *bits = OneStrip32();
+  if (!bits)
+    return false;
+  TLineStencils &stencils = TLineStencils::Current();
+  stencils.Use(FPen, FPenUser);
+  for (const TLineStencils::TOffset &o : stencils.Get(dx, dy)) {
+    const int x = A.x() + o.X, y = A.y() + o.Y;
+    if (x >= 0 && x < W && y >= 0 && y < H)
+      bits[y * FStride32 + x] = FPenRgba;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,24 +254,24 @@ void TLgCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   constexpr qint64 Reach = 1 << 24; // far beyond any image side
   const QRect box(QPoint(int(std::max(left, -Reach)), int(std::max(top, -Reach))),
                   QPoint(int(std::min(right, Reach)), int(std::min(bottom, Reach))));
-  Paint(box.top(), box.bottom(), [&](QPainter &p) { p.drawEllipse(box.adjusted(0, 0, -1, -1)); });
+  PaintStrips(box.top(), box.bottom(), [&](QPainter &p) { p.drawEllipse(box.adjusted(0, 0, -1, -1)); });
 }
 
 void TLgCanvas::Rectangle(const QRect &R) {
-  Paint(R.top(), R.bottom(), [&](QPainter &p) { p.drawRect(R.adjusted(0, 0, -1, -1)); });
+  PaintStrips(R.top(), R.bottom(), [&](QPainter &p) { p.drawRect(R.adjusted(0, 0, -1, -1)); });
 }
 
 void TLgCanvas::RoundRect(const QRect &R, int X3, int Y3) {
-  Paint(R.top(), R.bottom(),
+  PaintStrips(R.top(), R.bottom(),
         [&](QPainter &p) { p.drawRoundedRect(R.adjusted(0, 0, -1, -1), X3 / 2.0, Y3 / 2.0); });
 }
 
 void TLgCanvas::FillRect(const QRect &R) {
-  Paint(R.top(), R.bottom(), [&](QPainter &p) { p.fillRect(R, FBrush); });
+  PaintStrips(R.top(), R.bottom(), [&](QPainter &p) { p.fillRect(R, FBrush); });
 }
 
 void TLgCanvas::StretchDraw(const QRect &R, const QImage &Graphic) {
-  Paint(R.top(), R.bottom(), [&](QPainter &p) {
+  PaintStrips(R.top(), R.bottom(), [&](QPainter &p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, SmoothStretch);
     p.drawImage(R, Graphic);
   });
@@ -234,17 +286,17 @@ static std::pair<int, int> RowsOf(const QPoint *Points, int Count, int PenWidth)
 }
 
 void TLgCanvas::Polyline(const QPoint *Points, int Count) {
-  if (Count <= 0)
+  if (Count <= 0 || (Count == 2 && StencilLine(Points[0], Points[1])))
     return;
   const auto [top, bottom] = RowsOf(Points, Count, FPen.width());
-  Paint(top, bottom, [&](QPainter &p) { p.drawPolyline(Points, Count); });
+  PaintStrips(top, bottom, [&](QPainter &p) { p.drawPolyline(Points, Count); });
 }
 
 void TLgCanvas::Polygon(const QPoint *Points, int Count) {
   if (Count <= 0)
     return;
   const auto [top, bottom] = RowsOf(Points, Count, FPen.width());
-  Paint(top, bottom, [&](QPainter &p) { p.drawPolygon(Points, Count); });
+  PaintStrips(top, bottom, [&](QPainter &p) { p.drawPolygon(Points, Count); });
 }
 
 void TLgCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
@@ -252,15 +304,22 @@ void TLgCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
 void TLgCanvas::LineTo(int X, int Y) {
   const QPoint from = FPenPos, to(X, Y);
   const int w = FPen.width();
-  Paint(ClampToInt(qint64(std::min(from.y(), Y)) - w), ClampToInt(qint64(std::max(from.y(), Y)) + w),
+  PaintStrips(ClampToInt(qint64(std::min(from.y(), Y)) - w), ClampToInt(qint64(std::max(from.y(), Y)) + w),
         [&](QPainter &p) { p.drawLine(from, to); });
   FPenPos = to;
 }
 
 void TLgCanvas::FillCirc(int X, int Y) {
   const int w = FPen.width();
-  if (w < 2)
+  if (w < 2) {
+    if (quint32 *bits = OneStrip32()) {
+      JudgePen();
+      if (X >= 0 && X < W && Y >= 0 && Y < H)
+        bits[qsizetype(Y) * FStride32 + X] = FPenRgba;
+      return;
+    }
     SetPixel(X, Y, FPen.color());
+  }
   else
     Ellipse(ClampToInt(qint64(X) - w / 2), ClampToInt(qint64(Y) - w / 2), ClampToInt(qint64(X) + w / 2),
             ClampToInt(qint64(Y) + w / 2));
@@ -424,7 +483,7 @@ void TLgCanvas::TextOut32(int X, int Y, const QString &Text, double Angle) {
   // Fonts turn in tenths of a degree.
   const double degrees = RoundToInt32(Angle * 1800 / Pi) / 10.0;
   const int ascent = QFontMetrics(FFont).ascent();
-  Paint(ClampToInt(Y - reach), ClampToInt(Y + reach), [&](QPainter &p) {
+  PaintStrips(ClampToInt(Y - reach), ClampToInt(Y + reach), [&](QPainter &p) {
     p.save();
     p.translate(double(rx), double(ry));
     p.rotate(-degrees);
@@ -472,6 +531,7 @@ void TLgCanvas::SetSize(int NewW, int NewH) {
     throw ERvError(UnsupportedParams());
   TPart &part = *FParts.front();
   part.Painter.reset();
+  FBits32 = nullptr;
   *part.Image = part.Image->copy(0, 0, NewW, NewH);
   W = NewW;
   H = NewH;
@@ -482,7 +542,7 @@ void TLgCanvas::CopyRect(const QRect &Dest, const QImage &Source, const QRect &S
   const bool mirrored = Dest.height() < 0;
   const QRect target = mirrored ? QRect(Dest.left(), Dest.top() + Dest.height(), Dest.width(), -Dest.height()) : Dest;
   const QImage piece = mirrored ? Source.copy(SourceRect).mirrored(false, true) : QImage();
-  Paint(target.top(), target.bottom(), [&](QPainter &p) {
+  PaintStrips(target.top(), target.bottom(), [&](QPainter &p) {
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::SmoothPixmapTransform, SmoothStretch);
@@ -503,17 +563,4 @@ void TLgCanvas::SetAngle(double Value) {
   SinA = std::sin(Value);
 }
 
-QPoint TLgCanvas::MapToPixel(double X, double Y, double ViewX, double ViewY) const {
-  double dx = (X - ViewX) * Scale * MultX;
-  double dy = (Y - ViewY) * Scale * MultY;
-  if (Angle != 0) {
-    const double rx = dx * CosA - dy * SinA;
-    dy = dx * SinA + dy * CosA;
-    dx = rx;
-  }
-  const int column = RoundToInt32(dx + W / 2.0);
-  int row = RoundToInt32(dy + H / 2.0);
-  if (InvertY)
-    row = RoundToInt32(H - 1.0 - row);
-  return QPoint(column, row);
-}
+int TLgCanvas::SlowRound(double V) { return RoundToInt32(V); }

@@ -57,14 +57,29 @@ public:
   const QImage &Part(int Index);
 
   // Pen, brush and font (with its colour) of every strip: the strips take
-  // them over at their next drawing call.
-  QPen &Pen() { return FPen; }
-  QBrush &Brush() { return FBrush; }
+  // them over at their next drawing call. PenSerial and BrushSerial change
+  // whenever the pen or the brush may have changed (any non-const access).
+  QPen &Pen() {
+    ++FPenSerial;
+    return FPen;
+  }
+  QBrush &Brush() {
+    ++FBrushSerial;
+    return FBrush;
+  }
   QFont &Font() { return FFont; }
   QColor FontColor = Qt::black;
-  void SetPen(const QPen &Value) { FPen = Value; }
-  void SetBrush(const QBrush &Value) { FBrush = Value; }
+  void SetPen(const QPen &Value) {
+    FPen = Value;
+    ++FPenSerial;
+  }
+  void SetBrush(const QBrush &Value) {
+    FBrush = Value;
+    ++FBrushSerial;
+  }
   void SetFont(const QFont &Value) { FFont = Value; }
+  quint64 PenSerial() const { return FPenSerial; }
+  quint64 BrushSerial() const { return FBrushSerial; }
   // Smooth (filtered) stretching for StretchDraw and CopyRect.
   bool SmoothStretch = false;
 
@@ -115,8 +130,7 @@ public:
 
   // Runs Body on a painter for every strip that rows Y0 .. Y1 touch, with the
   // strip's pen, brush and font set and its origin moved, so that Body draws
-  // in image coordinates. The primitives above are built on it; layers use it
-  // for shapes of their own.
+  // in image coordinates. Layers use it for shapes of their own.
   void Paint(int Y0, int Y1, const std::function<void(QPainter &)> &Body);
 
   // View transform, set by the creator before the layers draw.
@@ -131,10 +145,35 @@ public:
   void SetAngle(double Value);
   // The pixel that shows map point (X, Y) when (ViewX, ViewY) is shown at the
   // image centre; rounding to the nearest pixel, halves to even.
-  QPoint MapToPixel(double X, double Y, double ViewX, double ViewY) const;
+  QPoint MapToPixel(double X, double Y, double ViewX, double ViewY) const {
+    double dx = (X - ViewX) * Scale * MultX;
+    double dy = (Y - ViewY) * Scale * MultY;
+    if (Angle != 0) {
+      const double rx = dx * CosA - dy * SinA;
+      dy = dx * SinA + dy * CosA;
+      dx = rx;
+    }
+    const int column = PixelRound(dx + W / 2.0);
+    int row = PixelRound(dy + H / 2.0);
+    if (InvertY)
+      row = PixelRound(H - 1.0 - row);
+    return QPoint(column, row);
+  }
 
 private:
   struct TPart;
+
+  // RoundToInt32 (nearest, halves to even; out of range gives the int's
+  // smallest value) without a library call for values well inside the range.
+  static int PixelRound(double V) {
+    if (!(V > -1e9 && V < 1e9))
+      return SlowRound(V);
+    // Adding and taking away 1.5 * 2^52 leaves V rounded in the
+    // round-to-nearest-even mode the program keeps.
+    constexpr double Shift = 6755399441055744.0;
+    return int((V + Shift) - Shift);
+  }
+  static int SlowRound(double V);
 
   int FPartSize = 0;
   int W = 0;
@@ -154,5 +193,31 @@ private:
   void DrawTextOnStrip(int Index, const QRect &Cell, const QString &Text, bool Clipped);
   void DrawTextAtRow(int Y, const QRect &Cell, const QString &Text, bool Clipped);
   void AnimatePixel(qint64 X, qint64 Y, quint32 Value);
+  // The strips' painting for the primitives of this class.
+  template <class F> void PaintStrips(int Y0, int Y1, const F &Body);
+  // A one-pixel line between A and B set from a stencil (LineStencils.h);
+  // false when the line needs the painter (a wide or translucent pen, an end
+  // outside the image, a long run, several strips, a painter whose state a
+  // caller's Paint body may have changed).
+  bool StencilLine(const QPoint &A, const QPoint &B);
+  // The one strip's pixels when the canvas is one 32-bit strip, else null;
+  // Stride32 is then its row length in pixels. Taken again after Part.
+  quint32 *OneStrip32();
+  quint32 *FBits32 = nullptr;
+  qsizetype FStride32 = 0;
+  // What the primitives that set pixels themselves need of the pen, judged
+  // again whenever the pen serial moved.
+  void JudgePen() {
+    if (FJudgedSerial != FPenSerial)
+      JudgePenNow();
+  }
+  void JudgePenNow();
+  quint64 FPenSerial = 0;
+  quint64 FBrushSerial = 0;
+  quint64 FJudgedSerial = ~quint64(0);
+  bool FStencilPen = false; // lines of the pen come from stencils
+  quint32 FPenRgba = 0;
+  quint64 FPenUser = 0; // the pen state's number for the stencil set (TLineStencils::Use)
+  bool FForeignPaint = false; // a caller's Paint body has used a strip painter
   bool ClipAnimated(qint64 &X0, qint64 &Y0, qint64 &X1, qint64 &Y1, float Speed, float &Alpha) const;
 };

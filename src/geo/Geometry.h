@@ -132,9 +132,16 @@ public:
 
   // Point 0 and the last point follow their masters when tied.
   TFPoint GetPoint(int Index) const {
-    if (Index > 0 && Index < PointCnt() - 1)
+    const int count = PointCnt();
+    if (Index > 0 && Index < count - 1)
       return FPoints[size_t(Index)]; // inner points are never tied
-    return GetEndPoint(Index);
+    if (Index < 0 || Index >= count)
+      return GetEndPoint(Index); // raises
+    if (Index == 0 && FMasterF)
+      return MasterPoint(FMasterF, FPoints[0]);
+    if (Index == count - 1 && FMasterL)
+      return MasterPoint(FMasterL, FPoints[size_t(Index)]);
+    return FPoints[size_t(Index)];
   }
   void SetPoint(int Index, const TFPoint &P);
   int GetPart(int Index) const;

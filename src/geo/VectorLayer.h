@@ -56,6 +56,7 @@
 #include "geo/LayerBase.h"
 
 #include <QFont>
+#include <QPoint>
 
 #include <array>
 #include <functional>
@@ -333,7 +334,7 @@ private:
   qint64 AddStored(std::unique_ptr<TGeometry> Stored, int Pos, const TGeometry &G);
   struct TPass;
   int DrawPass(const TFExtent &LViewPort, qint64 Start);
-  void DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pass);
+  void DrawObject(const TGeometry &G, qint64 ID, int Pos, TPass &Pass);
   void DrawGeom(const TGeometry &G);
   void DrawPolygonRing(const std::vector<QPoint> &Ring);
   void DrawVertexCross(const QPoint &P);
@@ -351,6 +352,7 @@ private:
   void DrawTriangleSign(const TGeometry &G, double X);
 
   QString HgtField;
+  std::vector<QPoint> FPartPixels; // the pixels of one part of a line being drawn, kept between objects
   bool FRemovingObject = false; // DelGeom is removing the row with its geometry
   // A run entry of the history: objects this layer made one after another in
   // the history's fresh-rows scope Scope share it; its place and the next id.

@@ -45,6 +45,9 @@ bool FiniteExtent(const TFExtent &E) {
 // Nearest whole pixel, halves to even.
 int N(double V) { return RoundToInt32(V); }
 
+// A colour value 0x00BBGGRR as an opaque pixel value.
+QRgb RgbOf(TColor C) { return qRgb(C & 255, (C >> 8) & 255, (C >> 16) & 255); }
+
 QPoint Middle(const QPoint &A, const QPoint &B) { return {N((A.x() + B.x()) / 2.0), N((A.y() + B.y()) / 2.0)}; }
 
 } // namespace
@@ -61,6 +64,14 @@ struct VGLayer::TPass {
   double A0 = 0; // arrow size, pixels
   int W0 = 0;    // line width: above 0 from map metres, below 0 fixed pixels
   bool Labels = false;
+  // The pen and brush last given to the canvas, so that a run of objects
+  // drawn alike sets them once (the canvas's serials tell whether anything
+  // else changed them since).
+  QRgb PenRgb = 0;
+  int PenWidth = -1;
+  quint64 PenSerial = ~quint64(0);
+  QRgb BrushRgb = 0;
+  quint64 BrushSerial = ~quint64(0);
 };
 
 double VGLayer::ScreenPixelsPerInch() {
@@ -145,9 +156,16 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   else
     pass.W0 = std::clamp(N(pen * scale / ProjMult), 1, 700);
 
-  std::unique_ptr<TSearch> found;
-  if (!FindFirst(LViewPort, found, nullptr))
+  // The objects in view in row order, as FindFirst finds them, with their
+  // ids taken now: an edit made while the pass hands control to the
+  // interface may move rows, and each object is then found by its id.
+  std::vector<int> rows;
+  SearchShapes(LViewPort, {}, rows);
+  if (rows.empty())
     return -1;
+  std::vector<qint64> ids(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    ids[i] = Geom[size_t(rows[i])]->ID();
   const double fontSize = StrToFloatDefault(FontSize, 10);
   const int points = std::min(std::max(fontSize < 0 ? N(-fontSize) : N(fontSize * scale / ProjMult), 1), 700);
   pass.Labels = points >= 5;
@@ -157,74 +175,102 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   font.setPointSize(points);
   Canvas->SetFont(font);
 
-  // The search answers in row order, so the row of an id is most often the
-  // one after the last row drawn: try it before the table's hashed lookup,
-  // which dominates the redraw of a large layer otherwise. GetKey leaves the
-  // row remembered, so the object's cell reads find it at once too.
-  int pos = -1;
-  do {
-    if (TimeToStop(Start)) {
-      NeedToRebuild = true;
-      return 0;
+  // The clock is read every few objects: reading it costs more than
+  // drawing a short line, and a few objects late is no later for the eye.
+  constexpr int ObjectsPerClockRead = 16;
+  int untilClock = 1;
+  const size_t last = rows.size() - 1;
+  const bool readsCells = pass.ColorCol || pass.ArrowCol || pass.WidthCol || pass.StatusCol || pass.LabelCol || FlowFld;
+  for (size_t i = 0; i <= last; ++i) {
+    if (--untilClock == 0) {
+      untilClock = ObjectsPerClockRead;
+      if (TimeToStop(Start)) {
+        NeedToRebuild = true;
+        return 0;
+      }
     }
     if (OnBusy && OnBusy())
       break;
-    if (found->ID() == CurrentID)
-      found->MoveToEndOfList(); // the current object is drawn last, on top
-    const qint64 id = found->ID();
-    pos = pos + 1 < SemObj->Count() && SemObj->GetKey(pos + 1) == id ? pos + 1 : SemObj->IndexOf(id);
-    if (pos >= 0)
-      SemObj->GetKey(pos);
+    if (ids[i] == CurrentID && i < last) {
+      // The current object is drawn last, on top.
+      std::swap(ids[i], ids[last]);
+      std::swap(rows[i], rows[last]);
+    }
+    const qint64 id = ids[i];
+    int pos = rows[i];
+    if (size_t(pos) >= Geom.size() || !Geom[size_t(pos)] || Geom[size_t(pos)]->ID() != id)
+      pos = SemObj->IndexOf(id);
+    else if (readsCells)
+      SemObj->GetKey(pos); // remembered, so the object's cell reads find the row at once
     if (const TGeometry *g = StoredAt(pos))
       DrawObject(*g, id, pos, pass);
-  } while (found->Next());
+  }
   return 1;
 }
 
-void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pass) {
-  QColor line = ColorToQColor(PenColor), fill = ColorToQColor(BrushColor);
+void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, TPass &Pass) {
+  // Cells are read in place where the table keeps their text (Get's copy
+  // would cost more than drawing a short line); Held keeps a calculated text.
+  QString held;
+  auto cell = [&](int Col) { return SemObj->CellView(Col, Pos, ID, held); };
+  auto number = [&](int Col, double Default) {
+    const QStringView text = cell(Col);
+    return text.isEmpty() ? Default : StrToFloatDefault(text.toString(), Default);
+  };
+  QRgb line = RgbOf(PenColor), fill = RgbOf(BrushColor);
   double w = std::abs(Pass.W0);
   // A value that does not read leaves this object in the defaults only.
   if (Pass.ColorCol) {
     fill = line;
-    const QString text = SemObj->Get(Pass.ColorCol, ID, -1);
-    const double v = text.isEmpty() ? kNaN : StrToFloatDefault(text, kNaN);
-    if (!std::isnan(v))
-      line = fill = Gradient.AtPos(v).ToQColor();
+    const double v = number(Pass.ColorCol, kNaN);
+    if (!std::isnan(v)) {
+      const TBGR24 c = Gradient.AtPos(v);
+      line = fill = qRgb(c.B, c.G, c.R);
+    }
   }
   if (Pass.WidthCol) {
-    const QString text = SemObj->Get(Pass.WidthCol, ID, -1);
+    const QStringView text = cell(Pass.WidthCol);
     if (!text.isEmpty()) {
+      const QString value = text.toString();
       if (Pass.Widths) {
-        const double v = StrToFloatDefault(text, kNaN);
+        const double v = StrToFloatDefault(value, kNaN);
         if (!std::isnan(v))
           w = Pass.Widths->LineInterpol(v);
       } else {
-        w = std::clamp(N(std::abs(w * StrToFloatDefault(text, 0) / 1000)), 1, 700);
+        w = std::clamp(N(std::abs(w * StrToFloatDefault(value, 0) / 1000)), 1, 700);
       }
     }
   }
   if (!SimpleDraw && ID == CurrentID) {
-    line = ColorToQColor(ColCurrent);
+    line = RgbOf(ColCurrent);
     w *= Pass.MultCurrent;
   }
   if (SemObj->GetTag(Pos) & TTag::kMaskSelected) {
-    line = fill = ColorToQColor(ColSelected);
+    line = fill = RgbOf(ColSelected);
     w *= Pass.MultSelected;
   }
   const int width = N(w);
   if (width <= 0)
     return; // a line of no width shows nothing, not even its label
-  QPen pen = Canvas->Pen();
-  pen.setColor(line);
-  pen.setWidth(width);
-  // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
-  pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
-  pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
-  Canvas->SetPen(pen);
-  Canvas->SetBrush(QBrush(fill));
+  if (Pass.PenSerial != Canvas->PenSerial() || Pass.PenRgb != line || Pass.PenWidth != width) {
+    QPen pen = Canvas->Pen();
+    pen.setColor(QColor::fromRgb(line));
+    pen.setWidth(width);
+    // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+    Canvas->SetPen(pen);
+    Pass.PenSerial = Canvas->PenSerial();
+    Pass.PenRgb = line;
+    Pass.PenWidth = width;
+  }
+  if (Pass.BrushSerial != Canvas->BrushSerial() || Pass.BrushRgb != fill) {
+    Canvas->SetBrush(QBrush(QColor::fromRgb(fill)));
+    Pass.BrushSerial = Canvas->BrushSerial();
+    Pass.BrushRgb = fill;
+  }
   if (FlowFld) {
-    double s = StrToFloatDefault(SemObj->Get(FlowFld, ID, -1), 0);
+    double s = number(FlowFld, 0);
     if (s != 0)
       s = 1 / s;
     if (s > 0 && s < 1)
@@ -235,17 +281,17 @@ void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, const TPass &Pa
   }
   DrawGeom(G);
   if (Pass.LabelCol && Pass.Labels)
-    DrawLabel(G, SemObj->Get(Pass.LabelCol, ID, -1), false);
+    DrawLabel(G, cell(Pass.LabelCol).toString(), false);
   if (Pass.ArrowCol || Pass.A0 > 0) {
-    const double direction = Pass.ArrowCol ? StrToFloatDefault(SemObj->Get(Pass.ArrowCol, ID, -1), kNaN) : 1;
+    const double direction = Pass.ArrowCol ? number(Pass.ArrowCol, kNaN) : 1;
     if (!std::isnan(direction))
       DrawArrowHead(G, direction, Pass.A0);
   }
   if (Pass.StatusCol) {
-    const QString status = SemObj->Get(Pass.StatusCol, ID, -1);
-    if (status == QLatin1String("4"))
+    const QStringView status = cell(Pass.StatusCol);
+    if (status == u"4")
       DrawTriangleSign(G, 5);
-    else if (status == QLatin1String("2"))
+    else if (status == u"2")
       DrawCrossTick(G, 5);
   }
 }
@@ -325,7 +371,14 @@ void VGLayer::DrawGeom(const TGeometry &G) {
     // Animated lines and vertex crosses go segment by segment; plain lines
     // go part by part, so that thick ones get their joins.
     const bool stepwise = FlowFld || VertSize > 0;
-    std::vector<QPoint> part;
+    if (!stepwise && n == 2 && G.PartCnt() == 1 && G.GetPart(0) == 0 && DrawCharCode == 0) {
+      // The most common shape of a network: a pipe without bends.
+      const QPoint ends[2] = {ToPixel(G.GetPoint(0)), ToPixel(G.GetPoint(1))};
+      Canvas->Polyline(ends, 2);
+      break;
+    }
+    std::vector<QPoint> &part = FPartPixels;
+    part.clear();
     auto flush = [&] {
       if (part.size() > 1)
         Canvas->Polyline(part.data(), int(part.size()));

@@ -369,3 +369,72 @@ TEST(LgCanvas, ViewTransform) {
   c.MultX = 3;
   EXPECT_EQ(c.MapToPixel(501, 300, 500, 300), QPoint(56, 40));
 }
+
+// Short one-pixel lines are set from stencils the painter drew once (see
+// LineStencils.h); they must be the painter's own pixels for every run of
+// the stencils' reach, anywhere in the image, for the pen shapes the map
+// draws with. Each line is compared, in the box around it, with the same
+// line drawn by a painter straight onto an image.
+TEST(LgCanvas, OnePixelLinesAreThePaintersOwn) {
+  constexpr int Side = 300;
+  QImage ownImage(Side, Side, QImage::Format_ARGB32);
+  QImage painted(Side, Side, QImage::Format_ARGB32);
+  const QPen pens[] = {QPen(QColor(10, 120, 250), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin),
+                       QPen(QColor(200, 30, 40), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin)};
+  // Starts in the middle and on each edge of the image.
+  const QPoint starts[] = {{150, 150}, {0, 37}, {Side - 1, 211}, {93, 0}, {171, Side - 1}, {0, 0}};
+  const int reach = 64;
+  int compared = 0, differing = 0;
+  for (const QPen &pen : pens) {
+    ownImage.fill(0);
+    painted.fill(0);
+    TLgCanvas own(ownImage);
+    own.SetPen(pen);
+    for (const QPoint &a : starts)
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const QPoint line[2] = {a, a + QPoint(dx, dy)};
+          const QRect box = QRect(line[0], line[1]).normalized().adjusted(-2, -2, 2, 2) & ownImage.rect();
+          own.Polyline(line, 2);
+          {
+            QPainter p(&painted);
+            p.setPen(pen);
+            p.drawPolyline(line, 2);
+          }
+          for (int y = box.top(); y <= box.bottom(); ++y) {
+            auto *o = reinterpret_cast<QRgb *>(own.GetScanLine(y));
+            auto *q = reinterpret_cast<QRgb *>(painted.scanLine(y));
+            for (int x = box.left(); x <= box.right(); ++x) {
+              ++compared;
+              if (o[x] != q[x] && ++differing <= 5)
+                ADD_FAILURE() << "line " << a.x() << "," << a.y() << " +" << dx << "," << dy << ": pixel " << x
+                              << "," << y << " " << std::hex << o[x] << " instead of " << q[x];
+              o[x] = q[x] = 0;
+            }
+          }
+        }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(compared, 1000000);
+}
+
+// A caller's Paint body may leave its painter turned or smoothing: the lines
+// after it come from the painter, as the body's state says.
+TEST(LgCanvas, LinesAfterACallersPaintFollowThePainter) {
+  QImage ownImage(100, 100, QImage::Format_ARGB32), painted(100, 100, QImage::Format_ARGB32);
+  ownImage.fill(0);
+  painted.fill(0);
+  TLgCanvas own(ownImage);
+  own.SetPen(QPen(Qt::black, 1));
+  own.Paint(0, 99, [](QPainter &p) { p.setRenderHint(QPainter::Antialiasing); });
+  const QPoint line[2] = {{10, 10}, {40, 23}};
+  own.Polyline(line, 2);
+  {
+    QPainter p(&painted);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawPolyline(line, 2);
+  }
+  own.Part(0);
+  EXPECT_EQ(ownImage, painted);
+}

@@ -321,13 +321,13 @@ TEST_F(DrawTest, ALongPassStopsWhenAsked) {
   for (int i = 0; i < 50; ++i)
     l.NewGeom(*PointShape(50 + i, 100));
   int calls = 0;
-  l.LongTime = 1; // every object
+  l.LongTime = 1; // at every look at the clock, which the pass takes every 16 objects
   l.OnLongTimeOp = [&](VGLayerBase *Sender) { Sender->StopDraw = ++calls == 3; };
   EXPECT_EQ(Draw(l), 0);
   EXPECT_EQ(calls, 3);
   EXPECT_TRUE(l.NeedToRebuild);
   EXPECT_FALSE(l.InDraw);
-  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), 2); // two dots before the stop
+  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), 32); // the dots before the third look
   int asked = 0;
   l.OnLongTimeOp = nullptr;
   l.OnBusy = [&] { return ++asked == 5; };
