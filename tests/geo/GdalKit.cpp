@@ -78,15 +78,17 @@ std::vector<TOgrFeature> OgrInfo(const QString &Path, const QStringList &Options
       continue;
     // Matched as Latin-1, so that every byte of a value survives as one character.
     const QString text = QString::fromLatin1(line).remove(QLatin1Char('\r'));
-    if (const QRegularExpressionMatch m = geom.match(text); m.hasMatch()) {
-      features.back().GeomKind = m.captured(1);
-      features.back().Rings = WktRings(line);
-      open = nullptr;
-    } else if (const QRegularExpressionMatch f = field.match(text); f.hasMatch()) {
+    // A field first: the line of an upper-case field name ("  NAME (String) = x")
+    // would pass for a geometry's.
+    if (const QRegularExpressionMatch f = field.match(text); f.hasMatch()) {
       const QString name = f.captured(1);
       features.back().Values[name] = f.captured(3).toLatin1();
       features.back().Types[name] = f.captured(2);
       open = &features.back().Values[name];
+    } else if (const QRegularExpressionMatch m = geom.match(text); m.hasMatch()) {
+      features.back().GeomKind = m.captured(1);
+      features.back().Rings = WktRings(line);
+      open = nullptr;
     } else if (text.startsWith(QLatin1String("  Style = "))) {
       open = nullptr;
     } else if (open) {

@@ -39,7 +39,9 @@ const TFixture kFixtures[] = {
     {"hydrants_z.shp", TFormat::Shp, {"высоты (Z) и меры (M)"}, {}},
     {"valves_m.shp", TFormat::Shp, {"меры (M)"}, {}},
     {"broken_nan.shp", TFormat::Shp, {"меры (M)", "запись 2: координаты точки не числа"}, {1}},
-    {"broken_parts.shp", TFormat::Shp, {"запись 2: 0 частей и 2 точек"}, {1}},
+    {"services_nulls.shp", TFormat::Shp, {}, {}},                           // null shapes keep their rows
+    {"pipes_nodbf.shp", TFormat::Shp, {"нет файла атрибутов pipes_nodbf.dbf"}, {}},
+    {"broken_parts.shp", TFormat::Shp, {"запись 2: 2 точек без частей"}, {1}},
     {"broken_cut.shp", TFormat::Shp, {"запись 3: длина"}, {}, true},
     {"notab.mif", TFormat::Mif, {}, {}},
     {"wells_gdal.kml", TFormat::Kml, {}, {}},

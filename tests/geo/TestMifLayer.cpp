@@ -9,8 +9,11 @@
 #include "core/Errors.h"
 #include "core/Progress.h"
 #include "core/StringList.h"
+#include "geo/formats/FormatFiles.h"
 #include "geo/formats/mif/MifLayer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -62,24 +65,37 @@ TEST_P(MifSamples, ReadAsGdalReadsThem) {
 INSTANTIATE_TEST_SUITE_P(Gdal, MifSamples,
                          ::testing::Values("small.mif", "utf8.mif", "win1251.mif", "multilinemid.mif"));
 
-// A MIF file without its MID file is refused; its text alone reads (as GDAL reads the file).
-TEST(MifLayer, TextsWithoutMidFile) {
-  for (const char *name : {"proj_34.mif", "nomid.mif"}) {
-    const QString path = MifSample(QLatin1String(name));
-    VGLayerMIF refused;
-    try {
-      refused.Open(path);
-      ADD_FAILURE() << "opened without its MID file";
-    } catch (const ERvError &e) {
-      EXPECT_TRUE(e.Message().contains(QString(QLatin1String(name)).replace(QStringLiteral(".mif"), QStringLiteral(".mid"))))
-          << e.Message().toStdString();
-    }
-    TStringList mif;
-    mif.LoadFromFile(path);
+// A MIF file without its MID file opens with its objects as GDAL reads them,
+// without columns; a lost MID of declared columns is noted once, naming both
+// files. GDAL keeps the declared fields with no value set: ogrinfo prints
+// none, so the comparison holds for the objects and their shapes.
+TEST(MifLayer, WithoutMidFileTheObjectsOpen) {
+  const struct {
+    const char *Name;
+    bool Noted; // columns declared, so values are lost
+  } cases[] = {{"nomid.mif", false}, {"proj_34.mif", true}, {"small.mif", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString path = WriteTestFile(QLatin1String(c.Name), FileBytes(MifSample(QLatin1String(c.Name))));
+    QFile::remove(SiblingFile(path, QStringLiteral(".mid")));
     VGLayerMIF layer;
-    ASSERT_EQ(layer.OpenMem(mif, TStringList(), path), QString());
-    EXPECT_EQ(CompareWithOgr(layer, OgrInfo(path), TOgrText::Utf8), QString()) << name;
+    ASSERT_EQ(layer.Open(path), QString());
+    EXPECT_EQ(layer.Sem()->ColCnt(false), 0);
+    EXPECT_GT(layer.Sem()->Count(), 0);
+    EXPECT_EQ(CompareWithOgr(layer, OgrInfo(path), TOgrText::Utf8), QString());
+    if (c.Noted) {
+      ASSERT_EQ(layer.LastErr.Count(), 1);
+      const QString mid = QString::fromLatin1(c.Name).replace(QStringLiteral(".mif"), QStringLiteral(".mid"));
+      EXPECT_TRUE(layer.LastErr[0].contains(path) && layer.LastErr[0].contains(mid)) << layer.LastErr[0].toStdString();
+    } else {
+      EXPECT_EQ(layer.LastErr.Count(), 0) << layer.LastErr.Text().toStdString();
+    }
   }
+  // A MID that is there but cannot be read (here a folder of that name) is still an error.
+  const QString path = WriteTestFile(QStringLiteral("unreadable.mif"), FileBytes(MifSample(QStringLiteral("small.mif"))));
+  ASSERT_TRUE(QDir().mkpath(SiblingFile(path, QStringLiteral(".mid"))));
+  VGLayerMIF layer;
+  EXPECT_THROW(layer.Open(path), ERvError);
 }
 
 // This GDAL refuses the file (its LargeInt and DateTime columns); our reader takes it.

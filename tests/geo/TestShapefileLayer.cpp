@@ -146,16 +146,39 @@ INSTANTIATE_TEST_SUITE_P(Gdal, ShpSamples,
                                            "shp/empty.shp", "shp/gjline.shp", "shp/gjmultipoly.shp", "shp/gjpoint.shp",
                                            "shp/latin1.shp", "shp/poly.shp", "generated/wells_gk7_cp1251.shp"));
 
-TEST(ShpLayer, RefusedSamples) {
+TEST(ShpLayer, RefusedSample) {
   VGLayerSHP layer;
   EXPECT_EQ(layer.Open(ShpSample(QStringLiteral("multipatch.shp"))), QStringLiteral("Unsupported shape type"));
   EXPECT_EQ(layer.Sem()->Count(), 0);
-  try {
-    layer.Open(ShpSample(QStringLiteral("buggypoint.shp")));
-    ADD_FAILURE() << "a missing attribute file opened";
-  } catch (const ERvError &e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("buggypoint.dbf"))) << e.Message().toStdString();
+}
+
+// Shapes whose ".dbf" was lost open without columns, the loss noted once
+// naming both files; an attribute file that is there but cannot be opened
+// (here a folder of that name) still fails the opening.
+TEST(ShpLayer, WithoutAttributeFileTheShapesOpen) {
+  for (const char *name : {"testpointzm.shp", "buggypoint.shp"}) {
+    SCOPED_TRACE(name);
+    const QString path = WriteTestFile(QLatin1String(name), FileBytes(ShpSample(QLatin1String(name))));
+    WriteTestFile(QString::fromLatin1(name).replace(QStringLiteral(".shp"), QStringLiteral(".shx")),
+                  FileBytes(ShpSample(QString::fromLatin1(name).replace(QStringLiteral(".shp"), QStringLiteral(".shx")))));
+    VGLayerSHP layer;
+    ASSERT_EQ(layer.Open(path), QString());
+    EXPECT_EQ(layer.Sem()->ColCnt(false), 0);
+    ASSERT_EQ(layer.Sem()->Count(), 1);
+    const QString dbf = QString::fromLatin1(name).replace(QStringLiteral(".shp"), QStringLiteral(".dbf"));
+    EXPECT_EQ(layer.LastErr.Text().count(dbf), 1) << layer.LastErr.Text().toStdString();
+    if (QLatin1String(name) == QLatin1String("testpointzm.shp")) {
+      EXPECT_EQ(CompareWithOgr(layer, OgrInfo(path)), QString());
+    } else {
+      // GDAL trusts the index's record size (26 bytes, more than the file
+      // holds) and gives no shape; the record itself is a whole point.
+      EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(0), false)->GetPoint(0), (TFPoint{500000, 4000000}));
+    }
   }
+  const QString path = WriteTestFile(QStringLiteral("folder.shp"), FileBytes(ShpSample(QStringLiteral("poly.shp"))));
+  ASSERT_TRUE(QDir().mkpath(TestOutDir() + QStringLiteral("/folder.dbf")));
+  VGLayerSHP layer;
+  EXPECT_THROW(layer.Open(path), ERvError);
 }
 
 // ---- hand-made files ----
@@ -174,17 +197,35 @@ TEST(ShpLayer, MultipointsAreReadMultipatchesRefused) {
   EXPECT_EQ(layer.Sem()->Count(), 0);
 }
 
-TEST(ShpLayer, NullShapeKeepsEveryRecordWithItsOwnShape) {
+// A null shape keeps its object, without a shape, so every row keeps its own
+// attribute record; written back it is a null shape again.
+TEST(ShpLayer, NullShapeKeepsItsRowAndIsWrittenBack) {
   VGLayerSHP layer;
   const std::vector<TFPoint> ring = {{0, 0}, {0, 1}, {1, 1}, {0, 0}};
-  const QByteArray shp = ShpFile(5, {PolyContent(5, {ring}), NullContent(), PolyContent(5, {ring, ring})});
-  // A fourth record without shape is dropped.
-  const QByteArray dbf = DbfFile({{"NAME", 'C', 5, 0}}, {{"a"}, {"b"}, {"c"}, {"d"}});
+  const QByteArray shp = ShpFile(5, {NullContent(), PolyContent(5, {ring}), NullContent(), PolyContent(5, {ring, ring})});
+  // A fifth record without shape is dropped.
+  const QByteArray dbf = DbfFile({{"NAME", 'C', 5, 0}}, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
   ASSERT_EQ(OpenBytes(layer, shp, dbf), QString());
-  EXPECT_EQ(Column(layer, 1), (QStringList{"a", "c"}));
+  EXPECT_EQ(Column(layer, 1), (QStringList{"a", "b", "c", "d"}));
   EXPECT_EQ(layer.DefaultShapeType, 5);
-  EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(1), false)->PartCnt(), 2);
+  const int points[] = {0, 4, 0, 8};
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(row), false)->PointCnt(), points[row]) << row;
   EXPECT_EQ(layer.LastErr.Count(), 0);
+
+  QByteArray shpOut, dbfOut;
+  QBuffer s(&shpOut), d(&dbfOut);
+  s.open(QIODevice::ReadWrite);
+  d.open(QIODevice::ReadWrite);
+  ASSERT_EQ(layer.SaveStream(s, d), QString());
+  EXPECT_EQ(qFromLittleEndian<qint32>(shpOut.constData() + 32), 5);
+  EXPECT_EQ(qFromBigEndian<qint32>(shpOut.constData() + 104), 2) << "a null shape is 4 bytes, 2 words";
+  EXPECT_EQ(qFromLittleEndian<qint32>(shpOut.constData() + 108), 0);
+  VGLayerSHP again;
+  ASSERT_EQ(OpenBytes(again, shpOut, dbfOut), QString());
+  EXPECT_EQ(Column(again, 1), Column(layer, 1));
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(again.GetGeom(again.Sem()->GetKey(row), false)->PointCnt(), points[row]) << row;
 }
 
 TEST(ShpLayer, ShortAttributeFileKeepsTheShapes) {
@@ -257,19 +298,21 @@ TEST(ShpLayer, DamagedRecordsKeepTheirObjectsAndTheRestIsRead) {
     qToLittleEndian<qint32>(Start, c.data() + 44);
     return c;
   };
-  const QByteArray damaged[] = {
-      withCounts(1, 0x7FFFFFFF, 0), // 2^31-1 points in a 200-byte file
-      withCounts(0x7FFFFFFF, 2, 0),
-      withCounts(-1, 2, 0),
-      withCounts(0, 2, 0), // points without a part
-      withCounts(1, 2, 5),
-      withCounts(1, 2, 1),
-      PolyContent(3, {{{0, 0}, {nan, 1}}}),
-      PointContent(nan, 2),
-      Le32(31) + QByteArray(40, '\0'),
-      QByteArray(2, '\0'),
+  // Each record with what its line must say after "запись 2: ".
+  const std::pair<QByteArray, const char *> damaged[] = {
+      {withCounts(1, 0x7FFFFFFF, 0), "1 частей и 2147483647 точек не помещаются в 80 байт"},
+      {withCounts(0x7FFFFFFF, 2, 0), "2147483647 частей и 2 точек не помещаются"},
+      {withCounts(-1, 2, 0), "отрицательное число частей (-1)"},
+      {withCounts(0, 2, 0), "2 точек без частей"}, // fits its bytes: the fault is the missing part
+      {withCounts(2, 0, 0), "2 частей без точек"},
+      {withCounts(1, 2, 5), "начало части 1: 5"},
+      {withCounts(1, 2, 1), "начало части 1: 1"},
+      {PolyContent(3, {{{0, 0}, {nan, 1}}}), "координаты точек не числа"},
+      {PointContent(nan, 2), "координаты точки не числа"},
+      {Le32(31) + QByteArray(40, '\0'), "тип фигуры 31 не поддерживается"},
+      {QByteArray(2, '\0'), "нет типа фигуры"},
   };
-  for (const QByteArray &bad : damaged) {
+  for (const auto &[bad, message] : damaged) {
     VGLayerSHP layer;
     const QByteArray whole = PolyContent(3, {line});
     ASSERT_EQ(OpenBytes(layer, ShpFile(3, {whole, bad, whole}), DbfFile({{"NAME", 'C', 3, 0}}, {{"a"}, {"b"}, {"c"}})),
@@ -280,7 +323,8 @@ TEST(ShpLayer, DamagedRecordsKeepTheirObjectsAndTheRestIsRead) {
     EXPECT_EQ(g->PointCnt(), 0) << bad.toHex().constData();
     EXPECT_EQ(layer.GetGeom(layer.Sem()->GetKey(2), false)->PointCnt(), 2);
     ASSERT_EQ(layer.LastErr.Count(), 1) << layer.LastErr.Text().toStdString();
-    EXPECT_TRUE(layer.LastErr[0].startsWith(QStringLiteral("Файл t.shp, запись 2: "))) << layer.LastErr[0].toStdString();
+    EXPECT_TRUE(layer.LastErr[0].startsWith(QStringLiteral("Файл t.shp, запись 2: ") + QString::fromUtf8(message)))
+        << layer.LastErr[0].toStdString();
   }
 }
 
@@ -381,4 +425,26 @@ TEST(ShpWriterSave, SavedLayerReadsBackAsTheSample) {
   ASSERT_EQ(again.Open(path), QString());
   EXPECT_EQ(CompareWithOgr(again, OgrInfo(ShpSample(QStringLiteral("poly.shp")), {"--config", "SHAPE_ENCODING", ""})),
             QString());
+}
+
+// A file of GDAL's with null shapes between and after drawn ones: saved, its
+// records are null where they were, and GDAL and our reader read it as the
+// original.
+TEST(ShpWriterSave, NullShapesSaveBackAsTheyWereRead) {
+  const QString original = TestDataDir() + QStringLiteral("/gis/services_nulls.shp");
+  VGLayerSHP layer;
+  ASSERT_EQ(layer.Open(original), QString());
+  ASSERT_EQ(layer.Sem()->Count(), 7);
+  const QString path = TestOutDir() + QStringLiteral("/services.shp");
+  ASSERT_EQ(layer.Save(path), QString());
+  const QByteArray shp = FileBytes(path);
+  std::vector<qint32> types;
+  for (qsizetype at = 100; at + 12 <= shp.size(); at += 8 + 2 * qsizetype(qFromBigEndian<qint32>(shp.constData() + at + 4)))
+    types.push_back(qFromLittleEndian<qint32>(shp.constData() + at + 8));
+  EXPECT_EQ(types, (std::vector<qint32>{3, 0, 3, 0, 0, 3, 0}));
+  const std::vector<TOgrFeature> ogr = OgrInfo(original);
+  EXPECT_EQ(CompareWithOgr(layer, OgrInfo(path), TOgrText::Utf8), QString());
+  VGLayerSHP again;
+  ASSERT_EQ(again.Open(path), QString());
+  EXPECT_EQ(CompareWithOgr(again, ogr, TOgrText::Utf8), QString());
 }

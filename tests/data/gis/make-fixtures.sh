@@ -18,7 +18,12 @@ rm pipes_ldid.cpg
 o2o -f "ESRI Shapefile" parcels_zm.shp parcels.geojson -dim XYZM -lco ENCODING=UTF-8
 o2o -f "ESRI Shapefile" hydrants_z.shp hydrants.geojson -lco ENCODING=UTF-8
 o2o -f "ESRI Shapefile" valves_m.shp valves.geojson -dim XYM -lco ENCODING=UTF-8
+# Null shapes between, and after, shaped records (features never drawn).
+o2o -f "ESRI Shapefile" services_nulls.shp services.geojson -lco ENCODING=CP1251
 rm -f ./*.prj
+
+# Shapes whose attribute file was lost.
+for f in shp shx; do cp "pipes_ldid.$f" "pipes_nodbf.$f"; done
 
 # Damaged copies: a NaN point, a record with points but no part, a file cut
 # inside its third record.

@@ -338,15 +338,22 @@ QString VGLayerMIF::Open(const QString &FName) {
   const QByteArray charset = DeclaredCharset(bytes);
   TStringList mifLines;
   mifLines.SetText(MifText(bytes, charset));
-  const TStringList midLines = LoadMifText(midPath, charset);
+  // The objects of a MIF whose MID was lost are still a drawing; a MID that
+  // is there but cannot be opened is an error.
+  const bool withMid = QFile::exists(midPath);
+  const TStringList midLines = withMid ? LoadMifText(midPath, charset) : TStringList();
   Progress().Show(QString(), QFileInfo(FName).fileName());
-  const QString result = OpenMem(mifLines, midLines, mifPath);
+  const QString result = ReadTexts(mifLines, withMid ? &midLines : nullptr, mifPath);
   Name = FName;
   Caption = FName;
   return result;
 }
 
 QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, const QString &FileName) {
+  return ReadTexts(MIF, &MID, FileName);
+}
+
+QString VGLayerMIF::ReadTexts(const TStringList &MIF, const TStringList *MID, const QString &FileName) {
   const THideProgress hide;
   TMemTable &sem = *Sem();
   if (sem.Count() != 0)
@@ -405,6 +412,8 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
       maxLen = StrToIntDefault(nums.value(0).trimmed(), 0);
       maxDec = StrToIntDefault(nums.value(1).trimmed(), 0);
     }
+    if (!MID)
+      continue; // no values to hold
     const int col = sem.AddCol(QStringLiteral("%1%2\r\nType=%3\r\nMaxLen=%4\r\nMaxDec=%5")
                                    .arg(name, caption, letter)
                                    .arg(maxLen)
@@ -432,14 +441,19 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
     }
   }
 
+  if (!MID && declared > 0)
+    LastErr.Add(QStringLiteral("Файл %1: нет файла значений %2, объекты прочитаны без атрибутов")
+                    .arg(file, QFileInfo(midFile).fileName()));
+
   // Values: MID line k fills object k.
-  if (sem.ColCnt(false) > 0) {
+  if (MID && sem.ColCnt(false) > 0) {
+    const TStringList &mid = *MID;
     int j = 0;
-    while (j < MID.Count()) {
-      if (Progress().Percent(50 + int(qint64(j) * 50 / MID.Count())))
+    while (j < mid.Count()) {
+      if (Progress().Percent(50 + int(qint64(j) * 50 / mid.Count())))
         return QStringLiteral("Canceled by user");
       const int first = j;
-      QString line = TrimBlanksBut(MID[j++], FDelimiter);
+      QString line = TrimBlanksBut(mid[j++], FDelimiter);
       for (int col = 1; col <= sem.ColCnt(false); ++col) {
         QString value;
         const bool num = sem.IsNum(col);
@@ -458,9 +472,9 @@ QString VGLayerMIF::OpenMem(const TStringList &MIF, const TStringList &MID, cons
           for (;;) {
             const qsizetype q = line.indexOf(QLatin1Char('"'), at);
             if (q < 0) {
-              if (j < MID.Count()) {
+              if (j < mid.Count()) {
                 value += line.mid(at) + QStringLiteral("\r\n");
-                line = MID[j++];
+                line = mid[j++];
                 at = 0;
                 continue;
               }

@@ -27,9 +27,10 @@ public:
   explicit VGLayerMIF(const QString &LayerName) : VGLayer(LayerName, -1) {}
 
   // Reads FName with its extension replaced by ".MIF" and ".MID"; Name and
-  // Caption become FName. Answers "" or a reason (see OpenMem). A missing
-  // file, a damaged count or a value that is not a number raise ERvError
-  // naming the file, the line and the field.
+  // Caption become FName. Answers "" or a reason (see OpenMem). Without a
+  // ".MID" the objects are read without columns, and LastErr says so when
+  // the header declares any. A missing ".MIF", a damaged count or a value
+  // that is not a number raise ERvError naming the file, the line and the field.
   QString Open(const QString &FName) override;
   // Reads the two texts, already split into lines, into the empty layer.
   // Answers "", "Layer must be empty", "EOF before data" or "Canceled by user".
@@ -39,6 +40,9 @@ public:
   QString Delimiter() const { return FDelimiter; }
 
 private:
+  // The reader; without MID the declared columns are passed over.
+  QString ReadTexts(const TStringList &MIF, const TStringList *MID, const QString &FileName);
+
   QString FDelimiter = QStringLiteral("\t"); // the format's default
 };
 

@@ -54,10 +54,11 @@ bool AllFinite(const TFPoint *P, qint64 N) {
   return true;
 }
 
-// One record's shape as the layer can keep it. A record that cannot be read
-// keeps its object with an empty shape, and Problem says why.
+// One record's shape as the layer can keep it. A null shape, and a record
+// that cannot be read, keep their object with an empty shape; Problem says
+// why a record could not be read.
 struct TRecordShape {
-  std::unique_ptr<TGeometry> G; // null for a null shape: no object
+  std::unique_ptr<TGeometry> G;
   QString Problem;
 };
 
@@ -77,7 +78,7 @@ TRecordShape ShapeOf(const char *d, qint64 size, std::vector<TFPoint> &Scratch) 
   const qint32 type = qFromLittleEndian<qint32>(d);
   const int kind = PlainKind(type);
   if (kind == 0)
-    return {};
+    return {EmptyShape(), QString()};
   if (kind < 0)
     return Failed(QStringLiteral("тип фигуры %1 не поддерживается").arg(type));
   if (kind == 1) {
@@ -112,12 +113,16 @@ TRecordShape ShapeOf(const char *d, qint64 size, std::vector<TFPoint> &Scratch) 
     return Failed(QStringLiteral("фигура короче 44 байт"));
   const qint32 parts = qFromLittleEndian<qint32>(d + 36);
   const qint32 points = qFromLittleEndian<qint32>(d + 40);
-  if (parts == 0 && points == 0) {
-    auto g = EmptyShape();
-    return {std::move(g), QString()};
-  }
+  if (parts == 0 && points == 0)
+    return {EmptyShape(), QString()};
   // Counts are checked against the record's bytes before anything is allocated.
-  if (parts <= 0 || points <= 0 || kPolyFixedBytes + 4 * qint64(parts) + 16 * qint64(points) > size)
+  if (parts < 0 || points < 0)
+    return Failed(QStringLiteral("отрицательное число частей (%1) или точек (%2)").arg(parts).arg(points));
+  if (parts == 0)
+    return Failed(QStringLiteral("%1 точек без частей").arg(points));
+  if (points == 0)
+    return Failed(QStringLiteral("%1 частей без точек").arg(parts));
+  if (kPolyFixedBytes + 4 * qint64(parts) + 16 * qint64(points) > size)
     return Failed(QStringLiteral("%1 частей и %2 точек не помещаются в %3 байт").arg(parts).arg(points).arg(size));
   const char *starts = d + kPolyFixedBytes;
   Scratch.resize(size_t(points));
@@ -191,12 +196,21 @@ QString VGLayerSHP::Open(const QString &FName) {
     Clear(0);
     return QStringLiteral("Unsupported shape type");
   }
-  QFile dbf(SiblingFile(FName, QStringLiteral(".dbf")));
+  // Shapes whose attribute file was lost are still a drawing: they are read
+  // without columns. A file that is there but cannot be opened is an error.
+  const QString dbfName = SiblingFile(FName, QStringLiteral(".dbf"));
+  if (!QFile::exists(dbfName))
+    return ReadFiles(shp, nullptr, FName, QByteArray());
+  QFile dbf(dbfName);
   OpenOrFail(dbf, QIODevice::ReadOnly);
-  return OpenStream(shp, dbf, FName, ReadCpg(FName));
+  return ReadFiles(shp, &dbf, FName, ReadCpg(FName));
 }
 
 QString VGLayerSHP::OpenStream(QIODevice &Stream, QIODevice &Semantic, const QString &FileName, const QByteArray &Cpg) {
+  return ReadFiles(Stream, &Semantic, FileName, Cpg);
+}
+
+QString VGLayerSHP::ReadFiles(QIODevice &Stream, QIODevice *Semantic, const QString &FileName, const QByteArray &Cpg) {
   LastErr.Clear();
   Clear(0);
   const QString file = FileName.isEmpty() ? QStringLiteral("SHP") : FileName;
@@ -208,9 +222,13 @@ QString VGLayerSHP::OpenStream(QIODevice &Stream, QIODevice &Semantic, const QSt
     return QStringLiteral("Unsupported shape type");
   if (const QString dropped = DroppedHeights(type); !dropped.isEmpty())
     LastErr.Add(QStringLiteral("Файл %1: %2 фигур слой не хранит, они отброшены").arg(file, dropped));
-  const std::vector<bool> made = ReadShapes(Stream, file);
-  ReadAttributes(Semantic, FileName.isEmpty() ? QStringLiteral("DBF") : SiblingFile(FileName, QStringLiteral(".dbf")),
-                 made, Cpg);
+  const qint64 records = ReadShapes(Stream, file);
+  const QString dbfName = FileName.isEmpty() ? QStringLiteral("DBF") : SiblingFile(FileName, QStringLiteral(".dbf"));
+  if (Semantic)
+    ReadAttributes(*Semantic, dbfName, records, Cpg);
+  else
+    LastErr.Add(QStringLiteral("Файл %1: нет файла атрибутов %2, объекты прочитаны без атрибутов")
+                    .arg(file, QFileInfo(dbfName).fileName()));
   // Each object added set the type to its own; the layer's is the file's.
   DefaultShapeType = kind == 8 ? 1 : kind;
   return QString();
@@ -221,7 +239,7 @@ void VGLayerSHP::NoteProblem(const QString &Text) {
     LastErr.Add(Text);
 }
 
-std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileName) {
+qint64 VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileName) {
   const QByteArray header = Header(Stream);
   const char *h = header.constData();
   // The records end at the header's file length, or earlier at the end of the
@@ -229,7 +247,7 @@ std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileN
   const qint64 declared = 2 * qint64(qFromBigEndian<qint32>(h + 24));
   const qint64 size = Stream.size();
   const qint64 end = declared >= kHeaderBytes ? std::min(declared, size) : size;
-  std::vector<bool> made;
+  qint64 made = 0;
   std::vector<TFPoint> scratch;
   QByteArray content;
   FProblems = 0;
@@ -237,7 +255,7 @@ std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileN
   qint64 at = kHeaderBytes;
   bool cut = false;
   while (end - at >= kRecordHeaderBytes) {
-    const qint64 record = qint64(made.size()) + 1;
+    const qint64 record = made + 1;
     char rh[kRecordHeaderBytes];
     if (Stream.read(rh, sizeof rh) != qint64(sizeof rh))
       throw ERvError(QStringLiteral("Файл %1 не прочитан: запись %2").arg(FileName).arg(record));
@@ -259,9 +277,8 @@ std::vector<bool> VGLayerSHP::ReadShapes(QIODevice &Stream, const QString &FileN
     TRecordShape shape = ShapeOf(content.constData(), length, scratch);
     if (!shape.Problem.isEmpty())
       NoteProblem(RecordProblem(FileName, record, shape.Problem + QStringLiteral("; объект оставлен без фигуры")));
-    if (shape.G)
-      NewGeom(*shape.G);
-    made.push_back(bool(shape.G));
+    NewGeom(*shape.G);
+    ++made;
   }
   if (FProblems > kMaxProblemLines)
     LastErr.Add(QStringLiteral("Файл %1: ещё %2 записей без фигуры").arg(FileName).arg(FProblems - kMaxProblemLines));
@@ -294,8 +311,7 @@ QByteArrayView TrimmedBytes(const char *D, qsizetype Len) {
 
 } // namespace
 
-void VGLayerSHP::ReadAttributes(QIODevice &Semantic, const QString &FileName, const std::vector<bool> &Made,
-                                const QByteArray &Cpg) {
+void VGLayerSHP::ReadAttributes(QIODevice &Semantic, const QString &FileName, qint64 Records, const QByteArray &Cpg) {
   TDbfReader dbf(Semantic, FileName);
   QString problem;
   TDbfTextCodec codec(Cpg, dbf.LanguageDriver(), &problem);
@@ -318,9 +334,7 @@ void VGLayerSHP::ReadAttributes(QIODevice &Semantic, const QString &FileName, co
     fields.push_back({col, f.FieldType, f.Decimal, name});
   }
   QByteArray record;
-  for (quint32 k = 0; k < Made.size() && dbf.Next(record); ++k) {
-    if (!Made[k])
-      continue; // the null shape's own values
+  for (qint64 k = 0; k < Records && dbf.Next(record); ++k) {
     for (size_t i = 0; i < fields.size(); ++i) {
       TField &f = fields[i];
       const QByteArrayView bytes = TrimmedBytes(record.constData() + dbf.FieldOffset(int(i)), dbf.Fields()[i].Width);

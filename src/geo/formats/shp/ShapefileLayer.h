@@ -13,9 +13,10 @@
 // empty shape and its attributes, and LastErr names the file and the record;
 // a file cut inside a record keeps the records before the cut.
 //
-// Attribute record k belongs to shape record k: a null shape makes no object
-// and its attribute record is passed over, so the objects after it keep their
-// own values. Texts are read in the code page that a ".cpg" file beside the
+// Attribute record k belongs to shape record k: every record makes an
+// object, a null shape one without a shape, so the rows keep the order and
+// the values other tools give them. Without a ".dbf" beside it the file is
+// read without columns, and LastErr says so. Texts are read in the code page that a ".cpg" file beside the
 // shapes names, else the dBASE language-driver byte, else Windows-1251; a
 // number field of blanks or asterisks is an empty value.
 
@@ -29,8 +30,9 @@ public:
   explicit VGLayerSHP(const QString &LayerName) : VGLayer(LayerName, -1) {}
 
   // Reads FName and the ".dbf" (and ".cpg") files beside it. Answers "" or
-  // "Unsupported shape type"; a missing file or a damaged header raises
-  // ERvError naming the file. Problems read past are in LastErr.
+  // "Unsupported shape type"; a missing shape file, an attribute file that
+  // cannot be opened or a damaged header raises ERvError naming the file.
+  // Problems read past, and a missing attribute file, are in LastErr.
   QString Open(const QString &FName) override;
   // The reader from two streams; FileName names the shape file in messages,
   // Cpg is the text of the code-page file (empty when there is none).
@@ -45,10 +47,12 @@ public:
 private:
   // Lines of LastErr for records read past, before the rest are only counted.
   static constexpr int kMaxProblemLines = 100;
-  // Reads the shape records; answers for each record whether it made an object.
-  std::vector<bool> ReadShapes(QIODevice &Stream, const QString &FileName);
-  void ReadAttributes(QIODevice &Semantic, const QString &FileName, const std::vector<bool> &Made,
-                      const QByteArray &Cpg);
+  // The reader; without Semantic the objects get no columns.
+  QString ReadFiles(QIODevice &Stream, QIODevice *Semantic, const QString &FileName, const QByteArray &Cpg);
+  // Reads the shape records, one object each; answers how many.
+  qint64 ReadShapes(QIODevice &Stream, const QString &FileName);
+  // Attribute record k fills object k, for the first Records records.
+  void ReadAttributes(QIODevice &Semantic, const QString &FileName, qint64 Records, const QByteArray &Cpg);
   void NoteProblem(const QString &Text);
   int FProblems = 0;
 };
