@@ -17,6 +17,10 @@ bool Unfiled(const TFExtent &E) {
 
 } // namespace
 
+void TExtentIndex::NoCell(double V) {
+  throw ERvError(QStringLiteral("Координата %1 не имеет ячейки в индексе геометрии").arg(V));
+}
+
 // ---------------------------------------------------------------------------
 // Cell table
 
@@ -83,13 +87,16 @@ void TExtentIndex::Refile(const std::vector<TItem> &Items) {
   if (n > 0) {
     // About four boxes to a cell of the finest level when they are spread
     // evenly; a layer along one line counts a thousandth of its length across.
-    const double w = all.Width(), h = all.Height(), span = std::max(w, h);
-    if (span > 0) {
-      const double thin = span * 1e-3;
-      FBase = 2 * std::sqrt(std::max(w, thin) * std::max(h, thin) / n);
-      FBase = std::max(FBase, span / double(kCellLimit / 4));
+    // Half sizes and roots taken one by one: boxes near ±DBL_MAX span more
+    // than a double holds.
+    const double hw = all.MaxX * 0.5 - all.MinX * 0.5, hh = all.MaxY * 0.5 - all.MinY * 0.5;
+    const double half = std::max(hw, hh);
+    if (half > 0) {
+      const double thin = half * 1e-3;
+      FBase = 4 * (std::sqrt(std::max(hw, thin)) * std::sqrt(std::max(hh, thin)) / std::sqrt(double(n)));
+      FBase = std::clamp(std::max(FBase, half / double(kCellLimit / 8)), kMinBase, kMaxBase);
     }
-    FOrigin = all.Center();
+    FOrigin = CenterOf(all);
   }
   FCount = 0;
   FFiledAtBase = n;
@@ -114,7 +121,7 @@ void TExtentIndex::Refile(const std::vector<TItem> &Items) {
       continue;
     const int level = std::min(LevelOf(box), kMaxLevel + 1);
     const double side = std::ldexp(FBase, std::min(level, kMaxLevel));
-    const TFPoint c = box.Center();
+    const TFPoint c = CenterOf(box);
     order.emplace_back(quint64(level) << 58 | bits(CellOf(c.X, FOrigin.X, side)) << 29 |
                            bits(CellOf(c.Y, FOrigin.Y, side)),
                        int(i));
@@ -147,7 +154,7 @@ int TExtentIndex::LevelOf(const TFExtent &Box) const {
 
 quint64 TExtentIndex::KeyOf(const TFExtent &Box, int Level) const {
   const double side = FLevels[size_t(Level)].Side;
-  const TFPoint c = Box.Center();
+  const TFPoint c = CenterOf(Box);
   return PackKey(CellOf(c.X, FOrigin.X, side), CellOf(c.Y, FOrigin.Y, side));
 }
 

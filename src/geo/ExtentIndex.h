@@ -15,7 +15,9 @@
 // side that is no finite number (NaN, or the infinite box of a shape without
 // points) is not filed: it meets no area and widens no extent. Boxes too
 // large for the top level (outside any sensible map) are kept in a list that
-// every search visits.
+// every search visits. Coordinates up to the largest doubles are filed: the
+// base, the origin and every side stay finite and above zero, centres are
+// taken by halves, so no cell is computed from a NaN.
 //
 // Not thread-safe; the layer's user-interface thread owns it.
 
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class TExtentIndex {
@@ -84,10 +87,19 @@ private:
   static constexpr int kMaxLevel = 48;
   static constexpr quint64 kEmptyKey = ~quint64(0);
   static constexpr qint64 kCellLimit = qint64(1) << 30;
+  // Bounds of the base: the top level's side stays a finite number, and the
+  // base never rounds to zero for boxes of denormal size.
+  static constexpr double kMaxBase = std::numeric_limits<double>::max() / double(quint64(1) << (kMaxLevel + 1));
+  static constexpr double kMinBase = std::numeric_limits<double>::min();
 
   void Refile(const std::vector<TItem> &Items);
   int LevelOf(const TFExtent &Box) const;
   qint64 CellOf(double V, double Origin, double Side) const;
+  // The centre of a box, by halves so that it stays finite near ±DBL_MAX.
+  static TFPoint CenterOf(const TFExtent &Box) {
+    return {Box.MinX * 0.5 + Box.MaxX * 0.5, Box.MinY * 0.5 + Box.MaxY * 0.5};
+  }
+  [[noreturn]] static void NoCell(double V);
   quint64 KeyOf(const TFExtent &Box, int Level) const;
   static quint64 PackKey(qint64 IX, qint64 IY);
   static quint64 Mix(quint64 X);
@@ -179,8 +191,11 @@ inline const int *TExtentIndex::TCells::Find(quint64 Key) const {
 
 inline qint64 TExtentIndex::CellOf(double V, double Origin, double Side) const {
   // Clamped, so that a far box shares the border cell instead of overflowing;
-  // searches clamp the same way and still reach it.
+  // searches clamp the same way and still reach it. With Origin and Side
+  // finite only a NaN coordinate gives no number, and it has no cell.
   const double t = std::floor((V - Origin) / Side);
+  if (std::isnan(t)) [[unlikely]]
+    NoCell(V);
   return qint64(std::clamp(t, -double(kCellLimit), double(kCellLimit)));
 }
 

@@ -178,6 +178,46 @@ TEST(VGLayerSearch, ExtentOfTheLayer) {
   EXPECT_TRUE(std::isnan(lost.Extent().MinX));
 }
 
+// Coordinates up to the largest doubles, and boxes of denormal size, are
+// filed in cells of their own: the layer's extent and each object's own area
+// find it, before and after the index is rebuilt and after edits.
+TEST(VGLayerSearch, FarAndTinyCoordinatesAreFiledAndFound) {
+  const double big = std::numeric_limits<double>::max();
+  const struct {
+    const char *Name;
+    std::vector<TFPoint> Points;
+    TFExtent Extent;
+  } cases[] = {
+      {"far", {{1e308, 0}, {1.7e308, 1}, {-1.7e308, -1e308}, {1, 2}, {big, big}}, {-1.7e308, -1e308, big, big}},
+      {"all far one side", {{1e308, 1e308}, {1.7e308, 1.5e308}}, {1e308, 1e308, 1.7e308, 1.5e308}},
+      {"tiny", {{0, 0}, {1e-320, 1e-320}, {3e-320, 0}}, {0, 0, 3e-320, 1e-320}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    VGLayer l(QStringLiteral("L"), 1);
+    std::vector<qint64> ids;
+    for (const TFPoint &p : c.Points)
+      ids.push_back(l.NewGeom(*PointShape(p.X, p.Y)));
+    // A line whose box is wider than a double holds.
+    const qint64 wide = l.NewGeom(*LineShape({{{-big, 0}, {big, 0}}}));
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(l.Extent(), (TFExtent{-big, std::min(c.Extent.MinY, 0.0), big, std::max(c.Extent.MaxY, 0.0)}));
+      EXPECT_EQ(Found(l, l.Extent()).size(), ids.size() + 1);
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const TFPoint p = c.Points[i];
+        std::vector<qint64> hit = Found(l, TFExtent{p.X, p.Y, p.X, p.Y});
+        std::erase(hit, wide);
+        EXPECT_EQ(hit, std::vector<qint64>{ids[i]}) << i;
+      }
+      l.FastMode(); // the second pass on an index built at once
+    }
+    ASSERT_EQ(l.DelGeom(wide), QString());
+    EXPECT_EQ(l.Extent(), c.Extent);
+    ASSERT_EQ(l.DelGeom(ids[0]), QString());
+    EXPECT_TRUE(Found(l, TFExtent{c.Points[0].X, c.Points[0].Y, c.Points[0].X, c.Points[0].Y}).empty());
+  }
+}
+
 TEST(VGLayerSearch, FirstWalksEveryRow) {
   VGLayer l(QStringLiteral("L"), 1);
   std::unique_ptr<TSearch> s;
