@@ -315,8 +315,16 @@ public:
   // layers of the group "Model" take pastes: a group of any other (or a
   // missing) layer is skipped, its name appended to Skipped. Answers the
   // first problem's text, empty on success; objects pasted before it stay.
+  // A row whose geometry text is damaged (not whole hexadecimal bytes, not
+  // what the text's own counts announce, a point that is NaN, infinite or
+  // beyond kMaxCoordinate) is refused: nothing of it is pasted, and the
+  // answer names its line, FirstLine being the number of List's first line
+  // in the pasted text.
   QString AddObjects(const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
-                     QStringList *Skipped = nullptr);
+                     QStringList *Skipped = nullptr, int FirstLine = 1);
+  // The farthest from zero a map coordinate lies in any projection of a map
+  // (local metres reach it): a pasted place beyond it is damage, not a place.
+  static constexpr double kMaxCoordinate = 1e11;
   // Replaces each line of Values by the decimal id of the first object of
   // the master layer PKTable whose PKField equals it (letter case aside).
   // Answers empty, or the error text ("Слой не найден: ", "Не найдено поле ",

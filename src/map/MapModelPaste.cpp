@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <cmath>
+
 namespace {
 
 const QChar kItem(0x001A);
@@ -92,9 +94,41 @@ QString ResolveLookups(TAlphaRender &Model, TPastedColumn &C, QStringList &Lines
   return QString();
 }
 
+// Reads a pasted geometry text into G and its tie block, or answers what is
+// wrong with it. The text comes from outside: a digit lost or added shifts
+// every later byte, and the shifted bytes read as places far off or as NaN,
+// so the text must be whole bytes and exactly what its own counts announce
+// (the shape as the geometry writes it, then nothing or the tie block).
+QString ReadPastedGeometry(QStringView Text, TGeometry &G, quint64 &FLayer, qint64 &FID, quint64 &LLayer, qint64 &LID) {
+  if (Text.size() % 2 != 0)
+    return QStringLiteral("нечётное число шестнадцатеричных цифр (%1)").arg(Text.size());
+  for (const QChar c : Text)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+      return QStringLiteral("знак \"%1\" не шестнадцатеричная цифра").arg(c);
+  try {
+    G.ImportFromStr(Text.toLatin1(), &FLayer, &FID, &LLayer, &LID);
+  } catch (const std::exception &e) {
+    return FailureText(e);
+  }
+  constexpr qsizetype kTieDigits = 64; // two (layer, id) pairs of 8-byte numbers
+  const QByteArray written = G.ExportToStr();
+  const QLatin1String shape(written);
+  if (!Text.isEmpty() && G.PointCnt() == 0 && Text.size() != 16)
+    return QStringLiteral("текст геометрии не прочитан");
+  if (G.PointCnt() > 0 && (Text.left(shape.size()).compare(shape, Qt::CaseInsensitive) != 0 ||
+                           (Text.size() != shape.size() && Text.size() != shape.size() + kTieDigits)))
+    return QStringLiteral("длина текста геометрии не совпадает с числом её точек");
+  for (int i = 0; i < G.PointCnt(); ++i) {
+    const TFPoint p = G.GetPoint(i);
+    if (!IsNoPlace(p) && !(std::abs(p.X) <= TAlphaRender::kMaxCoordinate && std::abs(p.Y) <= TAlphaRender::kMaxCoordinate))
+      return QStringLiteral("точка %1 (%2; %3) за пределами карты").arg(i + 1).arg(p.X).arg(p.Y);
+  }
+  return QString();
+}
+
 // AddObjects' work; a failure leaves it as an exception.
 QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
-                   QStringList *Skipped) {
+                   QStringList *Skipped, int FirstLine) {
   if (List.isEmpty())
     return QString();
   const QStringList head = List[0].split(QLatin1Char('\t'));
@@ -133,7 +167,9 @@ QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTr
     quint64 lLayer = 0;
     qint64 fID = 0;
     qint64 lID = 0;
-    g.ImportFromStr(FirstItem(FieldAt(fields, geomField)).toLatin1(), &fLayer, &fID, &lLayer, &lID);
+    if (const QString damage = ReadPastedGeometry(FirstItem(FieldAt(fields, geomField)), g, fLayer, fID, lLayer, lID);
+        !damage.isEmpty())
+      return QStringLiteral("Строка %1: объект не вставлен, его геометрия повреждена: %2").arg(FirstLine + i).arg(damage);
     const qint64 id = sem->NextID();
     target->NewGeom(g, &id);
     IDTranslation.Add(source, id);
@@ -187,13 +223,13 @@ QString PasteBlock(TAlphaRender &Model, const QStringList &List, TIntList &LayTr
 } // namespace
 
 QString TAlphaRender::AddObjects(const QStringList &List, TIntList &LayTranslation, TIntList &IDTranslation,
-                                 QStringList *Skipped) {
+                                 QStringList *Skipped, int FirstLine) {
   // A clipboard text is outside input: whatever it holds ends in a message.
   try {
     // The pasted objects are new: undoing the paste takes each away whole,
     // so their cells and ties need no undo entries of their own.
     const TFreshRowsScope fresh;
-    return PasteBlock(*this, List, LayTranslation, IDTranslation, Skipped);
+    return PasteBlock(*this, List, LayTranslation, IDTranslation, Skipped, FirstLine);
   } catch (const std::exception &e) {
     return FailureText(e);
   }

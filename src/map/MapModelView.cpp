@@ -89,7 +89,7 @@ QRect TAlphaRender::GetImageRect() const {
 
 TFExtent TAlphaRender::ProjectionBounds() const {
   if (Projection >= 0 && Projection <= 255)
-    return {-1e11, -1e11, 1e11, 1e11};
+    return {-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate};
   if (ProjectionKind(Projection) == pkDegrees)
     return {-180, -90, 180, 90};
   return {-1e8, -1e8, 1e8, 1e8};

@@ -201,6 +201,7 @@ QString PasteGeometry(TAlphaRender &Render, const QString &Text, QStringList *Sk
   TIntList layers, ids;
   ids.SetKeyHashed(true);
   QStringList block, skipped;
+  qsizetype blockStart = 0; // the index of the block's first line in Text
   TOpenTransaction step;
   step.Open(QStringLiteral("Вставить геометрию"));
   QString error;
@@ -211,6 +212,8 @@ QString PasteGeometry(TAlphaRender &Render, const QString &Text, QStringList *Sk
     while (!line.isEmpty() && line.back().unicode() <= u' ')
       line.chop(1);
     if (!line.isEmpty()) {
+      if (block.isEmpty())
+        blockStart = i;
       // The lines stay in Text, which outlives the block: a copy of every
       // line of a large paste would only be thrown away after it.
       block.append(QString::fromRawData(line.data(), line.size()));
@@ -219,7 +222,7 @@ QString PasteGeometry(TAlphaRender &Render, const QString &Text, QStringList *Sk
     // The text comes from outside: whatever it holds ends in a message.
     if (!block.isEmpty())
       try {
-        error = Render.AddObjects(block, layers, ids, &skipped);
+        error = Render.AddObjects(block, layers, ids, &skipped, int(blockStart) + 1);
       } catch (const std::exception &e) {
         error = FailureText(e);
       }

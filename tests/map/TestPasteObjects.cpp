@@ -9,6 +9,8 @@
 #include "core/UndoTransaction.h"
 #include "core/IdList.h"
 
+#include <limits>
+
 using namespace MapTest;
 
 namespace {
@@ -154,6 +156,55 @@ TEST_F(Paste, GroupsOutsideTheModelAreSkippedAndListed) {
   EXPECT_EQ(Skipped, (QStringList{C.SelLayer->Name, Full("Model", "NoSuch")}));
   EXPECT_EQ(Rows(C.SelLayer), 1);
   EXPECT_EQ(Layers.Count(), 0);
+}
+
+// A geometry text that is damaged or names a place off the map is refused
+// with the line it stands on: the object is not pasted, those before stay.
+TEST_F(Paste, ADamagedOrFarGeometryIsRefusedNamingItsLine) {
+  Copy();
+  const auto pointText = [](double X, double Y) {
+    QByteArray b(12, '\0');
+    b[0] = 1; // point, one part, one point
+    b[4] = 1;
+    b[8] = 1;
+    for (double v : {X, Y})
+      b.append(reinterpret_cast<const char *>(&v), 8);
+    return QString::fromLatin1(b.toHex().toUpper());
+  };
+  const QString pipeText = C.PipeLayer->ExportGeom(P); // with its tie block
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *What;
+    QString Geometry;
+    const char *Damage;
+  } cases[] = {
+      {"NaN", pointText(nan, 5), "не является конечным числом"},
+      {"infinite X", pointText(inf, 5), "не является конечным числом"},
+      {"1e308", pointText(1e308, 5), "за пределами карты"},
+      {"-1e308 in Y", pointText(5, -1e308), "за пределами карты"},
+      {"a digit lost", pipeText.left(40) + pipeText.mid(41), "нечётное число шестнадцатеричных цифр"},
+      {"a digit more", pipeText + QLatin1Char('0'), "нечётное число шестнадцатеричных цифр"},
+      {"a byte lost", pipeText.left(40) + pipeText.mid(42), "длина текста геометрии"},
+      {"not hexadecimal", pointText(1, 2).replace(20, 1, QLatin1Char('G')), "не шестнадцатеричная цифра"},
+      {"cut short", pointText(1, 2).left(30), "не прочитан"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    TIntList layers, ids;
+    const int before = Rows(C.JuncLayer);
+    QStringList group = {Group(C.JuncLayer, {}), Row(C.JuncLayer, A, {})};
+    group << IntToHex16(B) + QLatin1Char('\t') + c.Geometry;
+    const QString error = M.AddObjects(group, layers, ids, nullptr, 7);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Строка 9: объект не вставлен, его геометрия повреждена: ")) &&
+                error.contains(QString::fromUtf8(c.Damage)))
+        << error.toStdString();
+    EXPECT_EQ(Rows(C.JuncLayer), before + 1) << "the first object stays, the damaged one is not pasted";
+  }
+  // An object that lies nowhere is pasted as it was copied.
+  TIntList layers, ids;
+  const QStringList nowhere = {Group(C.JuncLayer, {}), IntToHex16(A) + QLatin1Char('\t') + pointText(inf, inf)};
+  EXPECT_EQ(M.AddObjects(nowhere, layers, ids), QString());
+  EXPECT_TRUE(IsNoPlace(C.JuncLayer->FirstPoint(ids.GetTag(ids.IndexOf(A)))));
 }
 
 TEST_F(Paste, ALayerKeyAboveTwoToTheThirtyFirstTranslates) {

@@ -158,6 +158,15 @@ TEST_F(Paste, JunctionsAndTheirPipeComeBackTiedInOneStep) {
   EXPECT_FALSE(History->CanUndo());
 }
 
+// A damaged geometry stops the paste with the number of its line in the text.
+TEST_F(Paste, ADamagedGeometryNamesItsLineInTheText) {
+  QStringList lines = Junctions.split(QStringLiteral("\r\n"));
+  lines[2].chop(1); // the second junction, on line 4 after "Rivelo layers" and the header
+  EXPECT_TRUE(PasteGeometry(M, QStringLiteral("Rivelo layers\r\n") + lines.join(QStringLiteral("\r\n")))
+                  .startsWith(QStringLiteral("Строка 4: объект не вставлен")));
+  EXPECT_EQ(Rows(C.JuncLayer), 1);
+}
+
 TEST_F(Paste, WhatIsNotTheModelTextOrNotClosedIsLeftOut) {
   struct Case {
     const char *What;
