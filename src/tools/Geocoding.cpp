@@ -115,15 +115,27 @@ std::unique_ptr<TStringList> GeocodeTable(VGLayer &Layer, const TDaDataService &
       }
       sem.Put(dadataCol, current, JsonValue(reply, QStringLiteral("result")), 0);
       const double nan = std::numeric_limits<double>::quiet_NaN();
-      const double lon = StrToFloatDefault(JsonValue(reply, QStringLiteral("geo_lon")), nan);
-      const double lat = StrToFloatDefault(JsonValue(reply, QStringLiteral("geo_lat")), nan);
+      const QString lonText = JsonValue(reply, QStringLiteral("geo_lon")), latText = JsonValue(reply, QStringLiteral("geo_lat"));
+      const double lon = StrToFloatDefault(lonText, nan);
+      const double lat = StrToFloatDefault(latText, nan);
       if (std::isnan(lon) || std::isnan(lat)) {
         sem.Put(dadataCol, current, QString(), 0);
         lines->AddObject(PointingLine(QStringLiteral("Нет координат адреса: ") + address, current), &Layer);
         continue;
       }
-      TFPoint p;
-      WgsToGaussKruger(lat, lon, p.X, p.Y, GaussKrugerZone(lon));
+      // The reply is outside input: a place off the globe is listed and
+      // skipped like an address without coordinates, and the run goes on.
+      TFPoint p{nan, nan};
+      if (std::abs(lat) <= 90 && std::abs(lon) <= 180)
+        WgsToGaussKruger(lat, lon, p.X, p.Y, GaussKrugerZone(lon));
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+        sem.Put(dadataCol, current, QString(), 0);
+        lines->AddObject(PointingLine(QStringLiteral("Неверные координаты адреса: %1 (широта %2, долгота %3)")
+                                          .arg(address, latText, lonText),
+                                      current),
+                         &Layer);
+        continue;
+      }
       PlacePoint(Layer, current, p);
     }
   } catch (const std::exception &e) {

@@ -27,7 +27,8 @@ constexpr int kGeolocatePauseMs = 150;
 // clean endpoint; the cleaned address goes into DaData and the object gets a
 // point at the reply's coordinates (Gauss-Kruger in the longitude's zone).
 // Answers the lines for the log: an address the service knows without
-// coordinates ("Нет координат адреса: ") and the failure that stopped the run
+// coordinates ("Нет координат адреса: ") or with coordinates off the globe
+// ("Неверные координаты адреса: "), both skipped, and the failure that stopped the run
 // ("Нет данных по адресу: " with "Текст ошибки: "); lines that point at an
 // object carry the layer. A failure inside raises an assertion naming the
 // object's id.

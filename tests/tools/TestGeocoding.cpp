@@ -179,6 +179,32 @@ TEST_F(GeoUtilsTest, AFailureStopsTheRun) {
   }
 }
 
+// A reply with a place off the globe (±1e308, a latitude past the pole) is
+// outside input: that address is listed and skipped, and the run goes on.
+TEST_F(GeoUtilsTest, AReplyOffTheGlobeIsListedAndTheRunGoesOn) {
+  const struct {
+    const char *Address, *Lat, *Lon;
+  } hostile[] = {{"ул Далеко 1", "1e308", "50.1"}, {"ул Далеко 2", "53.2", "-1e308"}, {"ул Далеко 3", "-91", "50.1"},
+                 {"ул Далеко 4", "53.2", "180.5"}};
+  QStringList expected;
+  std::vector<qint64> skipped;
+  for (const auto &h : hostile) {
+    const QString sent = QStringLiteral("Самара ") + QString::fromUtf8(h.Address);
+    Stub.Places[sent] = {sent, QString::fromLatin1(h.Lat), QString::fromLatin1(h.Lon)};
+    skipped.push_back(Subscriber(QString::fromUtf8(h.Address)));
+    expected << QStringLiteral("@Неверные координаты адреса: %1 (широта %2, долгота %3)=%4")
+                    .arg(sent, QLatin1String(h.Lat), QLatin1String(h.Lon))
+                    .arg(skipped.back());
+  }
+  const qint64 lenina = Subscriber(QStringLiteral("ул Ленина 1"));
+  EXPECT_EQ(Run(), expected);
+  for (qint64 id : skipped) {
+    EXPECT_EQ(DaData(id), QString());
+    EXPECT_LT(L->GeomPointCnt(id, true), 1);
+  }
+  EXPECT_EQ(L->GetGeom(lenina, false)->PointCnt(), 1);
+}
+
 TEST_F(GeoUtilsTest, CancelDuringAHeldReplyEndsTheRun) {
   const qint64 first = Subscriber(QStringLiteral("ул Ленина 1"));
   ASSERT_TRUE(Run().isEmpty());
