@@ -397,6 +397,8 @@ void TfmSemView::StringGridDblClick() {
     Combo->hide();
     Core.Layer()->CurrentID = id;
     const int col = Core.TableCol(Core.CurCol);
+    FEditCol = col;
+    FEditID = id;
     const QString value = Core.Table()->Get(col, id, -1);
     if (TextLines::HasBreak(value))
       return;
@@ -422,10 +424,16 @@ void TfmSemView::StringGridDblClick() {
 void TfmSemView::OnExitControl(QWidget *Editor) {
   if (!Editor->isVisible())
     return;
+  const int col = FEditCol;
+  const qint64 id = FEditID;
+  FEditCol = 0;
+  FEditID = -1;
+  // The grid takes the focus before the editor goes: hiding a focused child
+  // of the grid would move the grid's current cell on as a Tab key does.
+  if (Editor->hasFocus())
+    StringGrid->setFocus();
   Editor->hide();
   Core.Run(QStringLiteral("OnExitControl: "), [&] {
-    const int col = Core.TableCol(Core.CurCol);
-    const qint64 id = Core.CurID();
     if (col == 0 || id == -1)
       return;
     const QString text = Editor == Edit ? Edit->text() : Combo->currentData().toString();

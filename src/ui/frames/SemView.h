@@ -69,6 +69,11 @@ private:
   void Command(const std::function<void(TSemViewCore &)> &Cmd);
   void TakeCurrent();
   QList<int> GridWidths() const;
+  // The cell an open in-place editor writes to, fixed when it opens: the
+  // grid's current cell may move while the editor is up (hiding a focused
+  // child makes the grid step to the next cell).
+  int FEditCol = 0;
+  qint64 FEditID = -1;
   // The width column Col needs for its caption and the first lines of its values.
   int FitWidth(int Col) const;
 };

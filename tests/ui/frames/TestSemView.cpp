@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,39 @@ TEST(SemView, ATemplateLayerOpensWithEveryColumnWideEnoughAndNoWrappedValue) {
   EXPECT_FALSE(w->SpeedButton2->icon().isNull());
   SaveGrab(*w, QStringLiteral("SemView_template_junctions"));
   delete w.data();
+}
+
+TEST(SemView, TypedValuesLandInTheirOwnCellsWithHiddenColumnsBetween) {
+  // Columns B and D are hidden, so grid and table numbers differ; every shown
+  // cell is edited as a user does it: double-click, type, Enter.
+  TWindow w({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C\rType=F"), QStringLiteral("D"),
+             QStringLiteral("E")},
+            {QStringLiteral("a1\tb1\t1\td1\te1"), QStringLiteral("a2\tb2\t2\td2\te2")});
+  w.T().SetWidth(2, -70);
+  w.T().SetWidth(4, 0);
+  w.W->Init(w.Layer.get(), true, nullptr);
+  ASSERT_EQ(w.W->Model->columnCount(), 4);
+  w.W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.W));
+  QTableView *grid = w.W->StringGrid;
+  const QList<int> shown{1, 3, 5};
+  for (int row = 0; row < 2; ++row)
+    for (int c = 1; c <= 3; ++c) {
+      const QPoint at = grid->visualRect(w.W->Model->index(row, c)).center();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      ASSERT_TRUE(w.W->Edit->isVisible()) << row << c;
+      const qint64 id = w.T().GetKey(row);
+      EXPECT_EQ(w.W->Edit->text(), w.T().Get(shown[c - 1], id, -1)) << "the editor starts with its own cell";
+      QTest::keyClicks(w.W->Edit, QStringLiteral("5"));
+      QTest::keyClick(w.W->Edit, Qt::Key_Return);
+      EXPECT_FALSE(w.W->Edit->isVisible());
+    }
+  const QStringList want[] = {{"a15", "b1", "15", "d1", "e15"}, {"a25", "b2", "25", "d2", "e25"}};
+  for (int row = 0; row < 2; ++row)
+    for (int col = 1; col <= 5; ++col)
+      EXPECT_EQ(w.T().Get(col, w.T().GetKey(row), -1), want[row][col - 1]) << row << " " << col;
+  EXPECT_TRUE(w.Prompt.Messages.isEmpty());
 }
 
 TEST(SemView, MultiLineCellOpensNoEditorAndAMissingReferenceOffersOnlyEmpty) {
