@@ -362,7 +362,13 @@ void TObjectCallbacks::ShowHighlight(VGLayer *Layer, qint64 ID) {
   const bool selectable = cur->Selectable;
   cur->ImportSettings(look);
   cur->Selectable = selectable;
-  ct->Put(ct->AddCol(QStringLiteral("Ref")), copy, TAlphaRender::EncodeObj(Layer, ID), 0);
+  // The copy names the object it stands for in "Ref"; a layer of its own
+  // with that column (devices, labels refer to other objects) lends it, and
+  // the copy's cell then names the highlighted object instead.
+  int ref = ct->ColID(QStringLiteral("Ref"));
+  if (ref == 0)
+    ref = ct->AddCol(QStringLiteral("Ref"));
+  ct->Put(ref, copy, TAlphaRender::EncodeObj(Layer, ID), 0);
   cur->SimpleDraw = false;
   cur->CurrentID = copy;
   cur->NeedToRepaint = true;

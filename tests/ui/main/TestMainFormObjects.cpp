@@ -15,8 +15,11 @@
 #include "ui/main/MainActions.h"
 #include "ui/TreeGrid.h"
 #include "ui/frames/FrameTreePropEdit.h"
+#include "ui/map/MapFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -167,4 +170,17 @@ TEST_F(MainFormObjects, EveryCaptionOfAJunctionFitsItsColumnInA1600By1000Window)
   EXPECT_EQ(ProgramSettings->GetInt("PropCaptionWidth", 0), 150);
   Form->ShowObjectProperties(Junc, Junc->Sem()->GetKey(1));
   EXPECT_EQ(view->SplitPos()[0], 150);
+}
+
+TEST_F(MainFormObjects, ADevicePlacedOnATemplateModelIsAddedWithoutAFailure) {
+  VGLayer *dev = Form->Render()->GetLayer(MapTest::Full("Model", "Device"));
+  ASSERT_NE(dev, nullptr);
+  Prompts.Messages.clear();
+  const int before = dev->Sem()->Count();
+  Form->ToolGroup->button(int(TMapTool::AddDev))->click();
+  Form->resize(1000, 700);
+  Form->show();
+  QTest::mouseClick(Form->Map->Image, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(Prompts.Messages, QStringList());
+  EXPECT_EQ(dev->Sem()->Count(), before + 1);
 }
