@@ -3,6 +3,7 @@
 #include "app/FlowUnits.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
+#include "calc/HeatCalc.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 #include "geo/Geometry.h"
@@ -240,8 +241,12 @@ QString TCalcGetters::GetHJuncCalcData(TMemTable *Sem, const QString &ColName, q
     return Fmt(val(F::HN_RTemp), Prec(DecDig, "seTempPrec"));
   if (c == QLatin1String("ResdT"))
     return Fmt(val(F::HN_Temp) - val(F::HN_RTemp), Prec(DecDig, "seTempPrec"));
-  if (c == QLatin1String("ResPower"))
-    return Fmt(val(F::HN_Power), 3);
+  if (c == QLatin1String("ResPower")) {
+    // In the unit the loads are typed in (the option EnergyUnit).
+    TMemTable *opt = ModelSem("Option");
+    const QString unit = opt && opt->Count() > 0 ? CellOf(opt, "EnergyUnit", opt->GetKey(0)) : QString();
+    return Fmt(val(F::HN_Power) / HeatEnergyFactor(unit), Prec(DecDig, "seDemandPrec"));
+  }
   if (c == QLatin1String("ResIndoor")) {
     TMemTable *j = ModelSem("Junction");
     return j && Lenient(CellOf(j, "HeatReq", ID)) != 0 ? Fmt(val(F::HN_Indoor), 2) : QString();

@@ -112,6 +112,11 @@ struct THeatLink {
   int OwnEng() const { return IsOnRev ? REng : FEng; }
 };
 
+// The run's internal power per one unit of the model's option EnergyUnit
+// (its stored code): the loads typed in that unit are multiplied by it, and
+// the heat the run reports is divided by it to be read in the same unit.
+double HeatEnergyFactor(const QString &Code);
+
 class THeatCalc : public TCalcThread {
 public:
   // Finds the model's fourteen layers and the curve table (a missing one

@@ -99,7 +99,7 @@ void THeatCalc::HotInit(TDataManager *DM, double AStartMoment) {
   StartTemp = float(StrToFloat(setting("StartTemp")));
   NominalTemp = float(StrToFloat(setting("NominalTemp")));
   const QString unit = setting("EnergyUnit");
-  EUnit = unit == QLatin1String("0") ? 1 / 3.6 : unit == QLatin1String("1") ? 1 / 4.1868 : 1.0;
+  EUnit = HeatEnergyFactor(unit);
   const QString tempPatt = setting("TempPatt");
   Weather = tempPatt.isEmpty() ? QString() : Cell(TPatLayer, "Data", StrToInt64(tempPatt));
 
@@ -323,4 +323,9 @@ void THeatCalc::BindNodes(std::vector<TDevLine> &Devices, const TNodeDefaults &D
       const qint64 id = ThstLayer->Sem()->GetKey(r);
       AltLink[size_t(GetLink(ThstLayer, r))].Sett = std::clamp(NumDef(ThstLayer, "Setting", id, 1) / 100, 0.0f, 1.0f);
     }
+}
+
+double HeatEnergyFactor(const QString &Code) {
+  const QString c = Code.trimmed();
+  return c == QLatin1String("0") ? 1 / 3.6 : c == QLatin1String("1") ? 1 / 4.1868 : 1.0;
 }

@@ -182,6 +182,8 @@ void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, 
   // 20.
   AddColumns(Full("Model", "Pipe"), {ColumnDef(S("Material"), S("Материал"), QStringLiteral("C"))});
   EnsureHintedRows(GetLayer(Full("Edit", "Pipe")), {{"Material", "Материал труб (примечание №2)"}});
+  AddHeatResultColumns();
+  AddRunStartOption(RelPath, AddrMap);
   // 21. Long captions of the head-loss formulas; missing formulas are not added.
   if (TMemTable *sem = LayerSem(Full("Settings", "Headloss"))) {
     const int nameCol = ColOf(sem, "Name"), captCol = ColOf(sem, "Capt");
@@ -192,4 +194,78 @@ void TAlphaRender::CompleteHeatModel(const QString &RelPath, TIntList &AddrMap, 
       if (nameCol > 0 && captCol > 0 && sem->Find(nameCol, S(code), id) && sem->Get(captCol, id, -1) == S(shortCapt))
         sem->Put(captCol, id, S(longCapt), 0);
   }
+}
+
+void TAlphaRender::AddHeatResultColumns() {
+  const QString f = QStringLiteral("F");
+  const QString juncGet = QStringLiteral("GetHJuncCalcData"), pipeGet = QStringLiteral("GetHPipeCalcData");
+  // Heat of consumers and sources is given in the model's power unit (the
+  // option EnergyUnit, the unit their loads are typed in).
+  QString power = S("кВт");
+  if (TMemTable *opt = LayerSem(Full("Model", "Option")); opt && opt->Count() > 0)
+    if (TMemTable *units = LayerSem(Full("Settings", "EnergyUnit")))
+      if (const int u = ColOf(opt, "EnergyUnit"), capt = ColOf(units, "Capt"); u > 0 && capt > 0) {
+        const QString code = opt->Get(u, opt->GetKey(0), -1).trimmed();
+        bool ok = false;
+        const qint64 id = code.toLongLong(&ok);
+        if (ok && units->IndexOf(id) >= 0 && !units->Get(capt, id, -1).isEmpty())
+          power = units->Get(capt, id, -1);
+      }
+  const auto node = [&](const char *Name, const char *Caption) {
+    return ColumnDef(S(Name), S(Caption), f, {}, {}, juncGet);
+  };
+  const auto link = [&](const char *Name, const char *Caption) {
+    return ColumnDef(S(Name), S(Caption), f, {}, {}, pipeGet);
+  };
+  AddColumns(Full("Model", "Junction"),
+             {node("ResTemp", "Температура подачи, °C"), node("RResTemp", "Температура обратки, °C"),
+              node("ResPress", "Давление подачи, м"), node("RResPress", "Давление обратки, м"),
+              node("ResHead", "Напор подачи, м"), node("RResHead", "Напор обратки, м"),
+              node("ResInflow", "Расход потребителя, м3/ч"),
+              ColumnDef(S("ResPower"), S("Тепло потребителя, ") + power, f, {}, {}, juncGet),
+              node("ResIndoor", "Расчетная температура в помещении, °C")});
+  AddColumns(Full("Model", "Reservoir"),
+             {node("ResTemp", "Температура подачи, °C"), node("RResTemp", "Температура обратки, °C"),
+              node("ResHead", "Напор подачи, м"), node("RResHead", "Напор обратки, м"),
+              ColumnDef(S("ResPower"), S("Мощность источника, ") + power, f, {}, {}, juncGet)});
+  AddColumns(Full("Model", "Pipe"),
+             {link("ResFlow", "Расход подачи, м3/ч"), link("RResFlow", "Расход обратки, м3/ч"),
+              link("ResSpeed", "Скорость подачи, м/с"), link("RResSpeed", "Скорость обратки, м/с"),
+              link("ResTemp", "Температура подачи, °C"), link("RResTemp", "Температура обратки, °C"),
+              link("ResHLoss", "Потеря напора подачи, м/км"), link("RResHLoss", "Потеря напора обратки, м/км"),
+              link("ResHeatLoss", "Теплопотери подачи, Вт/м"), link("RResHeatLoss", "Теплопотери обратки, Вт/м")});
+  // A caption written by an older load keeps up with the power unit chosen since.
+  for (const char *layer : {"Junction", "Reservoir"})
+    if (TMemTable *sem = LayerSem(Full("Model", layer)))
+      if (const int c = ColOf(sem, "ResPower"); c > 0) {
+        const QString capt = sem->ColCapt(c);
+        const int comma = int(capt.lastIndexOf(QStringLiteral(", ")));
+        if (comma > 0)
+          sem->SetColCapt(c, capt.left(comma + 2) + power);
+      }
+  const QString field2 = QStringLiteral("Field2"), hint = QStringLiteral("Hint");
+  // The return twin shows beside its supply value, in the editor's second value column.
+  const auto twin = [&](VGLayer *Editor, const char *Field, const char *Return, const char *Hint) {
+    if (!Editor)
+      return;
+    Editor->Sem()->AddCol(ColumnDef(field2, S("Поле 2"), QStringLiteral("C")));
+    EnsureEditorRow(Editor, S(Field), {{hint, S(Hint)}, {field2, S(Return)}});
+  };
+  VGLayer *editJunction = GetLayer(Full("Edit", "Junction"));
+  twin(editJunction, "ResTemp", "RResTemp", "Температура подачи и обратки, °C");
+  twin(editJunction, "ResPress", "RResPress", "Давление подачи и обратки, м");
+  twin(editJunction, "ResHead", "RResHead", "Напор подачи и обратки, м");
+  EnsureHintedRows(editJunction, {{"ResInflow", "Расход воды через потребителя, м3/ч"},
+                                  {"ResPower", "Тепло, взятое потребителем (в единицах мощности модели)"},
+                                  {"ResIndoor", "Температура в помещении, которую держит отопление, °C"}});
+  VGLayer *editSource = GetLayer(Full("Edit", "Reservoir"));
+  twin(editSource, "ResTemp", "RResTemp", "Температура подачи и обратки, °C");
+  twin(editSource, "ResHead", "RResHead", "Напор подачи и обратки, м");
+  EnsureHintedRows(editSource, {{"ResPower", "Тепло, отданное источником (в единицах мощности модели)"}});
+  VGLayer *editPipe = GetLayer(Full("Edit", "Pipe"));
+  twin(editPipe, "ResFlow", "RResFlow", "Расход подачи и обратки, м3/ч");
+  twin(editPipe, "ResSpeed", "RResSpeed", "Скорость подачи и обратки, м/с");
+  twin(editPipe, "ResTemp", "RResTemp", "Температура подачи и обратки, °C");
+  twin(editPipe, "ResHLoss", "RResHLoss", "Потеря напора подачи и обратки, м/км");
+  twin(editPipe, "ResHeatLoss", "RResHeatLoss", "Теплопотери подачи и обратки, Вт/м");
 }

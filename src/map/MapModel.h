@@ -380,6 +380,12 @@ protected:
   void CompletePowerAndDemandModel();
   // The outfalls of a fixed stage.
   void CompleteFixedOutfalls();
+  // The result columns of a heat run on consumers, sources and pipes (supply
+  // and return), with their units, and the editor rows that show them.
+  void AddHeatResultColumns();
+  // The option DateRepl (where a run starts: now, the latest measured moment
+  // or the calendar's day) with its choice table and editor row.
+  void AddRunStartOption(const QString &RelPath, TIntList &AddrMap);
   // The object columns of the water rules (If, Then, Else) typed OBJ, with
   // the references of a file that typed them as text translated.
   void RuleReferenceColumns(const TIntList &AddrMap);

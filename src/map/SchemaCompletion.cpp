@@ -287,3 +287,18 @@ void TAlphaRender::AddSelectionList(const QString &RelPath, TIntList &AddrMap) {
   CreateMissingLayer(Full("Settings", "SelList") + QStringLiteral("=Список выделений\tName=Название\r\n0\t-"), RelPath,
                      AddrMap);
 }
+
+void TAlphaRender::AddRunStartOption(const QString &RelPath, TIntList &AddrMap) {
+  const QString choices = Full("Settings", "DateRepl");
+  CreateMissingLayer(choices + QString::fromUtf8("=Начало расчета\tName=Код\tCapt=Название\r\n"
+                                                 "0\tNow\tСейчас\r\n1\tLast\tПоследний замер\r\n"
+                                                 "2\tCalendar\tДата календаря"),
+                     RelPath, AddrMap);
+  AddColumns(Full("Model", "Option"), {ColumnDef(QStringLiteral("DateRepl"), QString::fromUtf8("Начало расчета"),
+                                                 QStringLiteral("N"), choices, QStringLiteral("Capt"))});
+  if (TMemTable *opt = LayerSem(Full("Model", "Option")); opt && opt->Count() > 0)
+    if (const int c = ColOf(opt, "DateRepl"); c > 0 && opt->Get(c, opt->GetKey(0), -1).trimmed().isEmpty())
+      opt->Put(c, opt->GetKey(0), QStringLiteral("2"), 0);
+  EnsureHintedRows(GetLayer(Full("Edit", "Option")),
+                   {{"DateRepl", "Начало расчета: сейчас, последний измеренный момент или дата календаря"}});
+}

@@ -324,6 +324,8 @@ void TAlphaRender::CompleteWaterModel(const QString &RelPath, TIntList &AddrMap,
                     ColumnDef("FValve", S("Задвижка в конце"), n, Full("Settings", "WrValve"), capt)});
   EnsureHintedRows(GetLayer(Full("Edit", "Pipe")),
                    {{"SValve", "Задвижка в начале трубы"}, {"FValve", "Задвижка в конце трубы"}});
+  // 42.
+  AddRunStartOption(RelPath, AddrMap);
 }
 
 void TAlphaRender::CompletePowerAndDemandModel() {
@@ -363,6 +365,14 @@ void TAlphaRender::CompleteDeviceLayer() {
   for (const QString &def : {ColumnDef("Time", S("Момент"), QStringLiteral("D")), ColumnDef("DevValue", S("Значение"), f),
                              ColumnDef("ExactVal", S("Точечный замер"), f, {}, {}, QStringLiteral("GetDeviceValue"))})
     sem->AddCol(def);
+  // Where a device's values come from: the data-link file of its database
+  // and the table, columns, condition and moment format of its rows. Without
+  // all of them the measured-data store reads no device at all.
+  static const std::pair<const char *, const char *> links[] = {
+      {"UDL", "Файл связи с БД"},     {"TableName", "Таблица БД"},    {"TimeFld", "Поле времени"},
+      {"ValFld", "Поле значения"},    {"Filter", "Условие отбора"},   {"DTFormat", "Формат времени"}};
+  for (const auto &[name, caption] : links)
+    sem->AddCol(ColumnDef(S(name), S(caption), QStringLiteral("C")));
   VGLayer *editor = GetLayer(Full("Edit", "Device"));
   if (!editor)
     return;
@@ -376,6 +386,12 @@ void TAlphaRender::CompleteDeviceLayer() {
   EnsureEditorRow(editor, QStringLiteral("ExactVal"), {{kHint, S("Точечное значение для графиков")}});
   editor->Sem()->AddCol(ColumnDef("Saved", S("Сохр"), QStringLiteral("C")));
   EnsureEditorRow(editor, QStringLiteral("DeltaDev"), {{kHint, S("Расчет разницы с устройством")}});
+  EnsureHintedRows(editor, {{"UDL", "Файл связи с базой данных (.udl); пусто — значения вводятся вручную"},
+                            {"TableName", "Таблица или представление базы с замерами"},
+                            {"TimeFld", "Поле момента замера"},
+                            {"ValFld", "Поле значения"},
+                            {"Filter", "Условие отбора строк устройства (SQL), например 1=1"},
+                            {"DTFormat", "Формат момента в запросе, например yyyy-mm-dd hh:nn:ss"}});
 }
 
 void TAlphaRender::CompleteQualityColumns() {
