@@ -87,9 +87,9 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir) {
   if (link.Driver == QLatin1String("QSQLITE")) {
     if (source.isEmpty())
       Fail(QStringLiteral("не указан файл базы данных (Data Source)"));
+    // A database file missing now is no fault of the link: polling opens it
+    // on the circle after it is put back.
     link.Database = QFileInfo(QDir(ProjectDir).filePath(source)).absoluteFilePath();
-    if (!QFileInfo(link.Database).isFile())
-      Fail(QStringLiteral("файл базы данных не найден"));
   } else if (link.Driver == QLatin1String("QODBC") && provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
     link.Database = source;
     if (link.Database.isEmpty())

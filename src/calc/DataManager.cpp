@@ -10,6 +10,7 @@
 #include "core/AttributeTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
 
@@ -184,6 +185,9 @@ int TDataManager::GetConnection(QString &UDL) {
   try {
     TDataLink link = ReadDataLink(UDL, ProjectDir);
     link.Name = UDL;
+    if (link.Driver == QLatin1String("QSQLITE") && !QFileInfo(link.Database).isFile())
+      FWarnings << UDL + QStringLiteral(": файл базы данных не найден (") + link.Database +
+                       QStringLiteral("); опрос начнется, когда он появится");
     ConList.push_back(link);
     return int(ConList.size()) - 1;
   } catch (const std::exception &e) {

@@ -5,6 +5,7 @@
 #include "calc/DataPollCancel.h"
 #include "calc/SecretStore.h"
 
+#include "core/AttributeTable.h"
 #include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/LooseThreads.h"
@@ -33,6 +34,7 @@ struct TPollWork {
     qint64 ID;
     int Con;
     TPollQuery Query;
+    QString Name; // as the user named the device; its id when unnamed
   };
   std::vector<TItem> Items;
   std::vector<TDataLink> Links;
@@ -278,9 +280,14 @@ void TDataManager::Abandon(int WaitMs) {
 void TDataManager::StartPolling() {
   Abandon();
   auto w = std::make_shared<TPollWork>();
+  const int nameCol = Table ? Table->ColID(QStringLiteral("Name")) : 0;
   for (int k = 0; k < Count(); ++k)
-    if (Dev[std::size_t(k)].Con >= 0 && FQuery[std::size_t(k)])
-      w->Items.push_back({k, Dev[std::size_t(k)].ID, Dev[std::size_t(k)].Con, *FQuery[std::size_t(k)]});
+    if (const TDevState &d = Dev[std::size_t(k)]; d.Con >= 0 && FQuery[std::size_t(k)]) {
+      QString name = nameCol > 0 ? Table->Get(nameCol, d.ID, -1).trimmed() : QString();
+      if (name.isEmpty())
+        name = QString::number(d.ID);
+      w->Items.push_back({k, d.ID, d.Con, *FQuery[std::size_t(k)], name});
+    }
   if (w->Items.empty())
     return;
   w->Links = ConList;
@@ -379,7 +386,9 @@ void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
             }
             continue;
           }
-          lastLogin.erase(item.Con);
+          // A source that was out of reach is back: said once, like its loss.
+          if (lastLogin.erase(item.Con) > 0)
+            say(QStringLiteral("Соединение восстановлено: ") + ServerText(link), true);
           MakeSessionReadOnly(db, link);
         }
         double lastMoment = std::nan("");
@@ -389,12 +398,16 @@ void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
             break;
           lastMoment = W.Store->Dev[std::size_t(item.DevNo)].LastMoment;
         }
+        // A database that holds the query (a lock, a busy server) shows as
+        // waiting, with the seconds the status counts, until it answers.
+        const QString device = QStringLiteral("Датчик «") + item.Name + QStringLiteral("»");
+        say(QStringLiteral("Ожидание ответа базы данных: ") + device, false);
         int skipped = 0;
         const QString error = PollDevice(W, item, db, lastMoment, pairs, skipped);
         if (W.Stop)
           break;
         if (skipped > 0 && toldSkipped.insert(item.ID).second)
-          say(QStringLiteral("Датчик ") + QString::number(item.ID) +
+          say(device +
                   QStringLiteral(": пропущены строки, момент которых не число или лежит вне 1900–2200 "
                                  "годов, или значение не число: ") +
                   QString::number(skipped),
@@ -404,12 +417,14 @@ void TDataManager::Execute(const std::shared_ptr<TPollWork> &Work) {
           QString &known = lastError[item.ID];
           if (known != error) {
             known = error;
-            say(QStringLiteral("Датчик ") + QString::number(item.ID) + QStringLiteral(": ошибка запроса: ") + error,
+            say(device + QStringLiteral(": база данных не выполнила запрос, опрос повторится в следующем круге (") +
+                    error + QLatin1Char(')'),
                 true);
           }
           continue;
         }
-        lastError.erase(item.ID);
+        if (lastError.erase(item.ID) > 0)
+          say(device + QStringLiteral(": опрос возобновлен"), true);
         {
           QMutexLocker l(&W.Guard);
           if (!W.Store)

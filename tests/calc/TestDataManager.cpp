@@ -168,7 +168,6 @@ const TBadLink BadLinks[] = {
   {"UnlistedProvider", "Provider=Evil.1;Password=secret;Data Source=x", "поставщик данных не поддерживается"},
   {"NoDriver", "Provider=PostgreSQL OLE DB Provider;Password=secret;Data Source=h;Initial Catalog=d",
    "драйвер QPSQL не установлен"},
-  {"NoDatabaseFile", "Provider=SQLite3;Password=secret;Data Source=absent.sqlite", "файл базы данных не найден"},
   // An ODBC connection string or file would let the link name a driver library to load.
   {"OdbcDriverString", "Provider=MSDASQL.1;Password=secret;Data Source=DRIVER=/tmp/x.so", "неверное имя источника данных ODBC"},
   {"OdbcFileDsn", "Provider=MSDASQL.1;Password=secret;Data Source=x.DSN", "неверное имя источника данных ODBC"},

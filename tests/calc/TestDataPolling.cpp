@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -87,8 +88,47 @@ TEST_F(TPoll, QueryErrorsAreToldOnce) {
   ASSERT_EQ(Init(), QString());
   ASSERT_TRUE(Circles(3));
   ASSERT_EQ(Log.size(), 1);
-  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 1: ошибка запроса: ")));
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик «1»: база данных не выполнила запрос")));
   EXPECT_EQ(Status.count(Log[0]), 1);
+}
+
+// A database that holds the query shows as waiting for it, the failure
+// names the device as the user named it in a Russian sentence with the
+// driver's text, and the first answer after it says that polling is back.
+TEST_F(TPoll, ALockedDatabaseIsShownWaitingAndItsRecoveryIsTold) {
+  Tab->AddCol(QStringLiteral("Name"));
+  Device(1, "dev = 1");
+  ASSERT_TRUE(Tab->Put(Tab->ColID(QStringLiteral("Name")), 1, QStringLiteral("Насос 3, давление"), 0));
+  DM->CommandTimeout = 1;
+  Exec("begin exclusive");
+  ASSERT_EQ(Init(), QString());
+  ASSERT_TRUE(WaitFor([&] { return !Log.isEmpty(); }));
+  EXPECT_TRUE(Status.contains(QStringLiteral("Ожидание ответа базы данных: Датчик «Насос 3, давление»")))
+      << Status.join('|').toStdString();
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик «Насос 3, давление»: база данных не выполнила запрос, "
+                                               "опрос повторится в следующем круге (")))
+      << Log[0].toStdString();
+  EXPECT_TRUE(Log[0].contains(QStringLiteral("locked"))) << Log[0].toStdString();
+  Exec("commit");
+  ASSERT_TRUE(WaitFor([&] { return Log.contains(QStringLiteral("Датчик «Насос 3, давление»: опрос возобновлен")); }))
+      << Log.join('|').toStdString();
+  EXPECT_EQ(CacheOf(*DM, 0).size(), 3u);
+}
+
+// A database file missing at set-up is no error of the set-up: the store
+// warns, polls on, and reads the file on the circle after it is back.
+TEST_F(TPoll, ADatabaseMissingAtSetUpIsReadOnceItIsBack) {
+  ASSERT_TRUE(QFile::rename(Dir.filePath("db.sqlite"), Dir.filePath("away.sqlite")));
+  Device(1, "dev = 1");
+  ASSERT_EQ(Init(), QString());
+  ASSERT_EQ(DM->Warnings().size(), 1);
+  EXPECT_TRUE(DM->Warnings()[0].contains(QStringLiteral("файл базы данных не найден"))) << DM->Warnings()[0].toStdString();
+  ASSERT_TRUE(Circles(2));
+  EXPECT_EQ(Status.last(), QStringLiteral("Нет связи, ожидание"));
+  EXPECT_EQ(Log.filter(QStringLiteral("Нет соединения: ")).size(), 1) << Log.join('|').toStdString();
+  ASSERT_TRUE(QFile::rename(Dir.filePath("away.sqlite"), Dir.filePath("db.sqlite")));
+  ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 3; }));
+  EXPECT_EQ(Log.filter(QStringLiteral("Соединение восстановлено: ")).size(), 1) << Log.join('|').toStdString();
 }
 
 // A value that is no number, or a moment far outside any measuring (a text
@@ -105,7 +145,7 @@ TEST_F(TPoll, BrokenRowsAreSkippedAndToldOncePerDevice) {
   ASSERT_EQ(Init(), QString());
   ASSERT_TRUE(Circles(3));
   ASSERT_EQ(Log.size(), 1) << Log.join('\n').toStdString();
-  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 6: пропущены строки")));
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик «6»: пропущены строки")));
   EXPECT_TRUE(Log[0].endsWith(QStringLiteral(": 3")));
   for (int setup = 0; setup < 2; ++setup) {
     SCOPED_TRACE(setup);

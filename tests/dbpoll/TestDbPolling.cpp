@@ -313,7 +313,7 @@ TEST_P(TDbPoll, SessionsAreReadOnly) {
   ASSERT_TRUE(Circles(1));
   EXPECT_TRUE(CacheOf(*DM, 0).empty());
   ASSERT_EQ(Log.size(), 1);
-  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 1: ошибка запроса: "))) << Log[0].toStdString();
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик «1»: база данных не выполнила запрос"))) << Log[0].toStdString();
   QSqlQuery q(QSqlDatabase::database(Writer));
   ASSERT_TRUE(q.exec("select count(*) from x") && q.next());
   EXPECT_EQ(q.value(0).toInt(), 0);
@@ -337,7 +337,7 @@ TEST_P(TDbPoll, SlowQueriesEndAtTheCommandTimeout) {
   EXPECT_LT(t.elapsed(), 10000);
   EXPECT_TRUE(CacheOf(*DM, 0).empty());
   ASSERT_EQ(Log.size(), 1) << Said().toStdString();
-  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик 1: ошибка запроса: "))) << Log[0].toStdString();
+  EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Датчик «1»: база данных не выполнила запрос"))) << Log[0].toStdString();
 }
 
 TEST_P(TDbPoll, CloseAndTerminationDoNotWaitForThePause) {
