@@ -3,6 +3,7 @@
 #include "app/MeasuredData.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -11,6 +12,9 @@ const QDate kDayZero(1899, 12, 30);
 } // namespace
 
 TDataCalendar::TDataCalendar(QWidget *Parent) : QCalendarWidget(Parent) {
+  // Month and day names in the program's language, whatever the system's.
+  setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  setFirstDayOfWeek(Qt::Monday);
   setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   setGridVisible(false);
   FEndDate = FAnchor = Date();

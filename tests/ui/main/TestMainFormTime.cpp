@@ -222,6 +222,19 @@ TEST(DataCalendar, TheSelectionRunsForwardAtMostAYearAndFiveDays) {
   EXPECT_EQ(c.EndDate(), 46310);
 }
 
+TEST(DataCalendar, NamesMonthsAndDaysInRussianWhateverTheSystemLocale) {
+  const QLocale kept;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  TDataCalendar c;
+  QLocale::setDefault(kept);
+  c.SetRange(46000, 47000);
+  c.SetDate(46082); // 1 March 2026
+  auto *month = c.findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(month->text().toLower(), QStringLiteral("март"));
+  EXPECT_EQ(c.firstDayOfWeek(), Qt::Monday);
+}
+
 TEST_F(MainFormTime, TheStatusCountsSecondsSinceItsLastReport) {
   Form->DataManagerChanged("Опрос завершен");
   EXPECT_TRUE(Form->Calendar->isHidden()); // no measured data
