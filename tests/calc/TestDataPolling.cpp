@@ -110,9 +110,9 @@ TEST_F(TPoll, ALockedDatabaseIsShownWaitingAndItsRecoveryIsTold) {
       << Log[0].toStdString();
   EXPECT_TRUE(Log[0].contains(QStringLiteral("locked"))) << Log[0].toStdString();
   Exec("commit");
-  ASSERT_TRUE(WaitFor([&] { return Log.contains(QStringLiteral("Датчик «Насос 3, давление»: опрос возобновлен")); }))
-      << Log.join('|').toStdString();
-  EXPECT_EQ(CacheOf(*DM, 0).size(), 3u);
+  ASSERT_TRUE(WaitFor([&] {
+    return Log.contains(QStringLiteral("Датчик «Насос 3, давление»: опрос возобновлен")) && CacheOf(*DM, 0).size() == 3;
+  })) << Log.join('|').toStdString();
 }
 
 // A database file missing at set-up is no error of the set-up: the store
@@ -127,7 +127,10 @@ TEST_F(TPoll, ADatabaseMissingAtSetUpIsReadOnceItIsBack) {
   EXPECT_EQ(Status.last(), QStringLiteral("Нет связи, ожидание"));
   EXPECT_EQ(Log.filter(QStringLiteral("Нет соединения: ")).size(), 1) << Log.join('|').toStdString();
   ASSERT_TRUE(QFile::rename(Dir.filePath("away.sqlite"), Dir.filePath("db.sqlite")));
-  ASSERT_TRUE(WaitFor([&] { return CacheOf(*DM, 0).size() == 3; }));
+  // The lines come through the event loop, after the cache the thread writes itself.
+  ASSERT_TRUE(WaitFor([&] {
+    return CacheOf(*DM, 0).size() == 3 && !Log.filter(QStringLiteral("Соединение восстановлено: ")).isEmpty();
+  })) << Log.join('|').toStdString();
   EXPECT_EQ(Log.filter(QStringLiteral("Соединение восстановлено: ")).size(), 1) << Log.join('|').toStdString();
 }
 
