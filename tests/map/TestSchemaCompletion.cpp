@@ -188,10 +188,11 @@ TEST_F(SchemaCompletion, ErrorsOfBuiltInBlocksAreReported) {
   EXPECT_NE(m.GetLayer(Full("Model", "CalGrid")), nullptr);
   // Without "Settings" and "Background" groups the built-in layers have nowhere to go.
   // The water kind's own blocks (value patterns, boards, quality kinds, the
-  // selection list, the valve states) are seven; the first three are named.
+  // selection list, the valve states, the run start choices) are eight; the
+  // first three are named.
   EXPECT_TRUE(m.Warnings().Lines().contains(QStringLiteral(
       "Слой не загружен: в модели нет ни его группы, ни группы \"Background\": Table#VPattern, Settings#CalGrid, "
-      "Settings#QType, … (всего: 7)")))
+      "Settings#QType, … (всего: 8)")))
       << m.Warnings().Lines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -170,7 +170,7 @@ TEST_F(MainActionsTest, EveryMapToolAndToggleShowsAPictureOfItsOwn) {
   SaveGrab(*Form->pnlIntruments, "tool_strip");
 }
 
-TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
+TEST_F(MainActionsTest, CommandsFollowTheModelAndEveryOneHasAHandler) {
   Form->Actions->UpdateAll();
   EXPECT_TRUE(A("LoadProjectAction")->isEnabled());
   EXPECT_TRUE(A("GraphAction")->isEnabled());
@@ -178,16 +178,10 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndPlaceholdersStayOff) {
   EXPECT_FALSE(A("SearchAction")->isEnabled());
   Load(Template("Empty.darOdizo"));
   EXPECT_TRUE(A("SearchAction")->isEnabled());
-  // Commands whose handlers do not exist yet stay off whatever their rules allow.
+  // Every command of the list has its handler: none is a dead entry.
   const TActionList &list = Form->Actions->List;
-  int placeholders = 0;
   for (int i = 0; i < list.Count(); ++i)
-    if (!list.HasHandler(i)) {
-      ++placeholders;
-      const char *name = list.Row(i).Name;
-      EXPECT_FALSE(A(name)->isEnabled()) << name;
-    }
-  EXPECT_GT(placeholders, 0);
+    EXPECT_TRUE(list.HasHandler(i)) << list.Row(i).Name;
   // The device chart wants the device layer current: nothing else happens.
   A("GraphAction")->trigger();
   EXPECT_EQ(Form->pcCenter->count(), 1);

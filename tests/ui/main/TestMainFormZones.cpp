@@ -49,14 +49,12 @@ protected:
     in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(OracleDataDir() + "/epanet/small/Net3.inp")));
     TLoadWarnings warnings;
     ImportWaterModel(m, in, true, warnings);
-    VGLayer *wr = MapTest::AddLayer(m, Full("Settings", "WrValve"), QStringLiteral("Задвижки"), {QStringLiteral("Name")});
-    for (auto [id, name] : {std::pair{1, "Open"}, {2, "Close"}}) {
-      wr->Sem()->Add(id);
-      wr->Sem()->Put(1, id, QLatin1String(name), 0);
-    }
+    // The template's pipes carry their valves, all open here.
     VGLayer *pipes = m.GetLayer(Full("Model", "Pipe"));
     TMemTable &t = *pipes->Sem();
-    const int sv = t.AddCol(QStringLiteral("SValve=Задвижка в начале")), fv = t.AddCol(QStringLiteral("FValve=Задвижка в конце"));
+    const int sv = t.ColID(QStringLiteral("SValve")), fv = t.ColID(QStringLiteral("FValve"));
+    ASSERT_GE(sv, 0);
+    ASSERT_GE(fv, 0);
     for (int r = 0; r < t.Count(); ++r) {
       t.Put(sv, t.GetKey(r), QStringLiteral("1"), 0);
       t.Put(fv, t.GetKey(r), QStringLiteral("1"), 0);
