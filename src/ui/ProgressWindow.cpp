@@ -69,6 +69,7 @@ TOXU_StatusForm::TOXU_StatusForm(QWidget *Parent) : QDialog(Parent, Qt::Dialog |
 }
 
 TOXU_StatusForm::~TOXU_StatusForm() {
+  WatchBoxes(false);
   if (&Progress() == this)
     SetProgress(nullptr);
 }
@@ -79,7 +80,58 @@ QString TOXU_StatusForm::TitleText() const { return FTitle->text(); }
 
 void TOXU_StatusForm::SetTitle(const QString &Title) { FTitle->setText(Title); }
 
+bool TOXU_StatusForm::IsBox(const QObject *Object) const {
+  const auto *w = qobject_cast<const QDialog *>(Object);
+  return w && w != this && w->isWindow() && !isAncestorOf(w) && w->isModal();
+}
+
+void TOXU_StatusForm::WatchBoxes(bool On) {
+  if (On == FWatching || !qApp)
+    return;
+  FWatching = On;
+  if (On)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+}
+
+void TOXU_StatusForm::Hide() {
+  if (FAside && !isVisible()) {
+    // Already off the screen for a box: the operation ends all the same.
+    FAside = false;
+    Finished();
+    return;
+  }
+  FAside = false;
+  hide();
+}
+
+void TOXU_StatusForm::showEvent(QShowEvent *Event) {
+  WatchBoxes(true);
+  QDialog::showEvent(Event);
+}
+
 bool TOXU_StatusForm::eventFilter(QObject *Watched, QEvent *Event) {
+  if (FWatching && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide) && IsBox(Watched)) {
+    auto *box = static_cast<QWidget *>(Watched);
+    FBoxes.removeAll(nullptr);
+    if (Event->type() == QEvent::Show) {
+      if (!FBoxes.contains(box))
+        FBoxes.append(box);
+      if (isVisible()) {
+        FAside = true;
+        hide();
+      }
+    } else {
+      FBoxes.removeAll(box);
+      if (FBoxes.isEmpty() && FAside) {
+        FAside = false;
+        show();
+        raise();
+      }
+    }
+    return false;
+  }
   // A left press counts for Cancel on the button's rectangle, its right and
   // bottom edges included (a press there lands on the panel, not the button).
   if (Event->type() == QEvent::MouseButtonPress) {
@@ -102,11 +154,21 @@ void TOXU_StatusForm::closeEvent(QCloseEvent *Event) {
 }
 
 void TOXU_StatusForm::hideEvent(QHideEvent *Event) {
+  if (FAside) { // stepped aside for a box: the operation goes on
+    QDialog::hideEvent(Event);
+    return;
+  }
+  Finished();
+  QDialog::hideEvent(Event);
+}
+
+void TOXU_StatusForm::Finished() {
+  WatchBoxes(false);
+  FBoxes.clear();
   FActivated = false;
   FHided = true;
   if (FWaitLoop)
     FWaitLoop->quit();
-  QDialog::hideEvent(Event);
 }
 
 void TOXU_StatusForm::PlaceOnMainScreen() {
@@ -123,6 +185,8 @@ void TOXU_StatusForm::ProcessOwnEvents() {
 }
 
 bool TOXU_StatusForm::Show(const QString &S, const QString &Oper, bool ForceRepaint) {
+  if (FAside) // a box is up: it keeps the screen until it closes
+    return false;
   FHided = false;
   if (!FActivated) {
     // Shown afresh after a hide or close: an earlier Cancel is forgotten.

@@ -13,10 +13,18 @@
 // One instance, owned by the program (made in main before any other window);
 // it installs itself as the progress of core (SetProgress) and removes itself
 // when destroyed. Its destructor never throws.
+//
+// A modal dialog or message box raised while the window is up (a question of
+// the operation, a notice) would sit under this stay-on-top window with the
+// keyboard focus, so Enter would answer a question nobody could read: the
+// window steps aside while such a box is shown and comes back when the last
+// one closes, the operation's state (Cancel included) kept.
 
 #include "core/Progress.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -38,7 +46,7 @@ public:
   bool Percent(int I) override;
   bool IsCanceled() const override { return FCancel; }
   bool IsHided() const override { return FHided; }
-  void Hide() override { hide(); }
+  void Hide() override;
   void WaitOK(const QString &S, const QString &Oper) override;
   void SetTitle(const QString &Title) override;
 
@@ -51,12 +59,16 @@ public:
 
 protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
+  void showEvent(QShowEvent *Event) override;
   void closeEvent(QCloseEvent *Event) override;
   void hideEvent(QHideEvent *Event) override;
 
 private:
   void ProcessOwnEvents();
   void PlaceOnMainScreen();
+  void WatchBoxes(bool On);
+  void Finished(); // the operation's window is gone: state of a fresh start
+  bool IsBox(const QObject *Object) const;
 
   QFrame *FPanel = nullptr;
   QLabel *FTitle = nullptr;
@@ -71,4 +83,7 @@ private:
   bool FNeverShown = true;
   int FPrevPercent = -1;
   QEventLoop *FWaitLoop = nullptr; // the loop of a running WaitOK
+  bool FWatching = false;          // the application's windows are watched for boxes
+  bool FAside = false;             // hidden while a box is shown
+  QList<QPointer<QWidget>> FBoxes; // the boxes shown over the operation
 };

@@ -1,13 +1,16 @@
 // The progress window, offscreen: what Show and Percent display and answer,
-// the refresh limit, the Cancel button's rectangle and the cancel state.
+// the refresh limit, the Cancel button's rectangle, the cancel state
+// and the boxes raised over an operation.
 
 #include "ui/ProgressWindow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,4 +128,40 @@ TEST_F(StatusForm, OtherWindowsWaitWhileShown) {
   EXPECT_TRUE(Form.windowFlags() & Qt::WindowStaysOnTopHint);
   Form.Hide();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(StatusForm, StepsAsideForAQuestionAndComesBack) {
+  QWidget main;
+  main.show();
+  Form.Show(QString(), QStringLiteral("Импорт"));
+  QTest::mouseClick(Form.Button(), Qt::LeftButton); // a Cancel pressed before the question
+  bool formShownUnder = true;
+  QWidget *focusedBox = nullptr;
+  QWidget *modal = nullptr;
+  QTimer::singleShot(0, [&] {
+    formShownUnder = Form.isVisible();
+    modal = QApplication::activeModalWidget();
+    focusedBox = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+    // The operation goes on reporting while the box is up: the box keeps the screen.
+    Form.Show(QStringLiteral("10%"), QStringLiteral(":"));
+    formShownUnder = formShownUnder || Form.isVisible();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  const auto answer = QMessageBox::question(&main, QStringLiteral("Rivelo"), QStringLiteral("Импортировать настройки?"),
+                                            QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(answer, QMessageBox::No);
+  EXPECT_FALSE(formShownUnder);
+  ASSERT_NE(qobject_cast<QMessageBox *>(modal), nullptr);
+  EXPECT_EQ(focusedBox, modal);
+  // Back after the box, the operation and its Cancel unchanged.
+  EXPECT_TRUE(Form.isVisible());
+  EXPECT_FALSE(Form.IsHided());
+  EXPECT_TRUE(Form.IsCanceled());
+  EXPECT_EQ(QApplication::activeModalWidget(), &Form);
+  // Once the operation is over, a box leaves the window hidden.
+  Form.Hide();
+  QTimer::singleShot(0, [&] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+  QMessageBox::information(&main, QStringLiteral("Rivelo"), QStringLiteral("Удалено узлов: 4"));
+  EXPECT_FALSE(Form.isVisible());
+  EXPECT_TRUE(Form.IsHided());
 }
