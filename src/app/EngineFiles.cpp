@@ -16,6 +16,7 @@
 #include "map/MapModel.h"
 #include "map/LoadWarnings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -27,19 +28,22 @@ QString Translated(const QString &Text) { return Translator().Str(QStringLiteral
 
 QString TEngineFiles::WaterImportFilter() {
   // EPANET names its files ".inp": they are offered beside the model's own.
-  return Translated(QStringLiteral("Файлы модели (*.EPANET)")) + QStringLiteral("|*.epanet|") +
+  // The first filter, the one the dialog starts on, shows both.
+  return Translated(QStringLiteral("Файлы модели (*.EPANET)")) + QStringLiteral("|*.epanet;*.inp|") +
          Translated(QStringLiteral("Файлы EPANET (*.inp)")) + QStringLiteral("|*.inp");
 }
 
 QString TEngineFiles::SewageImportFilter() {
-  return Translated(QStringLiteral("Файлы модели (*.SWMM)")) + QStringLiteral("|*.swmm|") +
+  return Translated(QStringLiteral("Файлы модели (*.SWMM)")) + QStringLiteral("|*.swmm;*.inp|") +
          Translated(QStringLiteral("Файлы SWMM (*.inp)")) + QStringLiteral("|*.inp");
 }
 
 bool TEngineFiles::ExportWaterActionExecute() {
   if (!IsWaterModel(FModel.ModelType))
     return false;
-  const QString file = ChooseNewFile(QStringLiteral("Модель водоснабжения (*.epanet)|*.epanet"), QStringLiteral(".epanet"));
+  const QString file = ChooseNewFile(QStringLiteral("Модель водоснабжения (*.epanet)|*.epanet|") +
+                                         Translated(QStringLiteral("Файлы EPANET (*.inp)")) + QStringLiteral("|*.inp"),
+                                     QStringLiteral(".epanet"), StartFolder);
   if (file.isEmpty())
     return false;
   ExportModelFile(file);
@@ -49,7 +53,9 @@ bool TEngineFiles::ExportWaterActionExecute() {
 bool TEngineFiles::ExportSewageActionExecute() {
   if (!IsSewageModel(FModel.ModelType))
     return false;
-  const QString file = ChooseNewFile(QStringLiteral("Модель водоотведения (*.swmm)|*.swmm"), QStringLiteral(".swmm"));
+  const QString file = ChooseNewFile(QStringLiteral("Модель водоотведения (*.swmm)|*.swmm|") +
+                                         Translated(QStringLiteral("Файлы SWMM (*.inp)")) + QStringLiteral("|*.inp"),
+                                     QStringLiteral(".swmm"), StartFolder);
   if (file.isEmpty())
     return false;
   ExportModelFile(file);
@@ -62,11 +68,12 @@ void TEngineFiles::ExportModelFile(const QString &FileName) {
     return;
   THideProgress hide;
   Progress().Show(QFileInfo(FileName).completeBaseName(), QStringLiteral("Экспорт"));
-  QStringList lines;
+  QStringList lines, renamed;
   {
     TMultyTable table;
+    // A peer finds the objects by the names the user gave them.
     if (water)
-      ExportWaterModel(FModel, table, false, true, -1);
+      ExportWaterModel(FModel, table, true, true, -1, &renamed);
     else
       ExportSewageModel(FModel, table, 0);
     table.ExportToINP(lines);
@@ -80,8 +87,21 @@ void TEngineFiles::ExportModelFile(const QString &FileName) {
       throw ERvError(QStringLiteral("Ошибка записи файла %1: %2").arg(FileName, Stream.errorString()));
   });
   Progress().Hide();
+  if (Hooks.Log) {
+    Hooks.Log(QStringLiteral("Экспорт модели: %1").arg(QDir::toNativeSeparators(FileName)));
+    if (!renamed.isEmpty())
+      Hooks.Log(QStringLiteral("Записаны под номерами (имя пустое, повторяется или не годится в идентификатор): ") +
+                renamed.join(QStringLiteral("; ")));
+  }
+  QStringList notes;
+  if (!renamed.isEmpty())
+    notes << QStringLiteral("Объекты без годного имени (пустое, повторяется или не годится в идентификатор) "
+                            "записаны под номерами:\n") +
+                 renamed.join(QLatin1Char('\n'));
   if (const QString warning = UnencodableWarning(odd, FileName); !warning.isEmpty())
-    Prompt().Message(TPromptKind::Warning, warning);
+    notes << warning;
+  if (!notes.isEmpty())
+    Prompt().Message(TPromptKind::Warning, notes.join(QStringLiteral("\n\n")));
 }
 
 bool TEngineFiles::ImportWaterActionExecute() {
@@ -114,18 +134,21 @@ QString TEngineFiles::WarningBox(const QStringList &Warnings, bool &Whole) {
   return box;
 }
 
-void TEngineFiles::Finish(const QStringList &Warnings) {
+void TEngineFiles::Finish(const QString &FileName, const QStringList &Warnings) {
   Progress().Hide();
+  // Every import leaves its trace in the log, with all it could not carry.
+  if (Hooks.Log) {
+    const QString file = QDir::toNativeSeparators(FileName);
+    Hooks.Log(Warnings.isEmpty() ? QStringLiteral("Импорт модели: %1").arg(file)
+                                 : QStringLiteral("Импорт модели: %1, замечаний %2").arg(file).arg(Warnings.size()));
+    for (const QString &line : Warnings)
+      Hooks.Log(line);
+  }
   if (!Warnings.isEmpty()) {
     bool whole = true;
     // Without a log to hold the list, the box holds it all.
     const QString box = Hooks.Log ? WarningBox(Warnings, whole)
                                   : QStringLiteral("Импорт модели:\n") + Warnings.join(QLatin1Char('\n'));
-    if (!whole) {
-      Hooks.Log(QStringLiteral("Импорт модели: замечаний %1").arg(Warnings.size()));
-      for (const QString &line : Warnings)
-        Hooks.Log(line);
-    }
     Prompt().Message(TPromptKind::Warning, box);
   }
   if (Hooks.Imported)
@@ -145,10 +168,10 @@ void TEngineFiles::ImportWaterFile(const QString &FileName) {
   } catch (...) {
     // What was added before the failure stays (one undo step takes it away):
     // the window shows it before the failure is told.
-    Finish(warnings.Lines());
+    Finish(FileName, warnings.Lines());
     throw;
   }
-  Finish(warnings.Lines());
+  Finish(FileName, warnings.Lines());
 }
 
 void TEngineFiles::ImportSewageFile(const QString &FileName) {
@@ -160,8 +183,8 @@ void TEngineFiles::ImportSewageFile(const QString &FileName) {
   try {
     ImportSewageModel(FModel, table, warnings);
   } catch (...) {
-    Finish(warnings.Lines());
+    Finish(FileName, warnings.Lines());
     throw;
   }
-  Finish(warnings.Lines());
+  Finish(FileName, warnings.Lines());
 }

@@ -3,8 +3,9 @@
 // input files: a water model with ".epanet" files (EPANET's own ".inp"
 // files are offered beside them), a sewage model with ".swmm" files.
 //
-// An export is written whole or not at all; characters that Windows-1251
-// lacks are written as "?" and listed. An import adds the file's network to
+// An export is written whole or not at all, under the objects' names (an
+// object whose name is no usable id goes under its number, listed once);
+// characters that Windows-1251 lacks are written as "?" and listed. An import adds the file's network to
 // the open model as one undo step, asks whether the file's calculation
 // options are taken too (water), and shows once what it could not carry.
 // Dialogs go through Prompt(), progress through Progress(); failures are
@@ -30,6 +31,8 @@ public:
   // Model: the open map model, not owned.
   explicit TEngineFiles(TAlphaRender &Model) : FModel(Model) {}
   THooks Hooks;
+  // The folder the export's save dialog starts at: the project's.
+  QString StartFolder;
 
   // The save question, then ExportModelFile; false when nothing was written
   // (Cancel, or a model of another kind).
@@ -50,8 +53,9 @@ public:
   static QString SewageImportFilter();
 
 private:
-  // Shows the warnings once and refreshes the window.
-  void Finish(const QStringList &Warnings);
+  // Logs the import of FileName with its warnings, shows the warnings once
+  // and refreshes the window.
+  void Finish(const QString &FileName, const QStringList &Warnings);
 
 public:
   // The lines of warnings a message box shows; a longer list is cut there

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString ChooseNewFile(const QString &Filter, const QString &Extension) {
-  QString file = Prompt().ChooseSaveFile(QString(), Filter);
+QString ChooseNewFile(const QString &Filter, const QString &Extension, const QString &Start) {
+  QString file = Prompt().ChooseSaveFile(QString(), Filter, Start);
   if (file.isEmpty())
     return file;
   if (QFileInfo(file).suffix().isEmpty()) {

@@ -8,7 +8,8 @@
 // suffix gets Extension (".epanet"). The dialog asks before it returns an
 // existing file; a name that exists only once the extension is added is
 // asked about here. Empty on Cancel or a No.
-QString ChooseNewFile(const QString &Filter, const QString &Extension);
+// Start: the folder (or file) the dialog opens at.
+QString ChooseNewFile(const QString &Filter, const QString &Extension, const QString &Start = QString());
 // Asks once before files that exist are replaced, listing them; true when
 // none exists or the answer is Yes.
 bool AskReplaceFiles(const QStringList &Files);

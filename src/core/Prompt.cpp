@@ -36,7 +36,7 @@ TAnswer TNullPrompt::Ask(const QString &Text, TButtons Buttons) {
 
 bool TPrompt::AskText(const QString &, const QString &, QString &) { return false; }
 QStringList TPrompt::ChooseOpenFiles(const QString &, const QString &, bool) { return {}; }
-QString TPrompt::ChooseSaveFile(const QString &, const QString &) { return {}; }
+QString TPrompt::ChooseSaveFile(const QString &, const QString &, const QString &) { return {}; }
 QString TPrompt::ChooseFolder(const QString &, const QString &) { return {}; }
 
 bool TNullPrompt::AskText(const QString &Caption, const QString &PromptText, QString &Text) {
@@ -51,7 +51,10 @@ QStringList TNullPrompt::ChooseOpenFiles(const QString &, const QString &, bool 
   return Multi ? FileReply : FileReply.mid(0, 1);
 }
 
-QString TNullPrompt::ChooseSaveFile(const QString &, const QString &) { return FileReply.value(0); }
+QString TNullPrompt::ChooseSaveFile(const QString &, const QString &, const QString &Start) {
+  SaveStart = Start;
+  return FileReply.value(0);
+}
 
 QString TNullPrompt::ChooseFolder(const QString &, const QString &) { return FileReply.value(0); }
 

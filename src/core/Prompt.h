@@ -24,8 +24,9 @@ public:
   virtual bool AskText(const QString &Caption, const QString &PromptText, QString &Text);
   // Files to open (Filter in "caption|*.ext;*.ext|..." pairs); empty on Cancel.
   virtual QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi);
-  // A file to save to; empty on Cancel.
-  virtual QString ChooseSaveFile(const QString &Title, const QString &Filter);
+  // A file to save to, the dialog starting at Start (a folder or a file);
+  // empty on Cancel.
+  virtual QString ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Start = QString());
   // A folder, starting at Start; empty on Cancel.
   virtual QString ChooseFolder(const QString &Caption, const QString &Start);
 };
@@ -39,7 +40,8 @@ public:
   // Answers TextReply, or Cancel when TextCancel is set.
   bool AskText(const QString &Caption, const QString &PromptText, QString &Text) override;
   QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
-  QString ChooseSaveFile(const QString &Title, const QString &Filter) override;
+  QString ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Start = QString()) override;
+  QString SaveStart; // where the last save dialog started
   QString ChooseFolder(const QString &Caption, const QString &Start) override;
 
   TAnswer Reply = TAnswer::Cancel;

@@ -14,6 +14,7 @@
 #include "inp/SectionTables.h"
 #include "map/MapModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -134,7 +135,60 @@ QString TState::IdOf(VGLayer *L, qint64 ID) const {
   return UseNames && ColOrZero(L->Sem(), "Name") > 0 ? NameOf(L, ID) : QString::number(ID);
 }
 
+namespace {
+
+// A name the engines read back as the same one id: one word of at most 31
+// characters, none of which starts a comment, a quoted word or a section.
+bool ValidEngineId(const QString &Name) {
+  constexpr qsizetype kMaxId = 31;
+  if (Name.isEmpty() || Name.size() > kMaxId || !Inp::Clean(Name))
+    return false;
+  return std::none_of(Name.begin(), Name.end(), [](QChar C) { return C.isSpace() || C.category() == QChar::Other_Control; });
+}
+
+} // namespace
+
+void TState::ChooseIds(const QList<VGLayer *> &Group, const QSet<QString> &Reserved) {
+  // Ids compare without case: a reader that folds case then still finds
+  // every element once.
+  QSet<QString> taken;
+  for (const QString &r : Reserved)
+    taken.insert(r.toUpper());
+  std::vector<std::pair<VGLayer *, qint64>> later; // the elements that go under their object id
+  for (VGLayer *l : Group) {
+    TMemTable *s = l->Sem();
+    const int name = ColOrZero(s, "Name");
+    QHash<qint64, QString> &ids = FIds[l];
+    for (int i = 0; i < s->Count(); ++i) {
+      const qint64 id = s->GetKey(i);
+      const QString n = name > 0 ? s->Get(name, id, -1) : QString();
+      if (ValidEngineId(n) && !taken.contains(n.toUpper())) {
+        taken.insert(n.toUpper());
+        ids.insert(id, n);
+      } else {
+        later.emplace_back(l, id);
+      }
+    }
+  }
+  QHash<VGLayer *, QStringList> listed;
+  for (const auto &[l, id] : later) {
+    QString text = QString::number(id);
+    for (int k = 1; taken.contains(text.toUpper()); ++k)
+      text = QStringLiteral("%1_%2").arg(id).arg(k);
+    taken.insert(text.toUpper());
+    FIds[l].insert(id, text);
+    listed[l].append(text);
+  }
+  for (VGLayer *l : Group)
+    if (listed.contains(l))
+      Renamed.append(QStringLiteral("%1: %2").arg(l->Caption, listed[l].join(QStringLiteral(", "))));
+}
+
 QString TState::NameOf(VGLayer *L, qint64 ID) const {
+  if (UseNames)
+    if (const auto layer = FIds.constFind(L); layer != FIds.constEnd())
+      if (const auto id = layer->constFind(ID); id != layer->constEnd())
+        return *id;
   const QString text = Checked(L->Sem()->Get(ColOrZero(L->Sem(), "Name"), ID, -1), L, ID, QStringLiteral("Name"));
   // An empty id would shift the words of its row.
   if (UseNames && text.trimmed().isEmpty())
@@ -292,8 +346,7 @@ void TState::PumpExtras(VGLayer *Pumps) {
   VGLayer *juncs = R.GetLayer(Full("Model", "Junction"));
   auto nameOf = [&](VGLayer *L, const QString &Id) {
     qint64 id = 0;
-    const int c = L ? ColOrZero(L->Sem(), "Name") : 0;
-    return c > 0 && TryStrToInt64(Id, id) && L->Sem()->IndexOf(id) >= 0 ? L->Sem()->Get(c, id, -1) : Id;
+    return L && TryStrToInt64(Id, id) && L->Sem()->IndexOf(id) >= 0 ? IdOf(L, id) : Id;
   };
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
@@ -428,6 +481,18 @@ void TState::Run() {
   VGLayer *status = Need(Full("Settings", "Status")), *vtype = Need(Full("Settings", "VType"));
   Need(Full("Settings", "RuleTemplate"));
   FOptionSem = option->Sem();
+  if (UseNames) {
+    ChooseIds({junc, res, tank});
+    ChooseIds({pipe, pump, valve});
+    // Pressure, speed and quality patterns are written as "P" and their id
+    // beside the named demand patterns.
+    QSet<QString> patternIds;
+    for (VGLayer *l : {ppat, spat, R.GetLayer(Full("Table", "QPattern"))})
+      for (int i = 0; l && i < l->Sem()->Count(); ++i)
+        patternIds.insert(QLatin1Char('P') + QString::number(l->Sem()->GetKey(i)));
+    ChooseIds({dpat}, patternIds);
+    ChooseIds({qh, ec, sc});
+  }
 
   Set.Close();
   for (const char *s : kSections)
@@ -570,6 +635,10 @@ void TState::Run() {
 
 } // namespace WaterExport
 
-void ExportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool UseNames, bool WithEmitters, qint32 StartSec) {
-  WaterExport::TState(Render, Table, UseNames, WithEmitters, StartSec).Run();
+void ExportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool UseNames, bool WithEmitters, qint32 StartSec,
+                      QStringList *Renamed) {
+  WaterExport::TState state(Render, Table, UseNames, WithEmitters, StartSec);
+  state.Run();
+  if (Renamed)
+    *Renamed = state.Renamed;
 }

@@ -10,6 +10,7 @@
 // rule that cannot be written is reported through Prompt(), and the rules
 // after it are left out.
 
+#include <QStringList>
 #include <QtGlobal>
 
 class TAlphaRender;
@@ -17,4 +18,8 @@ class TMultyTable;
 
 // UseNames: element names in place of ids; WithEmitters: [Emitters] filled;
 // StartSec: the run's start second, -1 for the stored start clock time.
-void ExportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool UseNames, bool WithEmitters, qint32 StartSec);
+// Renamed (names mode): one line per layer listing the elements written
+// under their object id, since their name was empty, repeated or not an id
+// the engines can read.
+void ExportWaterModel(TAlphaRender &Render, TMultyTable &Table, bool UseNames, bool WithEmitters, qint32 StartSec,
+                      QStringList *Renamed = nullptr);

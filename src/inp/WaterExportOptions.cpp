@@ -58,6 +58,15 @@ void TState::WriteOptions(bool Heat) {
     whole(Col);
     return SettingName(l, value(Col));
   };
+  // The default pattern under the id its own row in [Patterns] carries.
+  auto patternName = [&](const QString &P) {
+    VGLayer *l = Need(Full("Table", "DPattern"));
+    whole("Pattern");
+    const qint64 id = StrToInt64(P);
+    if (l->Sem()->IndexOf(id) < 0)
+      throw ERvError(QStringLiteral("Запись %1 не найдена: %2").arg(P, l->Caption));
+    return NameOf(l, id);
+  };
   auto add = [&](const char *Section, const QStringList &Words) {
     TMemTable *t = Set.GetTable(QString::fromLatin1(Section));
     const qint64 r = AddRow(t);
@@ -129,7 +138,7 @@ void TState::WriteOptions(bool Heat) {
   // named the same way; only the names mode writes its name.
   if (const QString p = value("Pattern"); !p.isEmpty())
     add("Options", {QStringLiteral("Pattern"), QString(),
-                    UseNames ? settingName(Full("Table", "DPattern"), "Pattern") : QLatin1Char('P') + p});
+                    UseNames ? patternName(p) : QLatin1Char('P') + p});
   if (!Heat)
     add("Options", {QStringLiteral("PumpMinInp"), QString(), FloatTextDefault(value("PumpMinInp"), QStringLiteral("0"))});
   // The heat text takes only a whole number of extra trials; the water text

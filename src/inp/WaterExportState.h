@@ -5,6 +5,7 @@
 
 #include "inp/ExportSteps.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -42,9 +43,18 @@ public:
   // The element's id as the text writes it: its object id, or with names its
   // "Name" (NameOf). A layer without "Name" keeps the object id.
   QString IdOf(VGLayer *L, qint64 ID) const;
-  // The object's "Name", checked; with names an empty name stops the export,
-  // naming the layer and the object, since an empty id shifts its row.
+  // The object's "Name", checked; with names an element (node, link, pattern,
+  // curve) gets the id chosen for it by ChooseIds, and any other layer's
+  // empty name stops the export, naming the layer and the object, since an
+  // empty id shifts its row.
   QString NameOf(VGLayer *L, qint64 ID) const;
+  // With names: the ids of the elements of each group of layers that share
+  // one set of ids in the text. An element keeps its "Name" where that is a
+  // valid engine id not yet taken in its group; otherwise it goes under its
+  // object id (made unique if a name took it), and Renamed lists it, one
+  // line per layer. Reserved: ids the group's other rows already write.
+  void ChooseIds(const QList<VGLayer *> &Group, const QSet<QString> &Reserved = {});
+  QStringList Renamed;
 
   void WriteWaterRules();
   // The id a rule head carries: the object id, or with names the rule's name
@@ -95,6 +105,7 @@ private:
   void Quality(VGLayer *L);
 
   TMemTable *FOptionSem = nullptr;
+  QHash<const VGLayer *, QHash<qint64, QString>> FIds; // ChooseIds's choice
 };
 
 } // namespace WaterExport

@@ -65,8 +65,8 @@ QStringList TMessagePrompt::ChooseOpenFiles(const QString &Title, const QString 
   return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
-QString TMessagePrompt::ChooseSaveFile(const QString &Title, const QString &Filter) {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), Title, QString(), DialogFilter(Filter));
+QString TMessagePrompt::ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Start) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), Title, Start, DialogFilter(Filter));
 }
 
 QString TMessagePrompt::ChooseFolder(const QString &Caption, const QString &Start) {

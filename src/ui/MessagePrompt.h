@@ -12,7 +12,7 @@ public:
   TAnswer Ask(const QString &Text, TButtons Buttons) override;
   bool AskText(const QString &Caption, const QString &PromptText, QString &Text) override;
   QStringList ChooseOpenFiles(const QString &Title, const QString &Filter, bool Multi) override;
-  QString ChooseSaveFile(const QString &Title, const QString &Filter) override;
+  QString ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Start = QString()) override;
   QString ChooseFolder(const QString &Caption, const QString &Start) override;
 };
 

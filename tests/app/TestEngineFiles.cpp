@@ -14,6 +14,7 @@
 #include "inp/WaterExport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace InpTest;
@@ -57,14 +58,28 @@ TEST_F(EngineFiles, TheExportIsTheFileFormWrittenWholeAndAsksBeforeReplacing) {
   Said.Questions.clear();
   // A name without its extension gets it.
   Said.FileReply = {Path(QStringLiteral("net1"))};
+  files.StartFolder = Dir.path();
   ASSERT_TRUE(files.ExportWaterActionExecute());
+  EXPECT_EQ(Said.SaveStart, Dir.path());
   const QString file = Path(QStringLiteral("net1.epanet"));
+  // Written under the user's names, as a peer looks them up.
   TMultyTable table;
-  ExportWaterModel(m, table, false, true, -1);
+  ExportWaterModel(m, table, true, true, -1);
   QStringList own;
   table.ExportToINP(own);
   EXPECT_EQ(Bytes(file), TMultyTable::LinesToAnsi(EpanetFile::FileText(own)));
   EXPECT_TRUE(Bytes(file).contains(";@Rivelo SmoothPattern"));
+  // Net1's junctions by their own ids.
+  QStringList junctions;
+  bool inJunctions = false;
+  for (const QString &line : QString::fromLatin1(Bytes(file)).split(QLatin1Char('\n'))) {
+    const QString row = line.trimmed();
+    if (row.startsWith(QLatin1Char('[')))
+      inJunctions = row.startsWith(QLatin1String("[JUNCTIONS]"), Qt::CaseInsensitive);
+    else if (inJunctions && !row.isEmpty() && !row.startsWith(QLatin1Char(';')))
+      junctions << row.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+  }
+  EXPECT_EQ(junctions, (QStringList{"10", "11", "12", "13", "21", "22", "23", "31", "32"}));
   EXPECT_TRUE(Said.Questions.isEmpty());
 
   // The file exists now: No keeps it as it was.
@@ -128,8 +143,8 @@ TEST_F(EngineFiles, TheImportAsksOnceKeepsTheOptionsOnNoAndTellsWhatItLeft) {
   }
 }
 
-// A list longer than a box shows there only its beginning; the whole list
-// goes to the log.
+// A list longer than a box shows there only its beginning; every import
+// goes to the log with its whole list.
 TEST_F(EngineFiles, ALongListGoesToTheLogWithAShortBox) {
   QStringList lines{"[Junctions]", "J1 1", "[Coordinates]"};
   for (int i = 0; i < 40; ++i)
@@ -150,10 +165,12 @@ TEST_F(EngineFiles, ALongListGoesToTheLogWithAShortBox) {
   EXPECT_EQ(box.count(QLatin1Char('\n')), TEngineFiles::kBoxLines + 1) << box.toStdString();
   EXPECT_TRUE(box.contains(QStringLiteral("полный список - в журнале"))) << box.toStdString();
   ASSERT_GT(logged.size(), TEngineFiles::kBoxLines + 1);
-  EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Импорт модели: замечаний "))) << logged.first().toStdString();
+  EXPECT_EQ(logged.first(), QStringLiteral("Импорт модели: %1, замечаний %2")
+                                .arg(QDir::toNativeSeparators(file))
+                                .arg(logged.size() - 1));
   EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: [SECTION19], строка 1")))
       << logged.join('\n').toStdString();
-  // A list that fits stays whole in the box, and nothing goes to the log.
+  // A list that fits stays whole in the box.
   bool whole = false;
   const QString small = TEngineFiles::WarningBox(logged.mid(1, TEngineFiles::kBoxLines), whole);
   EXPECT_TRUE(whole);
@@ -215,4 +232,35 @@ TEST_F(EngineFiles, ASewerNetworkGoesOutAndComesBack) {
   again.ImportSewageFile(file);
   for (const char *l : {"Junction", "Outfall", "Tank", "Pipe", "Pump"})
     EXPECT_EQ(Count(second, l), Count(first, l)) << l;
+}
+
+// Net3 exported and imported again: every junction, tank, pipe, pump and
+// valve comes back under its own name, so a peer finds each of them.
+TEST_F(EngineFiles, AnExportedNetworkComesBackUnderItsOwnNames) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  TEngineFiles files(m);
+  files.ImportWaterFile(OracleNet(QStringLiteral("small"), QStringLiteral("Net3")));
+  const QString file = Path(QStringLiteral("net3.epanet"));
+  Said.Messages.clear();
+  files.ExportModelFile(file);
+  EXPECT_TRUE(Said.Messages.isEmpty()) << Said.Messages.join('\n').toStdString(); // no name was unusable
+  QFile::remove(TestOutDir() + QStringLiteral("/net3_export.inp"));
+  QFile::copy(file, TestOutDir() + QStringLiteral("/net3_export.inp")); // for a look with a peer engine
+  TAlphaRender back;
+  NewWaterModel(back);
+  TEngineFiles again(back);
+  again.ImportWaterFile(file);
+  const auto names = [](TAlphaRender &M, const char *Layer) {
+    TMemTable *s = SemOf(M, "Model", Layer);
+    QStringList out;
+    for (int i = 0; i < s->Count(); ++i)
+      out << s->Get(s->ColID(QStringLiteral("Name")), s->GetKey(i), -1);
+    out.sort();
+    return out;
+  };
+  for (const char *layer : {"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"})
+    EXPECT_EQ(names(back, layer), names(m, layer)) << layer;
+  EXPECT_TRUE(names(back, "Junction").contains(QStringLiteral("101")));
+  EXPECT_TRUE(names(back, "Pump").contains(QStringLiteral("10")));
 }

@@ -272,8 +272,7 @@ TEST_F(WaterExport, ARuleThatFailsLeavesNoHalfRule) {
 
 // With names the text names every element, demand pattern and curve by its
 // "Name" where the ids stood; pressure and speed patterns keep "P" and their
-// id, as [Patterns] writes them, and an element without a name stops the
-// export, since an empty id would shift its row.
+// id, as [Patterns] writes them.
 TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
   TAlphaRender m;
   BuildModel(m);
@@ -324,7 +323,24 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
                                   std::pair{"Options", "Pattern  день"}})
     EXPECT_TRUE(SectionOf(text, QString::fromLatin1(name)).contains(QString::fromUtf8(row))) << name;
 
+  // A name that is empty, repeated or no engine id gives way to the object's
+  // number (unique beside the names), and each such object is listed once.
   Set(L(m, "Model", "Valve"), 401, {{"Name", ""}});
-  EXPECT_EQ(FailureOf([&] { ExportWaterModel(m, set, true, true, -1); }),
-            QStringLiteral("Объект без имени: слой %1, объект 401").arg(L(m, "Model", "Valve")->Caption));
+  Set(L(m, "Model", "Valve"), 402, {{"Name", "к1"}}); // the same as "К1" but for case
+  Set(L(m, "Model", "Pipe"), 200, {{"Name", "Тр 1"}});
+  Set(L(m, "Model", "Pipe"), 201, {{"Name", "401"}});
+  Set(L(m, "Model", "Junction"), 101, {{"Name", QString(32, QLatin1Char('x'))}});
+  QStringList renamed;
+  ExportWaterModel(m, set, true, true, -1, &renamed);
+  text.clear();
+  set.ExportToINP(text);
+  QStringList ids;
+  for (const char *section : {"Junctions", "Pipes", "Valves"})
+    for (const QString &row : SectionOf(text, QString::fromLatin1(section)))
+      ids << row.section(QLatin1Char(' '), 0, 0);
+  EXPECT_EQ(ids, (QStringList{"J1", "101", "200", "401", "К1", "401_1", "402"}));
+  EXPECT_EQ(renamed, (QStringList{L(m, "Model", "Junction")->Caption + QStringLiteral(": 101"),
+                                  L(m, "Model", "Pipe")->Caption + QStringLiteral(": 200"),
+                                  L(m, "Model", "Valve")->Caption + QStringLiteral(": 401_1, 402")}));
+  EXPECT_TRUE(SectionOf(text, QStringLiteral("Pipes")).contains(QStringLiteral("401 R1 J1 13.5 200.5 120.5 0.25 ")));
 }

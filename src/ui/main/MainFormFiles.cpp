@@ -19,6 +19,7 @@
 #include "ui/map/MapFrame.h"
 #include "ui/frames/ReportTableFrame.h"
 
+#include <QFileInfo>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QChartView>
@@ -62,6 +63,8 @@ void TMainForm::AttachFileCommands() {
       SyncCalcButtons();
     };
     files->Hooks.Log = [this](const QString &Line) { LogMessage(Line, nullptr); };
+    if (!Context.LastFileName.isEmpty())
+      files->StartFolder = QFileInfo(Context.LastFileName).absolutePath();
     return files;
   };
   Actions->SetHandler(QStringLiteral("ExportWaterAction"), [this, engineFiles] {
