@@ -91,7 +91,7 @@ const std::vector<TActionRow> kRows = {
     {"CompareModelsAction", "Сравнение моделей", "Report", "", 0, -1, "", Model, false},
 
     {"BalansReportAction", "Баланс", "Report", "", 0, -1, "", Water, false},
-    {"BuildSewageProfileAction", "Профиль канализации", "Report", "", 0, -1, "", Model, false},
+    {"BuildSewageProfileAction", "Профиль канализации", "Report", "", 0, -1, "", Sewage, false},
 
     {"TransferByDistAction", "Копирование данных между слоями по расстоянию", "", "", 0, -1, "", Model, false},
     {"TransferByKeyAction", "Копирование данных между слоями по неполному ключу", "", "", 0, -1, "", Model, false},

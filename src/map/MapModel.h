@@ -386,6 +386,7 @@ protected:
   // The option DateRepl (where a run starts: now, the latest measured moment
   // or the calendar's day) with its choice table and editor row.
   void AddRunStartOption(const QString &RelPath, TIntList &AddrMap);
+  void CompleteSewageResults();
   // The object columns of the water rules (If, Then, Else) typed OBJ, with
   // the references of a file that typed them as text translated.
   void RuleReferenceColumns(const TIntList &AddrMap);

@@ -7,6 +7,8 @@
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
 
+#include <tuple>
+
 using namespace MapModelPrivate;
 
 namespace {
@@ -139,6 +141,32 @@ void TAlphaRender::CompleteSewageModel(const QString &RelPath, TIntList &AddrMap
   CompleteDeviceLayer();
   // 19.
   CompleteFixedOutfalls();
+  CompleteSewageResults();
+}
+
+void TAlphaRender::CompleteSewageResults() {
+  // The values a run writes, read back through the getters: without these
+  // columns a sewage run showed nothing in the tree, the table or the themes.
+  const QString f = QStringLiteral("F"), node = QStringLiteral("GetSJuncCalcData"), link = QStringLiteral("GetSPipeCalcData");
+  const QList<std::pair<const char *, const char *>> nodeCols = {
+      {"ResDepth", "Расчетная глубина"}, {"ResHead", "Расчетный напор"}, {"ResInflow", "Расчетный приток"},
+      {"ResFlood", "Затопление"}};
+  const QList<std::pair<const char *, const char *>> pipeCols = {
+      {"ResFlow", "Расчетный расход"}, {"ResDepth", "Расчетная глубина"}, {"ResVelocity", "Скорость потока"},
+      {"ResCapacity", "Наполнение"}};
+  const QList<std::pair<const char *, const char *>> pumpCols = {{"ResFlow", "Расчетный расход"}};
+  const std::tuple<const char *, const QList<std::pair<const char *, const char *>> *, const QString *> layers[] = {
+      {"Junction", &nodeCols, &node}, {"Tank", &nodeCols, &node}, {"Outfall", &nodeCols, &node},
+      {"Pipe", &pipeCols, &link},     {"Pump", &pumpCols, &link}};
+  for (const auto &[layer, cols, method] : layers) {
+    QStringList defs;
+    for (const auto &[name, caption] : *cols)
+      defs << ColumnDef(S(name), S(caption), f, {}, {}, *method);
+    AddColumns(Full("Model", layer), defs);
+    VGLayer *editor = GetLayer(Full("Edit", layer));
+    for (const auto &[name, caption] : *cols)
+      EnsureEditorRow(editor, S(name), {{QStringLiteral("Hint"), S(caption)}, {QStringLiteral("R/O"), QStringLiteral("1")}});
+  }
 }
 
 void TAlphaRender::CompleteFixedOutfalls() {

@@ -19,8 +19,10 @@
 #include "ui/TreeGrid.h"
 #include "ui/main/StatusPanels.h"
 #include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/ProfileReport.h"
 #include "ui/frames/TimeBar.h"
 
+#include <QChartView>
 #include <QTabWidget>
 #include <QSlider>
 #include <QLayout>
@@ -90,6 +92,9 @@ void TMainForm::frmTreePropEdittbTimeBarChange(QObject *Sender) {
   // and the map's timer redraws what now shows another record.
   frmTreePropEdit->TreeView->PaintBoxPaint();
   Render()->InvalidateCalculated();
+  // The profiles draw the water of the record now shown.
+  for (TProfileReportFrame *profile : pcCenter->findChildren<TProfileReportFrame *>())
+    profile->Chart->viewport()->update();
 }
 
 void TMainForm::RefreshTimeBar() {

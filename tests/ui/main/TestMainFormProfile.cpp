@@ -1,12 +1,26 @@
-// The command "Профиль канализации" of the main window.
+// The command "Профиль канализации" of the main window, and what a sewage
+// run shows in the tree and the profile.
 #include "MainFormTestKit.h"
 
 #include "../../map/MapTestKit.h"
 #include "map/MapModel.h"
 #include "ui/main/MainActions.h"
 #include "ui/frames/ProfileReport.h"
+#include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/TimeBar.h"
+#include "ui/TreeGrid.h"
+#include "app/ModelFile.h"
+#include "geo/VectorLayer.h"
+#include "inp/SectionTables.h"
+#include "inp/SewageImport.h"
+#include "map/LoadWarnings.h"
 
 #include <QAction>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSlider>
 #include <QLineSeries>
 #include <QTabWidget>
 
@@ -15,19 +29,21 @@ namespace {
 class MainFormProfile : public MainFormTest {
 protected:
   QAction *Profile() { return Form->Actions->Action(QStringLiteral("BuildSewageProfileAction")); }
-  void Load(const char *Template) {
+  // Enabled: whether the command is offered for the template's kind.
+  void Load(const char *Template, bool Enabled = true) {
     ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/../../res/templates/" + Template, false), QString());
     Prompts.Messages.clear();  // what loading said is not the command's
     Form->Actions->UpdateAll();
-    ASSERT_TRUE(Profile()->isEnabled());
+    ASSERT_EQ(Profile()->isEnabled(), Enabled);
   }
 };
 
 } // namespace
 
 TEST_F(MainFormProfile, TheTwoSelectedPointsOfASewageModelOpenTheirProfile) {
-  Load("Empty.darOdizo");
-  Profile()->trigger();
+  // Not offered in a water model; run all the same, it says why it does nothing.
+  Load("Empty.darOdizo", false);
+  Form->BuildSewageProfileActionExecute();
   EXPECT_EQ(Prompts.Messages, QStringList({"Требуется модель канализации"}));
   Load("Empty.vavIruzoz");
   Profile()->trigger();
@@ -49,4 +65,78 @@ TEST_F(MainFormProfile, TheTwoSelectedPointsOfASewageModelOpenTheirProfile) {
   auto *frame = Form->pcCenter->widget(1)->findChild<TProfileReportFrame *>();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->LinkInvert->count(), 2);  // rebuilt on opening
+}
+
+// A sewer network imported and run: the manholes show their calculated depth
+// in the property tree, and the profile between two of them draws the water
+// of the record the time bar shows, deeper where the run gives more depth.
+TEST_F(MainFormProfile, ASewageRunShowsDepthsInTheTreeAndTheChosenRecordsWaterInTheProfile) {
+  TAlphaRender built;
+  ASSERT_EQ(MapTest::Load(built, MapTest::TemplateLines("Empty.vavIruzoz")), QString());
+  TMultyTable in;
+  in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
+  TLoadWarnings warnings;
+  ImportSewageModel(built, in, warnings);
+  const QString project = Dir.filePath("sewer.vavIruzoz");
+  WriteModelFile(built, project);
+  Form->resize(1000, 700);
+  Form->show();
+  ASSERT_EQ(Form->LoadModelFile(project, true), QString());
+  Form->Actions->UpdateAll();
+  Form->Actions->Action("RunOfflineAction")->trigger();
+  ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
+  QElapsedTimer t;
+  t.start();
+  while (Form->CalcRunning() && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(Form->CalcRunning());
+  ASSERT_GT(Form->Context.RunDataCount, 108);
+
+  TAlphaRender &m = *Form->Render();
+  VGLayer *junc = m.GetLayer(MapTest::Full("Model", "Junction"));
+  TMemTable *sem = junc->Sem();
+  const int name = sem->ColID("Name"), depth = sem->ColID("ResDepth");
+  ASSERT_GT(depth, 0);
+  qint64 a = -1, b = -1;
+  ASSERT_TRUE(sem->Find(name, "20", a));
+  ASSERT_TRUE(sem->Find(name, "19", b));
+  QSlider *slider = Form->TimeBar->tbTimeBar;
+  // Records every 300 s from 300 s: 14700 s and 32700 s, where the reference
+  // engine gives manhole 19 a depth of 0.059 m and 0.146 m.
+  slider->setValue(48);
+  EXPECT_NEAR(sem->Get(depth, b, -1).toDouble(), 0.059, 0.01);
+  Form->ShowObjectProperties(junc, b);
+  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+  int row = -1;
+  for (int l = 0; l < int(tree->TreeView->View().size()); ++l) {
+    TSubTree *node = nullptr;
+    int pos = 0;
+    if (tree->TreeView->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == QLatin1String("ResDepth"))
+      row = pos;
+  }
+  ASSERT_GE(row, 0) << "no calculated depth in the property tree";
+  EXPECT_EQ(tree->RowText(row, 1), sem->Get(depth, b, -1));
+
+  junc->AddMask(a, TTag::kMaskSelected);
+  junc->AddMask(b, TTag::kMaskSelected);
+  Profile()->trigger();
+  auto *frame = Form->pcCenter->widget(Form->pcCenter->currentIndex())->findChild<TProfileReportFrame *>();
+  ASSERT_NE(frame, nullptr);
+  const auto water = [frame](const char *Name) {
+    QCoreApplication::processEvents();
+    const QImage shot = frame->Chart->grab().toImage();
+    shot.save(TestOutDir() + "/" + Name + ".png");
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        n += shot.pixelColor(x, y) == QColor(160, 160, 255);
+    return n;
+  };
+  const int shallow = water("sewer_profile_14700");
+  slider->setValue(108);
+  EXPECT_NEAR(sem->Get(depth, b, -1).toDouble(), 0.146, 0.01);
+  EXPECT_EQ(tree->RowText(row, 1), sem->Get(depth, b, -1));
+  const int deep = water("sewer_profile_32700");
+  EXPECT_GT(shallow, 20);
+  EXPECT_GT(deep, shallow + 20) << "the profile does not follow the record";
 }
