@@ -123,7 +123,7 @@ QString TCalcGetters::GetWJuncCalcData(TMemTable *Sem, const QString &ColName, q
     const QString elev = CellOf(Sem, "Elevation", ID);
     if (elev.isEmpty())
       return QString();
-    double v = val(F::WN_Head) - Strict(elev);
+    double v = Units().OwnPressure(val(F::WN_Head) - Strict(elev));
     if (c == QLatin1String("ResOverP")) {
       const QString req = CellOf(Sem, "ReqPress", ID);
       if (req.isEmpty())

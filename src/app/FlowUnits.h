@@ -19,6 +19,10 @@ struct TFlowUnits {
   double DiameterMetres(double Diameter) const { return Diameter * (US ? 0.0254 : 0.001); }
   // A velocity in m/s in the model's own units (ft/s or m/s).
   double OwnVelocity(double MetresPerSecond) const { return US ? MetresPerSecond / 0.3048 : MetresPerSecond; }
+  // A pressure from the head above the ground (ft or m), as the engine
+  // reports it for these units: psi with the US ones, metres of water else.
+  double OwnPressure(double HeadAboveGround) const { return US ? HeadAboveGround * kPsiPerFoot : HeadAboveGround; }
+  static constexpr double kPsiPerFoot = 0.4333;
   // A flow in the model's units, in cubic metres per hour.
   double CubicMetresPerHour(double Flow) const { return Flow * CubicMetresPerSecond * 3600; }
 };

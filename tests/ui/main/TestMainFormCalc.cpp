@@ -128,7 +128,7 @@ void ExpectSolutionShown(TMemTable &Junc, TMemTable &Pipe, const TSolved &S, int
     const auto n = S.Nodes.find(std::to_string(key));
     ASSERT_NE(n, S.Nodes.end()) << at;
     ExpectShown(Junc.Get(head, key, -1), 3, n->second.first, "ResHead of " + at);
-    ExpectShown(Junc.Get(press, key, -1), 3, n->second.first - Junc.Get(elev, key, -1).toDouble(),
+    ExpectShown(Junc.Get(press, key, -1), 3, (n->second.first - Junc.Get(elev, key, -1).toDouble()) * 0.4333,
                 "ResPress of " + at);
     ExpectShown(Junc.Get(inflow, key, -1), 4, n->second.second, "ResInflow of " + at);
   }
@@ -364,6 +364,9 @@ TEST_F(MainFormCalcTest, EveryPositionShowsTheEnginesOwnSolutionOfTheRunsText) {
         if (!junc->Find(name, QString::fromStdString(id), key))
           continue;
         EXPECT_NEAR(junc->Get(head, key, -1).toDouble(), node.Head, tol + 0.0005) << id << " at " << p;
+        // Pressures in the unit the reference engine reports for GPM: psi.
+        EXPECT_NEAR(junc->Get(junc->ColID("ResPress"), key, -1).toDouble(), node.Pressure, tol * 0.4333 + 0.005)
+            << id << " at " << p;
         ++compared;
       }
     }
