@@ -1,4 +1,5 @@
 #include "app/EnergyReports.h"
+#include "app/FlowUnits.h"
 
 #include "app/CalcGetters.h"
 #include "app/MainContext.h"
@@ -124,17 +125,27 @@ void TEnergyReports::ShowWaterEnergyReport() {
     }
   }
 
+  // Energy per volume as the engines report it for the model's units: per
+  // million gallons with the US ones, per cubic metre otherwise.
+  const TFlowUnits units = ModelFlowUnits(FMap.Render);
+  constexpr double kCubicMetresPerMgal = 3785.411784;
+  const QString perVolume = units.US ? QStringLiteral("KWh/Mgal") : QStringLiteral("KWh/m3");
   TStringList table;
   table.Add(QString::fromUtf8(kHeaderUsage) +
-            QStringLiteral("AVGKW=Ср.KW\x1A" "F\tMAXKW=Макс.КW\x1A" "F\tAVGEf=Ср.КПД\x1A" "F\tKWh/m3=KWh/m3\x1A"
-                           "F\tFee=Цена\x1A" "F\t$RefObj"));
+            QStringLiteral("AVGKW=Ср.KW\x1A" "F\tMAXKW=Макс.КW\x1A" "F\tAVGEf=Ср.КПД\x1A" "F\tKWh/m3=") + perVolume +
+            QStringLiteral("\x1A" "F\tFee=Цена\x1A" "F\t$RefObj"));
   TMemTable *p = FMap.PumpLayer ? FMap.PumpLayer->Sem() : nullptr;
   for (size_t j = 0; j < pumps.size(); ++j) {
     const TSums &s = sums[j];
+    // The volume pumped in an hour of each running record.
+    double volume = units.CubicMetresPerHour(s.Flow);
+    if (units.US)
+      volume /= kCubicMetresPerMgal;
+    // Efficiency is averaged over the time the pump runs: a stopped pump has none.
     table.Add(Cell(p, "Name", pumps[j]) + QLatin1Char('\t') + Fixed(100.0 * s.Running / count, 1) + QLatin1Char('\t') +
               Fixed(s.Power / count, 1) + QLatin1Char('\t') + Fixed(s.MaxPower, 1) + QLatin1Char('\t') +
-              Fixed(s.Effic / count, 1) + QLatin1Char('\t') +
-              (s.Flow > 0 ? Fixed(s.Power / s.Flow, 1) : QStringLiteral("0")) + QLatin1Char('\t') + Fixed(s.Cost, 1) +
+              Fixed(s.Running > 0 ? s.Effic / s.Running : 0, 1) + QLatin1Char('\t') +
+              (volume > 0 ? Fixed(s.Power / volume, 3) : QStringLiteral("0")) + QLatin1Char('\t') + Fixed(s.Cost, 1) +
               QLatin1Char('\t') + TAlphaRender::EncodeObj(FMap.PumpLayer, pumps[j]));
   }
   FTabs.ShowTableTab(table, QStringLiteral("Отчет по энергии"));

@@ -102,9 +102,10 @@ TEST_F(WaterEnergy, PumpsRunningStoppedAndPriced) {
   Report.Ctx.TimePosition = 17;
   Option("Global Price", QStringLiteral("2"));
   Report.E.EnergyReportActionExecute();
-  // kWh times the price: 24 h at 1 kW, 12 h at 2 kW, each at 2.
-  EXPECT_EQ(Table(Report.Tabs), QStringList({Header, Row(a, "A\t100.0\t1.0\t1.0\t75.0\t0.1\t48.0"),
-                                      Row(b, "B\t0.0\t0.0\t0.0\t0.0\t0\t0.0"), Row(c, "C\t50.0\t1.0\t2.0\t25.0\t0.5\t48.0")}));
+  // kWh times the price: 24 h at 1 kW, 12 h at 2 kW, each at 2; the
+  // efficiency of the hours a pump runs.
+  EXPECT_EQ(Table(Report.Tabs), QStringList({Header, Row(a, "A\t100.0\t1.0\t1.0\t75.0\t0.100\t48.0"),
+                                      Row(b, "B\t0.0\t0.0\t0.0\t0.0\t0\t0.0"), Row(c, "C\t50.0\t1.0\t2.0\t50.0\t0.500\t48.0")}));
   EXPECT_EQ(Report.Ctx.TimePosition, 5) << "the slider's record again";
 
   // A tariff of 1 for the first twelve hours and 3 after.

@@ -138,9 +138,8 @@ TEST_F(MainFormReports, Net2MeetsItsReferenceInTheCalibrationReportsOnTheBoardAn
         flowRow = row;
     }
     for (const char *j : PressJunctions) {
-      const double z = junc->Sem()->Get(junc->Sem()->ColID("Elevation"), Named(junc, QLatin1String(j)), -1).toDouble();
-      // The model's pressure is the head above the junction, in the file's length unit.
-      const qint64 row = point(junc, j, "ResPress", [j, z](const Oracle::TRefTime &R) { return R.Nodes.at(j).Head - z; });
+      // The model's pressure is the one the reference engine reports: psi in this GPM network.
+      const qint64 row = point(junc, j, "ResPress", [j](const Oracle::TRefTime &R) { return R.Nodes.at(j).Pressure; });
       if (!pressRow)
         pressRow = row;
     }
@@ -284,15 +283,24 @@ TEST_F(MainFormReports, Net3PumpsMeetTheirReferenceAndItsPipesAreCounted) {
   const Oracle::TReference ref = Oracle::LoadReference(TestDataDir() + "/oracle/epanet/ref", "Net3");
   for (int k = 1; k < energy.size(); ++k) {
     const std::string id = energy[k].section('\t', 0, 0).toStdString();
-    double power = 0, maxPower = 0, effic = 0, running = 0;
+    double power = 0, maxPower = 0, effic = 0, running = 0, kwh = 0, mgal = 0;
+    int on = 0;
     for (int r = 0; r < records; ++r) {
       const Oracle::TRefTime &at = ref.Times.at(long(r) * step);
       const Oracle::TPumpRef &p = at.Pumps.at(id);
       power += p.Power / records;
       maxPower = std::max(maxPower, p.Power);
-      effic += 100 * p.Efficiency / records;
+      if (at.Links.at(id).Status != 0) {
+        // Efficiency and energy per volume over the hours the pump runs,
+        // the volume in millions of gallons as for a GPM network.
+        effic += 100 * p.Efficiency;
+        kwh += p.Power;
+        mgal += std::fabs(at.Links.at(id).Flow) * 60 / 1e6;
+        ++on;
+      }
       running += at.Links.at(id).Status != 0 ? 100.0 / records : 0;
     }
+    effic = on > 0 ? effic / on : 0;
     // 1 per cent, and half of the one decimal shown
     const auto near = [](double Shown, double Ref) { return std::fabs(Shown - Ref) <= 0.01 * std::fabs(Ref) + 0.05; };
     const QString &row = energy[k];
@@ -300,7 +308,10 @@ TEST_F(MainFormReports, Net3PumpsMeetTheirReferenceAndItsPipesAreCounted) {
     EXPECT_TRUE(near(Cell(row, 2), power)) << row.toStdString() << " mean " << power;
     EXPECT_TRUE(near(Cell(row, 3), maxPower)) << row.toStdString() << " max " << maxPower;
     EXPECT_TRUE(near(Cell(row, 4), effic)) << row.toStdString() << " efficiency " << effic;
+    if (mgal > 0)
+      EXPECT_NEAR(Cell(row, 5), kwh / mgal, 0.01 * kwh / mgal + 0.0005) << row.toStdString();
   }
+  EXPECT_TRUE(energy[0].contains("KWh/m3=KWh/Mgal")) << energy[0].toStdString();
 
   // The pipes of the input text, and their lengths.
   double length = 0;
