@@ -54,8 +54,25 @@ void TEditCommands::Sync() const {
 // Network
 
 void TEditCommands::NetworkSimplificationActionExecute() {
-  TUndoTransaction step(QStringLiteral("Упрощение сети"));
-  SimplifyNetwork(FMap.Render);
+  // The joins mark the pipes they make; over the whole network that marking
+  // is no selection the user asked for, and the next edit would offer to
+  // fill every marked pipe. The user's own selection stays.
+  VGLayer *pipes = FMap.PipeLayer;
+  std::set<qint64> selected;
+  if (pipes)
+    for (const qint64 id : RowIDs(*pipes))
+      if (pipes->Sem()->IsMask(id, kSelected))
+        selected.insert(id);
+  {
+    TUndoTransaction step(QStringLiteral("Упрощение сети"));
+    SimplifyNetwork(FMap.Render);
+  }
+  if (!pipes)
+    return;
+  for (const qint64 id : RowIDs(*pipes))
+    if (!selected.count(id) && pipes->Sem()->IsMask(id, kSelected))
+      pipes->RemMask(id, kSelected);
+  pipes->NeedToRepaint = true;
 }
 
 void TEditCommands::EraseNodesActionExecute() {

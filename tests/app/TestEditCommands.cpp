@@ -63,6 +63,33 @@ TEST_F(EditCommands, SelectedJunctionsOfAChainLeaveOnePipeInOneStep) {
   EXPECT_FALSE(History->CanUndo());
 }
 
+TEST_F(EditCommands, TheWholeNetworksSimplificationLeavesTheUsersSelectionAlone) {
+  // Two chains: the first joined into one pipe, the second's pipe selected
+  // by the user beforehand and kept apart by a demand.
+  std::vector<qint64> j;
+  for (int i = 0; i < 4; ++i)
+    j.push_back(J(i * 10, 0));
+  for (int i = 0; i < 3; ++i)
+    Pipe(j[i], j[i + 1]);
+  const qint64 a = J(0, 50), b = J(10, 50), c = J(20, 50);
+  Put(C.JuncLayer, b, "Demand", QStringLiteral("5"));
+  const qint64 mine = Pipe(a, b);
+  Pipe(b, c);
+  C.PipeLayer->Sem()->SetMask(mine, TTag::kMaskSelected);
+  Cmd.NetworkSimplificationActionExecute();
+  ASSERT_EQ(Rows(C.PipeLayer), 3);
+  for (int i = 0; i < Rows(C.PipeLayer); ++i) {
+    const qint64 p = C.PipeLayer->Sem()->GetKey(i);
+    EXPECT_EQ(Sel(C.PipeLayer, p), p == mine) << p;
+  }
+  History->Undo();
+  ASSERT_EQ(Rows(C.PipeLayer), 5);
+  for (int i = 0; i < Rows(C.PipeLayer); ++i) {
+    const qint64 p = C.PipeLayer->Sem()->GetKey(i);
+    EXPECT_EQ(Sel(C.PipeLayer, p), p == mine) << p;
+  }
+}
+
 TEST_F(EditCommands, PipesClosingOnThemselvesGoAndRepeatedVerticesAreDropped) {
   const qint64 a = J(0, 0), b = J(10, 0);
   const qint64 loop = Pipe(a, a, {{5, 5}});

@@ -5,6 +5,7 @@
 // property tree, and their command rows get handlers.
 #include "ui/main/MainForm.h"
 
+#include "app/ObjectCallbacks.h"
 #include "app/GraphCommands.h"
 #include "app/LocalBreak.h"
 #include "app/SelectionCommands.h"
@@ -32,6 +33,10 @@ void TMainForm::RunCommand(const QString &Action, const std::function<void()> &B
   } catch (const std::exception &e) {
     Prompt().Message(TPromptKind::Error, FailureText(e));
   }
+  // A command may have removed or changed the object the property tree
+  // shows: the tree shows what is there now.
+  if (ObjectCallbacks)
+    ObjectCallbacks->RefreshShownObject();
 }
 
 void TMainForm::BindCommand(const char *Action, std::function<void()> Body) {
