@@ -33,8 +33,14 @@ std::vector<TSearchHit> SearchObjects(TAlphaRender &Render, const QString &Text,
           continue;
         TMemTable *t = l->Sem();
         const quint64 h = l->Handle();
-        if (byId && t->IndexOf(n) >= 0)
-          hits.push_back({h, n, 1});
+        // An id hit is labelled by the object's name, wherever the layer
+        // keeps that column.
+        if (byId && t->IndexOf(n) >= 0) {
+          const int name = t->ColID(QStringLiteral("Name"));
+          if (name <= 0)
+            t->LastErr.clear();
+          hits.push_back({h, n, name > 0 ? name : 1});
+        }
         for (int c = 1; c <= t->ColCnt(false); ++c) {
           found.Clear(); // a calculated column leaves the list as it was
           t->FindSubStr(c, Text, found);
@@ -54,7 +60,7 @@ std::vector<TSearchRow> SearchRows(const std::vector<TSearchHit> &Hits, const QS
     auto *l = ObjectByHandleAs<VGLayer>(h.Layer);
     if (!l)
       continue;
-    const bool idHit = h.Col == 1 && QString::number(h.ID) == IdText.trimmed();
+    const bool idHit = QString::number(h.ID) == IdText.trimmed();
     rows.push_back({l->Sem()->Get(h.Col, h.ID, -1), l->Visible ? l->Caption : l->Caption + QStringLiteral(" (слой скрыт)"),
                     QString::number(h.Layer), idHit ? IdText : QString::number(h.ID)});
   }

@@ -142,3 +142,14 @@ TEST_F(ObjectSearchTest, QueryListsShapedLayersOutsideTheOverlay) {
   AddLayer(M, Full("Table", "Plain"), QStringLiteral("Таблица"));
   EXPECT_EQ(QueryLayers(M), QList<VGLayer *>{pipes});
 }
+
+TEST_F(ObjectSearchTest, AnIdHitIsLabelledByTheObjectsName) {
+  // A layer whose first column is not the name, as sewage manholes after completion.
+  VGLayer *wells = AddLayer(M, Full("Model", "Well"), QStringLiteral("Колодцы"),
+                            {QStringLiteral("Depth=Глубина\rType=F"), QStringLiteral("Name")});
+  while (*M.NextIDPtr() < 40)
+    Row(nodes, {QStringLiteral("Узел")});
+  const qint64 id = Row(wells, {QStringLiteral("1.98"), QStringLiteral("К-7")});
+  const QString text = QString::number(id);
+  EXPECT_EQ(Found(text), QStringList{QStringLiteral("Колодцы:К-7")});
+}
