@@ -53,11 +53,12 @@ QString WithSuffix(const QString &FileName, const char *Suffix) {
 } // namespace
 
 QString TLayerCommands::OpenFilter() {
+  // Only what the map opens as a layer: models are opened as projects or
+  // imported, and pictures other than JPEG have no layer that reads them.
   return QStringLiteral(
-      "Все поддерживаемые|*.shp;*.mif;*.bmp;*.jpg;*.Ingeo;*.epanet;*.heat;*.swmm;*.csv;*.WMS;*.WMTS;*.kml;*.hgt;*.dxf|"
-      "Файлы Shape|*.shp|Файлы MIF|*.mif|Файлы высот HGT|*.hgt|Файлы гидравлической модели EPANET|*.epanet|"
-      "Файлы модели ливневого стока SWMM|*.swmm|Файлы тепловой модели|*.heat|Растровый рисунок BMP|*.bmp|"
-      "Растровый рисунок JPG|*.jpg|Подложка ИНГЕО (*.Ingeo)|*.Ingeo|"
+      "Все поддерживаемые|*.shp;*.mif;*.jpg;*.csv;*.WMS;*.WMTS;*.kml;*.hgt;*.dxf|"
+      "Файлы Shape|*.shp|Файлы MIF|*.mif|Файлы высот HGT|*.hgt|"
+      "Растровый рисунок JPG|*.jpg|"
       "Подложка картографического сервера (*.WMS)|*.WMS|"
       "Подложка картографического сервера тайлов (*.WMTS)|*.WMTS|Таблица данных (*.csv)|*.csv|"
       "Файл геоданных (*.kml)|*.kml|Файл AutoCad (*.dxf)|*.dxf");

@@ -2,6 +2,8 @@
 
 #include "core/Numbers.h"
 
+#include <algorithm>
+
 int TStatusLine::PanelAt(int X) {
   int right = 0;
   for (int i = 0; i < PanelCount; ++i) {
@@ -31,9 +33,14 @@ QString TStatusLine::Hint(int Panel, bool CalcUpToDate) {
 
 QString TStatusLine::ScaleText(const QString &Scale) { return QStringLiteral("M=") + Scale; }
 
-QString TStatusLine::CoordText(qint32 Projection, double X, double Y) {
-  const QString x = FloatToStr(X), y = FloatToStr(Y);
-  if (Projection / 256 == 1)
+QString TStatusLine::CoordText(qint32 Projection, double X, double Y, int Decimals) {
+  const bool degrees = Projection / 256 == 1;
+  // Degrees need more decimals than metres for the same sharpness: a
+  // millionth of a degree is about a decimetre.
+  const int decimals = Decimals < 0 ? -1 : degrees ? std::max(Decimals, 6) : Decimals;
+  const auto text = [decimals](double V) { return decimals < 0 ? FloatToStr(V) : FloatToFixed(V, decimals); };
+  const QString x = text(X), y = text(Y);
+  if (degrees)
     return QStringLiteral("Lon: %1; Lat: %2").arg(x, y);
   return QStringLiteral("X: %1; Y: %2").arg(x, y);
 }

@@ -20,6 +20,7 @@ struct TStatusLine {
   // Panel 0: "M=" and the scale text.
   static QString ScaleText(const QString &Scale);
   // Panel 4: "Lon: X; Lat: Y" for a projection in degrees (code div 256 is
-  // 1), else "X: X; Y: Y"; the shortest general form with ".".
-  static QString CoordText(qint32 Projection, double X, double Y);
+  // 1), else "X: X; Y: Y"; with Decimals decimals (degrees at least 6), the
+  // shortest general form with "." for a negative Decimals.
+  static QString CoordText(qint32 Projection, double X, double Y, int Decimals = -1);
 };

@@ -113,6 +113,10 @@ TEST_F(LayerCommandsTest, WebMapFilesLoadAsSatelliteLayers) {
                                                          "Cache=") + Dir.filePath(QStringLiteral("cache")) + "/\n");
   EXPECT_TRUE(TLayerCommands::OpenFilter().contains(QStringLiteral("|*.WMS|")));
   EXPECT_TRUE(TLayerCommands::OpenFilter().contains(QStringLiteral("|*.WMTS|")));
+  // Files the map cannot open as a layer are not offered: a picture other
+  // than JPEG, a model of any kind.
+  for (const char *ext : {"*.bmp", "*.png", "*.epanet", "*.swmm", "*.heat", "*.Ingeo"})
+    EXPECT_FALSE(TLayerCommands::OpenFilter().contains(QLatin1String(ext), Qt::CaseInsensitive)) << ext;
   P.FileReply = {wms, wmts};
   const int satellite = M.GroupList().IndexOfName(QStringLiteral("Satellite"));
   ASSERT_GE(satellite, 0);

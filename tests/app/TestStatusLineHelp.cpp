@@ -27,6 +27,9 @@ TEST(StatusLine, ScaleAndCoordinates) {
   EXPECT_EQ(TStatusLine::CoordText(0, 1.5, -20), "X: 1.5; Y: -20");
   EXPECT_EQ(TStatusLine::CoordText(256 + 7, 37.25, 55.75), "Lon: 37.25; Lat: 55.75");
   EXPECT_EQ(TStatusLine::CoordText(512, 0.1, 2), "X: 0.1; Y: 2");
+  // The coordinate setting's decimals; degrees keep six at least.
+  EXPECT_EQ(TStatusLine::CoordText(0, 4417563.123456789012, -20, 2), "X: 4417563.12; Y: -20.00");
+  EXPECT_EQ(TStatusLine::CoordText(256 + 7, 37.123456789, 55.75, 2), "Lon: 37.123457; Lat: 55.750000");
 }
 
 TEST(ContextHelp, TheTopicOfAButtonFallsBackToTheWindow) {

@@ -374,7 +374,8 @@ void TMainForm::RenderCleared() {
 }
 
 void TMainForm::MapPointerMoved(double X, double Y) {
-  StatusBar->SetText(4, TStatusLine::CoordText(Render()->Projection, X, Y));
+  StatusBar->SetText(4, TStatusLine::CoordText(Render()->Projection, X, Y,
+                                               ProgramSettings->GetInt(QStringLiteral("seCoordPrec"), 2)));
 }
 
 void TMainForm::UndoRedo(bool Undo) {

@@ -124,15 +124,23 @@ void TMainForm::GraphActionExecute() {
   RecentAdd(Actions->Action(QStringLiteral("GraphAction")));
   VGLayer *dev = Map->Map ? Map->Map->DevLayer : nullptr;
   TDataManager *data = Context.DataManager.get();
-  if (!dev || !data || Render()->CurrentLayer != dev || dev->Sem()->Count() == 0 ||
-      dev->Sem()->IndexOf(dev->CurrentID) < 0)
+  // The command charts a device's measured data: anything else is told why
+  // nothing is drawn.
+  if (!dev || Render()->CurrentLayer != dev || dev->Sem()->Count() == 0 || dev->Sem()->IndexOf(dev->CurrentID) < 0) {
+    Prompt().Message(TPromptKind::Information,
+                     QStringLiteral("График строится по данным датчика: выберите датчик на карте или в слое устройств"));
     return;
+  }
+  if (!data) {
+    Prompt().Message(TPromptKind::Information, QStringLiteral("Нет подключенных данных измерений"));
+    return;
+  }
   const int no = data->DevID(dev->CurrentID);
-  if (no < 0)
+  const double first = no < 0 ? NAN : data->GetMinMoment(no), last = no < 0 ? NAN : data->GetMaxMoment(no);
+  if (std::isnan(first) || std::isnan(last)) {
+    Prompt().Message(TPromptKind::Information, QStringLiteral("Для выбранного датчика нет данных измерений"));
     return;
-  const double first = data->GetMinMoment(no), last = data->GetMaxMoment(no);
-  if (std::isnan(first) || std::isnan(last))
-    return;
+  }
   // The calendar's days, within what the cache holds.
   const double from = std::max(double(Calendar->Date()), first);
   const double to = std::min(double(std::max(Calendar->EndDate(), Calendar->Date())) + 1, last);

@@ -182,9 +182,13 @@ TEST_F(MainActionsTest, CommandsFollowTheModelAndEveryOneHasAHandler) {
   const TActionList &list = Form->Actions->List;
   for (int i = 0; i < list.Count(); ++i)
     EXPECT_TRUE(list.HasHandler(i)) << list.Row(i).Name;
-  // The device chart wants the device layer current: nothing else happens.
+  // The device chart wants the device layer current: nothing else is drawn,
+  // and the user is told why.
+  Prompts.Messages.clear();
   A("GraphAction")->trigger();
   EXPECT_EQ(Form->pcCenter->count(), 1);
+  ASSERT_EQ(Prompts.Messages.size(), 1);
+  EXPECT_TRUE(Prompts.Messages.first().startsWith("График строится по данным датчика")) << Prompts.Messages.first().toStdString();
 }
 
 TEST_F(MainActionsTest, SettingsOpensTheDialogAndAppliesTheUndoSettingOnConfirmation) {
