@@ -329,7 +329,7 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
   Set(L(m, "Model", "Valve"), 402, {{"Name", "к1"}}); // the same as "К1" but for case
   Set(L(m, "Model", "Pipe"), 200, {{"Name", "Тр 1"}});
   Set(L(m, "Model", "Pipe"), 201, {{"Name", "401"}});
-  Set(L(m, "Model", "Junction"), 101, {{"Name", QString(32, QLatin1Char('x'))}});
+  Set(L(m, "Model", "Junction"), 101, {{"Name", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}}); // 32 characters
   QStringList renamed;
   ExportWaterModel(m, set, true, true, -1, &renamed);
   text.clear();

@@ -258,8 +258,9 @@ QStringList Comparable(const QByteArray &Bytes) {
 }
 
 // The lines of Original that Saved lacks, leaving out the blocks of the
-// outfalls and pipes, to which the sewage completion adds columns (it adds
-// whole layers too, which this does not see).
+// outfalls and pipes and the heading lines of the other nodes and pumps, to
+// which the sewage completion adds columns (it adds whole layers too, which
+// this does not see).
 QStringList Lost(QStringList Original, QStringList Saved) {
   // The added layers take keys between those of the file's own.
   static const QRegularExpression key(QStringLiteral("<K[0-9]+>"));
@@ -272,8 +273,13 @@ QStringList Lost(QStringList Original, QStringList Saved) {
   for (const QString &l : Original) {
     if (l.contains(QChar(0x08)) && !l.front().isDigit())
       block = l.section(QLatin1Char('='), 0, 0);
+    // The other nodes and the pumps get calculated columns: their heading
+    // lines change, their rows stay.
+    static const QStringList headed = {Full("Model", "Junction"), Full("Model", "Tank"), Full("Model", "Pump")};
+    const bool heading = l.contains(QChar(0x08)) && !l.front().isDigit();
     if (!saved.contains(l) && block != Full("Model", "Outfall") && block != Full("Model", "Pipe") &&
-        block != Full("Edit", "Junction")) // its name row gets the default name "J#"
+        block != Full("Edit", "Junction") && // its name row gets the default name "J#"
+        !(heading && headed.contains(block)))
       lost << l;
   }
   return lost;

@@ -140,7 +140,9 @@ TEST_F(StatusForm, StepsAsideForAQuestionAndComesBack) {
   QWidget *modal = nullptr;
   QTimer::singleShot(0, [&] {
     formShownUnder = Form.isVisible();
-    modal = QApplication::activeModalWidget();
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+        modal = w;
     focusedBox = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
     // The operation goes on reporting while the box is up: the box keeps the screen.
     Form.Show(QStringLiteral("10%"), QStringLiteral(":"));
@@ -160,7 +162,11 @@ TEST_F(StatusForm, StepsAsideForAQuestionAndComesBack) {
   EXPECT_EQ(QApplication::activeModalWidget(), &Form);
   // Once the operation is over, a box leaves the window hidden.
   Form.Hide();
-  QTimer::singleShot(0, [&] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+  QTimer::singleShot(0, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+        QTest::keyClick(w, Qt::Key_Escape);
+  });
   QMessageBox::information(&main, QStringLiteral("Rivelo"), QStringLiteral("Удалено узлов: 4"));
   EXPECT_FALSE(Form.isVisible());
   EXPECT_TRUE(Form.IsHided());
