@@ -63,10 +63,10 @@ void TEditCommands::NetworkSimplificationActionExecute() {
     for (const qint64 id : RowIDs(*pipes))
       if (pipes->Sem()->IsMask(id, kSelected))
         selected.insert(id);
-  {
-    TUndoTransaction step(QStringLiteral("Упрощение сети"));
-    SimplifyNetwork(FMap.Render);
-  }
+  // The marks go within the same step: outside it they would be a step of
+  // their own, and Undo would take back only them.
+  TUndoTransaction step(QStringLiteral("Упрощение сети"));
+  SimplifyNetwork(FMap.Render);
   if (!pipes)
     return;
   for (const qint64 id : RowIDs(*pipes))

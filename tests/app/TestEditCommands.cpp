@@ -76,12 +76,17 @@ TEST_F(EditCommands, TheWholeNetworksSimplificationLeavesTheUsersSelectionAlone)
   const qint64 mine = Pipe(a, b);
   Pipe(b, c);
   C.PipeLayer->Sem()->SetMask(mine, TTag::kMaskSelected);
+  History->Clear();
   Cmd.NetworkSimplificationActionExecute();
   ASSERT_EQ(Rows(C.PipeLayer), 3);
   for (int i = 0; i < Rows(C.PipeLayer); ++i) {
     const qint64 p = C.PipeLayer->Sem()->GetKey(i);
     EXPECT_EQ(Sel(C.PipeLayer, p), p == mine) << p;
   }
+  // One step, and Undo brings the chain back.
+  EXPECT_EQ(History->UndoComment(), QStringLiteral("Упрощение сети"));
+  History->Undo();
+  EXPECT_EQ(Rows(C.PipeLayer), 5);
 }
 
 TEST_F(EditCommands, PipesClosingOnThemselvesGoAndRepeatedVerticesAreDropped) {
