@@ -8,7 +8,9 @@
 #include "core/SettingsStore.h"
 #include "ui/main/MainForm.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,6 +58,14 @@ protected:
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
     // No start screen waits for an answer here; the tests that want one set their own.
     Form->StartScreen = nullptr;
+  }
+  // Serves events until the running calculation ends (or TimeoutMs passes).
+  void WaitForRun(int TimeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (Form->CalcRunning() && t.elapsed() < TimeoutMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(Form->CalcRunning());
   }
   QTemporaryDir Dir;
   TPromptRecorder Prompts;

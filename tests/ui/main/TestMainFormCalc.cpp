@@ -217,13 +217,6 @@ protected:
     ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
     WaitForRun();
   }
-  void WaitForRun() {
-    QElapsedTimer t;
-    t.start();
-    while (Form->CalcRunning() && t.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(Form->CalcRunning());
-  }
   QString TempFile(const QString &Project, const char *Ext) {
     return ProjectTempFile(Form->Context.TempDirectory, Project, QString::fromLatin1(Ext));
   }

@@ -60,11 +60,7 @@ protected:
   void RunToEnd() {
     Trigger("RunOfflineAction");
     ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (Form->CalcRunning() && t.elapsed() < 120000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(Form->CalcRunning());
+    WaitForRun(120000);
   }
   VGLayer *Layer(const char *Name) { return Form->Render()->GetLayer(MapTest::Full("Model", Name)); }
 };

@@ -85,11 +85,7 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
   Form->Actions->UpdateAll();
   Form->Actions->Action("RunOfflineAction")->trigger();
   ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
-  QElapsedTimer t;
-  t.start();
-  while (Form->CalcRunning() && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_FALSE(Form->CalcRunning());
+  ASSERT_NO_FATAL_FAILURE(WaitForRun());
   ASSERT_GT(Form->Context.RunDataCount, 2);
   QSlider *slider = Form->TimeBar->tbTimeBar;
   slider->setValue(slider->maximum() / 2);

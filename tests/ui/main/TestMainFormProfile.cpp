@@ -84,11 +84,7 @@ TEST_F(MainFormProfile, ASewageRunShowsDepthsInTheTreeAndTheChosenRecordsWaterIn
   Form->Actions->UpdateAll();
   Form->Actions->Action("RunOfflineAction")->trigger();
   ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
-  QElapsedTimer t;
-  t.start();
-  while (Form->CalcRunning() && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_FALSE(Form->CalcRunning());
+  ASSERT_NO_FATAL_FAILURE(WaitForRun());
   ASSERT_GT(Form->Context.RunDataCount, 108);
 
   TAlphaRender &m = *Form->Render();

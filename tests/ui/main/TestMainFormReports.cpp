@@ -85,11 +85,7 @@ protected:
   }
   void RunToEnd() {
     ASSERT_NO_FATAL_FAILURE(Trigger("RunOfflineAction"));
-    QElapsedTimer t;
-    t.start();
-    while (Form->CalcRunning() && t.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(Form->CalcRunning());
+    ASSERT_NO_FATAL_FAILURE(WaitForRun());
     ASSERT_GT(Form->Context.RunDataCount, 0) << Prompts.Messages.join('\n').toStdString();
   }
   // A number of a table cell.
