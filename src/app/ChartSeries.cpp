@@ -72,6 +72,9 @@ TChartData BuildChartData(const TStringList &Table, const TStringList *Params) {
   const int cols = t->ColCnt(false);
   int timeStep = 1, startDay = 0, startSec = 0;
   double minY = NaN, maxY = NaN;
+  if (cols >= 1)
+    d.XTitle = t->ColCapt(1);
+  d.YTitle = Param(Params, QStringLiteral("AxisYTitle"));
   for (int c = 2; c <= cols; ++c) {
     TChartSeries s;
     s.Name = t->ColName(c);

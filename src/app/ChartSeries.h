@@ -36,6 +36,8 @@ struct TChartData {
   bool AutoY = true;    // no value found: the axes keep their automatic range
   TAxisRange Y;
   bool DateAxis = false;  // AxisXType "Date": labels are dates
+  QString XTitle;         // the first column's caption
+  QString YTitle;         // AxisYTitle: what the values are, in what unit
 };
 
 // Reads table text (header of column tokens, TAB-separated rows) with its

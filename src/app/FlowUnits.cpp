@@ -10,15 +10,22 @@ namespace {
 // US gallon 3.785411784 l, imperial gallon 4.54609 l, foot 0.3048 m, acre-foot 1233.48183754752 m3.
 struct TUnitRow {
   const char *Name;
+  const char *Text; // UTF-8, the words of the templates' list of flow units
   bool US;
   double CubicMetresPerSecond;
 };
 constexpr TUnitRow kUnits[] = {
-    {"CFS", true, 0.028316846592},           {"GPM", true, 3.785411784e-3 / 60},
-    {"MGD", true, 3785.411784 / 86400},      {"IMGD", true, 4546.09 / 86400},
-    {"AFD", true, 1233.48183754752 / 86400}, {"LPS", false, 1e-3},
-    {"LPM", false, 1e-3 / 60},               {"MLD", false, 1000.0 / 86400},
-    {"CMH", false, 1.0 / 3600},              {"CMD", false, 1.0 / 86400},
+    {"CFS", "куб.фут/с", true, 0.028316846592},
+    {"GPM", "галлон/мин", true, 3.785411784e-3 / 60},
+    {"MGD", "млн.галлон/сут", true, 3785.411784 / 86400},
+    {"IMGD", "млн.англ.галлон/сут", true, 4546.09 / 86400},
+    {"AFD", "акр-фут/сут", true, 1233.48183754752 / 86400},
+    {"LPS", "л/с", false, 1e-3},
+    {"LPM", "л/мин", false, 1e-3 / 60},
+    {"MLD", "млн.л/сут", false, 1000.0 / 86400},
+    {"CMH", "м3/ч", false, 1.0 / 3600},
+    {"CMD", "м3/сут", false, 1.0 / 86400},
+    {"CMS", "м3/с", false, 1.0},
 };
 
 QString Cell(TMemTable *Sem, const char *Col, qint64 ID) {
@@ -32,19 +39,21 @@ TFlowUnits FlowUnitsOf(const QString &Name) {
   const QString word = Name.trimmed().toUpper();
   for (const TUnitRow &r : kUnits)
     if (word == QLatin1String(r.Name))
-      return {QString::fromLatin1(r.Name), r.US, r.CubicMetresPerSecond};
+      return {QString::fromLatin1(r.Name), QString::fromUtf8(r.Text), r.US, r.CubicMetresPerSecond};
   return {};
 }
 
-TFlowUnits ModelFlowUnits(TAlphaRender &Model) {
+QString OptionChoice(TAlphaRender &Model, const char *Option, const char *Settings, const char *Field) {
   const QChar sep(0x08);
   VGLayer *options = Model.GetLayer(QStringLiteral("Model") + sep + QStringLiteral("Option"));
-  VGLayer *units = Model.GetLayer(QStringLiteral("Settings") + sep + QStringLiteral("VolUnit"));
-  if (!options || !units || options->Sem()->Count() == 0)
-    return {};
+  VGLayer *list = Model.GetLayer(QStringLiteral("Settings") + sep + QString::fromLatin1(Settings));
+  if (!options || !list || options->Sem()->Count() == 0)
+    return QString();
   TMemTable *o = options->Sem();
   qint64 row = 0;
-  if (!TryStrToInt64(Cell(o, "VolUnit", o->GetKey(0)).trimmed(), row) || units->Sem()->IndexOf(row) < 0)
-    return {};
-  return FlowUnitsOf(Cell(units->Sem(), "Name", row));
+  if (!TryStrToInt64(Cell(o, Option, o->GetKey(0)).trimmed(), row) || list->Sem()->IndexOf(row) < 0)
+    return QString();
+  return Cell(list->Sem(), Field, row);
 }
+
+TFlowUnits ModelFlowUnits(TAlphaRender &Model) { return FlowUnitsOf(OptionChoice(Model, "VolUnit", "VolUnit", "Name")); }

@@ -2,7 +2,8 @@
 // The flow units of a water or heat model (the engine's "Units" option, kept
 // in the model's options as a row of Settings:VolUnit) and the length units
 // that go with them: feet and inches with the US units (CFS, GPM, MGD, IMGD,
-// AFD), metres and millimetres with the SI ones (LPS, LPM, MLD, CMH, CMD).
+// AFD), metres and millimetres with the SI ones (LPS, LPM, MLD, CMH, CMD, and
+// the sewage engine's CMS).
 // The engine hands back flows in those units and heads in those lengths; the
 // values the program works out from them go through here.
 
@@ -12,6 +13,7 @@ class TAlphaRender;
 
 struct TFlowUnits {
   QString Name = QStringLiteral("CMH");
+  QString Text = QStringLiteral("м3/ч"); // as the user reads it beside a value
   bool US = false;
   double CubicMetresPerSecond = 1.0 / 3600; // one flow unit, m3/s
 
@@ -34,3 +36,7 @@ TFlowUnits FlowUnitsOf(const QString &Name);
 // column VolUnit naming a row of Settings:VolUnit whose Name is the word.
 // A model without them counts in CMH.
 TFlowUnits ModelFlowUnits(TAlphaRender &Model);
+// The text of column Field of the row of Settings:<Settings> that the model's
+// option Option (first row of Model:Option) names by its id; empty when the
+// model has no such option or row.
+QString OptionChoice(TAlphaRender &Model, const char *Option, const char *Settings, const char *Field);

@@ -1,5 +1,6 @@
 #include "app/ObjectCallbacks.h"
 
+#include "app/ColumnUnits.h"
 #include "app/KeepCurrent.h"
 #include "app/MainContext.h"
 #include "app/PublishedMethods.h"
@@ -461,6 +462,7 @@ void TObjectCallbacks::BuildObjectChart(VGLayer *Layer, const QString &Fields, q
     return;
   QString header = QStringLiteral("Time=Время"), title;
   std::vector<int> cols;
+  QStringList units; // of the values, for the value axis
   for (QStringView f : TextLines::Split(Fields)) {
     if (f.trimmed().isEmpty())
       continue;
@@ -470,7 +472,10 @@ void TObjectCallbacks::BuildObjectChart(VGLayer *Layer, const QString &Fields, q
     if (cols.empty())
       title = Layer->Caption + QLatin1Char(' ') + NameOf(t, ID);
     cols.push_back(col);
-    header += QLatin1Char('\t') + f.toString();
+    // Each series is named with the unit of its values.
+    header += QLatin1Char('\t') + t->ColName(col) + QLatin1Char('=') + LayerColumnCaption(Render(), Layer, col, ID);
+    if (const QString unit = LayerColumnUnit(Render(), Layer, col, ID); !unit.isEmpty() && !units.contains(unit))
+      units << unit;
   }
   TStringList table;
   table.Add(header);
@@ -490,6 +495,8 @@ void TObjectCallbacks::BuildObjectChart(VGLayer *Layer, const QString &Fields, q
   params.Add(QStringLiteral("StartSec=") + QString::number(FCtx.StartSec));
   params.Add(QStringLiteral("TimeStep=") + QString::number(FCtx.ReportStep));
   params.Add(QStringLiteral("Type ExactVal=TPointSeries"));
+  if (!units.isEmpty())
+    params.Add(QStringLiteral("AxisYTitle=") + units.join(QStringLiteral("; ")));
   if (ShowChart)
     ShowChart(table, title, params, Layer, Fields, ID);
 }

@@ -1,5 +1,7 @@
 #include "app/PropTreeCore.h"
 
+#include "app/ColumnUnits.h"
+
 #include "app/PublishedMethods.h"
 #include "core/ColumnSetText.h"
 #include "core/DateTimeFormat.h"
@@ -242,7 +244,7 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   TMemTable *sem = FUserObj->Sem();
   if (!MemStruct) {
     if (Col == 0)
-      return sem->ColCapt(d + 1);
+      return Caption(d + 1);
     // An object gone since (deleted, undone) shows no values.
     return sem->IndexOf(FID) >= 0 ? sem->Get(d + 1, FID, -1) : QString();
   }
@@ -252,10 +254,8 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   const int c = f.isEmpty() ? 0 : sem->ColID(f);
   if (c == 0)
     return Col == 0 ? StructText(StructHint, d) : OnGetText(f, FUserObj);
-  if (Col == 0) {
-    const QString capt = sem->ColCapt(c);
-    return capt.isEmpty() ? sem->ColName(c) : capt;
-  }
+  if (Col == 0)
+    return Caption(c);
   const QString t = OnGetText(f, FUserObj);
   const QString type = sem->GetType(c);
   if (type == QLatin1String("D"))
@@ -268,6 +268,15 @@ QString TPropTreeCore::RowText(int d, int Col) const {
     return lines.size() > 1 ? name + QStringLiteral("...") : name;
   }
   return FirstLineShown(t);
+}
+
+QString TPropTreeCore::Caption(int Col) const {
+  // The unit the value is given in is said beside its caption, for this object.
+  if (Render)
+    return LayerColumnCaption(*Render, FUserObj, Col, FID);
+  TMemTable *sem = FUserObj->Sem();
+  const QString capt = sem->ColCapt(Col);
+  return capt.isEmpty() ? sem->ColName(Col) : capt;
 }
 
 QString TPropTreeCore::Hint(const TSubTree *Node, int Pos) const {

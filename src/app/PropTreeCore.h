@@ -171,6 +171,9 @@ public:
   bool UseSeconds() const;
 
 protected:
+  // The caption of the shown layer's column Col, with the unit of its value.
+  QString Caption(int Col) const;
+
   VGLayer *FUserObj = nullptr;
   qint64 FID = -1;
 };

@@ -1,5 +1,7 @@
 #include "app/SemViewCore.h"
 
+#include "app/ColumnUnits.h"
+
 #include "app/SelectionCommands.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -143,7 +145,12 @@ QString TSemViewCore::FirstLine(const QString &Text) {
 }
 
 QString TSemViewCore::HeaderText(int GridCol) const {
-  return GridCol == 0 ? QStringLiteral("№ п/п") : Table()->ColCapt(TableCol(GridCol));
+  return GridCol == 0 ? QStringLiteral("№ п/п") : ColumnCaption(TableCol(GridCol));
+}
+
+QString TSemViewCore::ColumnCaption(int Col) const {
+  // Each column says the unit its values are given in.
+  return FRender && FLayer ? LayerColumnCaption(*FRender, FLayer, Col) : Table()->ColCapt(Col);
 }
 
 QString TSemViewCore::CellText(int GridRow, int GridCol) const {

@@ -108,6 +108,8 @@ public:
   static QString FirstLine(const QString &Text);
   QString CellText(int GridRow, int GridCol) const;
   QString HeaderText(int GridCol) const;
+  // The caption of table column Col with the unit of its values.
+  QString ColumnCaption(int Col) const;
   QString StatusText() const;
 
   // Header click on grid column c: column 0 puts the selected rows first,

@@ -13,7 +13,7 @@ TEST(FlowUnits, EveryEngineWordKnowsItsSystemAndSize) {
       {"CFS", true, 0.0283168466}, {"gpm", true, 6.30901964e-5}, {"MGD", true, 0.0438126364},
       {"IMGD", true, 0.0526167824}, {"AFD", true, 0.0142764102}, {"LPS", false, 1e-3},
       {"LPM", false, 1.66666667e-5}, {"MLD", false, 0.0115740741}, {"CMH", false, 2.77777778e-4},
-      {"CMD", false, 1.15740741e-5}, {"furlongs", false, 2.77777778e-4}, // unknown: the program's CMH
+      {"CMD", false, 1.15740741e-5}, {"CMS", false, 1.0}, {"furlongs", false, 2.77777778e-4}, // unknown: the program's CMH
   };
   for (const auto &c : cases) {
     const TFlowUnits u = FlowUnitsOf(QString::fromLatin1(c.Word));

@@ -565,8 +565,11 @@ TEST_F(ObjectChart, OneRowPerRecordWithEightDecimals) {
   O.BuildObjectChart(Junc, QStringLiteral("ResPress"), J1);
   ASSERT_EQ(Charts.size(), 1u);
   const TChart &c = Charts[0];
-  EXPECT_EQ(c.Table, (QStringList{"Time=Время\tResPress", "0\t35.00000000", "1\t30.50000000", "2\t25.00000000"}));
-  EXPECT_EQ(c.Params, (QStringList{"StartDay=45366", "StartSec=7200", "TimeStep=3600", "Type ExactVal=TPointSeries"}));
+  // The series and the value axis say the unit: metres of a model in the program's CMH.
+  EXPECT_EQ(c.Table, (QStringList{"Time=Время\tResPress=Давление, м", "0\t35.00000000", "1\t30.50000000",
+                                  "2\t25.00000000"}));
+  EXPECT_EQ(c.Params, (QStringList{"StartDay=45366", "StartSec=7200", "TimeStep=3600", "Type ExactVal=TPointSeries",
+                                   "AxisYTitle=м"}));
   EXPECT_EQ(c.Title, QStringLiteral("Узлы Узел 1"));
   EXPECT_EQ(c.Layer, Junc);
   EXPECT_EQ(c.ID, J1);

@@ -181,6 +181,8 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
     xAxis = cat;
   }
   auto *yAxis = new QValueAxis;
+  xAxis->setTitleText(FData.XTitle);
+  yAxis->setTitleText(FData.YTitle);
   FChart->addAxis(xAxis, Qt::AlignBottom);
   FChart->addAxis(yAxis, Qt::AlignLeft);
   for (QAbstractSeries *s : FChart->series()) {

@@ -67,6 +67,8 @@ TfrmSCADA::TfrmSCADA(QWidget *Parent) : QWidget(Parent) {
   LabelAxis = new QCategoryAxis;
   LabelAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   LabelAxis->setVisible(false);
+  for (QAbstractAxis *a : std::initializer_list<QAbstractAxis *>{TimeAxis, LabelAxis})
+    a->setTitleText(QStringLiteral("Время"));
   FChart->addAxis(TimeAxis, Qt::AlignBottom);
   FChart->addAxis(LabelAxis, Qt::AlignBottom);
   FChart->addAxis(FValues, Qt::AlignLeft);
@@ -171,6 +173,8 @@ void TfrmSCADA::PlaceLabels(int Width) {
     last = FChartX[i];
   }
 }
+
+void TfrmSCADA::SetValueUnit(const QString &Unit) { FValues->setTitleText(Unit); }
 
 void TfrmSCADA::miCopyAsTableClick() { QGuiApplication::clipboard()->setText(ScadaCopyText(FPoints)); }
 

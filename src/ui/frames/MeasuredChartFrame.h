@@ -31,6 +31,8 @@ public:
   // Answers false, as callers ignore it.
   bool Init(TDataManager *Data, int DevNo, double MinMoment, double MaxMoment);
   void miCopyAsTableClick();
+  // The unit of the measured values, the title of the value axis.
+  void SetValueUnit(const QString &Unit);
   // The mouse at Pos of the chart view's pixels.
   void ChartMouseMove(QPoint Pos);
   // The hint the last mouse move showed ("" for none).

@@ -200,7 +200,7 @@ int TfmSemView::FitWidth(int Col) const {
   TMemTable *t = Core.Table();
   if (!t)
     return TSemViewCore::ShownWidth;
-  int w = StringGrid->horizontalHeader()->fontMetrics().horizontalAdvance(t->ColCapt(Col)) + 2 * kMargin;
+  int w = StringGrid->horizontalHeader()->fontMetrics().horizontalAdvance(Core.ColumnCaption(Col)) + 2 * kMargin;
   const QFontMetrics cells = StringGrid->fontMetrics();
   for (int r = 0; r < t->Count() && r < kRows; ++r)
     w = std::max(w, cells.horizontalAdvance(TSemViewCore::FirstLine(Core.DisplayText(Col, t->GetKey(r)))) + kMargin);

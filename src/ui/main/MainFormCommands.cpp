@@ -3,6 +3,7 @@
 // enabling rules of every command look at.
 #include "ui/main/MainForm.h"
 
+#include "app/ColumnUnits.h"
 #include "app/LayerCommands.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -151,5 +152,6 @@ void TMainForm::GraphActionExecute() {
   layout->setContentsMargins(0, 0, 0, 0);
   auto *frame = new TfrmSCADA(sheet);
   layout->addWidget(frame);
+  frame->SetValueUnit(LayerColumnUnit(*Render(), dev, dev->Sem()->ColID(QStringLiteral("DevValue")), dev->CurrentID));
   frame->Init(data, no, from, to);
 }
