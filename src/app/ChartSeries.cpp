@@ -207,3 +207,10 @@ int LabelStride(const std::vector<double> &Xs, double PixelsPerUnit, double Widt
   }
   return k;
 }
+
+bool LabelsFitAxis(size_t Count, double Widest, double AxisWidth) {
+  // The share is taken over one slot more than there are labels, and a label
+  // keeps a padding of 4 pixels either side within it.
+  constexpr double kPadding = 2 * 4; // pixels
+  return Count <= 1 || double(Count + 1) * (Widest + kPadding) <= AxisWidth;
+}

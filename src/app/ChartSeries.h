@@ -77,3 +77,7 @@ TColor ChartColor(int Index);
 // 3, 4, 6, 8, 12, 24, 48, ... that leaves Gap pixels at least between the
 // labels shown, so that none is cut.
 int LabelStride(const std::vector<double> &Xs, double PixelsPerUnit, double Width, double Gap);
+// Whether Count labels, the widest Widest pixels, are shown whole on an axis
+// AxisWidth pixels long: the chart gives each label at most an even share of
+// the axis, less its padding, and cuts a longer one to "...".
+bool LabelsFitAxis(size_t Count, double Widest, double AxisWidth);

@@ -235,7 +235,19 @@ QString TPropTreeCore::CellText(const TSubTree *Node, int Pos, int Col) const {
       t = MemStruct->ColCapt(Col);
     return t;
   }
-  return RowText(int(Node->GetData(Pos)), Col);
+  const int row = int(Node->GetData(Pos));
+  return Col == 0 ? RowText(row, Col) : ShownValue(row, Col);
+}
+
+QString TPropTreeCore::ShownValue(int Row, int Col) const {
+  // A number is shown with the unit it is given in; the editor starts from
+  // the bare text (RowText), so what is typed stays a number.
+  const QString Text = RowText(Row, Col);
+  double v = 0;
+  if (!Render || !FUserObj || !TryStrToFloat(Text, v))
+    return Text;
+  const QString unit = LayerColumnUnit(*Render, FUserObj, LayerColumn(Row, Col), FID);
+  return unit.isEmpty() ? Text : Text + QLatin1Char(' ') + unit;
 }
 
 QString TPropTreeCore::RowText(int d, int Col) const {
@@ -244,7 +256,7 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   TMemTable *sem = FUserObj->Sem();
   if (!MemStruct) {
     if (Col == 0)
-      return Caption(d + 1);
+      return sem->ColCapt(d + 1);
     // An object gone since (deleted, undone) shows no values.
     return sem->IndexOf(FID) >= 0 ? sem->Get(d + 1, FID, -1) : QString();
   }
@@ -254,8 +266,10 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   const int c = f.isEmpty() ? 0 : sem->ColID(f);
   if (c == 0)
     return Col == 0 ? StructText(StructHint, d) : OnGetText(f, FUserObj);
-  if (Col == 0)
-    return Caption(c);
+  if (Col == 0) {
+    const QString capt = sem->ColCapt(c);
+    return capt.isEmpty() ? sem->ColName(c) : capt;
+  }
   const QString t = OnGetText(f, FUserObj);
   const QString type = sem->GetType(c);
   if (type == QLatin1String("D"))
@@ -268,15 +282,6 @@ QString TPropTreeCore::RowText(int d, int Col) const {
     return lines.size() > 1 ? name + QStringLiteral("...") : name;
   }
   return FirstLineShown(t);
-}
-
-QString TPropTreeCore::Caption(int Col) const {
-  // The unit the value is given in is said beside its caption, for this object.
-  if (Render)
-    return LayerColumnCaption(*Render, FUserObj, Col, FID);
-  TMemTable *sem = FUserObj->Sem();
-  const QString capt = sem->ColCapt(Col);
-  return capt.isEmpty() ? sem->ColName(Col) : capt;
 }
 
 QString TPropTreeCore::Hint(const TSubTree *Node, int Pos) const {

@@ -124,7 +124,11 @@ public:
 
   // ---- what the tree grid asks; Node null is the header line ----
   int ColCnt(const TSubTree *Node, int Pos) const;
+  // Value cells show ShownValue.
   QString CellText(const TSubTree *Node, int Pos, int Col) const;
+  // What value cell Col (>= 1) of structure row Row shows: RowText, a number
+  // followed by the unit its column is given in for the shown object.
+  QString ShownValue(int Row, int Col) const;
   // The text of a line of structure row (or column position) Row.
   QString RowText(int Row, int Col) const;
   QString Hint(const TSubTree *Node, int Pos) const;
@@ -171,9 +175,6 @@ public:
   bool UseSeconds() const;
 
 protected:
-  // The caption of the shown layer's column Col, with the unit of its value.
-  QString Caption(int Col) const;
-
   VGLayer *FUserObj = nullptr;
   qint64 FID = -1;
 };

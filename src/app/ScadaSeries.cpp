@@ -1,11 +1,20 @@
 #include "app/ScadaSeries.h"
 
+#include "app/ChartSeries.h"
+
 #include "core/DateTimeFormat.h"
 #include "core/Numbers.h"
 #include "core/FloatList.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A label "hh:mm", or one with the date before it at the first point of a day.
+bool Dated(const TScadaSeries &S, size_t I) { return S.Labels[I].size() > 5; }
+
+} // namespace
 
 TScadaSeries ScadaSeries(const TFloatList &Values) {
   TScadaSeries s;
@@ -78,7 +87,7 @@ std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vect
 
 std::vector<size_t> ScadaLabelPicks(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
                                     double LongWidth, double Gap) {
-  const auto dated = [&S](size_t I) { return S.Labels[I].size() > 5; };  // "hh:mm" or with the date before it
+  const auto dated = [&S](size_t I) { return Dated(S, I); };
   const auto left = [&](size_t I) { return Px[I] - (dated(I) ? LongWidth : ShortWidth) / 2; };
   const auto right = [&](size_t I) { return Px[I] + (dated(I) ? LongWidth : ShortWidth) / 2; };
   std::vector<size_t> kept;
@@ -90,4 +99,19 @@ std::vector<size_t> ScadaLabelPicks(const std::vector<double> &Px, const TScadaS
     if (kept.empty() || left(i) >= right(kept.back()) + Gap) kept.push_back(i);
   }
   return kept;
+}
+
+std::vector<size_t> ScadaAxisLabels(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
+                                    double LongWidth, double Gap, double AxisWidth) {
+  double gap = Gap;
+  for (int round = 0; round < 64; ++round) {
+    std::vector<size_t> picks = ScadaLabelPicks(Px, S, ShortWidth, LongWidth, gap);
+    double widest = 0;
+    for (size_t i : picks)
+      widest = std::max(widest, Dated(S, i) ? LongWidth : ShortWidth);
+    if (LabelsFitAxis(picks.size(), widest, AxisWidth))
+      return picks;
+    gap = gap * 1.25 + ShortWidth / 4;
+  }
+  return {};
 }

@@ -40,5 +40,10 @@ std::vector<QPointF> ScadaEnvelope(const std::vector<double> &X, const std::vect
 // shows its date. The indices of the labels kept, ascending.
 std::vector<size_t> ScadaLabelPicks(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
                                     double LongWidth, double Gap);
+// The labels of ScadaLabelPicks thinned further until the axis, AxisWidth
+// pixels long, shows each of them whole (LabelsFitAxis): time-only labels are
+// then spaced as widely as they must, dated ones keeping their place.
+std::vector<size_t> ScadaAxisLabels(const std::vector<double> &Px, const TScadaSeries &S, double ShortWidth,
+                                    double LongWidth, double Gap, double AxisWidth);
 // The hint of a point: its date and time, a line break, the value with two decimals.
 QString ScadaHintText(double Moment, double Value);

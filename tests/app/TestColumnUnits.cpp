@@ -3,6 +3,7 @@
 // row to row.
 
 #include "app/ColumnUnits.h"
+#include "app/SemViewCore.h"
 
 #include "../inp/InpTestKit.h"
 
@@ -123,6 +124,15 @@ TEST(ColumnUnits, TheModelsOptionsAndTheObjectChooseTheUnit) {
   EXPECT_EQ(LayerColumnCaption(m, pipe, ColOf(pipe, "Diameter")), QStringLiteral("Диаметр, дюйм"));
   EXPECT_EQ(LayerColumnUnit(m, pipe, ColOf(pipe, "Roughness")), QStringLiteral("0.001 фут"));
   EXPECT_EQ(LayerColumnCaption(m, junc, ColOf(junc, "Name")), QStringLiteral("Название"));
+  // The attribute table's headings say the same.
+  TSemViewCore table;
+  table.Init(junc, false, &m);
+  table.ShowAll();
+  QStringList headings;
+  for (int g = 1; g < table.GridColCount(); ++g)
+    headings << table.HeaderText(g);
+  EXPECT_TRUE(headings.contains(QStringLiteral("Отметка, фут"))) << headings.join(" | ").toStdString();
+  EXPECT_TRUE(headings.contains(QStringLiteral("Потребление, галлон/мин"))) << headings.join(" | ").toStdString();
 
   // A valve's setting: pressure, flow or a coefficient by its type (ids of Settings:VType).
   const qint64 v = valve->NewGeom(TGeometry(TFPoint{0, 0}));

@@ -1,4 +1,5 @@
 #include "app/ScadaSeries.h"
+#include "app/ChartSeries.h"
 
 #include "core/Numbers.h"
 #include "core/FloatList.h"
@@ -92,4 +93,32 @@ TEST(ScadaSeries, AxisLabelsStayApartAndADateDisplacesTimesBeforeIt) {
     s.Labels = c.Labels;
     EXPECT_EQ(ScadaLabelPicks(c.Px, s, 40, 100, 10), c.Want) << c.What;
   }
+}
+
+// The axis gives each label an even share of its length: a day of hourly
+// points on a narrow axis keeps its dated first label whole by showing fewer
+// times, while a wide one shows them all.
+TEST(ScadaSeries, AxisLabelsAreFewEnoughForEachToKeepItsShareWhole) {
+  TScadaSeries s;
+  std::vector<double> px;
+  for (int h = 0; h < 24; ++h) {
+    s.Labels.push_back(h == 0 ? QStringLiteral("2024.03.11 00:00") : QStringLiteral("%1:00").arg(h, 2, 10, QChar('0')));
+    px.push_back(20 * h);  // 20 px an hour
+  }
+  const struct {
+    double AxisWidth;
+    size_t Count;  // labels kept
+  } cases[] = {{480, 3}, {4800, 8}, {120, 1}};
+  for (const auto &c : cases) {
+    const std::vector<size_t> picks = ScadaAxisLabels(px, s, 40, 110, 10, c.AxisWidth);
+    SCOPED_TRACE(c.AxisWidth);
+    ASSERT_FALSE(picks.empty());
+    EXPECT_EQ(picks.front(), 0u); // the date stays
+    EXPECT_EQ(picks.size(), c.Count);
+    EXPECT_TRUE(LabelsFitAxis(picks.size(), 110, c.AxisWidth));
+    // never more than the pixels between them allow either
+    for (size_t i = 1; i < picks.size(); ++i)
+      EXPECT_GE(px[picks[i]] - px[picks[i - 1]], (i == 1 ? 75 : 40) + 10);
+  }
+  EXPECT_FALSE(LabelsFitAxis(8, 110, 480));
 }

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QTimer>
@@ -75,6 +76,12 @@ TfrmChart::TfrmChart(QWidget *Parent) : QWidget(Parent) {
           [this](const QPoint &P) { PopupMenu->popup(Chart->viewport()->mapToGlobal(P)); });
   connect(RefreshButton, &QToolButton::clicked, this, [this] { RefreshButtonClick(); });
   connect(FieldsListCheckBox, &QListWidget::itemChanged, this, [this] { FieldsListCheckBoxClick(); });
+  // The hours thin out by the plot's width, known once the chart has laid
+  // itself out after a change of size or of its axes.
+  connect(FChart, &QChart::plotAreaChanged, this, [this](const QRectF &Area) {
+    if (int(Area.width()) != FLabelledWidth)
+      LayOutLabels();
+  });
 }
 
 void TfrmChart::SetTitle(const QString &Title) { FChart->setTitle(Title); }
@@ -217,7 +224,12 @@ void TfrmChart::LayOutLabels() {
       widest = std::max(widest, metrics.horizontalAdvance(line));
     xs.push_back(x);
   }
-  const int stride = LabelStride(xs, width / range, widest, metrics.height() / 2);
+  int stride = LabelStride(xs, width / range, widest, metrics.height() / 2);
+  // Every label of the axis, shown or not, takes a share of its length:
+  // fewer still when their shares would cut them.
+  while (stride < int(FAxisLabels.size()) && !LabelsFitAxis((FAxisLabels.size() + stride - 1) / stride, widest, width))
+    stride *= 2;
+  FLabelledWidth = int(width);
   // The axis is made anew, keeping its range. Its labels must differ, yet a
   // time of day comes again after midnight: a repeat gets zero-width spaces.
   const qreal lo = cat->min(), hi = cat->max();
@@ -365,6 +377,13 @@ void TfrmChart::SetObjLayer(VGLayer *Value) {
       item->setCheckState(Qt::Unchecked);
     }
   FieldsListCheckBox->show();
+  // The list as wide as its captions, within a third of the tab (a tab not
+  // laid out yet has no width of its own): the chart keeps the rest.
+  const int most = Splitter->isVisible() ? Splitter->width() / 3 : 260;
+  const int list = std::min(FieldsListCheckBox->sizeHintForColumn(0) + 2 * FieldsListCheckBox->frameWidth() +
+                                FieldsListCheckBox->verticalScrollBar()->sizeHint().width() + 8,
+                            most);
+  Splitter->setSizes({std::max(Splitter->width() - list, 2 * list), list});
 }
 
 void TfrmChart::SetObjFields(const QString &Value) {

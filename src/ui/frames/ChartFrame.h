@@ -88,6 +88,7 @@ public:
 
 private:
   std::vector<std::pair<double, QString>> FAxisLabels; // every label of the X axis, rising
+  int FLabelledWidth = -1; // the plot width the labels were thinned for
 
   QChart *FChart = nullptr;
   TStringList FTable;

@@ -161,7 +161,7 @@ void TfrmSCADA::PlaceLabels(int Width) {
   LabelAxis->setStartValue(x0);
   std::vector<double> px(FChartX.size());
   for (size_t i = 0; i < px.size(); ++i) px[i] = (FChartX[i] - x0) / (x1 - x0) * Width;
-  const std::vector<size_t> picks = ScadaLabelPicks(px, FPoints, shortWidth, longWidth, LabelGap);
+  const std::vector<size_t> picks = ScadaAxisLabels(px, FPoints, shortWidth, longWidth, LabelGap, Width);
   // The axis wants distinct labels on rising values: a repeated label gets
   // invisible blanks, and a point the clock change put back gets none.
   QHash<QString, int> seen;

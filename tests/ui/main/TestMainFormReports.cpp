@@ -19,10 +19,17 @@
 #include "ui/main/MainActions.h"
 #include "ui/map/MapFrame.h"
 #include "ui/frames/BalanceReport.h"
+#include "ui/frames/ChartFrame.h"
+#include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/MeasuredChartFrame.h"
 #include "ui/frames/TimeBar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsTextItem>
+#include <QValueAxis>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineSeries>
@@ -47,6 +54,20 @@ qint64 Named(VGLayer *L, const QString &Name) {
 
 void Put(VGLayer *L, qint64 ID, const char *Col, const QString &V) {
   ASSERT_TRUE(L->Sem()->Put(L->Sem()->ColID(QLatin1String(Col)), ID, V, 0)) << Col;
+}
+
+// The texts a chart view shows: titles, legend and axis labels.
+QStringList ShownTexts(QChartView *View) {
+  QStringList shown;
+  for (QGraphicsItem *item : View->scene()->items())
+    if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+      shown << text->toPlainText();
+  return shown;
+}
+
+// No label is cut to "...".
+bool NoneCut(const QStringList &Texts) {
+  return Texts.filter(QStringLiteral("...")).isEmpty() && Texts.filter(QString(QChar(0x2026))).isEmpty();
 }
 
 class MainFormReports : public MainFormTest {
@@ -234,6 +255,22 @@ TEST_F(MainFormReports, Net2MeetsItsReferenceInTheCalibrationReportsOnTheBoardAn
     EXPECT_TRUE(label.startsWith("Q-1\r\n")) << label.toStdString();
     EXPECT_TRUE(label.contains(QStringLiteral("р ~ "))) << p << ": " << label.toStdString();
   }
+  // The device's chart: its values in the unit of the flow it measures.
+  Form->Calendar->SetDate(int(day));
+  Form->Render()->CurrentLayer = dev;
+  dev->CurrentID = device;
+  ASSERT_NO_FATAL_FAILURE(Trigger("GraphAction"));
+  auto *series = Form->pcCenter->currentWidget()->findChild<TfrmSCADA *>();
+  ASSERT_NE(series, nullptr) << Prompts.Messages.join('\n').toStdString();
+  EXPECT_GT(series->Points().Count(), 10u);
+  EXPECT_EQ(series->Chart->chart()->axes(Qt::Vertical).first()->titleText(), QStringLiteral("галлон/мин"));
+  QCoreApplication::processEvents();
+  // The first label, the day's date and time, is whole like the others.
+  const QStringList shown = ShownTexts(series->Chart);
+  EXPECT_TRUE(NoneCut(shown)) << shown.join(' ').toStdString();
+  EXPECT_FALSE(shown.filter(QRegularExpression(QStringLiteral("\\d{4}.\\d\\d.\\d\\d \\d+:\\d\\d"))).isEmpty())
+      << shown.join(' ').toStdString();
+  SaveGrab(*Form->pcCenter, QStringLiteral("Net2DeviceChart")); // flows over a day, "галлон/мин" on the value axis
   Form->Context.DataManager->Close();
 
   // The balance: a point per record.
@@ -342,6 +379,54 @@ TEST_F(MainFormReports, TheBalanceIsAWaterReport) {
   EXPECT_TRUE(Form->Actions->Action("BalansReportAction")->isEnabled());
   // The self-tests run on any model, and without one.
   EXPECT_TRUE(Form->Actions->Action("TestNetworkAction")->isEnabled());
+}
+
+// Net3 counts in GPM: the property tree says feet and psi beside a
+// junction's values, and its pressure chart names its unit on the value axis
+// and writes its hours whole, as many as the width shows.
+TEST_F(MainFormReports, Net3SaysItsUnitsInTheTreeAndOnTheChartAxes) {
+  ASSERT_NO_FATAL_FAILURE(Open("Net3"));
+  ASSERT_NO_FATAL_FAILURE(RunToEnd());
+  VGLayer *junc = Layer("Junction");
+  const qint64 id = Named(junc, QStringLiteral("101"));
+  ASSERT_GE(id, 0);
+  Form->TimeBar->tbTimeBar->setValue(0);
+  ASSERT_TRUE(Form->ShowObjectProperties(junc, id));
+  TfrmTreePropEdit *tree = Form->frmTreePropEdit;
+  // Each number shows its unit; the editor starts from the bare number.
+  const struct {
+    const char *Field, *Shown;
+  } rows[] = {{"Elevation", "42 фут"}, {"Demand", "189.95 галлон/мин"}, {"Name", "101"}};
+  for (const auto &r : rows) {
+    const int row = PropertyTreeRow(*tree, QLatin1String(r.Field));
+    ASSERT_GE(row, 0) << r.Field;
+    EXPECT_EQ(tree->ShownValue(row, 1), QString::fromUtf8(r.Shown)) << r.Field;
+  }
+  EXPECT_EQ(tree->RowText(PropertyTreeRow(*tree, QStringLiteral("Elevation")), 1), QStringLiteral("42"));
+  // The pressure is the engine's psi (EPANET: 44.86 at 0:00).
+  const int press = PropertyTreeRow(*tree, QStringLiteral("ResPress"));
+  ASSERT_GE(press, 0);
+  EXPECT_NEAR(tree->RowText(press, 1).toDouble(), 44.86, 0.05);
+  EXPECT_TRUE(tree->ShownValue(press, 1).endsWith(QStringLiteral(" psi"))) << tree->ShownValue(press, 1).toStdString();
+  EXPECT_TRUE(tree->ShownValue(PropertyTreeRow(*tree, QStringLiteral("ResHead")), 1).endsWith(QStringLiteral(" фут")));
+
+  Form->ObjectCallbacks->BuildObjectChart(junc, QStringLiteral("ResPress"), id);
+  auto *chart = Form->pcCenter->currentWidget()->findChild<TfrmChart *>();
+  ASSERT_NE(chart, nullptr);
+  QCoreApplication::processEvents(); // the labels follow the laid-out width
+  QChart *c = chart->Chart->chart();
+  ASSERT_EQ(c->axes(Qt::Vertical).size(), 1);
+  EXPECT_EQ(c->axes(Qt::Vertical).first()->titleText(), QStringLiteral("psi"));
+  EXPECT_EQ(c->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Время"));
+  EXPECT_EQ(c->series().first()->name(), QStringLiteral("Расчетное давление, psi"));
+  // Every hour label drawn is whole ("h:00", none cut to "1..."), and the
+  // first hour among them.
+  const QStringList shown = ShownTexts(chart->Chart);
+  EXPECT_TRUE(NoneCut(shown)) << shown.join(' ').toStdString();
+  const QStringList hours = shown.filter(QRegularExpression(QStringLiteral("^\\d+:00\\x{200B}*$")));
+  EXPECT_GE(hours.size(), 4) << shown.join(' ').toStdString();
+  EXPECT_TRUE(hours.contains(QStringLiteral("0:00"))) << shown.join(' ').toStdString();
+  SaveGrab(*Form, QStringLiteral("Net3UnitsTreeAndChart")); // "psi" on the value axis, whole hours, "фут" in the tree
 }
 
 } // namespace
