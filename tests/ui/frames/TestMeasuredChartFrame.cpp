@@ -47,6 +47,7 @@ protected:
     std::sort(found.begin(), found.end(), [](auto &A, auto &B) { return A.first < B.first; });
     QStringList texts;
     for (auto &f : found) texts << f.second;
+    texts.removeAll(Frame.LabelAxis->titleText());  // the axis's title under its labels
     return texts;
   }
   static double At(int DayOffset, int H, int M) {
