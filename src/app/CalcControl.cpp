@@ -1,6 +1,7 @@
 #include "app/CalcControl.h"
 
 #include "app/MainContext.h"
+#include "app/ResultThemeShow.h"
 #include "app/ResultsFiles.h"
 #include "calc/CalcLog.h"
 #include "calc/HeatCalc.h"
@@ -471,6 +472,13 @@ void TCalcControl::Finished(TCalcThread *Run, const QString &Text, bool (TResult
   const bool failed = Run && Run->Failed && !Run->StopReq;
   if (!failed)
     LogSummary(Text);
+  // The first results of an opened project show on the map without any
+  // setting by hand; the layers the user coloured keep their colours.
+  if (!failed && FCtx.RunDataCount > 0 && !FCtx.ResultThemeShown && Render()) {
+    FCtx.ResultThemeShown = true;
+    if (!ShowResultTheme(*Render()).isEmpty() && View.LayersChanged)
+      View.LayersChanged();
+  }
   ShowEngineLog(LogCaption, true);
   if (failed)
     TellFailure(QStringLiteral("Расчет прерван ошибкой"));

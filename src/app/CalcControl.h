@@ -84,6 +84,8 @@ struct TCalcView {
   std::function<void(int Interval)> SetRecalcInterval;
   // The periodic recalculation armed with Interval milliseconds.
   std::function<void(int Interval)> ArmRecalc;
+  // Layers were coloured and legends added after a run: the layer tree follows.
+  std::function<void()> LayersChanged;
 };
 
 // Opens Path for reading and writing, takes its advisory lock and empties it:

@@ -1,6 +1,7 @@
 #include "app/EditCommands.h"
 
 #include "app/ActionList.h"
+#include "app/LayerLegends.h"
 #include "app/ReportTabs.h"
 #include "calc/HeatStartState.h"
 #include "calc/SewageStartDepths.h"
@@ -10,9 +11,7 @@
 #include "core/UndoTransaction.h"
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
-#include "geo/ColorLegend.h"
 #include "geo/VectorLayer.h"
-#include "geo/WidthLegend.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "tools/AffineTransforms.h"
@@ -106,38 +105,7 @@ void TEditCommands::GeneralActionExecute() {
 
 void TEditCommands::ShowLayerLegendActionExecute() {
   auto *layer = dynamic_cast<VGLayer *>(FMap.Render.CurrentLayer);
-  if (!layer || dynamic_cast<TVGColorLegend *>(layer))
-    return;
-  TMemTable &sem = *layer->Sem();
-  const auto numeric = [&sem](const QString &Field) {
-    const int col = Field.isEmpty() ? 0 : sem.ColID(Field);
-    sem.LastErr.clear();
-    return col > 0 && sem.IsNum(col);
-  };
-  bool added = false;
-  // An existing legend is only shown again; a missing one is made.
-  const auto show = [&](QChar Kind, const QString &Suffix, auto Make) {
-    const QString name = QStringLiteral("Legend") + QChar(0x08) + Kind + layer->Name;
-    if (VGLayer *legend = FMap.Render.GetLayer(name)) {
-      legend->Visible = true;
-      legend->NeedToRepaint = true;
-      return;
-    }
-    std::unique_ptr<VGLayer> legend = Make(name + QLatin1Char('=') + layer->Caption + Suffix);
-    legend->Visible = true;
-    legend->NeedToRepaint = true;
-    if (FMap.Render.Add(legend.get())) {
-      legend.release();
-      added = true;
-    }
-  };
-  if (layer->Gradient.TableSize() > 0 && numeric(layer->ColorField))
-    show(QLatin1Char('C'), QStringLiteral(" цвет"),
-         [](const QString &Text) { return std::make_unique<TVGColorLegend>(Text); });
-  if (layer->FWidthSize.Count() > 0 && numeric(layer->WidthField))
-    show(QLatin1Char('D'), QStringLiteral(" ширина"),
-         [](const QString &Text) { return std::make_unique<TVGDrawLegend>(Text); });
-  if (added)
+  if (layer && ShowLayerLegends(FMap.Render, *layer).Added > 0)
     Sync();
 }
 

@@ -41,6 +41,8 @@ struct TMainContext {
          RunPipeVirt = 0, RunPump = 0;
   TIntList NodeList, RevNodeList, LinkList, RevLinkList;
   double FLastCalcMoment = 0;
+  // The first run since the project opened has shown the result theme.
+  bool ResultThemeShown = false;
   std::unique_ptr<QFile> ResFile, NextResFile;
   qint64 RunDataStartPos = 0;
   qint32 RunDataCount = 0;

@@ -392,6 +392,7 @@ void TProjectFiles::SetupLoadedModel(const QString &FileName) {
   if (Hooks.ShowDeviceButtons)
     Hooks.ShowDeviceButtons(DeviceButtonsOf(FModel, Kind()));
   FContext.FLastCalcMoment = 0; // the results of the project before are no measure
+  FContext.ResultThemeShown = false;
   OpenResults(FileName);
 }
 

@@ -1,5 +1,8 @@
 #include "app/ViewsThemes.h"
 
+#include "app/FlowUnits.h"
+#include "app/ResultThemeShow.h"
+
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
@@ -124,6 +127,7 @@ void TViewsThemes::RestoreThemes(VGLayer *Layer, qint64 ID) {
     TStringList names, settings;
     names.SetText(Layer->Sem()->Get(nameCol, ID, -1));
     settings.SetText(Layer->Sem()->Get(textCol, ID, -1));
+    const TFlowUnits units = ModelFlowUnits(FModel);
     for (int i = 0; i < names.Count(); ++i) {
       VGLayerBase *l = nullptr;
       if (names[i].compare(current, Qt::CaseInsensitive) == 0 || !FModel.GetLayer(names[i], l) || !l)
@@ -132,6 +136,7 @@ void TViewsThemes::RestoreThemes(VGLayer *Layer, qint64 ID) {
         throw ERvError(QStringLiteral("Нет настроек слоя ") + names[i]);
       TStringList lines;
       lines.SetText(settings[i].replace(Sep, CrLf));
+      ScaleToModelUnits(lines, units);
       l->ImportSettings(lines);
       l->NeedToRepaint = true;
     }

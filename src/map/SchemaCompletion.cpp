@@ -5,6 +5,7 @@
 
 #include "map/MapModel.h"
 #include "map/MapModelPrivate.h"
+#include "map/ResultThemes.h"
 
 #include "core/MappedLines.h"
 #include "core/TextCodec.h"
@@ -49,6 +50,8 @@ void TAlphaRender::CompleteSchema(const QString &RelPath, TIntList &AddrMap, qin
     CompleteSewageModel(RelPath, AddrMap, FileVersion);
   else
     return;
+  // Colours for the first run's results, where the project has no theme of that name.
+  AddResultTheme(*this);
   // The kinds' steps link new columns to tables that older files may lack
   // (devices, patterns, enumerations). Such a link would refuse the whole
   // file, so a new column keeps its values without it and an old column

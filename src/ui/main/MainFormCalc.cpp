@@ -58,6 +58,7 @@ void TMainForm::BuildCalc() {
       FTime->Reset();
   };
   v.TimeBarChange = [this] { frmTreePropEdittbTimeBarChange(nullptr); };
+  v.LayersChanged = [this] { SyncLayerList(); };
   // Water runs repeated from a new start; opening a project stops them.
   Recalc = std::make_unique<TPeriodicRecalc>(Context, *Results, *Calc);
 }
