@@ -83,6 +83,8 @@ protected:
 private:
   // The pixels the captions of Node and its children need, from the paint box's left.
   int CaptionNeed(TSubTree *Node) const;
+  // The widest value text of columns 1 .. Cols of the tree, with its gaps.
+  int ValueNeed(TSubTree *Node, int Cols) const;
   // Runs a handler, showing any failure as this unit's assertion.
   void Guarded(int Line, const std::function<void()> &Body);
   // The structure row (data word) of the active line; -1 without a node.

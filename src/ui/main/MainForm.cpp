@@ -472,11 +472,12 @@ void TMainForm::closeEvent(QCloseEvent *Event) {
 }
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
-  // Until the user gives the right-hand panel a width: a quarter of the
-  // window, up to what the property captions need.
+  // Until the user gives the right-hand panel a width: two fifths of the
+  // window, up to what the property captions need; a quarter cut the
+  // captions and the return values of heat objects in a window of 1000.
   if (Event->type() == QEvent::Resize && Watched == pcRight->parentWidget()) {
     const int width = static_cast<QResizeEvent *>(Event)->size().width();
-    QTimer::singleShot(0, this, [this, width] { SetRightPanelWidth(std::min(kRightPanelWidth, width / 4)); });
+    QTimer::singleShot(0, this, [this, width] { SetRightPanelWidth(std::min(kRightPanelWidth, width * 2 / 5)); });
   }
   // The fit waits for the map's first real size, after the frame has taken it.
   if (FFitPending && Watched == Map->Image && Event->type() == QEvent::Resize)

@@ -58,7 +58,10 @@ protected:
   void ExpectThemeAfterRun(const QString &Project, int MinHues,
                            const QString &Shot) {
     ASSERT_EQ(Form->LoadModelFile(Project, true), QString());
-    QCoreApplication::processEvents();
+    // The panels take their widths and the map its first fit, as before any
+    // click of a user.
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     TAlphaRender &m = *Form->Render();
     const TResultTheme *theme = ResultThemeOf(m.ModelType);
     ASSERT_NE(theme, nullptr);
@@ -138,5 +141,7 @@ TEST_F(ResultThemeRuns, AFirstHeatRunShowsTheNetworkInTemperaturesAndLosses) {
   ASSERT_TRUE(QFile::copy(
       TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"), project));
   QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
+  // Its one pipe lies where the legends stand in a narrower map.
+  Form->resize(1400, 800);
   ExpectThemeAfterRun(project, 2, QStringLiteral("heat-theme"));
 }
