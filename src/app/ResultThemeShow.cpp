@@ -42,8 +42,7 @@ double Rounded(double V) {
 } // namespace
 
 void ScaleToModelUnits(TStringList &Lines, const TFlowUnits &Units) {
-  if (!Units.US ||
-      Lines.Values(QStringLiteral("ScaleUnits")) != QLatin1String("SI"))
+  if (!Units.US || Lines.Values(QStringLiteral("ScaleUnits")) != QLatin1String("SI"))
     return;
   const QString column = Lines.Values(QStringLiteral("ColorField"));
   double factor = 1;
@@ -61,26 +60,22 @@ void ScaleToModelUnits(TStringList &Lines, const TFlowUnits &Units) {
   TBGR24 color;
   for (int i = 0; metric.GetTable(i, value, color); ++i)
     own.Add(Rounded(value * factor), color);
-  Lines.SetValue(QStringLiteral("Gradient"),
-                 QString::fromLatin1(own.ExportHex()));
+  Lines.SetValue(QStringLiteral("Gradient"), QString::fromLatin1(own.ExportHex()));
   Lines.SetValue(QStringLiteral("ScaleUnits"), Units.Name);
 }
 
 QList<VGLayer *> ShowResultTheme(TAlphaRender &Model) {
   QList<VGLayer *> coloured;
   const TResultTheme *theme = ResultThemeOf(Model.ModelType);
-  VGLayer *themes = Model.GetLayer(QStringLiteral("Settings") + Sep +
-                                   QStringLiteral("LayerSettings"));
+  VGLayer *themes = Model.GetLayer(QStringLiteral("Settings") + Sep + QStringLiteral("LayerSettings"));
   if (!theme || !themes)
     return coloured;
   TMemTable *sem = themes->Sem();
-  const int nameCol = sem->ColID(QStringLiteral("Name")),
-            layersCol = sem->ColID(QStringLiteral("LayerName")),
+  const int nameCol = sem->ColID(QStringLiteral("Name")), layersCol = sem->ColID(QStringLiteral("LayerName")),
             textCol = sem->ColID(QStringLiteral("SettingsText"));
   sem->LastErr.clear();
   qint64 id = 0;
-  if (nameCol <= 0 || layersCol <= 0 || textCol <= 0 ||
-      !sem->Find(nameCol, theme->Name, id))
+  if (nameCol <= 0 || layersCol <= 0 || textCol <= 0 || !sem->Find(nameCol, theme->Name, id))
     return coloured;
   TStringList names, settings;
   names.SetText(sem->Get(layersCol, id, -1));
@@ -91,8 +86,7 @@ QList<VGLayer *> ShowResultTheme(TAlphaRender &Model) {
   for (int i = 0; i < names.Count() && i < settings.Count(); ++i) {
     VGLayer *layer = Model.GetLayer(names[i]);
     // A layer the user colours keeps the colours the user gave it.
-    if (!layer || !layer->ColorField.isEmpty() ||
-        dynamic_cast<TVGLegend *>(layer))
+    if (!layer || !layer->ColorField.isEmpty() || dynamic_cast<TVGLegend *>(layer))
       continue;
     TStringList theirs, ours;
     ours.SetText(QString(settings[i]).replace(Sep, QStringLiteral("\r\n")));
@@ -104,8 +98,7 @@ QList<VGLayer *> ShowResultTheme(TAlphaRender &Model) {
     layer->NeedToRepaint = true;
     coloured.append(layer);
     // Layers coloured alike (consumers and sources) share one legend.
-    const QString rule = layer->ColorField + QLatin1Char('=') +
-                         QString::fromLatin1(layer->Gradient.ExportHex());
+    const QString rule = layer->ColorField + QLatin1Char('=') + QString::fromLatin1(layer->Gradient.ExportHex());
     if (rules.contains(rule))
       continue;
     rules.append(rule);
@@ -114,13 +107,9 @@ QList<VGLayer *> ShowResultTheme(TAlphaRender &Model) {
       // A new legend goes below those shown; one the user placed stays put.
       if (shown.Added > 0) {
         legend->FontSize = QString::number(kLegendFontSize);
-        legend->Move(kLegendLeft - legend->GetRect().left(),
-                     legendTop - legend->GetRect().top());
+        legend->Move(kLegendLeft - legend->GetRect().left(), legendTop - legend->GetRect().top());
       }
-      legendTop =
-          std::max(legendTop, legend->GetRect().top() +
-                                  LegendHeight(layer->Gradient.TableSize()) +
-                                  kLegendGap);
+      legendTop = std::max(legendTop, legend->GetRect().top() + LegendHeight(layer->Gradient.TableSize()) + kLegendGap);
     }
   }
   return coloured;

@@ -12,80 +12,26 @@ using namespace MapModelPrivate;
 namespace {
 
 // Colours 0x00BBGGRR, from the colour of a low value to that of a high one.
-constexpr qint32 Blue = 0xFF0000, Cyan = 0xFFFF00, Green = 0x00C000,
-                 Yellow = 0x00FFFF, Orange = 0x0080FF, Red = 0x0000FF;
+constexpr qint32 Blue = 0xFF0000, Cyan = 0xFFFF00, Green = 0x00C000, Yellow = 0x00FFFF, Orange = 0x0080FF,
+                 Red = 0x0000FF;
 
 // Pressure in metres: red where the supply is short, blue where it is ample.
 // Velocity in m/s: blue where water stands, red where it rushes.
-const TResultTheme kWater{QStringLiteral("Давление и скорость"),
-                          {{"Junction",
-                            "ResPress",
-                            "-5",
-                            {{0, Red},
-                             {10, Orange},
-                             {20, Yellow},
-                             {30, Green},
-                             {45, Cyan},
-                             {60, Blue}}},
-                           {"Pipe",
-                            "ResSpeed",
-                            "-3",
-                            {{0, Blue},
-                             {0.3, Cyan},
-                             {0.6, Green},
-                             {1, Yellow},
-                             {1.5, Orange},
-                             {2, Red}}}}};
-// Depth of water in a manhole in metres; fill of a conduit as a fraction of
-// full.
-const TResultTheme kSewage{QStringLiteral("Глубина и наполнение"),
-                           {{"Junction",
-                             "ResDepth",
-                             "-5",
-                             {{0, Blue},
-                              {0.1, Cyan},
-                              {0.25, Green},
-                              {0.5, Yellow},
-                              {1, Orange},
-                              {2, Red}}},
-                            {"Pipe",
-                             "ResCapacity",
-                             "-3",
-                             {{0, Blue},
-                              {0.25, Cyan},
-                              {0.5, Green},
-                              {0.75, Yellow},
-                              {0.9, Orange},
-                              {1, Red}}}}};
+const TResultTheme kWater{
+    QStringLiteral("Давление и скорость"),
+    {{"Junction", "ResPress", "-5", {{0, Red}, {10, Orange}, {20, Yellow}, {30, Green}, {45, Cyan}, {60, Blue}}},
+     {"Pipe", "ResSpeed", "-3", {{0, Blue}, {0.3, Cyan}, {0.6, Green}, {1, Yellow}, {1.5, Orange}, {2, Red}}}}};
+// Depth of water in a manhole in metres; fill of a conduit as a fraction.
+const TResultTheme kSewage{
+    QStringLiteral("Глубина и наполнение"),
+    {{"Junction", "ResDepth", "-5", {{0, Blue}, {0.1, Cyan}, {0.25, Green}, {0.5, Yellow}, {1, Orange}, {2, Red}}},
+     {"Pipe", "ResCapacity", "-3", {{0, Blue}, {0.25, Cyan}, {0.5, Green}, {0.75, Yellow}, {0.9, Orange}, {1, Red}}}}};
 // Supply temperature in °C; heat loss of a pipe in W/m.
-const TResultTheme kHeat{QStringLiteral("Температура и теплопотери"),
-                         {{"Junction",
-                           "ResTemp",
-                           "-5",
-                           {{40, Blue},
-                            {60, Cyan},
-                            {70, Green},
-                            {90, Yellow},
-                            {110, Orange},
-                            {130, Red}}},
-                          {"Reservoir",
-                           "ResTemp",
-                           "-5",
-                           {{40, Blue},
-                            {60, Cyan},
-                            {70, Green},
-                            {90, Yellow},
-                            {110, Orange},
-                            {130, Red}}},
-                          {"Pipe",
-                           "ResHeatLoss",
-                           "-3",
-                           {{0, Blue},
-                            {20, Cyan},
-                            {40, Green},
-                            {60, Yellow},
-                            {100, Orange},
-                            {150, Red}}}}};
+const TResultTheme kHeat{
+    QStringLiteral("Температура и теплопотери"),
+    {{"Junction", "ResTemp", "-5", {{40, Blue}, {60, Cyan}, {70, Green}, {90, Yellow}, {110, Orange}, {130, Red}}},
+     {"Reservoir", "ResTemp", "-5", {{40, Blue}, {60, Cyan}, {70, Green}, {90, Yellow}, {110, Orange}, {130, Red}}},
+     {"Pipe", "ResHeatLoss", "-3", {{0, Blue}, {20, Cyan}, {40, Green}, {60, Yellow}, {100, Orange}, {150, Red}}}}};
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -105,15 +51,12 @@ QStringList ResultThemeLines(const TResultThemeLayer &Layer) {
   TGradient scale;
   for (const TResultThemeStop &s : Layer.Stops)
     scale.Add(s.Value, TBGR24::Create(s.Color));
-  return {QStringLiteral("Visible=-1"),
-          QStringLiteral("ColorField=") + QLatin1String(Layer.Column),
+  return {QStringLiteral("Visible=-1"), QStringLiteral("ColorField=") + QLatin1String(Layer.Column),
           QStringLiteral("Gradient=") + QString::fromLatin1(scale.ExportHex()),
-          QStringLiteral("PenWidth=") + QLatin1String(Layer.PenWidth),
-          QStringLiteral("ScaleUnits=SI")};
+          QStringLiteral("PenWidth=") + QLatin1String(Layer.PenWidth), QStringLiteral("ScaleUnits=SI")};
 }
 
-void ResultThemeCells(const TResultTheme &Theme, QString &LayerNames,
-                      QString &SettingsText) {
+void ResultThemeCells(const TResultTheme &Theme, QString &LayerNames, QString &SettingsText) {
   QStringList names, settings;
   for (const TResultThemeLayer &l : Theme.Layers) {
     names << Full("Model", l.Layer);
@@ -129,11 +72,9 @@ bool AddResultTheme(TAlphaRender &Model) {
   if (!theme || !themes)
     return false;
   TMemTable *sem = themes->Sem();
-  const int nameCol = ColOf(sem, "Name"), layersCol = ColOf(sem, "LayerName"),
-            textCol = ColOf(sem, "SettingsText");
+  const int nameCol = ColOf(sem, "Name"), layersCol = ColOf(sem, "LayerName"), textCol = ColOf(sem, "SettingsText");
   qint64 id = 0;
-  if (nameCol <= 0 || layersCol <= 0 || textCol <= 0 ||
-      sem->Find(nameCol, theme->Name, id))
+  if (nameCol <= 0 || layersCol <= 0 || textCol <= 0 || sem->Find(nameCol, theme->Name, id))
     return false;
   // Row 0 is the theme kept with the project; an empty table gets it first,
   // so that the result theme is listed and never taken for that one.

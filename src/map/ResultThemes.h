@@ -36,8 +36,7 @@ struct TResultTheme {
   std::vector<TResultThemeLayer> Layers;
 };
 
-// The result theme of a model kind ("Water", "Sewage", "Heat"); null for any
-// other.
+// The result theme of a model kind ("Water", "Sewage", "Heat"); null else.
 const TResultTheme *ResultThemeOf(const QString &ModelType);
 
 // The settings lines of one layer of a theme.
@@ -46,8 +45,7 @@ QStringList ResultThemeLines(const TResultThemeLayer &Layer);
 // The two cells of the theme row: full layer names one per line, and as many
 // settings texts with their line breaks turned into U+0008 (the form the
 // theme rows keep), each list ending in CR LF.
-void ResultThemeCells(const TResultTheme &Theme, QString &LayerNames,
-                      QString &SettingsText);
+void ResultThemeCells(const TResultTheme &Theme, QString &LayerNames, QString &SettingsText);
 
 // Adds the kind's result theme to Settings:LayerSettings unless a row of that
 // NAME is there already (a theme the user keeps under that name stays as it

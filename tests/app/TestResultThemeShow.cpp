@@ -18,9 +18,7 @@ using namespace ProjectTest;
 
 namespace {
 
-QString Layer(const char *Group, const char *Name) {
-  return QLatin1String(Group) + Sep + QLatin1String(Name);
-}
+QString Layer(const char *Group, const char *Name) { return QLatin1String(Group) + Sep + QLatin1String(Name); }
 
 double Stop(const VGLayer &L, int I) {
   double v = 0;
@@ -41,23 +39,18 @@ struct TWaterModel {
     Pipes = M.GetLayer(Layer("Model", "Pipe"));
     TMemTable *units = M.GetLayer(Layer("Settings", "VolUnit"))->Sem();
     qint64 row = 0;
-    EXPECT_TRUE(units->Find(units->ColID("Name"), QLatin1String(Units), row))
-        << Units;
+    EXPECT_TRUE(units->Find(units->ColID("Name"), QLatin1String(Units), row)) << Units;
     TMemTable *opt = M.GetLayer(Layer("Model", "Option"))->Sem();
     opt->Put(opt->ColID("VolUnit"), opt->GetKey(0), QString::number(row), 0);
   }
-  TVGLegend *Legend(VGLayer *Of) {
-    return dynamic_cast<TVGLegend *>(
-        M.GetLayer(Layer("Legend", "C") + Of->Name));
-  }
+  TVGLegend *Legend(VGLayer *Of) { return dynamic_cast<TVGLegend *>(M.GetLayer(Layer("Legend", "C") + Of->Name)); }
 };
 
 class ResultThemeShow : public THistoryFixture {};
 
 } // namespace
 
-TEST_F(ResultThemeShow,
-       OnlyLayersWithoutAColourRuleTakeTheThemeAndKeepTheirLabels) {
+TEST_F(ResultThemeShow, OnlyLayersWithoutAColourRuleTakeTheThemeAndKeepTheirLabels) {
   TWaterModel w;
   TAlphaRender &M = w.M;
   VGLayer *Junctions = w.Junctions, *Pipes = w.Pipes;
@@ -105,18 +98,15 @@ TEST_F(ResultThemeShow, ScalesAreInTheModelsUnitsAndLegendsDoNotOverlap) {
     EXPECT_NEAR(Stop(*Pipes, 2), c.Velocity06, 1e-9);
     ASSERT_NE(Legend(Junctions), nullptr);
     ASSERT_NE(Legend(Pipes), nullptr);
-    // Six stops and the two caption lines at the legend's 9 points take 146
-    // pixels.
-    EXPECT_GE(Legend(Pipes)->GetRect().top(),
-              Legend(Junctions)->GetRect().top() + 146);
+    // Six stops and two caption lines at the legend's 9 points: 146 pixels.
+    EXPECT_GE(Legend(Pipes)->GetRect().top(), Legend(Junctions)->GetRect().top() + 146);
 
     // Restored from "Темы" the theme comes in the same units; a theme of
     // the user's, saved in the model's units, comes back as it was saved.
     TViewsThemes views(M);
     VGLayer *themes = M.GetLayer(Layer("Settings", "LayerSettings"));
     qint64 id = 0;
-    ASSERT_TRUE(themes->Sem()->Find(themes->Sem()->ColID("Name"),
-                                    ResultThemeOf(M.ModelType)->Name, id));
+    ASSERT_TRUE(themes->Sem()->Find(themes->Sem()->ColID("Name"), ResultThemeOf(M.ModelType)->Name, id));
     Junctions->Gradient.Clear();
     views.RestoreThemes(themes, id);
     EXPECT_NEAR(Stop(*Junctions, 3), c.Pressure30, 1e-9);

@@ -26,10 +26,8 @@ TThemeRow ThemeRow(TAlphaRender &M) {
   for (int i = 0; i < s->Count(); ++i)
     if (s->Get(name, s->GetKey(i), -1) == theme->Name) {
       ++r.Rows;
-      r.Layers =
-          s->Get(s->ColID(QStringLiteral("LayerName")), s->GetKey(i), -1);
-      r.Settings =
-          s->Get(s->ColID(QStringLiteral("SettingsText")), s->GetKey(i), -1);
+      r.Layers = s->Get(s->ColID(QStringLiteral("LayerName")), s->GetKey(i), -1);
+      r.Settings = s->Get(s->ColID(QStringLiteral("SettingsText")), s->GetKey(i), -1);
     }
   return r;
 }
@@ -43,8 +41,7 @@ TEST_F(ResultThemes, TemplatesAndOlderProjectsOfEveryKindCarryTheirThemeOnce) {
       {TemplateLines("Empty.darOdizo"), "Water"},
       {TemplateLines("Empty.vavIruzoz"), "Sewage"},
       {TemplateLines("Empty.zidIrez"), "Heat"},
-      {FileLines(TestDataDir() + "/old_sewage_curve_editor.vavIruzoz"),
-       "Sewage"},
+      {FileLines(TestDataDir() + "/old_sewage_curve_editor.vavIruzoz"), "Sewage"},
       {FileLines(TestDataDir() + "/heat/HeatRun.zidIrez"), "Heat"}};
   for (const auto &[lines, kind] : files) {
     SCOPED_TRACE(std::to_string(&lines - &files[0].first));
@@ -63,8 +60,7 @@ TEST_F(ResultThemes, TemplatesAndOlderProjectsOfEveryKindCarryTheirThemeOnce) {
     for (const TResultThemeLayer &l : theme->Layers) {
       VGLayer *layer = m.GetLayer(Full("Model", l.Layer));
       ASSERT_NE(layer, nullptr) << l.Layer;
-      EXPECT_GT(layer->Sem()->ColID(QLatin1String(l.Column)), 0)
-          << l.Layer << " " << l.Column;
+      EXPECT_GT(layer->Sem()->ColID(QLatin1String(l.Column)), 0) << l.Layer << " " << l.Column;
     }
     // Listed among the themes, not taken for the one kept with the project.
     TMemTable *s = m.GetLayer(Full("Settings", "LayerSettings"))->Sem();
@@ -74,14 +70,11 @@ TEST_F(ResultThemes, TemplatesAndOlderProjectsOfEveryKindCarryTheirThemeOnce) {
 
 TEST_F(ResultThemes, AUsersOwnThemeOfThatNameStaysAsItWas) {
   TAlphaRender m;
-  ASSERT_EQ(Load(m, FileLines(TestDataDir() + "/heat/HeatRun.zidIrez")),
-            QString());
+  ASSERT_EQ(Load(m, FileLines(TestDataDir() + "/heat/HeatRun.zidIrez")), QString());
   TMemTable *s = m.GetLayer(Full("Settings", "LayerSettings"))->Sem();
   qint64 id = 0;
-  ASSERT_TRUE(s->Find(s->ColID(QStringLiteral("Name")),
-                      ResultThemeOf(m.ModelType)->Name, id));
-  const QString own = QStringLiteral("Visible=-1") + Sep +
-                      QStringLiteral("ColorField=Diameter") + Sep;
+  ASSERT_TRUE(s->Find(s->ColID(QStringLiteral("Name")), ResultThemeOf(m.ModelType)->Name, id));
+  const QString own = QStringLiteral("Visible=-1") + Sep + QStringLiteral("ColorField=Diameter") + Sep;
   s->Put(s->ColID(QStringLiteral("LayerName")), id, Full("Model", "Pipe"), 0);
   s->Put(s->ColID(QStringLiteral("SettingsText")), id, own, 0);
   TAlphaRender again;

@@ -1,23 +1,23 @@
 #include "ui/frames/FrameTreePropEdit.h"
 
 #include "core/Errors.h"
-#include "core/Prompt.h"
 #include "core/SettingsStore.h"
-#include "core/StringList.h"
 #include "core/TreeModel.h"
+#include "core/Prompt.h"
+#include "core/StringList.h"
 #include "map/MapModel.h"
+#include "ui/geo/TableEditor.h"
 #include "ui/MessagePrompt.h"
 #include "ui/TreeGrid.h"
 #include "ui/frames/ReferenceBookDialog.h"
-#include "ui/geo/TableEditor.h"
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,21 +36,17 @@ const char *const kAction = "Action";
 // The settings key of the caption column's width the user dragged.
 const char *const kCaptionWidthKey = "PropCaptionWidth";
 
-QColor BgrColour(TBgr C) {
-  return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF));
-}
+QColor BgrColour(TBgr C) { return QColor(int(C & 0xFF), int((C >> 8) & 0xFF), int((C >> 16) & 0xFF)); }
 
 // The text of an edit box as a value: a mask with no digit typed is empty.
 QString EditValue(const QLineEdit *E) {
-  return !E->inputMask().isEmpty() && MaskedTextEmpty(E->text()) ? QString()
-                                                                 : E->text();
+  return !E->inputMask().isEmpty() && MaskedTextEmpty(E->text()) ? QString() : E->text();
 }
 
 // Keeps the "..." button at the box's right edge, as wide as high.
 class TButtonPlacer : public QObject {
 public:
-  TButtonPlacer(QLineEdit *Edit, QToolButton *Button)
-      : QObject(Edit), FEdit(Edit), FButton(Button) {
+  TButtonPlacer(QLineEdit *Edit, QToolButton *Button) : QObject(Edit), FEdit(Edit), FButton(Button) {
     Edit->installEventFilter(this);
   }
   bool eventFilter(QObject *, QEvent *Event) override {
@@ -79,9 +75,8 @@ QToolButton *AddDotsButton(QLineEdit *Edit, int Tag) {
   return b;
 }
 
-bool EditGroupColumns(
-    std::vector<TGroupColumn> &Columns, bool UseSeconds,
-    const std::function<bool(VGLayer *&Layer, qint64 &ID)> &GetMapObj) {
+bool EditGroupColumns(std::vector<TGroupColumn> &Columns, bool UseSeconds,
+                      const std::function<bool(VGLayer *&Layer, qint64 &ID)> &GetMapObj) {
   std::vector<std::unique_ptr<TStringList>> lists;
   auto list = [&lists](const QStringList &Lines) {
     lists.push_back(std::make_unique<TStringList>());
@@ -102,8 +97,7 @@ bool EditGroupColumns(
     cols.push_back(c);
   }
   TStringList params;
-  params.Add(QStringLiteral("UseSeconds=") +
-             (UseSeconds ? QStringLiteral("-1") : QStringLiteral("0")));
+  params.Add(QStringLiteral("UseSeconds=") + (UseSeconds ? QStringLiteral("-1") : QStringLiteral("0")));
   const bool changed = EditTableColumns(cols, &params, GetMapObj);
   for (size_t k = 0; k < cols.size(); ++k) {
     QStringList lines;
@@ -156,25 +150,19 @@ TfrmTreePropEdit::TfrmTreePropEdit(QWidget *Parent) : QWidget(Parent) {
 
   PopupMenu = new QMenu(this);
   PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-  auto item = [this](const char *Name, const QString &Caption,
-                     void (TfrmTreePropEdit::*Fn)()) {
+  auto item = [this](const char *Name, const QString &Caption, void (TfrmTreePropEdit::*Fn)()) {
     QAction *a = PopupMenu->addAction(Caption);
     a->setObjectName(QLatin1String(Name));
     connect(a, &QAction::triggered, this, [this, Fn] { (this->*Fn)(); });
     return a;
   };
-  N2 = item("N2", QStringLiteral("Переименовать поле"),
-            &TfrmTreePropEdit::N2Click);
-  MoveUpItem = item("MoveUpItem", QStringLiteral("Переместить пункт вверх"),
-                    &TfrmTreePropEdit::MoveUpItemClick);
+  N2 = item("N2", QStringLiteral("Переименовать поле"), &TfrmTreePropEdit::N2Click);
+  MoveUpItem = item("MoveUpItem", QStringLiteral("Переместить пункт вверх"), &TfrmTreePropEdit::MoveUpItemClick);
   N1 = PopupMenu->addSeparator();
   N1->setObjectName(QStringLiteral("N1"));
-  miSaveTemplate = item("miSaveTemplate", QStringLiteral("Запомнить шаблон"),
-                        &TfrmTreePropEdit::miSaveTemplateClick);
-  miUseTemplate = item("miUseTemplate", QStringLiteral("Использовать шаблон"),
-                       &TfrmTreePropEdit::miUseTemplateClick);
-  connect(SpeedButton1, &QToolButton::clicked, this,
-          [this] { SpeedButton1Click(); });
+  miSaveTemplate = item("miSaveTemplate", QStringLiteral("Запомнить шаблон"), &TfrmTreePropEdit::miSaveTemplateClick);
+  miUseTemplate = item("miUseTemplate", QStringLiteral("Использовать шаблон"), &TfrmTreePropEdit::miUseTemplateClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(CloseButton, &QToolButton::clicked, this, [this] {
     BeforeInit();
     if (OnClosePanel)
@@ -186,17 +174,14 @@ TfrmTreePropEdit::TfrmTreePropEdit(QWidget *Parent) : QWidget(Parent) {
     dlgOpen.setObjectName(QStringLiteral("dlgOpen"));
     dlgOpen.setFileMode(QFileDialog::ExistingFile);
     dlgOpen.setNameFilters(Filters);
-    return dlgOpen.exec() == QDialog::Accepted &&
-                   !dlgOpen.selectedFiles().isEmpty()
+    return dlgOpen.exec() == QDialog::Accepted && !dlgOpen.selectedFiles().isEmpty()
                ? dlgOpen.selectedFiles().first()
                : QString();
   };
   EditColumns = [this](std::vector<TGroupColumn> &Columns, bool UseSecs) {
     return EditGroupColumns(Columns, UseSecs, GetMapObj);
   };
-  SelectGuide = [](TAlphaRender *R, TMemTable *Table, qint64 &ID) {
-    return SelectFromGuide(R, Table, ID);
-  };
+  SelectGuide = [](TAlphaRender *R, TMemTable *Table, qint64 &ID) { return SelectFromGuide(R, Table, ID); };
 }
 
 TfrmTreePropEdit::~TfrmTreePropEdit() {
@@ -217,9 +202,7 @@ void TfrmTreePropEdit::Init() {
       return QString();
     }
   };
-  TreeView->OnGetColCnt = [this](TSubTree *S, int Pos) {
-    return ColCnt(S, Pos);
-  };
+  TreeView->OnGetColCnt = [this](TSubTree *S, int Pos) { return ColCnt(S, Pos); };
   TreeView->OnGetHint = [this](TSubTree *S, int Pos) { return Hint(S, Pos); };
   TreeView->OnGetEditControl = [this]() -> QWidget * {
     QWidget *w = nullptr;
@@ -236,8 +219,7 @@ void TfrmTreePropEdit::Init() {
     if (Line >= 0)
       TreeView->GetNode(Line, node, pos);
     TBgr c = 0;
-    if (RowColour(Line, node, pos, Line == TreeView->ActiveRow(),
-                  TreeView->ActiveCol(), c))
+    if (RowColour(Line, node, pos, Line == TreeView->ActiveRow(), TreeView->ActiveCol(), c))
       p->setBrush(QBrush(BgrColour(c), Qt::SolidPattern));
   };
   TreeView->OnPaintBoxDblClick = [this] { TreeViewPaintBoxDblClick(); };
@@ -253,14 +235,12 @@ void TfrmTreePropEdit::Init() {
 
 void TfrmTreePropEdit::BeforeInit() {
   QWidget *open = TreeView->EditControl;
-  // A required box left empty refuses to close: its starting value goes back
-  // first.
+  // A required box left empty refuses to close: its starting value goes back first.
   if (open && !TreeView->ForceEditClose())
     EditorExit(open);
 }
 
-void TfrmTreePropEdit::InitStruct(TMemTable *Struct, VGLayer *Layer,
-                                  TObject *GIS, const TStringList *ASettings) {
+void TfrmTreePropEdit::InitStruct(TMemTable *Struct, VGLayer *Layer, TObject *GIS, const TStringList *ASettings) {
   BeforeInit();
   TSubTree *root = TreeView->RootNode();
   if (!root)
@@ -273,8 +253,7 @@ void TfrmTreePropEdit::InitStruct(TMemTable *Struct, VGLayer *Layer,
 
 int TfrmTreePropEdit::CaptionNeed(TSubTree *Node) const {
   // Every caption of the tree, folded lines too: the column does not jump
-  // when a node opens. Indentation as the grid draws it, then the gap to the
-  // border.
+  // when a node opens. Indentation as the grid draws it, then the gap to the border.
   const QFontMetrics m(TreeView->Font());
   int need = 0;
   for (int i = 0; Node && i < Node->Count(); ++i) {
@@ -283,8 +262,7 @@ int TfrmTreePropEdit::CaptionNeed(TSubTree *Node) const {
       text = CellText(Node, i, 0);
     } catch (const std::exception &) {
     }
-    need = std::max(need, 1 + (Node->Level() + 1) * TreeView->FontStep() + 2 +
-                              m.horizontalAdvance(text) + 8);
+    need = std::max(need, 1 + (Node->Level() + 1) * TreeView->FontStep() + 2 + m.horizontalAdvance(text) + 8);
     need = std::max(need, CaptionNeed(Node->GeTSubTree(i)));
   }
   return need;
@@ -315,10 +293,8 @@ void TfrmTreePropEdit::FitCaptionColumn() {
   // one of the two (the border cannot pass it either).
   const bool twin = TreeView->SplitPos().size() > 1;
   const int values = twin ? 2 : 1;
-  const int room =
-      width - values * std::max(ValueNeed(TreeView->RootNode(), values), 40);
-  const int dragged =
-      ProgramSettings->GetInt(QLatin1String(kCaptionWidthKey), 0);
+  const int room = width - values * std::max(ValueNeed(TreeView->RootNode(), values), 40);
+  const int dragged = ProgramSettings->GetInt(QLatin1String(kCaptionWidthKey), 0);
   const int want = dragged > 0 ? dragged : CaptionNeed(TreeView->RootNode());
   if (twin)
     TreeView->SetBorder(1, width);
@@ -337,8 +313,7 @@ void TfrmTreePropEdit::Guarded(int Line, const std::function<void()> &Body) {
   try {
     Body();
   } catch (const std::exception &e) {
-    Prompt().Message(TPromptKind::Error,
-                     EAssertionFailed(FailureText(e), kUnit, Line).Message());
+    Prompt().Message(TPromptKind::Error, EAssertionFailed(FailureText(e), kUnit, Line).Message());
   }
 }
 
@@ -350,9 +325,7 @@ int TfrmTreePropEdit::ActiveRow() const {
   return int(node->GetData(pos));
 }
 
-QLineEdit *TfrmTreePropEdit::OpenEdit() const {
-  return qobject_cast<QLineEdit *>(TreeView->EditControl);
-}
+QLineEdit *TfrmTreePropEdit::OpenEdit() const { return qobject_cast<QLineEdit *>(TreeView->EditControl); }
 
 // ---------------- editors ----------------
 
@@ -400,8 +373,7 @@ QWidget *TfrmTreePropEdit::MakeEditor(const TEditorChoice &E) {
   if (E.Button != TButtonAction::None) {
     QToolButton *b = AddDotsButton(ed, FEditCol);
     b->setProperty(kAction, int(E.Button));
-    connect(b, &QToolButton::clicked, this,
-            [this, A = int(E.Button)] { ButtonClicked(A); });
+    connect(b, &QToolButton::clicked, this, [this, A = int(E.Button)] { ButtonClicked(A); });
   }
   return ed;
 }
@@ -420,8 +392,7 @@ void TfrmTreePropEdit::EditorExit(QWidget *Editor) {
     if (!ed)
       return;
     const QString text = EditValue(ed);
-    if (WriteEdit(FEditRow, FEditCol, ed->isReadOnly(), text,
-                  ed->property(kStartText).toString()))
+    if (WriteEdit(FEditRow, FEditCol, ed->isReadOnly(), text, ed->property(kStartText).toString()))
       ed->setProperty(kStartText, text);
   });
 }
@@ -443,10 +414,9 @@ bool TfrmTreePropEdit::eventFilter(QObject *Obj, QEvent *Event) {
     auto *k = static_cast<QKeyEvent *>(Event);
     const int key = k->key();
     auto *ed = qobject_cast<QLineEdit *>(w);
-    const bool handled =
-        key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
-        key == Qt::Key_Down || key == Qt::Key_Escape ||
-        (key == Qt::Key_Backspace && (!ed || ed->isReadOnly()));
+    const bool handled = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
+                         key == Qt::Key_Down || key == Qt::Key_Escape ||
+                         (key == Qt::Key_Backspace && (!ed || ed->isReadOnly()));
     TreeView->KeyDownHandler(key, k->modifiers());
     return handled;
   }
@@ -486,9 +456,7 @@ void TfrmTreePropEdit::FileButtonClick() {
   Guarded(__LINE__, [&] {
     if (!ChooseFile)
       return;
-    const QString f =
-        ChooseFile(DialogFilter(FileFilter(FEditRow))
-                       .split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    const QString f = ChooseFile(DialogFilter(FileFilter(FEditRow)).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     if (!f.isEmpty() && OnSetText)
       if (QLineEdit *ed = OpenEdit())
         ed->setText(f);

@@ -33,16 +33,13 @@ protected:
   void SetUp() override {
     MainFormTest::SetUp();
     const QString path = Dir.filePath(QStringLiteral("heat.zidIrez"));
-    ASSERT_TRUE(QFile::copy(
-        TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"), path));
+    ASSERT_TRUE(QFile::copy(TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     Form->resize(1000, 700);
     Form->show();
     ASSERT_EQ(Form->LoadModelFile(path, true), QString());
   }
-  VGLayer *Layer(const char *Name) {
-    return Form->Render()->GetLayer(MapTest::Full("Model", Name));
-  }
+  VGLayer *Layer(const char *Name) { return Form->Render()->GetLayer(MapTest::Full("Model", Name)); }
   QString Cell(const char *Layer_, const char *Col, qint64 ID) {
     TMemTable *t = Layer(Layer_)->Sem();
     const int c = t->ColID(QString::fromLatin1(Col));
@@ -52,8 +49,7 @@ protected:
   double Number(const char *Layer_, const char *Col, qint64 ID) {
     bool ok = false;
     const double v = Cell(Layer_, Col, ID).toDouble(&ok);
-    EXPECT_TRUE(ok) << Layer_ << " " << Col << " '"
-                    << Cell(Layer_, Col, ID).toStdString() << "'";
+    EXPECT_TRUE(ok) << Layer_ << " " << Col << " '" << Cell(Layer_, Col, ID).toStdString() << "'";
     return v;
   }
   // The property tree's text of Field (Col 1) or its return twin (Col 2).
@@ -63,8 +59,7 @@ protected:
     for (int l = 0; l < int(view->View().size()); ++l) {
       TSubTree *node = nullptr;
       int pos = 0;
-      if (view->GetNode(l, node, pos) && node &&
-          tree->FieldOf(pos, 1) == QLatin1String(Field))
+      if (view->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == QLatin1String(Field))
         return tree->RowText(pos, Col);
     }
     ADD_FAILURE() << Field << " is not in the tree";
@@ -75,23 +70,19 @@ protected:
 } // namespace
 
 TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
-  // The captions carry the units, the power in the model's own unit (MJ/h
-  // here).
+  // The captions carry the units, the power in the model's own unit (MJ/h here).
   struct TCaption {
     const char *Layer, *Col, *Caption;
   };
-  for (const TCaption c :
-       {TCaption{"Junction", "ResTemp", "Температура подачи, °C"},
-        TCaption{"Junction", "RResPress", "Давление обратки, м"},
-        TCaption{"Junction", "ResPower", "Тепло потребителя, МДж/ч"},
-        TCaption{"Reservoir", "ResPower", "Мощность источника, МДж/ч"},
-        TCaption{"Pipe", "ResFlow", "Расход подачи, м3/ч"},
-        TCaption{"Pipe", "RResHeatLoss", "Теплопотери обратки, Вт/м"}}) {
+  for (const TCaption c : {TCaption{"Junction", "ResTemp", "Температура подачи, °C"},
+                           TCaption{"Junction", "RResPress", "Давление обратки, м"},
+                           TCaption{"Junction", "ResPower", "Тепло потребителя, МДж/ч"},
+                           TCaption{"Reservoir", "ResPower", "Мощность источника, МДж/ч"},
+                           TCaption{"Pipe", "ResFlow", "Расход подачи, м3/ч"},
+                           TCaption{"Pipe", "RResHeatLoss", "Теплопотери обратки, Вт/м"}}) {
     TMemTable *t = Layer(c.Layer)->Sem();
-    ASSERT_GT(t->ColID(QString::fromLatin1(c.Col)), 0)
-        << c.Layer << " " << c.Col;
-    EXPECT_EQ(t->ColCapt(t->ColID(QString::fromLatin1(c.Col))),
-              QString::fromUtf8(c.Caption));
+    ASSERT_GT(t->ColID(QString::fromLatin1(c.Col)), 0) << c.Layer << " " << c.Col;
+    EXPECT_EQ(t->ColCapt(t->ColID(QString::fromLatin1(c.Col))), QString::fromUtf8(c.Caption));
   }
   Form->Actions->UpdateAll();
   Form->Actions->Action("RunOfflineAction")->trigger();
@@ -103,12 +94,10 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
 
   // Consumer 2 is fed by station 1 through pipe 10 and gives its water back
   // cooler; the station makes the heat the consumer takes and the pipe loses.
-  const double supply = Number("Junction", "ResTemp", 2),
-               back = Number("Junction", "RResTemp", 2);
+  const double supply = Number("Junction", "ResTemp", 2), back = Number("Junction", "RResTemp", 2);
   EXPECT_GT(supply, back);
   EXPECT_GT(Number("Reservoir", "ResTemp", 1), back);
-  EXPECT_GT(Number("Junction", "ResPress", 2),
-            Number("Junction", "RResPress", 2));
+  EXPECT_GT(Number("Junction", "ResPress", 2), Number("Junction", "RResPress", 2));
   const double taken = Number("Junction", "ResPower", 2);
   EXPECT_GT(taken, 0);
   EXPECT_GE(Number("Reservoir", "ResPower", 1), taken * 0.5);
@@ -129,8 +118,7 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
   QCoreApplication::processEvents();
   TfrmVTreeView *view = Form->frmTreePropEdit->TreeView;
   ASSERT_GE(view->SplitPos().size(), 2u);
-  const int border = view->SplitPos()[0], twin = view->SplitPos()[1],
-            width = view->PaintBox()->width();
+  const int border = view->SplitPos()[0], twin = view->SplitPos()[1], width = view->PaintBox()->width();
   const QFontMetrics metrics(view->Font());
   for (int l = 0; l < int(view->View().size()); ++l) {
     TSubTree *node = nullptr;
@@ -138,14 +126,10 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
     if (!view->GetNode(l, node, pos) || !node)
       continue;
     const QString caption = Form->frmTreePropEdit->CellText(node, pos, 0);
-    EXPECT_LE(1 + (node->Level() + 1) * view->FontStep() + 2 +
-                  metrics.horizontalAdvance(caption),
-              border - 4)
+    EXPECT_LE(1 + (node->Level() + 1) * view->FontStep() + 2 + metrics.horizontalAdvance(caption), border - 4)
         << caption.toStdString();
     for (int c = 1; c <= 2; ++c)
-      EXPECT_LE(metrics.horizontalAdvance(
-                    Form->frmTreePropEdit->CellText(node, pos, c)) +
-                    4,
+      EXPECT_LE(metrics.horizontalAdvance(Form->frmTreePropEdit->CellText(node, pos, c)) + 4,
                 c == 1 ? twin - border : width - twin)
           << caption.toStdString() << " " << c;
   }
@@ -157,8 +141,8 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
   table->Init(Layer("Junction"), false, Form->Render());
   int col = -1;
   for (int c = 1; c < table->Model->columnCount(); ++c)
-    if (table->Model->headerData(c, Qt::Horizontal, Qt::DisplayRole)
-            .toString() == QStringLiteral("Температура подачи, °C"))
+    if (table->Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() ==
+        QStringLiteral("Температура подачи, °C"))
       col = c;
   ASSERT_GT(col, 0);
   int row = -1;
@@ -166,8 +150,7 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
     if (table->Core.RowID(r + 1) == 2)
       row = r;
   ASSERT_GE(row, 0);
-  EXPECT_EQ(table->Model->index(row, col).data().toString(),
-            Cell("Junction", "ResTemp", 2));
+  EXPECT_EQ(table->Model->index(row, col).data().toString(), Cell("Junction", "ResTemp", 2));
   SaveGrab(*table, QStringLiteral("heat-run-table"));
   delete table.data();
 
@@ -177,9 +160,8 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
   pipes->ColorField = QStringLiteral("ResTemp");
   pipes->PenWidth = QStringLiteral("-6");
   pipes->Gradient.Clear(); // the result theme's scale of heat losses
-  pipes->Gradient.Add(back, TBGR24::Create(0xFF0000)); // blue
-  pipes->Gradient.Add(Number("Reservoir", "ResTemp", 1),
-                      TBGR24::Create(0x0000FF)); // red
+  pipes->Gradient.Add(back, TBGR24::Create(0xFF0000));                         // blue
+  pipes->Gradient.Add(Number("Reservoir", "ResTemp", 1), TBGR24::Create(0x0000FF)); // red
   Form->Render()->FullExtent();
   const auto redPixels = [this] {
     Form->Render()->Generate();
@@ -195,6 +177,5 @@ TEST_F(MainFormHeat, ARunShowsTemperaturesPressuresFlowsAndHeatWithTheirUnits) {
   const auto [red, shot] = redPixels();
   shot.save(TestOutDir() + QStringLiteral("/heat-run-map.png"));
   EXPECT_GT(red, 20) << "the hot supply pipe is drawn in its colour";
-  EXPECT_TRUE(Prompts.Messages.isEmpty())
-      << Prompts.Messages.join('\n').toStdString();
+  EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('\n').toStdString();
 }

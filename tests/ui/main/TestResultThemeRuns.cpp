@@ -25,8 +25,7 @@ namespace {
 
 // The hue classes (30° each) of the strongly coloured pixels of a picture,
 // those with at least MinPixels pixels, inside or outside the rectangles.
-QSet<int> Hues(const QImage &Shot, const QList<QRect> &Rects, bool Inside,
-               int MinPixels) {
+QSet<int> Hues(const QImage &Shot, const QList<QRect> &Rects, bool Inside, int MinPixels) {
   QHash<int, int> counts;
   for (int y = 0; y < Shot.height(); ++y)
     for (int x = 0; x < Shot.width(); ++x) {
@@ -55,8 +54,7 @@ protected:
   }
   // Opens and runs the project, then checks the map: at least MinHues hue
   // classes on the network and a legend per coloured layer, drawn with its bar.
-  void ExpectThemeAfterRun(const QString &Project, int MinHues,
-                           const QString &Shot) {
+  void ExpectThemeAfterRun(const QString &Project, int MinHues, const QString &Shot) {
     ASSERT_EQ(Form->LoadModelFile(Project, true), QString());
     // The panels take their widths and the map its first fit, as before any
     // click of a user.
@@ -66,13 +64,10 @@ protected:
     const TResultTheme *theme = ResultThemeOf(m.ModelType);
     ASSERT_NE(theme, nullptr);
     for (const TResultThemeLayer &l : theme->Layers)
-      EXPECT_TRUE(
-          m.GetLayer(MapTest::Full("Model", l.Layer))->ColorField.isEmpty())
-          << "coloured before the run";
+      EXPECT_TRUE(m.GetLayer(MapTest::Full("Model", l.Layer))->ColorField.isEmpty()) << "coloured before the run";
     Form->Actions->UpdateAll();
     Form->Actions->Action("RunOfflineAction")->trigger();
-    ASSERT_TRUE(Form->CalcRunning())
-        << Prompts.Messages.join('\n').toStdString();
+    ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
     ASSERT_NO_FATAL_FAILURE(WaitForRun());
     ASSERT_GT(Form->Context.RunDataCount, 0);
 
@@ -86,8 +81,7 @@ protected:
       if (columns.contains(QLatin1String(l.Column)))
         continue;
       columns << QLatin1String(l.Column);
-      auto *legend = dynamic_cast<TVGLegend *>(m.GetLayer(
-          QStringLiteral("Legend") + MapTest::Sep + 'C' + layer->Name));
+      auto *legend = dynamic_cast<TVGLegend *>(m.GetLayer(QStringLiteral("Legend") + MapTest::Sep + 'C' + layer->Name));
       ASSERT_NE(legend, nullptr) << l.Layer;
       EXPECT_TRUE(legend->Visible);
       shown << legend;
@@ -101,15 +95,12 @@ protected:
     const QImage shot = Form->Map->Image->grab().toImage();
     shot.save(TestOutDir() + QLatin1Char('/') + Shot + QStringLiteral(".png"));
     SaveGrab(*Form, Shot + QStringLiteral("-window"));
-    EXPECT_GE(Hues(shot, legends, false, 4).size(), MinHues)
-        << "colours of the network";
+    EXPECT_GE(Hues(shot, legends, false, 4).size(), MinHues) << "colours of the network";
     for (const QRect &r : legends) {
       EXPECT_GT(r.width(), 40);
-      EXPECT_GE(Hues(shot, {r}, true, 4).size(), 4)
-          << "the legend's colour bar";
+      EXPECT_GE(Hues(shot, {r}, true, 4).size(), 4) << "the legend's colour bar";
     }
-    EXPECT_TRUE(Prompts.Messages.isEmpty())
-        << Prompts.Messages.join('\n').toStdString();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('\n').toStdString();
   }
 };
 
@@ -117,18 +108,15 @@ protected:
 
 TEST_F(ResultThemeRuns, AFirstWaterRunColoursPressuresAndVelocities) {
   const QString project = Dir.filePath(QStringLiteral("Net1.darOdizo"));
-  ASSERT_NO_FATAL_FAILURE(SaveImportedWaterProject(
-      QStringLiteral("small"), QStringLiteral("Net1"), project));
+  ASSERT_NO_FATAL_FAILURE(SaveImportedWaterProject(QStringLiteral("small"), QStringLiteral("Net1"), project));
   ExpectThemeAfterRun(project, 3, QStringLiteral("water-theme"));
 }
 
 TEST_F(ResultThemeRuns, AFirstSewageRunColoursDepthsAndFill) {
   TAlphaRender built;
-  ASSERT_EQ(MapTest::Load(built, MapTest::TemplateLines("Empty.vavIruzoz")),
-            QString());
+  ASSERT_EQ(MapTest::Load(built, MapTest::TemplateLines("Empty.vavIruzoz")), QString());
   TMultyTable in;
-  in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(
-      TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
+  in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
   TLoadWarnings warnings;
   ImportSewageModel(built, in, warnings);
   const QString project = Dir.filePath(QStringLiteral("sewer.vavIruzoz"));
@@ -138,8 +126,7 @@ TEST_F(ResultThemeRuns, AFirstSewageRunColoursDepthsAndFill) {
 
 TEST_F(ResultThemeRuns, AFirstHeatRunShowsTheNetworkInTemperaturesAndLosses) {
   const QString project = Dir.filePath(QStringLiteral("heat.zidIrez"));
-  ASSERT_TRUE(QFile::copy(
-      TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"), project));
+  ASSERT_TRUE(QFile::copy(TestDataDir() + QStringLiteral("/heat/HeatRun.zidIrez"), project));
   QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
   // Its one pipe lies where the legends stand in a narrower map.
   Form->resize(1400, 800);
