@@ -1,6 +1,7 @@
 // The command "Профиль канализации" of the main window, and what a sewage
 // run shows in the tree and the profile.
 #include "MainFormTestKit.h"
+#include "WaterProjectKit.h"
 
 #include "../../map/MapTestKit.h"
 #include "map/MapModel.h"
@@ -70,14 +71,8 @@ TEST_F(MainFormProfile, TheTwoSelectedPointsOfASewageModelOpenTheirProfile) {
 // A sewer network imported and run: the manholes show their calculated depth
 // in the property tree, and the profile between two of them draws water.
 TEST_F(MainFormProfile, ASewageRunShowsDepthsInTheTreeAndTheChosenRecordsWaterInTheProfile) {
-  TAlphaRender built;
-  ASSERT_EQ(MapTest::Load(built, MapTest::TemplateLines("Empty.vavIruzoz")), QString());
-  TMultyTable in;
-  in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
-  TLoadWarnings warnings;
-  ImportSewageModel(built, in, warnings);
   const QString project = Dir.filePath("sewer.vavIruzoz");
-  WriteModelFile(built, project);
+  ASSERT_NO_FATAL_FAILURE(SaveImportedSewageProject("sewer10_dyn_fixed", project));
   Form->resize(1000, 700);
   Form->show();
   ASSERT_EQ(Form->LoadModelFile(project, true), QString());

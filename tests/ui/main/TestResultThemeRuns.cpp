@@ -6,11 +6,7 @@
 #include "WaterProjectKit.h"
 
 #include "../../map/MapTestKit.h"
-#include "app/ModelFile.h"
 #include "geo/LegendLayer.h"
-#include "inp/SectionTables.h"
-#include "inp/SewageImport.h"
-#include "map/LoadWarnings.h"
 #include "map/MapModel.h"
 #include "map/ResultThemes.h"
 #include "ui/main/MainActions.h"
@@ -113,14 +109,8 @@ TEST_F(ResultThemeRuns, AFirstWaterRunColoursPressuresAndVelocities) {
 }
 
 TEST_F(ResultThemeRuns, AFirstSewageRunColoursDepthsAndFill) {
-  TAlphaRender built;
-  ASSERT_EQ(MapTest::Load(built, MapTest::TemplateLines("Empty.vavIruzoz")), QString());
-  TMultyTable in;
-  in.ImportFromINP(TMultyTable::AnsiToLines(FileBytes(TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
-  TLoadWarnings warnings;
-  ImportSewageModel(built, in, warnings);
   const QString project = Dir.filePath(QStringLiteral("sewer.vavIruzoz"));
-  WriteModelFile(built, project);
+  ASSERT_NO_FATAL_FAILURE(SaveImportedSewageProject("sewer10_dyn_fixed", project));
   ExpectThemeAfterRun(project, 3, QStringLiteral("sewage-theme"));
 }
 
