@@ -420,11 +420,12 @@ TEST_F(MainFormReports, Net3SaysItsUnitsInTheTreeAndOnTheChartAxes) {
   EXPECT_EQ(c->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Время"));
   EXPECT_EQ(c->series().first()->name(), QStringLiteral("Расчетное давление, psi"));
   // Every hour label drawn is whole ("h:00", none cut to "1..."), and the
-  // first hour among them.
+  // first hour among them. The test window leaves the chart about 400 pixels
+  // beside the property panel: room for three whole labels, not more.
   const QStringList shown = ShownTexts(chart->Chart);
   EXPECT_TRUE(NoneCut(shown)) << shown.join(' ').toStdString();
   const QStringList hours = shown.filter(QRegularExpression(QStringLiteral("^\\d+:00\\x{200B}*$")));
-  EXPECT_GE(hours.size(), 4) << shown.join(' ').toStdString();
+  EXPECT_GE(hours.size(), 3) << shown.join(' ').toStdString();
   EXPECT_TRUE(hours.contains(QStringLiteral("0:00"))) << shown.join(' ').toStdString();
   SaveGrab(*Form, QStringLiteral("Net3UnitsTreeAndChart")); // "psi" on the value axis, whole hours, "фут" in the tree
 }
