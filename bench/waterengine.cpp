@@ -249,6 +249,26 @@ double ThreadCpu() {
   return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
+// What a reading of the thread's CPU clock itself adds to an interval (s):
+// the median of many empty intervals. The clock is a system call that
+// costs more than a microsecond on a virtual machine, as much as the whole
+// run of a network of a few nodes, so it is taken off both engines' times.
+double ClockCost() {
+  static const double cost = [] {
+    std::vector<double> empty(2001);
+    for (double &d : empty) {
+      const double t0 = ThreadCpu();
+      d = ThreadCpu() - t0;
+    }
+    std::sort(empty.begin(), empty.end());
+    return empty[empty.size() / 2];
+  }();
+  return cost;
+}
+
+// CPU time since t0 (s), less the clock's own cost.
+double CpuSince(double t0) { return std::max(0.0, ThreadCpu() - t0 - ClockCost()); }
+
 // The reference engine's project interface, loaded from RIVELO_EPANET_LIB.
 struct TReference {
   using TProject = void *;
@@ -298,7 +318,7 @@ struct TReference {
         trials += long(iterations);
         NextH(p, &tstep);
       } while (tstep > 0);
-      if (ok) cpu = ThreadCpu() - t0;
+      if (ok) cpu = CpuSince(t0);
       CloseH(p);
     }
     Close(p);
@@ -329,7 +349,7 @@ double RunOwn(const std::string &text, long &trials) {
     trials += engine.Iterations;
     engine.NextH(&tstep);
   } while (tstep > 0);
-  return ThreadCpu() - t0;
+  return CpuSince(t0);
 }
 
 double Median(std::vector<double> v) {
@@ -375,6 +395,7 @@ void VsReferenceWarm(benchmark::State &state, const std::string &file) {
     theirs.push_back(b);
   }
   ReportPair(state, ours, theirs, oursTrials, refTrials);
+  state.counters["clock_us"] = 1e6 * ClockCost();
 }
 
 // Fresh: a new process per run with either library, in turn; CPU time of

@@ -93,6 +93,7 @@ int TEngine::OpenH() {
   }
   std::vector<int> slots;
   FSolver.Analyse(njuncs, couplings, slots);
+  if (Net.Times.Dur > 0) FSolver.ExpectManyFactorings();
 
   NodeHead.assign(nnodes, 0.0);
   NodeDemand.assign(nnodes, 0.0);

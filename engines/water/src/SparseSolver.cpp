@@ -225,12 +225,13 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     for (int t = 0; t < nruns; t++) widest = std::max(widest, FRunStart[t + 1] - FRunStart[t]);
     FStrip.assign(std::size_t(widest), 0.0);
     FFromWork.assign(std::size_t(widest), nullptr);
-    // A schedule costs about as much as a few factorisations and gives the
-    // same bits as the runs' own order, so a small factor takes its runs in
-    // that order until it has been asked for often enough to pay for one (a
-    // network solved only a few times, a single period, is spared it). A
-    // large factor is scheduled now, while the working memory the analysis
-    // gave back can hold the schedule's.
+    // A schedule costs about as much as a few factorisations, saves some
+    // of each one after it and gives the same bits as the runs' own order,
+    // so a small factor takes its runs in that order until it has been
+    // asked for often enough that more will follow (a network solved only
+    // a few times, a single period, is spared it), or until the caller
+    // says many will come. A large factor is scheduled now, while the
+    // working memory the analysis gave back can hold the schedule's.
     if (FRowInd.size() >= ScheduleAtOnceFrom) {
       Schedule();
     } else {
@@ -388,6 +389,10 @@ void TSparseSolver::ScheduleColumns() {
     now++;
   }
   TakeRuns(order);
+}
+
+void TSparseSolver::ExpectManyFactorings() {
+  if (FFactorings >= 0) Schedule();
 }
 
 void TSparseSolver::Schedule() {

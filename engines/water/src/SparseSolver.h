@@ -16,6 +16,11 @@ public:
   void Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
                std::vector<int> &slotOfPair);
 
+  // The caller expects many factorisations (a run over many periods): the
+  // order of work that speeds each one up is worked out now, with the rest
+  // of the analysis, rather than after the first few.
+  void ExpectManyFactorings();
+
   int Size() const { return FN; }
   long long FactorNonZeros() const { return (long long)(FSupernodal ? FVal.size() : FRowInd.size()); }
 
@@ -95,7 +100,7 @@ private:
   void TakeRuns(const std::vector<int> &order);
   // Factorisations in the runs' own order so far (-1: scheduled, or no runs).
   int FFactorings = -1;
-  static constexpr int FactoringsBeforeSchedule = 4;
+  static constexpr int FactoringsBeforeSchedule = 8;
   static constexpr std::size_t ScheduleAtOnceFrom = 1 << 17;  // factor entries
   std::vector<double> FStrip;  // a run's entries in one row
   std::vector<const double *> FFromWork;  // where each column of a run goes on below that row

@@ -187,28 +187,32 @@ TEST(WaterEngineSparseSolver, SolvesAgainstTheAssembledMatrix) {
   }
 }
 
-// A factor solved many times is rescheduled after its first few solutions;
-// every solution, before and after, has the very same bits, and a pivot
-// that fails is still reported as its own row.
+// A factor solved many times is rescheduled after its first few solutions,
+// or at once when the caller expects many; every solution, before and
+// after, has the very same bits either way, and a pivot that fails is
+// still reported as its own row.
 TEST(WaterEngineSparseSolver, RepeatedSolutionsKeepTheirBits) {
   for (const TCase &c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    TSparseSolver solver;
-    std::vector<int> slots;
-    solver.Analyse(c.N, c.Pairs, slots);
     std::vector<double> first;
-    for (int round = 0; round < 8; round++) {
-      Assemble(solver, c, slots, 5);
-      ASSERT_EQ(solver.Solve(), 0);
-      std::vector<double> x(std::size_t(c.N));
-      for (int i = 0; i < c.N; i++) x[std::size_t(i)] = solver.Solution(i);
-      if (round == 0) first = x;
-      else ASSERT_EQ(x, first) << "round " << round;
+    for (const bool expectMany : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (expectMany ? " scheduled at once" : ""));
+      TSparseSolver solver;
+      std::vector<int> slots;
+      solver.Analyse(c.N, c.Pairs, slots);
+      if (expectMany) solver.ExpectManyFactorings();
+      for (int round = 0; round < 16; round++) {
+        Assemble(solver, c, slots, 5);
+        ASSERT_EQ(solver.Solve(), 0);
+        std::vector<double> x(std::size_t(c.N));
+        for (int i = 0; i < c.N; i++) x[std::size_t(i)] = solver.Solution(i);
+        if (first.empty()) first = x;
+        else ASSERT_EQ(x, first) << "round " << round;
+      }
+      const int bad = c.N / 3;
+      const TSystem s = Assemble(solver, c, slots, 6);
+      solver.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
+      EXPECT_EQ(solver.Solve(), bad + 1);
     }
-    const int bad = c.N / 3;
-    const TSystem s = Assemble(solver, c, slots, 6);
-    solver.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
-    EXPECT_EQ(solver.Solve(), bad + 1);
   }
 }
 
