@@ -635,7 +635,19 @@ double TXSect::SofA(double a) const {
 double TXSect::DSdA(double a) const {
   const double da = 0.001 * AFull;  // m², step of the difference quotient
   const double lo = std::max(a - da, 0.0), hi = std::min(a + da, AFull);
-  return hi > lo ? (SofA(hi) - SofA(lo)) / (hi - lo) : 0.0;
+  if (!(hi > lo)) return 0.0;
+  if (FTab && !FTab->S.empty() && hi < AFull) {
+    // Both ends on one straight piece of the table (past the two pieces
+    // that are read as a parabola): the quotient is that piece's slope,
+    // found without reading the table twice. The kinematic wave asks for
+    // it at every trial of every conduit.
+    const std::vector<double> &t = FTab->S;
+    const double steps = double(t.size() - 1);
+    const double xlo = lo / AFull * steps, xhi = hi / AFull * steps;
+    const int i = int(xlo);
+    if (i >= 2 && xhi < i + 1) return SFull * (t[std::size_t(i) + 1] - t[std::size_t(i)]) * steps / AFull;
+  }
+  return (SofA(hi) - SofA(lo)) / (hi - lo);
 }
 
 double TXSect::Ycrit(double q) const {
