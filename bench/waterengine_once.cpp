@@ -129,6 +129,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s ENGINE_LIBRARY NETWORK.inp\n", argv[0]);
     return 2;
   }
+  // The maths library first, for every engine: a reference build that does
+  // not name it among its needs (a plain make of EPANET does not) would not
+  // load without it, and ours needs it anyway, so both carry its cost.
+  dlopen("libm.so.6", RTLD_NOW | RTLD_GLOBAL);
   void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     std::fprintf(stderr, "%s\n", dlerror());
