@@ -8,6 +8,7 @@
 #include "ui/main/QtClipboard.h"
 #include "ui/main/StatusPanels.h"
 #include "core/LooseThreads.h"
+#include "map/MapModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,11 @@ void QuitWhenDrawn(TMainForm &Form, const QString &Picture, bool Run) {
       return;
     }
     poll->stop();
+    // The run's end flags the layers its results colour, and the map's
+    // timer redraws them at its next tick, which may come after this one:
+    // the picture of a run is taken after that redraw, made here.
+    if (Run)
+      Form.Render()->Generate();
     Form.grab().save(Picture, "PNG");
     // What the start test checks besides the picture.
     std::printf("%s\n%s\n%s", qUtf8Printable(Form.windowTitle()), qUtf8Printable(LayerTreeLine(Form)),
