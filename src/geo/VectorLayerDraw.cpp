@@ -25,11 +25,13 @@
 #include "geo/EarthProj.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,10 @@ QPoint Middle(const QPoint &A, const QPoint &B) { return {N((A.x() + B.x()) / 2.
 
 } // namespace
 
+inline QPoint VGLayer::ToPixel(const TFPoint &P) const {
+  return Canvas->MapToPixel(P.X, P.Y, ViewPoint.X, ViewPoint.Y);
+}
+
 struct VGLayer::TPass {
   int ColorCol = 0;
   int ArrowCol = 0;
@@ -64,6 +70,12 @@ struct VGLayer::TPass {
   double A0 = 0; // arrow size, pixels
   int W0 = 0;    // line width: above 0 from map metres, below 0 fixed pixels
   bool Labels = false;
+  // No column, arrow or label reads anything per object: an object that is
+  // neither current nor selected is drawn in the layer's own pen and brush.
+  bool Plain = false;
+  QRgb PlainLine = 0;
+  QRgb PlainFill = 0;
+  int PlainWidth = 0;
   // The pen and brush last given to the canvas, so that a run of objects
   // drawn alike sets them once (the canvas's serials tell whether anything
   // else changed them since).
@@ -73,6 +85,35 @@ struct VGLayer::TPass {
   QRgb BrushRgb = 0;
   quint64 BrushSerial = ~quint64(0);
 };
+
+namespace {
+
+// The canvas's pen and brush for the next object, set only when they differ
+// from what the pass gave it last.
+template <class TPassState> void UsePen(TLgCanvas *Canvas, TPassState &Pass, QRgb Line, int Width) {
+  if (Pass.PenSerial == Canvas->PenSerial() && Pass.PenRgb == Line && Pass.PenWidth == Width)
+    return;
+  QPen pen = Canvas->Pen();
+  pen.setColor(QColor::fromRgb(Line));
+  pen.setWidth(Width);
+  // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
+  pen.setCapStyle(Width > 1 ? Qt::RoundCap : Qt::FlatCap);
+  pen.setJoinStyle(Width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+  Canvas->SetPen(pen);
+  Pass.PenSerial = Canvas->PenSerial();
+  Pass.PenRgb = Line;
+  Pass.PenWidth = Width;
+}
+
+template <class TPassState> void UseBrush(TLgCanvas *Canvas, TPassState &Pass, QRgb Fill) {
+  if (Pass.BrushSerial == Canvas->BrushSerial() && Pass.BrushRgb == Fill)
+    return;
+  Canvas->SetBrush(QBrush(QColor::fromRgb(Fill)));
+  Pass.BrushSerial = Canvas->BrushSerial();
+  Pass.BrushRgb = Fill;
+}
+
+} // namespace
 
 double VGLayer::ScreenPixelsPerInch() {
   if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -92,7 +133,6 @@ double VGLayer::GetProjMult(const TFExtent &LViewPort) const {
   return std::hypot(e2 - e1, n2 - n1);
 }
 
-QPoint VGLayer::ToPixel(const TFPoint &P) const { return Canvas->MapToPixel(P.X, P.Y, ViewPoint.X, ViewPoint.Y); }
 
 // ---------------------------------------------------------------------------
 // The pass
@@ -159,16 +199,46 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   // The objects in view in row order, as FindFirst finds them, with their
   // ids taken now: an edit made while the pass hands control to the
   // interface may move rows, and each object is then found by its id.
-  std::vector<int> rows;
-  SearchShapes(LViewPort, {}, rows);
+  // The buffers of the thread's last pass are borrowed and given back on
+  // every way out, so that a redraw of a large layer allocates nothing; a
+  // pass started meanwhile (through the interface) makes its own.
+  thread_local std::vector<int> keptRows;
+  thread_local std::vector<qint64> keptIds;
+  std::vector<int> rows = std::exchange(keptRows, {});
+  std::vector<qint64> ids = std::exchange(keptIds, {});
+  const auto giveBack = qScopeGuard([&] {
+    keptRows = std::move(rows);
+    keptIds = std::move(ids);
+  });
+  rows.clear();
+  ids.clear();
+  // The whole layer in view: the boxes, the shapes and the ids are read in
+  // one walk over the rows, as the search would give them (the shapes lie
+  // far apart in memory, and each is best reached once). Else the search.
+  const TFExtent all = VGLayer::Extent();
+  if (!all.IsEmpty() && LViewPort.MinX <= all.MinX && LViewPort.MinY <= all.MinY && LViewPort.MaxX >= all.MaxX &&
+      LViewPort.MaxY >= all.MaxY) {
+    for (size_t i = 0; i < Geom.size(); ++i)
+      if (const TGeometry *g = Geom[i].get(); g && std::isfinite(g->Extent.MinX) && std::isfinite(g->Extent.MaxX) &&
+                                              g->InExtent(LViewPort)) {
+        rows.push_back(int(i));
+        ids.push_back(g->ID());
+      }
+  } else {
+    SearchShapes(LViewPort, {}, rows);
+    for (const int pos : rows)
+      ids.push_back(Geom[size_t(pos)]->ID());
+  }
   if (rows.empty())
     return -1;
-  std::vector<qint64> ids(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    ids[i] = Geom[size_t(rows[i])]->ID();
   const double fontSize = StrToFloatDefault(FontSize, 10);
   const int points = std::min(std::max(fontSize < 0 ? N(-fontSize) : N(fontSize * scale / ProjMult), 1), 700);
   pass.Labels = points >= 5;
+  pass.Plain = !pass.ColorCol && !pass.WidthCol && !FlowFld && !(pass.LabelCol && pass.Labels) && !pass.ArrowCol &&
+               !(pass.A0 > 0) && !pass.StatusCol;
+  pass.PlainLine = RgbOf(PenColor);
+  pass.PlainFill = RgbOf(BrushColor);
+  pass.PlainWidth = N(std::abs(pass.W0));
   QFont font = Canvas->Font();
   if (!FontName.isEmpty())
     font.setFamily(FontName);
@@ -209,6 +279,14 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
 }
 
 void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, TPass &Pass) {
+  if (Pass.Plain && ID != CurrentID && !(SemObj->GetTag(Pos) & TTag::kMaskSelected)) {
+    if (Pass.PlainWidth <= 0)
+      return;
+    UsePen(Canvas, Pass, Pass.PlainLine, Pass.PlainWidth);
+    UseBrush(Canvas, Pass, Pass.PlainFill);
+    DrawGeom(G);
+    return;
+  }
   // Cells are read in place where the table keeps their text (Get's copy
   // would cost more than drawing a short line); Held keeps a calculated text.
   QString held;
@@ -252,23 +330,8 @@ void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, TPass &Pass) {
   const int width = N(w);
   if (width <= 0)
     return; // a line of no width shows nothing, not even its label
-  if (Pass.PenSerial != Canvas->PenSerial() || Pass.PenRgb != line || Pass.PenWidth != width) {
-    QPen pen = Canvas->Pen();
-    pen.setColor(QColor::fromRgb(line));
-    pen.setWidth(width);
-    // Thin lines end on their last pixel's edge; thick ones get round ends and joins.
-    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
-    Canvas->SetPen(pen);
-    Pass.PenSerial = Canvas->PenSerial();
-    Pass.PenRgb = line;
-    Pass.PenWidth = width;
-  }
-  if (Pass.BrushSerial != Canvas->BrushSerial() || Pass.BrushRgb != fill) {
-    Canvas->SetBrush(QBrush(QColor::fromRgb(fill)));
-    Pass.BrushSerial = Canvas->BrushSerial();
-    Pass.BrushRgb = fill;
-  }
+  UsePen(Canvas, Pass, line, width);
+  UseBrush(Canvas, Pass, fill);
   if (FlowFld) {
     double s = number(FlowFld, 0);
     if (s != 0)
@@ -295,6 +358,7 @@ void VGLayer::DrawObject(const TGeometry &G, qint64 ID, int Pos, TPass &Pass) {
       DrawCrossTick(G, 5);
   }
 }
+
 
 // ---------------------------------------------------------------------------
 // Shapes

@@ -23,6 +23,12 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace MapModelPrivate;
 
@@ -35,6 +41,75 @@ TAnimation AnimationMethod(const QString &Name) {
   if (SameLayerName(Name, u"Blink"))
     return &TAlphaRender::Blink;
   return nullptr;
+}
+
+// Source into Dest, byte for byte; Dest keeps its memory when it has the
+// size and format already (a fresh 8 MB picture per redraw costs more in
+// page faults than the copy itself).
+void CopyPixels(const QImage &Source, QImage &Dest) {
+  if (Dest.size() != Source.size() || Dest.format() != Source.format() || Dest.bytesPerLine() != Source.bytesPerLine())
+    Dest = QImage(Source.size(), Source.format());
+  std::memcpy(Dest.bits(), Source.constBits(), size_t(Source.sizeInBytes()));
+}
+
+// Blends a layer picture at full opacity, unstretched: an opaque pixel
+// replaces the target's and a transparent one leaves it, as the painter's
+// source-over blend does. A row with any other alpha (text edges, flow
+// phases) then goes through the painter, which Painter opens on the first
+// such row; its opaque pixels, set already, come out the same again.
+void BlendWholeRows(QImage &Target, const QImage &Layer, std::optional<QPainter> &Painter) {
+  const int w = Layer.width();
+  for (int y = 0; y < Layer.height(); ++y) {
+    const auto *src = reinterpret_cast<const quint32 *>(Layer.constScanLine(y));
+    auto *dst = reinterpret_cast<quint32 *>(Target.scanLine(y));
+    quint32 partial = 0;
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels at a time; a group with nothing opaque leaves the target unread.
+    __m128i partial4 = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+    for (; x + 4 <= w; x += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+      const __m128i a = _mm_srli_epi32(s, 24);
+      const __m128i opaque = _mm_cmpeq_epi32(a, full);
+      partial4 = _mm_or_si128(partial4, _mm_andnot_si128(_mm_or_si128(opaque, _mm_cmpeq_epi32(a, zero)), full));
+      if (_mm_movemask_epi8(opaque) == 0)
+        continue;
+      auto *at = reinterpret_cast<__m128i *>(dst + x);
+      const __m128i d = _mm_loadu_si128(at);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
+    }
+    partial = quint32(_mm_movemask_epi8(partial4));
+#endif
+    for (; x < w; ++x) {
+      const quint32 s = src[x], a = s >> 24;
+      if (a == 255)
+        dst[x] = s;
+      partial |= quint32(a - 1 < 254);
+    }
+    if (partial) {
+      if (!Painter) {
+        Painter.emplace(&Target);
+        Painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
+      Painter->drawImage(QPoint(0, y), Layer, QRect(0, y, w, 1));
+    }
+  }
+}
+
+// A picture of the view as it is now (its extent the one requested, so
+// that it covers the target pixel for pixel) at full opacity needs no
+// stretching and no weighing of colours: the common case after a redraw.
+// Blends it and answers true; false for any other, which the painter takes.
+bool BlendUnstretched(QImage &Target, const QImage &Layer, const TFExtent &Ready, const TFExtent &Requested,
+                      quint8 Opacity) {
+  if (Opacity != 255 || Ready != Requested || !(Ready.Width() > 0) || !(Ready.Height() > 0) ||
+      !std::isfinite(Ready.Width()) || !std::isfinite(Ready.Height()) || Layer.size() != Target.size() ||
+      Layer.format() != QImage::Format_ARGB32 || Target.format() != QImage::Format_ARGB32)
+    return false;
+  std::optional<QPainter> painter;
+  BlendWholeRows(Target, Layer, painter);
+  return true;
 }
 
 } // namespace
@@ -209,10 +284,13 @@ void TAlphaRender::ComposeLayers() {
       FPrevHeight = target.height();
 
       // Start from the cached blend when it holds at least the two lowest layers.
+      // While nothing has been blended the picture is the white start: the
+      // cache then keeps nothing, and the next composition starts from white
+      // and blends the same nothing below it again.
+      bool blank = true;
       if (FMiddleResultCnt < k && FMiddleResult.size() == target.size() && FMiddleResultCnt >= 1) {
-        QPainter p(&target);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, FMiddleResult);
+        blank = false;
+        CopyPixels(FMiddleResult, target);
       } else {
         FMiddleResultCnt = -1;
         ClearBMP(target, 0xFFFFFFFFu);
@@ -220,12 +298,18 @@ void TAlphaRender::ComposeLayers() {
       for (int i = FMiddleResultCnt + 1; i < count; ++i) {
         TListRec &rec = FRenderList[size_t(i)];
         if (rec.IsReady && !rec.ReadyBitmap.isNull() && rec.Layer->Visible) {
-          QPainter p(&target);
-          BlendLayerBitmap(p, rec.ReadyExtent, rec.ReadyBitmap, rec.Layer->Opacity);
+          if (!BlendUnstretched(target, rec.ReadyBitmap, rec.ReadyExtent, FReqExtent, rec.Layer->Opacity)) {
+            QPainter p(&target);
+            BlendLayerBitmap(p, rec.ReadyExtent, rec.ReadyBitmap, rec.Layer->Opacity);
+          }
+          blank = false;
         }
         rec.Layer->NeedToRebuild = false;
         if (i == k - 1) {
-          FMiddleResult = target.copy();
+          if (blank)
+            FMiddleResult = QImage();
+          else
+            CopyPixels(target, FMiddleResult);
           FMiddleResultCnt = i;
         }
       }

@@ -9,6 +9,7 @@
 #include "core/LargeCanvas.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QThread>
 #include <QtEndian>
 
@@ -337,4 +338,66 @@ TEST_F(AlphaRenderDraw, CalculatedColumnsFlagTheirLayers) {
   EXPECT_FALSE(byStored->NeedToRepaint);
   EXPECT_TRUE(custom->NeedToRepaint);
   TMemTable::Getters().Clear();
+}
+
+// The composition blends opaque and transparent pixels itself and leaves
+// rows of other alpha and translucent layers to the painter; every pixel
+// must come out as the painter's source-over blend of the layer pictures
+// onto white makes it, in the map view's own image format.
+TEST_F(AlphaRenderDraw, LayerPicturesComposeAsThePainterBlendsThem) {
+  struct TCase {
+    const char *Name;
+    quint8 Opacity;
+    bool Flow; // lines whose alpha carries a flow phase
+  };
+  const TCase cases[] = {{"opaque", 255, false}, {"flow", 255, true}, {"translucent", 128, false}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAlphaRender m;
+    m.LoadGroups(StandardGroups());
+    m.InvertY = true;
+    QImage target(203, 101, QImage::Format_ARGB32); // a width of no whole groups of pixels
+    m.SetTarget(&target);
+    m.SetScale(1);
+    VGLayer *under = AddLayer(m, Full("Background", "Areas"), QStringLiteral("Области"));
+    under->PenColor = 0x00C000;
+    under->PenWidth = QStringLiteral("-5");
+    AddLine(under, {{-90, -40}, {90, 40}});
+    VGLayer *pipes = AddLayer(m, Full("Model", "Pipe"), QStringLiteral("Трубы"),
+                              {QStringLiteral("ResFlow=Расход\r\nType=F")});
+    pipes->PenColor = 0xFF0000;
+    pipes->Opacity = c.Opacity;
+    pipes->AnimateFlow = c.Flow;
+    const int flow = pipes->Sem()->ColID(QStringLiteral("ResFlow"));
+    for (int i = 0; i < 9; ++i) {
+      const qint64 id = AddLine(pipes, {{-100.0 + i * 20, -50}, {-60.0 + i * 17, 50}});
+      pipes->Sem()->Put(flow, id, QString::number(0.05 * (i + 1)), 0);
+    }
+    m.Generate();
+
+    QImage expected(target.size(), QImage::Format_ARGB32);
+    expected.fill(0xFFFFFFFFu);
+    bool partial = false;
+    {
+      QPainter p(&expected);
+      for (int i = 0; i < m.LayerCount(); ++i) {
+        const TAlphaRender::TListRec &rec = m.Record(i);
+        if (!rec.IsReady || !rec.Layer->Visible)
+          continue;
+        p.setOpacity(rec.Layer->Opacity / 255.0);
+        p.drawImage(0, 0, rec.ReadyBitmap);
+        for (int y = 0; y < rec.ReadyBitmap.height(); ++y)
+          for (int x = 0; x < rec.ReadyBitmap.width(); ++x)
+            partial = partial || (qAlpha(rec.ReadyBitmap.pixel(x, y)) % 255 != 0);
+      }
+    }
+    EXPECT_EQ(partial, c.Flow); // the flow case does reach the painter's rows
+    int drawn = 0;
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = 0; x < target.width(); ++x)
+        drawn += target.pixel(x, y) != 0xFFFFFFFFu;
+    EXPECT_GT(drawn, 500);
+    EXPECT_TRUE(target == expected);
+    target.save(TestOutDir() + QStringLiteral("/compose_%1.png").arg(QLatin1String(c.Name)));
+  }
 }
