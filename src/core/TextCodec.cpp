@@ -1,5 +1,9 @@
 #include "core/TextCodec.h"
+#include "core/AnsiDecode.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -43,13 +47,30 @@ const TReverse &Reverse() {
 
 } // namespace
 
-QString AnsiToString(const char *Data, qsizetype Len) {
-  QString s(Len, Qt::Uninitialized);
-  QChar *out = s.data();
-  for (qsizetype i = 0; i < Len; ++i) {
+void AnsiToString(const char *Data, qsizetype Len, QString &Out) {
+  Out.resize(Len);
+  QChar *out = Out.data();
+  qsizetype i = 0;
+#ifdef __SSE2__
+  // Runs of ASCII, most of any file, widen sixteen bytes at a time.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= Len; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + i));
+    if (_mm_movemask_epi8(bytes) != 0)
+      break;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < Len; ++i) {
     const auto b = static_cast<unsigned char>(Data[i]);
     out[i] = b < 0x80 ? QChar(b) : QChar(kUpper[b - 0x80]);
   }
+}
+
+QString AnsiToString(const char *Data, qsizetype Len) {
+  QString s;
+  AnsiToString(Data, Len, s);
   return s;
 }
 

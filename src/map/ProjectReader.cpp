@@ -13,6 +13,7 @@
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/MappedLines.h"
+#include "core/AnsiDecode.h"
 #include "core/TextCodec.h"
 #include "core/TextLines.h"
 #include "core/LineBreakEscapes.h"
@@ -24,6 +25,7 @@
 #include "geo/VectorLayer.h"
 
 #include <cstring>
+#include <utility>
 #include <exception>
 
 using namespace MapModelPrivate;
@@ -40,11 +42,14 @@ QString ItemValue(const TStringList &Items, const QString &Name, const QString &
 
 // A field of an object line as the cell text to store: items separated by
 // U+001A become lines each followed by CR LF; a field of one item is stored as
-// it stands (a U+001A at its very end adds no empty item).
-QString CellText(const char *Data, qsizetype Len) {
-  QString v = AnsiToString(Data, Len);
-  if (!v.contains(ItemSep))
-    return v;
+// it stands (a U+001A at its very end adds no empty item). The field is
+// decoded into Buffer, and the answer is Buffer itself unless items were
+// joined.
+QString CellText(const char *Data, qsizetype Len, QString &Buffer) {
+  AnsiToString(Data, Len, Buffer);
+  if (!Buffer.contains(ItemSep))
+    return Buffer;
+  const QString &v = Buffer;
   QStringList items = v.split(ItemSep);
   if (v.endsWith(ItemSep))
     items.removeLast();
@@ -385,6 +390,7 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       stored.push_back(c);
   std::vector<qint64> withoutGeom;
   const int rows = Lines.Count();
+  QString cell; // every field is decoded into this one string
   for (int r = 1; r < rows && Lines.GetLength(r) > 0; ++r) {
     const QByteArray line = Lines.GetLine(r);
     const char *const end = line.constData() + line.size();
@@ -398,8 +404,13 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       if (!next)
         break;
       fieldEnd = FieldEnd(next, end);
-      if (fieldEnd > next)
-        sem->Put(c, id, CellText(next, fieldEnd - next), 0);
+      if (fieldEnd > next) {
+        // A fresh row's cell goes the short way where nothing but the text
+        // and the column's range follow from it.
+        const QString text = CellText(next, fieldEnd - next, cell);
+        if (!sem->PutNew(c, id, text))
+          sem->PutView(c, id, text, 0);
+      }
       next = fieldEnd < end ? fieldEnd + 1 : nullptr;
     }
     if (!next || next >= end) {
@@ -411,7 +422,7 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
     qint64 fID = 0, lID = 0;
     QString damage;
     try {
-      geom.ImportFromStr(QByteArray(next, end - next), &fLayer, &fID, &lLayer, &lID);
+      geom.ImportFromStr(QByteArray::fromRawData(next, end - next), &fLayer, &fID, &lLayer, &lID);
     } catch (const ERvError &e) {
       damage = QStringLiteral(": ") + e.Message();
     }
@@ -421,7 +432,7 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       FWarnings.Add(QStringLiteral("Не прочитана геометрия объекта. Слой \"%1\"").arg(Layer.Caption),
                     QStringLiteral("объект %1").arg(id) + damage);
     if (fLayer == 0 && lLayer == 0) {
-      Layer.SetGeom(id, geom);
+      Layer.SetGeom(id, std::as_const(geom)); // geom goes: its extent need not be measured again
       continue;
     }
     if (!TieObject(Layer, id, geom, AddrMap, fLayer, fID, lLayer, lID)) {
@@ -471,7 +482,7 @@ bool TAlphaRender::TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const T
   for (const TEnd &e : ends)
     if (e.Master)
       Geom.SetPoint(e.Start ? 0 : Geom.PointCnt() - 1, e.At);
-  Layer.SetGeom(ID, Geom);
+  Layer.SetGeom(ID, std::as_const(Geom)); // the stored copy measures its own extent
   try {
     for (const TEnd &e : ends)
       if (e.Master)

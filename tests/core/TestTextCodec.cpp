@@ -1,3 +1,4 @@
+#include "core/AnsiDecode.h"
 #include "core/TextCodec.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,23 @@ TEST(TextCodec, WrittenTextReadsBackAsWritten) {
   EXPECT_EQ(EncodeText(QStringLiteral("яю=1\r\n")), StringToAnsi(QStringLiteral("яю=1\r\n")));
   EXPECT_EQ(EncodeText(QStringLiteral("п»їkey=1\r\n")),
             QByteArray("\xEF\xBB\xBF") + QStringLiteral("п»їkey=1\r\n").toUtf8());
+}
+
+// Runs of ASCII are widened in blocks: a Cyrillic byte anywhere in or after
+// a block, at any length, decodes as it does on its own, and a string kept
+// between fields (longer, then shorter) holds exactly the last field.
+TEST(TextCodec, FieldsDecodedIntoAKeptStringReadAsEachByteAlone) {
+  QString kept;
+  for (int len : {40, 0, 1, 15, 16, 17, 31, 32, 33}) {
+    for (int at = -1; at < len; ++at) {
+      QByteArray bytes;
+      for (int i = 0; i < len; ++i)
+        bytes.append(i == at ? '\xD3' : char('0' + i % 40));
+      QString expected;
+      for (const char b : bytes)
+        expected += AnsiToString(&b, 1);
+      AnsiToString(bytes.constData(), bytes.size(), kept);
+      EXPECT_EQ(kept, expected) << len << " " << at;
+    }
+  }
 }

@@ -1,0 +1,9 @@
+#pragma once
+// 8-bit Windows-1251 text decoded into a string the caller keeps, for
+// readers of many fields: the string's memory is used again whenever it
+// suffices, where AnsiToString (core/TextCodec.h) makes a new string each
+// time. The text is the same as AnsiToString's.
+
+#include <QString>
+
+void AnsiToString(const char *Data, qsizetype Len, QString &Out);
