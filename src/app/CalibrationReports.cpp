@@ -5,6 +5,7 @@
 #include "app/ReportTabs.h"
 #include "app/TimePositionGuard.h"
 #include "calc/DataManager.h"
+#include "core/DateTimeFormat.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
 #include "core/StringList.h"
@@ -53,6 +54,33 @@ bool Referenced(TMapContext &Map, TMemTable *T, int RefCol, qint64 Row, VGLayer 
 }
 
 QString NameOf(VGLayer *L, qint64 ID) { return Cell(L->Sem(), Col(L->Sem(), "Name"), ID); }
+
+// Why the report's total is 0, as its last line: NoPairs when no object
+// had a pair of means, else why the correlation of Pairs cannot be told;
+// empty when the coefficient is a real 0 or not 0.
+QString ZeroReason(const TFloatList &Pairs, const QString &NoPairs) {
+  const QString lead = QStringLiteral("Итог равен 0: ");
+  const int n = Pairs.Count();
+  if (n == 0)
+    return lead + NoPairs;
+  if (n == 1)
+    return lead + QStringLiteral("по одной строке отчета корреляция не определена, нужны хотя бы две");
+  bool sameMeasured = true, sameCalculated = true;
+  for (int i = 1; i < n; ++i) {
+    sameMeasured = sameMeasured && Pairs.GetKey(i) == Pairs.GetKey(0);
+    sameCalculated = sameCalculated && Pairs.GetFlt(i) == Pairs.GetFlt(0);
+  }
+  if (sameMeasured || sameCalculated)
+    return lead + (sameMeasured ? QStringLiteral("средние измеренные значения всех строк отчета одинаковы")
+                                : QStringLiteral("средние расчетные значения всех строк отчета одинаковы")) +
+           QStringLiteral(", корреляция не определена");
+  return QString();
+}
+
+void AddZeroReason(TStringList &Table, const TFloatList &Pairs, const QString &NoPairs) {
+  if (const QString why = ZeroReason(Pairs, NoPairs); !why.isEmpty())
+    Table.Add(why);
+}
 
 } // namespace
 
@@ -103,16 +131,21 @@ void TCalibrationReports::CalReport(bool Flow) {
   const QString wanted = Flow ? QStringLiteral("ResFlow") : QStringLiteral("ResPress");
   TFloatList pairs;
   qint64 total = 0;
+  int ofField = 0, onKind = 0; // points of the field; of those, on an object of the report's kind
   for (int pos = 0; pos < t->Count(); ++pos) {
     const qint64 row = t->GetKey(pos);
     VGLayer *layer = nullptr;
     qint64 obj = 0;
-    if (NamePart(t->Get(field, row, -1)) != wanted || !Referenced(FMap, t, ref, row, layer, obj))
+    if (NamePart(t->Get(field, row, -1)) != wanted)
+      continue;
+    ++ofField;
+    if (!Referenced(FMap, t, ref, row, layer, obj))
       continue;
     const bool kind = Flow ? layer == FMap.PipeLayer || layer == FMap.PumpLayer || layer == FMap.ValvLayer
                            : layer == FMap.JuncLayer;
     if (!kind)
       continue;
+    ++onKind;
     const QStringList times = LinesOf(Cell(t, time, row)), values = LinesOf(Cell(t, value, row));
     double measured = 0, calculated = 0;
     int n = 0;
@@ -141,6 +174,15 @@ void TCalibrationReports::CalReport(bool Flow) {
   table.Add(QString());
   table.Add(QStringLiteral("Итог:\t") + (Flow ? QString() : QString::number(total) + QLatin1Char('\t')) +
             Fixed(pairs.Correlation(), 3));
+  const QString what = Flow ? QStringLiteral("расхода (ResFlow)") : QStringLiteral("давления (ResPress)");
+  AddZeroReason(table, pairs,
+                ofField == 0 ? QStringLiteral("в слое «") + cal->Caption + QStringLiteral("» нет точек калибровки ") + what
+                : onKind == 0
+                    ? QStringLiteral("ни одна точка калибровки ") + what +
+                          (Flow ? QStringLiteral(" не ссылается на трубу, насос или клапан")
+                                : QStringLiteral(" не ссылается на узел"))
+                    : QStringLiteral("у точек калибровки ") + what +
+                          QStringLiteral(" нет ни одного значения со временем (строки «Время» и «Значение»)"));
   FTabs.ShowTableTab(table, QStringLiteral("Результат Корреляции"));
 }
 
@@ -221,12 +263,14 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
   table.Add(QStringLiteral("Звено\tЗамеров\x1A" "F\tСр.ожид.\x1A" "F\tСр.раcсч.\x1A" "F\tСр.ошибка\x1A" "F\t$RefObj"));
   TFloatList pairs;
   qint64 total = 0;
+  int ofField = 0, bound = 0; // devices of the variant's field; of those, bound to a calculated value
   for (int pos = 0; pos < t->Count(); ++pos) {
     const qint64 row = t->GetKey(pos);
     const QString f = NamePart(t->Get(field, row, -1));
     if ((Variant == TDevVariant::Flow && f != QLatin1String("ResFlow")) ||
         (Variant == TDevVariant::Press && f != QLatin1String("ResPress")))
       continue;
+    ++ofField;
     VGLayer *layer = nullptr;
     qint64 obj = 0;
     if (!Referenced(FMap, t, ref, row, layer, obj))
@@ -235,6 +279,7 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
     const int no = data->DevID(row);
     if (c <= 0 || no < 0)
       continue;
+    ++bound;
     TFloatList measures;
     data->GetMeasures(no, d0, d1, measures);
     double measured = 0, calculated = 0;
@@ -259,6 +304,17 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
   }
   table.Add(QString());
   table.Add(QStringLiteral("Итог:\t") + QString::number(total) + QLatin1Char('\t') + Fixed(pairs.Correlation(), 3));
+  const auto moment = [](double M) { return FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn"), M); };
+  const QString what = Variant == TDevVariant::Flow    ? QStringLiteral(" с полем расхода (ResFlow)")
+                       : Variant == TDevVariant::Press ? QStringLiteral(" с полем давления (ResPress)")
+                                                       : QString();
+  AddZeroReason(table, pairs,
+                ofField == 0 ? QStringLiteral("в слое «") + dev->Caption + QStringLiteral("» нет датчиков") + what
+                : bound == 0 ? QStringLiteral("ни один датчик") + what +
+                                   QStringLiteral(" не привязан к объекту модели, у которого есть это поле")
+                             : QStringLiteral("у датчиков") + what + QStringLiteral(" нет замеров за время расчета с ") +
+                                   moment(d0) + QStringLiteral(" по ") + moment(d1) +
+                                   QStringLiteral(": выберите в календаре день, за который есть данные"));
   const char *variant = Variant == TDevVariant::Flow ? "Потока" : Variant == TDevVariant::Press ? "Давления" : " Общий";
   FTabs.ShowTableTab(table, QStringLiteral("Результат Корреляции ") + QString::fromUtf8(variant));
 }

@@ -4,9 +4,11 @@
 // for which measured data exist. The calendar's being shown is what tells the
 // run command that measured data exist.
 
+#include <QSet>
 #include <QString>
 
 class TAlphaRender;
+class TDataManager;
 class TSettings;
 struct TMainContext;
 
@@ -15,6 +17,22 @@ struct TMainContext;
 // in the temporary folder; answers its error text. Without a device layer (or
 // a data manager) nothing is started and the answer is empty.
 QString StartDataManager(TMainContext &Ctx, TAlphaRender *Render, const TSettings &Settings);
+
+// Starts the data manager again when the cells of Model:Device that its
+// set-up reads changed since (devices linked, renamed, added or removed in
+// the window, or by undo); never while a run reads the store (Running).
+// Answers whether it started, Error its error text.
+bool FollowDeviceTable(TMainContext &Ctx, TAlphaRender *Render, const TSettings &Settings, bool Running,
+                       QString &Error);
+
+// The days from First to Last (day numbers) on which a device of Data holds
+// a cached value, found by one search per device and marked day.
+QSet<int> MeasuredDays(TDataManager &Data, int First, int Last);
+
+// The interval a device chart shows: the calendar's days (Date to the day
+// after EndDate) within the device's cached moments; false when the device
+// has none.
+bool DeviceChartInterval(TDataManager &Data, int DevNo, int Date, int EndDate, double &From, double &To);
 
 // The days of the calendar as shown: whether it is shown, its first and last
 // allowed days and its chosen and end days (day numbers).

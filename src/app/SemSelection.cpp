@@ -11,8 +11,8 @@ namespace SemSelection {
 namespace {
 bool Selected(TMemTable &T, qint64 ID) { return T.IsMask(ID, TTag::kMaskSelected); }
 
-void ByPosition(TSemViewCore &V, const QString &Prefix, bool Before) {
-  V.Run(Prefix, [&] {
+void ByPosition(TSemViewCore &V, bool Before) {
+  V.Run([&] {
     const int mode = V.GetSelMode();
     const int n = int(V.Index().size());
     for (int i = 0; i < n; ++i)
@@ -28,26 +28,26 @@ QString Lines(const QStringList &L) { return L.isEmpty() ? QString() : TextLines
 } // namespace
 
 void SelectAll(TSemViewCore &V) {
-  V.Run(QStringLiteral("miSelAllClick: "), [&] { V.Table()->SetAll(TTag::kMaskSelected); });
+  V.Run([&] { V.Table()->SetAll(TTag::kMaskSelected); });
 }
 
 void SelectNone(TSemViewCore &V) {
-  V.Run(QStringLiteral("miSelectNoneClick: "), [&] { V.Table()->RemAll(TTag::kMaskSelected); });
+  V.Run([&] { V.Table()->RemAll(TTag::kMaskSelected); });
 }
 
 void Invert(TSemViewCore &V) {
-  V.Run(QStringLiteral("N1Click: "), [&] {
+  V.Run([&] {
     TMemTable &t = *V.Table();
     for (int i = 0; i < t.Count(); ++i)
       V.SetSel(t.GetKey(i), !Selected(t, t.GetKey(i)), 0);
   });
 }
 
-void SelectBefore(TSemViewCore &V) { ByPosition(V, QStringLiteral("miSelBeforeClick: "), true); }
-void SelectAfter(TSemViewCore &V) { ByPosition(V, QStringLiteral("miSelectAfterClick: "), false); }
+void SelectBefore(TSemViewCore &V) { ByPosition(V, true); }
+void SelectAfter(TSemViewCore &V) { ByPosition(V, false); }
 
 void SelectChosen(TSemViewCore &V) {
-  V.Run(QStringLiteral("actSelectChoosedExecute: "), [&] {
+  V.Run([&] {
     for (int r = V.Range.Top; r <= V.Range.Bottom; ++r)
       if (V.RowID(r) != -1)
         V.Table()->SetMask(V.RowID(r), TTag::kMaskSelected);
@@ -55,7 +55,7 @@ void SelectChosen(TSemViewCore &V) {
 }
 
 void SelectEqual(TSemViewCore &V) {
-  V.Run(QStringLiteral("miSelEqualClick: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -75,7 +75,7 @@ void SelectEqual(TSemViewCore &V) {
 }
 
 void EqualBetweenColumns(TSemViewCore &V) {
-  V.Run(QStringLiteral("N26Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0 || !V.Hooks.SelectFields)
       return;
@@ -93,7 +93,7 @@ void EqualBetweenColumns(TSemViewCore &V) {
 }
 
 void Containing(TSemViewCore &V) {
-  V.Run(QStringLiteral("N27Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -110,7 +110,7 @@ void Containing(TSemViewCore &V) {
 }
 
 void SpaceKey(TSemViewCore &V) {
-  V.Run(QStringLiteral("SetSel: "), [&] {
+  V.Run([&] {
     const qint64 id = V.CurID();
     if (id == -1)
       return;
@@ -121,7 +121,7 @@ void SpaceKey(TSemViewCore &V) {
 }
 
 void Copy(TSemViewCore &V) {
-  V.Run(QStringLiteral("N6Click: "), [&] {
+  V.Run([&] {
     TMemTable &t = *V.Table();
     QStringList lines, cells;
     for (int c : V.ColList())
@@ -144,7 +144,7 @@ void Copy(TSemViewCore &V) {
 
 QStringList CopyGridRect(TSemViewCore &V) {
   QStringList lines;
-  V.Run(QStringLiteral("CopyGridRect: "), [&] {
+  V.Run([&] {
     for (int r = V.Range.Top; r <= V.Range.Bottom; ++r) {
       const qint64 id = V.RowID(r);
       if (id == -1)
@@ -162,7 +162,7 @@ QStringList CopyGridRect(TSemViewCore &V) {
 
 QStringList CopyGridSel(TSemViewCore &V) {
   QStringList lines;
-  V.Run(QStringLiteral("CopyGridSel: "), [&] {
+  V.Run([&] {
     for (int r = 1; r <= int(V.Index().size()); ++r) {
       const qint64 id = V.RowID(r);
       if (id == -1 || !Selected(*V.Table(), id))
@@ -183,7 +183,7 @@ void CopyButton(TSemViewCore &V) {
 }
 
 void Paste(TSemViewCore &V) {
-  V.Run(QStringLiteral("SpeedButton2Click: "), [&] {
+  V.Run([&] {
     if (V.TableCol(V.CurCol) == 0 || !V.Hooks.GetClipboard || V.CurID() == -1)
       return;
     TStringList list;

@@ -18,7 +18,7 @@ int ColumnFor(TMemTable &T, const QString &Definition) { return T.AddColRecorded
 
 void AddExtreme(TSemViewCore &V, bool Max) {
   const QString caption = Max ? QStringLiteral("Максимум в столбце") : QStringLiteral("Минимум в столбце");
-  V.Run(Max ? QStringLiteral("N8Click: ") : QStringLiteral("N9Click: "), [&] {
+  V.Run([&] {
     const int src = V.TableCol(V.CurCol);
     if (src == 0)
       return;
@@ -40,7 +40,7 @@ void AddExtreme(TSemViewCore &V, bool Max) {
 } // namespace
 
 void AddEmptyColumn(TSemViewCore &V) {
-  V.Run(QStringLiteral("actAddColExecute: "), [&] {
+  V.Run([&] {
     QString name, caption;
     if (!V.Hooks.AskNewColumn || !V.Hooks.AskNewColumn(name, caption))
       return;
@@ -53,7 +53,7 @@ void AddMaximum(TSemViewCore &V) { AddExtreme(V, true); }
 void AddMinimum(TSemViewCore &V) { AddExtreme(V, false); }
 
 void AddCoordinates(TSemViewCore &V) {
-  V.Run(QStringLiteral("miAddCoord: "), [&] {
+  V.Run([&] {
     TMemTable &t = *V.Table();
     // One step for both columns and every value: one Undo takes the command back.
     TUndoTransaction tr(QStringLiteral("Добавить колонку координат"));
@@ -84,7 +84,7 @@ void AddCoordinates(TSemViewCore &V) {
 }
 
 void ChangeType(TSemViewCore &V) {
-  V.Run(QStringLiteral("actChgDataTypeExecute: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -100,7 +100,7 @@ void ChangeType(TSemViewCore &V) {
 }
 
 void CleanNumbers(TSemViewCore &V) {
-  V.Run(QStringLiteral("N23Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -119,7 +119,7 @@ void CleanNumbers(TSemViewCore &V) {
 }
 
 void DeleteColumn(TSemViewCore &V) {
-  V.Run(QStringLiteral("N17Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;

@@ -30,8 +30,7 @@ void CheckForType(TMemTable &T, int Col, const QString &Value) {
 enum class TArith { Multiply, Add, Round };
 
 void Arithmetic(TSemViewCore &V, TArith Op) {
-  static const char *const prefixes[] = {"N12Click: ", "AddItemClick: ", "N13Click"};
-  V.Run(QString::fromLatin1(prefixes[int(Op)]), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     TMemTable *t = V.Table();
     if (col == 0 || !t->IsNum(col) || t->Count() == 0)
@@ -87,7 +86,7 @@ QList<int> WorkingRows(TSemViewCore &V) {
 }
 
 void ReplaceSelected(TSemViewCore &V) {
-  V.Run(QStringLiteral("miReplaceSelectedClick: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -120,7 +119,7 @@ void Add(TSemViewCore &V) { Arithmetic(V, TArith::Add); }
 void Round(TSemViewCore &V) { Arithmetic(V, TArith::Round); }
 
 void Sum(TSemViewCore &V) {
-  V.Run(QStringLiteral("N14Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -149,7 +148,7 @@ bool CheckStrType(TSemViewCore &V) {
 }
 
 void ReplaceSubstring(TSemViewCore &V) {
-  V.Run(QStringLiteral("actSrchReplExecute: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -179,7 +178,7 @@ void ReplaceSubstring(TSemViewCore &V) {
 }
 
 void JoinColumns(TSemViewCore &V) {
-  V.Run(QStringLiteral("actColAddColExecute: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0 || !V.Hooks.SelectFields)
       return;
@@ -204,7 +203,7 @@ void JoinColumns(TSemViewCore &V) {
 }
 
 void FillFromPrevious(TSemViewCore &V) {
-  V.Run(QStringLiteral("N7Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -223,7 +222,7 @@ void FillFromPrevious(TSemViewCore &V) {
 }
 
 void FillWithNumbers(TSemViewCore &V) {
-  V.Run(QStringLiteral("N24Click: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -238,7 +237,7 @@ void FillWithNumbers(TSemViewCore &V) {
 }
 
 void RemoveSpaces(TSemViewCore &V) {
-  V.Run(QStringLiteral("actRemoveSpaceExecute: "), [&] {
+  V.Run([&] {
     const int col = V.TableCol(V.CurCol);
     if (col == 0)
       return;
@@ -254,7 +253,7 @@ void RemoveSpaces(TSemViewCore &V) {
 }
 
 void EraseSelectedRows(TSemViewCore &V) {
-  V.Run(QStringLiteral("N10Click: "), [&] {
+  V.Run([&] {
     if (!V.EraseSelected)
       return;
     // The rows changed whatever the handler managed to do.

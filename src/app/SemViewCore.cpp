@@ -259,9 +259,8 @@ void TSemViewCore::SetSel(qint64 ID, bool Value, int Mode) {
   CombineMask(*Table(), ID, Value, Mode == 1 ? TSelMode::Or : Mode == 2 ? TSelMode::And : TSelMode::Eq);
 }
 
-QString TSemViewCore::ErrorText(const QString &Prefix, const QString &Message) {
-  return QStringLiteral("Ошибка при работе с семантикой.\r\n(") + Prefix + Message +
-         QStringLiteral(")\r\nОкно будет закрыто");
+QString TSemViewCore::ErrorText(const QString &Message) {
+  return QStringLiteral("Ошибка при работе с семантикой.\r\n(") + Message + QStringLiteral(")\r\nОкно будет закрыто");
 }
 
 void TSemViewCore::CloseOnError(const QString &Message) {
@@ -270,7 +269,7 @@ void TSemViewCore::CloseOnError(const QString &Message) {
     Hooks.CloseWindow(Message);
 }
 
-void TSemViewCore::Run(const QString &Prefix, const std::function<void()> &Command) {
+void TSemViewCore::Run(const std::function<void()> &Command) {
   if (!FLayer)
     return;
   try {
@@ -279,7 +278,7 @@ void TSemViewCore::Run(const QString &Prefix, const std::function<void()> &Comma
     if (FLayer)
       FLayer->NeedToRepaint = true;
   } catch (const std::exception &e) {
-    CloseOnError(ErrorText(Prefix, FailureText(e)));
+    CloseOnError(ErrorText(FailureText(e)));
   }
 }
 

@@ -138,11 +138,12 @@ public:
   void SetSel(qint64 ID, bool Value, int Mode);
 
   // ---- error path ----
-  static QString ErrorText(const QString &Prefix, const QString &Message);
+  // The user's text of a failure: the message alone, no name of code.
+  static QString ErrorText(const QString &Message);
   void CloseOnError(const QString &Message);
   // Runs a command unless unbound: the row order is brought up to the table
-  // first, and a failure takes the error path with Prefix.
-  void Run(const QString &Prefix, const std::function<void()> &Command);
+  // first, and a failure takes the error path.
+  void Run(const std::function<void()> &Command);
   // Init again with the same layer, structure menu and map model.
   void ReInit();
 

@@ -4,14 +4,27 @@
 
 #include <algorithm>
 
-int TStatusLine::PanelAt(int X) {
+int TStatusLine::PanelAt(int X, const std::array<int, PanelCount> &W) {
   int right = 0;
   for (int i = 0; i < PanelCount; ++i) {
-    right += Widths[size_t(i)];
+    right += W[size_t(i)];
     if (right > X)
       return i;
   }
   return PanelCount - 1;
+}
+
+std::array<int, TStatusLine::PanelCount> TStatusLine::LaidOut(int Width, int DataNeed, int CoordNeed) {
+  constexpr int kData = 3, kLast = PanelCount - 1;
+  std::array<int, PanelCount> w = Widths;
+  int before = 0;
+  for (int i = 0; i < kLast; ++i)
+    before += w[size_t(i)];
+  const int spare = Width - before - std::max(w[kLast], CoordNeed);
+  if (DataNeed > w[kData] && spare > 0)
+    w[kData] += std::min(DataNeed - w[kData], spare);
+  w[kLast] = std::max(w[kLast], Width - before - (w[kData] - Widths[kData]));
+  return w;
 }
 
 QString TStatusLine::Hint(int Panel, bool CalcUpToDate) {

@@ -64,6 +64,15 @@ TDataLink ReadDataLink(const QString &Name, const QString &ProjectDir) {
   if (!f.open(QIODevice::ReadOnly))
     Fail(QStringLiteral("файл связи с данными не читается"));
   const QByteArray bytes = f.read(1 << 16);
+  // A SQLite database chosen in place of a link file is its own link: no
+  // init string to write by hand for the commonest local store.
+  if (bytes.startsWith(QByteArray("SQLite format 3\0", 16))) {
+    link.Driver = QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(link.Driver))
+      Fail(QStringLiteral("драйвер ") + link.Driver + QStringLiteral(" не установлен"));
+    link.Database = link.FileName;
+    return link;
+  }
   const TTextEncoding enc = DetectBom(bytes);
   if (enc != TTextEncoding::Utf16LE && enc != TTextEncoding::Utf16BE)
     Fail(QStringLiteral("файл связи с данными не в кодировке UTF-16"));

@@ -1,6 +1,7 @@
 #pragma once
 // Data-link files: a measurement database named by one OLE DB init string in
-// a UTF-16 text file with a byte-order mark. The provider is mapped onto one
+// a UTF-16 text file with a byte-order mark, or a SQLite database file named
+// directly. The provider is mapped onto one
 // of a fixed list of Qt SQL drivers; any other provider is refused, so no
 // provider text of a file ever reaches a driver. A password in the file is
 // noted but never kept, shown or logged.

@@ -47,7 +47,38 @@ TDevState::TDevState()
 void TDataManager::Close() {
   Abandon();
   ClearDevices();
+  // The table goes with the model that is closing.
+  Table = nullptr;
+  FSetUpText.clear();
 }
+
+QString TDataManager::SetUpText(TMemTable *T) {
+  QString text;
+  if (!T)
+    return text;
+  int cols[fCount + 1];
+  for (int c = 0; c < fCount; ++c)
+    cols[c] = T->ColID(QLatin1String(FldNames[c]));
+  // The name the polling lines give the device.
+  cols[fCount] = T->ColID(QStringLiteral("Name"));
+  // A missing column is no failure here: forget the lookup's complaint.
+  if (std::find(std::begin(cols), std::end(cols), 0) != std::end(cols))
+    T->LastErr.clear();
+  for (int i = 0; i < T->Count(); ++i) {
+    const qint64 id = T->GetKey(i);
+    text += QString::number(id);
+    for (const int c : cols) {
+      // A unit separator no cell holds keeps two cells from reading as one.
+      text += QChar(0x1F);
+      if (c > 0)
+        text += T->Get(c, id, -1);
+    }
+    text += QChar(0x1E);
+  }
+  return text;
+}
+
+bool TDataManager::TableChanged(TMemTable *Now) const { return Now && Now == Table && SetUpText(Now) != FSetUpText; }
 
 void TDataManager::ClearDevices() {
   ConList.clear();
@@ -73,6 +104,7 @@ QString TDataManager::Init(TMemTable *MemTable, const QString &AFileMask) {
   FWarnings.clear();
   QString result;
   Table = MemTable;
+  FSetUpText = SetUpText(Table);
   FileMask = AFileMask + QStringLiteral(".SCADA");
   if (!Table)
     return result;

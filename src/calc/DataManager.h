@@ -96,8 +96,15 @@ public:
   // temporary folder followed by the project key. Answers an error text,
   // empty on success. A table lacking one of the 13 columns gives no device.
   QString Init(TMemTable *MemTable, const QString &AFileMask);
-  // Forgets the devices and the data links; polling under way is abandoned.
+  // Forgets the devices, the data links and the table; polling under way is
+  // abandoned.
   void Close();
+  // True when Now is the table of the last set-up and its cells that a
+  // set-up reads (the 13 columns and the device names) changed since: a
+  // device linked, renamed, added or removed calls for a new set-up.
+  bool TableChanged(TMemTable *Now) const;
+  // Those cells of every row of T, as one text.
+  static QString SetUpText(TMemTable *T);
   // True while the current polling thread's body runs.
   bool Polling() const;
   // Devices refused for polling at the last Init: "id, column, reason".
@@ -132,6 +139,9 @@ public:
   // First / last cached moment; DevNo -1: over all devices.
   double GetMinMoment(int DevNo);
   double GetMaxMoment(int DevNo);
+  // The first cached moment at or after Moment, whatever its value; NaN
+  // when none.
+  double GetNextMoment(int DevNo, double Moment);
   // (moment, scaled value) pairs of the interval, valid values only.
   void GetMeasures(int DevNo, double MinMoment, double MaxMoment, TFloatList &Values);
   double GetAVG(int DevNo, double MinMoment, double MaxMoment);
@@ -196,6 +206,8 @@ private:
   void AppendCache(int K, const std::vector<std::pair<double, double>> &Pairs);
 
   TMemTable *Table = nullptr;
+  // SetUpText of Table at the last set-up.
+  QString FSetUpText;
   QString FileMask;
   std::vector<TDataLink> ConList;
   std::vector<TDevState> Dev;

@@ -211,6 +211,21 @@ double TDataManager::GetMaxMoment(int DevNo) {
   return d.LastMoment;
 }
 
+double TDataManager::GetNextMoment(int DevNo, double Moment) {
+  TDevState &d = Checked(DevNo);
+  const QString name = CacheFileName(DevNo);
+  double r = kNaN;
+  RV_GUARD({
+    TDevLock lock(d, QStringLiteral("GetNextMoment"));
+    TCacheReader reader(&d);
+    if (!reader.Open(name))
+      return;
+    if (const qint64 i = reader.SeekFirst(Moment); i >= 0)
+      r = reader.ReadMoment(i);
+  });
+  return r;
+}
+
 void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TFloatList &Values) {
   TDevState &d = Checked(DevNo);
   Values.Clear();

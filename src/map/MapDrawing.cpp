@@ -245,6 +245,8 @@ qint64 TMapDrawing::PlacePoint(VGLayer *L, const QString &Caption, const TFPoint
   {
     TUndoTransaction step(Caption);
     id = L->NewGeom(TGeometry(P));
+    // A new point has no cells written yet to tell the model it changed.
+    C.Render.HandlerChgLayer(L, QString::number(id));
   }
   C.ShowProp(L, id);
   return id;

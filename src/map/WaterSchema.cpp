@@ -373,6 +373,10 @@ void TAlphaRender::CompleteDeviceLayer() {
       {"ValFld", "Поле значения"},    {"Filter", "Условие отбора"},   {"DTFormat", "Формат времени"}};
   for (const auto &[name, caption] : links)
     sem->AddCol(ColumnDef(S(name), S(caption), QStringLiteral("C")));
+  // The link is a file the user picks (a link file or a SQLite database),
+  // kept relative to the project like every file column.
+  if (const int c = ColOf(sem, "UDL"); c > 0)
+    sem->SetType(c, QStringLiteral("FILE"));
   VGLayer *editor = GetLayer(Full("Edit", "Device"));
   if (!editor)
     return;
@@ -386,12 +390,17 @@ void TAlphaRender::CompleteDeviceLayer() {
   EnsureEditorRow(editor, QStringLiteral("ExactVal"), {{kHint, S("Точечное значение для графиков")}});
   editor->Sem()->AddCol(ColumnDef("Saved", S("Сохр"), QStringLiteral("C")));
   EnsureEditorRow(editor, QStringLiteral("DeltaDev"), {{kHint, S("Расчет разницы с устройством")}});
-  EnsureHintedRows(editor, {{"UDL", "Файл связи с базой данных (.udl); пусто — значения вводятся вручную"},
+  EnsureHintedRows(editor, {{"UDL", "Файл связи с базой данных (.udl) или база SQLite; пусто — значения вводятся вручную"},
                             {"TableName", "Таблица или представление базы с замерами"},
                             {"TimeFld", "Поле момента замера"},
                             {"ValFld", "Поле значения"},
                             {"Filter", "Условие отбора строк устройства (SQL), например 1=1"},
                             {"DTFormat", "Формат момента в запросе, например yyyy-mm-dd hh:nn:ss"}});
+  editor->Sem()->AddCol(ColumnDef("Lookup", S("Фильтр файлов"), QStringLiteral("C")));
+  if (const qint64 udl = EditorRowID(editor, QStringLiteral("UDL")); udl >= 0)
+    if (const int c = ColOf(editor->Sem(), "Lookup"); c > 0 && editor->Sem()->Get(c, udl, -1).isEmpty())
+      editor->Sem()->Put(c, udl,
+                         S("Связь с данными и базы SQLite|*.udl;*.sqlite;*.sqlite3;*.db;*.db3|Все файлы|*"), 0);
 }
 
 void TAlphaRender::CompleteQualityColumns() {

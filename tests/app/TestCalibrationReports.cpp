@@ -15,6 +15,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace MapTest;
 using ReportTest::Failure;
 using ReportTest::TRecordedTabs;
@@ -119,12 +121,48 @@ TEST_F(CalibrationReports, FlowPointsGiveTheirMeansAndTheCorrelation) {
 TEST_F(CalibrationReports, WithoutPointsTheTotalIsZero) {
   Run();
   Reports.FlowCalReportActionExecute();
-  EXPECT_EQ(Lines, QStringList({FlowHeader, "", "Итог:\t0.000"}));
+  EXPECT_EQ(Lines, QStringList({FlowHeader, "", "Итог:\t0.000",
+                                "Итог равен 0: в слое «" + C.CalLayer->Caption +
+                                    "» нет точек калибровки расхода (ResFlow)"}));
   // Deviation without any value: the header alone.
   Point("K1", C.PipeLayer, P[0], "ResFlow", "0", "");
   Reports.DiffCalReportActionExecute();
   EXPECT_EQ(Shown.last(), QStringLiteral("Отклонение калибровок"));
   EXPECT_EQ(Lines, QStringList{"Объект\tСредняя ошибка\x1A" "F\t$RefObj"});
+}
+
+// A total of 0 says why: what the points lack, or why their means tell no
+// correlation; a real coefficient says nothing more.
+TEST_F(CalibrationReports, ATotalOfZeroSaysWhy) {
+  Run();
+  struct TCase {
+    std::function<void()> Add; // one more point
+    const char *Why;           // null: no line of reason
+  };
+  const TCase cases[] = {
+      {[&] { Point("K1", C.JuncLayer, J[0], "ResFlow", "0", "50"); },
+       "ни одна точка калибровки расхода (ResFlow) не ссылается на трубу, насос или клапан"},
+      {[&] { Point("K2", C.PipeLayer, P[0], "ResFlow", "0", ""); },
+       "у точек калибровки расхода (ResFlow) нет ни одного значения со временем (строки «Время» и «Значение»)"},
+      {[&] { Point("K3", C.PipeLayer, P[0], "ResFlow", "0", "12"); },
+       "по одной строке отчета корреляция не определена, нужны хотя бы две"},
+      {[&] { Point("K4", C.PipeLayer, P[1], "ResFlow", "0", "12"); },
+       "средние измеренные значения всех строк отчета одинаковы, корреляция не определена"},
+      {[&] { Point("K5", C.PipeLayer, P[1], "ResFlow", "3600", "40"); }, nullptr},
+  };
+  for (const TCase &c : cases) {
+    c.Add();
+    Reports.FlowCalReportActionExecute();
+    SCOPED_TRACE(Lines.join('|').toStdString());
+    ASSERT_GE(Lines.size(), 3);
+    if (c.Why) {
+      EXPECT_EQ(Lines.last(), QStringLiteral("Итог равен 0: ") + QString::fromUtf8(c.Why));
+      EXPECT_EQ(Lines[Lines.size() - 2], QStringLiteral("Итог:\t0.000"));
+    } else {
+      EXPECT_TRUE(Lines.last().startsWith(QStringLiteral("Итог:\t"))) << "a real coefficient needs no reason";
+      EXPECT_NE(Lines.last(), QStringLiteral("Итог:\t0.000"));
+    }
+  }
 }
 
 TEST_F(CalibrationReports, TheDeviationIsTheRootMeanSquareOfThePointsMeanErrors) {
@@ -198,7 +236,8 @@ TEST_F(CalibrationReports, DeviceCorrelationsReadTheMeasuredDataOfTheRunsDays) {
 
   Reports.DevCorrelationExecute(V::Flow);
   EXPECT_EQ(Shown.last(), QStringLiteral("Результат Корреляции Потока"));
-  EXPECT_EQ(Lines, QStringList({head, row("P1\t2\t12.00\t11.00\t1.00\t", q, C.DevLayer), "", "Итог:\t2\t0.000"}));
+  EXPECT_EQ(Lines, QStringList({head, row("P1\t2\t12.00\t11.00\t1.00\t", q, C.DevLayer), "", "Итог:\t2\t0.000",
+                                "Итог равен 0: по одной строке отчета корреляция не определена, нужны хотя бы две"}));
   Reports.DevCorrelationExecute(V::Press);
   EXPECT_EQ(Shown.last(), QStringLiteral("Результат Корреляции Давления"));
   Reports.DevCorrelationExecute(V::Total);
@@ -206,6 +245,12 @@ TEST_F(CalibrationReports, DeviceCorrelationsReadTheMeasuredDataOfTheRunsDays) {
   EXPECT_EQ(Lines, QStringList({head, row("P1\t2\t12.00\t11.00\t1.00\t", q, C.DevLayer),
                                 row("J2\t2\t51.00\t52.00\t1.00\t", p, C.DevLayer),
                                 row("J3\t2\t102.00\t103.00\t1.00\t", h, C.DevLayer), "", "Итог:\t6\t1.000"}));
+  // A calendar day without measurements: the run's time is named.
+  Reports.Hooks.CalendarDay = [] { return 45010.0; };
+  Reports.DevCorrelationExecute(V::Flow);
+  EXPECT_EQ(Lines.last(), QStringLiteral("Итог равен 0: у датчиков с полем расхода (ResFlow) нет замеров за время "
+                                         "расчета с 25.03.2023 00:00 по 25.03.2023 02:30: выберите в календаре день, "
+                                         "за который есть данные"));
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(TSemView, ATableNeverLaidOutShowsEveryColumnFittedToItsTexts) {
 
 TEST_F(TSemView, NumericSortPutsEmptyFirstAndRowNumbersStayInOrder) {
   Make({QStringLiteral("L\rType=F")}, {QStringLiteral("3"), QString(), QStringLiteral("1.5")});
-  V.Run(QStringLiteral("sgListMouseDown: "), [&] { V.SortBy(1); });
+  V.Run([&] { V.SortBy(1); });
   EXPECT_EQ(V.CellText(1, 1), QString());
   EXPECT_EQ(V.CellText(2, 1), QStringLiteral("1.5"));
   EXPECT_EQ(V.CellText(3, 1), QStringLiteral("3"));
@@ -80,11 +80,11 @@ TEST_F(TSemView, SortStopsOnMultiLineValuesAndFailsOnCommas) {
   t.SetType(num, QStringLiteral("C"));
   t.Put(num, t.GetKey(1), QStringLiteral("1\r\n2"), 0);
   t.SetType(num, QStringLiteral("F"));
-  V.Run(QStringLiteral("sgListMouseDown: "), [&] { V.SortBy(2); });
+  V.Run([&] { V.SortBy(2); });
   EXPECT_EQ(Errors, QStringList{QStringLiteral("Попытка сортировка мультистроковых данных")});
   EXPECT_EQ(V.Index(), (std::vector<qint32>{0, 1}));
-  V.Run(QStringLiteral("sgListMouseDown: "), [&] { SemNumber(QStringLiteral("1,5")); });
-  EXPECT_TRUE(Closed.startsWith(QStringLiteral("Ошибка при работе с семантикой.\r\n(sgListMouseDown: ")));
+  V.Run([&] { SemNumber(QStringLiteral("1,5")); });
+  EXPECT_TRUE(Closed.startsWith(QStringLiteral("Ошибка при работе с семантикой.\r\n("))) << Closed.toStdString();
   EXPECT_TRUE(Closed.endsWith(QStringLiteral(")\r\nОкно будет закрыто")));
   EXPECT_EQ(V.Layer(), nullptr);
 }
@@ -106,7 +106,7 @@ TEST_F(TSemView, RowOrderFollowsRowsAddedOrDeletedElsewhere) {
   V.SortBy(0);
   const qint64 added = T().Add(T().NextID());
   EXPECT_EQ(V.RowID(4), -1);
-  V.Run(QStringLiteral("N2Click: "), [&] { V.Find(1, QStringLiteral("zz")); });
+  V.Run([&] { V.Find(1, QStringLiteral("zz")); });
   EXPECT_EQ(V.Index().size(), 4u);
   EXPECT_EQ(V.RowID(4), added);
   EXPECT_TRUE(Closed.isEmpty());

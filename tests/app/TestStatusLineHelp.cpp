@@ -22,6 +22,29 @@ TEST(StatusLine, ThePanelUnderThePointerAndItsHint) {
   EXPECT_EQ(TStatusLine::Hint(7, true), QString());
 }
 
+// The measured data's panel grows to its text into the room the bar has
+// beyond the others, the coordinates keeping theirs; the hints follow.
+TEST(StatusLine, TheMeasuredDataPanelGrowsIntoSpareRoom) {
+  struct Case {
+    int Width, DataNeed, CoordNeed, Data, Last;
+  };
+  const Case cases[] = {
+      {1400, 200, 120, 300, 825},  // fits: the design widths, the rest to the coordinates
+      {1400, 500, 120, 500, 625},  // grows by what it needs
+      {1400, 2000, 120, 1005, 120}, // as far as the coordinates let it
+      {600, 500, 40, 300, 50},     // a bar narrower than the panels: nothing to spare
+  };
+  for (const Case &c : cases) {
+    const auto w = TStatusLine::LaidOut(c.Width, c.DataNeed, c.CoordNeed);
+    EXPECT_EQ(w[3], c.Data) << c.Width << ' ' << c.DataNeed;
+    EXPECT_EQ(w[4], c.Last) << c.Width << ' ' << c.DataNeed;
+    EXPECT_EQ(w[0] + w[1] + w[2], 275);
+  }
+  const auto grown = TStatusLine::LaidOut(1400, 500, 120);
+  EXPECT_EQ(TStatusLine::PanelAt(770, grown), 3);
+  EXPECT_EQ(TStatusLine::PanelAt(775, grown), 4);
+}
+
 TEST(StatusLine, ScaleAndCoordinates) {
   EXPECT_EQ(TStatusLine::ScaleText("1:2000"), "M=1:2000");
   EXPECT_EQ(TStatusLine::CoordText(0, 1.5, -20), "X: 1.5; Y: -20");

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cmath>
 #include <functional>
@@ -107,6 +109,29 @@ const TStoreCase StoreCases[] = {
      EXPECT_EQ(S.DM.Device(0).Con, 0);
      EXPECT_EQ(S.DM.Device(1).Con, 0);
      EXPECT_EQ(S.DM.Device(2).Con, -1);
+   }},
+  {"SqliteFileIsItsOwnLink",
+   [](TStore &S) {
+     {
+       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("own-link"));
+       db.setDatabaseName(S.Dir.filePath("meas.db"));
+       ASSERT_TRUE(db.open());
+       ASSERT_FALSE(db.exec(QStringLiteral("create table meas(ts text, val real)")).lastError().isValid());
+       db.close();
+     }
+     QSqlDatabase::removeDatabase(QStringLiteral("own-link"));
+     AddDevice(S.Table, 1, {{"UDL", S.Dir.filePath("meas.db")}});
+     // A link file is still read as one, whatever it is called.
+     WriteUdl(S.Dir.filePath("link.db"), "Provider=SQLite3;Data Source=meas.db");
+     AddDevice(S.Table, 2, {{"UDL", "link.db"}});
+     EXPECT_EQ(S.Init(), QString());
+     ASSERT_EQ(S.DM.Links().size(), 2u);
+     for (const TDataLink &l : S.DM.Links()) {
+       EXPECT_EQ(l.Driver, QStringLiteral("QSQLITE"));
+       EXPECT_EQ(l.Database, S.Dir.filePath("meas.db"));
+     }
+     EXPECT_EQ(S.DM.Device(0).Con, 0);
+     EXPECT_EQ(S.DM.Device(1).Con, 1);
    }},
   {"UnknownDeltaDevAndBadOne",
    [](TStore &S) {

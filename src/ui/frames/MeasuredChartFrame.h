@@ -43,6 +43,8 @@ public:
 
   TDataManager *Data = nullptr;  // not owned
   int Dev = -1;
+  // The device's object id, by which its owner finds it again.
+  qint64 DeviceID = -1;
   double MinMoment = 0, MaxMoment = 0;
 
   QChartView *Chart = nullptr;

@@ -73,7 +73,7 @@ TfmSemView::TfmSemView(QWidget *Parent) : QMainWindow(Parent) {
   Model->OnFailure = [this](const QString &M) {
     QTimer::singleShot(0, this, [this, M] {
       if (Core.Layer())
-        Core.CloseOnError(TSemViewCore::ErrorText(QStringLiteral("sgListDrawCell: "), M));
+        Core.CloseOnError(TSemViewCore::ErrorText(M));
     });
   };
   StringGrid = new QTableView(this);
@@ -212,11 +212,11 @@ TfmSemView::~TfmSemView() = default;
 void TfmSemView::BuildMenus() {
   miColumns = menuBar()->addMenu(QStringLiteral("Столбцы"));
   miAllColumns = miColumns->addAction(QStringLiteral("Показать все"), this, [this] {
-    Core.Run(QStringLiteral("miAllColumnsClick: "), [this] { Core.ShowAll(); });
+    Core.Run([this] { Core.ShowAll(); });
     Rebuild();
   });
   NoColumnsItem = miColumns->addAction(QStringLiteral("Убрать все"), this, [this] {
-    Core.Run(QStringLiteral("NoColumnsItemClick: "), [this] { Core.HideAll(); });
+    Core.Run([this] { Core.HideAll(); });
     Rebuild();
   });
   miColumns->addAction(QStringLiteral("Поиск первого вхождения..."), this, [this] {
@@ -284,7 +284,7 @@ void TfmSemView::Init(VGLayer *Layer, bool CanStructure, TAlphaRender *Render) {
   try {
     Core.Init(Layer, CanStructure, Render);
   } catch (const std::exception &e) {
-    Core.CloseOnError(TSemViewCore::ErrorText(QStringLiteral("TfmSemView.Init: "), FailureText(e)));
+    Core.CloseOnError(TSemViewCore::ErrorText(FailureText(e)));
     return;
   }
   Rebuild();
@@ -301,7 +301,7 @@ void TfmSemView::BuildColumnItems() {
     a->setCheckable(true);
     a->setChecked(Core.IsShown(c));
     connect(a, &QAction::triggered, this, [this, c] {
-      Core.Run(QStringLiteral("MenuItemClick: "), [this, c] { Core.ToggleColumn(c); });
+      Core.Run([this, c] { Core.ToggleColumn(c); });
       Rebuild();
     });
     FRuntimeItems.insert(c, a);
@@ -328,7 +328,7 @@ QList<int> TfmSemView::GridWidths() const {
 }
 
 void TfmSemView::FormPaint() {
-  Core.Run(QStringLiteral("FormPaint: "), [this] {
+  Core.Run([this] {
     ShowSelCount();
     Core.WriteWidths(GridWidths());
     Core.SyncIndex();
@@ -377,13 +377,13 @@ void TfmSemView::Command(const std::function<void(TSemViewCore &)> &Cmd) {
 }
 
 void TfmSemView::HeaderClick(int GridCol) {
-  Core.Run(QStringLiteral("sgListMouseDown: "), [&] { Core.SortBy(GridCol); });
+  Core.Run([&] { Core.SortBy(GridCol); });
   if (Core.Layer())
     FormPaint();
 }
 
 void TfmSemView::StringGridDblClick() {
-  Core.Run(QStringLiteral("sgListDblClick: "), [this] {
+  Core.Run([this] {
     TakeCurrent();
     const qint64 id = Core.CurID();
     if (id == -1)
@@ -433,7 +433,7 @@ void TfmSemView::OnExitControl(QWidget *Editor) {
   if (Editor->hasFocus())
     StringGrid->setFocus();
   Editor->hide();
-  Core.Run(QStringLiteral("OnExitControl: "), [&] {
+  Core.Run([&] {
     if (col == 0 || id == -1)
       return;
     const QString text = Editor == Edit ? Edit->text() : Combo->currentData().toString();
@@ -468,7 +468,7 @@ void TfmSemView::changeEvent(QEvent *Event) {
 void TfmSemView::closeEvent(QCloseEvent *Event) {
   // The error path unbinds the window first, so its widths are not written.
   if (Core.Layer()) {
-    Core.Run(QStringLiteral("FormClose: "), [this] { Core.WriteWidths(GridWidths()); });
+    Core.Run([this] { Core.WriteWidths(GridWidths()); });
   }
   QMainWindow::closeEvent(Event);
 }

@@ -73,15 +73,42 @@ void TDataCalendar::Clicked(const QDate &Clicked) {
     OnClick();
 }
 
+void TDataCalendar::SetDataDays(const QSet<int> &Days) {
+  if (Days == FDataDays)
+    return;
+  FDataDays = Days;
+  updateCells();
+}
+
+int TDataCalendar::PageFirst() const {
+  // A page shows at most six days of the month before and fourteen after.
+  return DateDay(QDate(yearShown(), monthShown(), 1)) - 7;
+}
+
+int TDataCalendar::PageLast() const { return DateDay(QDate(yearShown(), monthShown(), 1).addMonths(1)) + 14; }
+
 void TDataCalendar::paintCell(QPainter *Painter, const QRect &Rect, QDate Date) const {
   const int day = DateDay(Date);
-  if (day > this->Date() && day <= FEndDate) {
+  const bool spanned = day > this->Date() && day <= FEndDate;
+  if (spanned) {
     Painter->save();
     Painter->fillRect(Rect, palette().brush(QPalette::Highlight));
     Painter->setPen(palette().color(QPalette::HighlightedText));
     Painter->drawText(Rect, Qt::AlignCenter, QString::number(Date.day()));
     Painter->restore();
-    return;
+  } else {
+    QCalendarWidget::paintCell(Painter, Rect, Date);
   }
-  QCalendarWidget::paintCell(Painter, Rect, Date);
+  if (!FDataDays.contains(day))
+    return;
+  // A dot in the cell's lower right corner, clear of the number: green on a
+  // plain day, the text's colour on a chosen one.
+  const bool chosen = spanned || day == this->Date();
+  const int r = std::max(2, Rect.height() / 7);
+  Painter->save();
+  Painter->setRenderHint(QPainter::Antialiasing);
+  Painter->setPen(Qt::NoPen);
+  Painter->setBrush(chosen ? palette().color(QPalette::HighlightedText) : QColor(0x00, 0x99, 0x33));
+  Painter->drawEllipse(QPoint(Rect.right() - r - 2, Rect.bottom() - r - 2), r, r);
+  Painter->restore();
 }

@@ -126,6 +126,10 @@ public:
   void DataManagerChanged(const QString &Text);
   void DataTimerTimer();
   void SetCalendarRange(double MinMoment, double MaxMoment);
+  // Marks the days of the calendar's shown page that hold measured data.
+  void MarkDataDays();
+  // The open device charts, drawn anew for the calendar's days.
+  void RefreshDeviceCharts();
   std::unique_ptr<TResultsFiles> Results;
   TfrmTimeBar *TimeBar = nullptr;
   QTimer *DataTimer = nullptr;
@@ -346,6 +350,9 @@ private:
   std::unique_ptr<TRecentLists> FRecent;
   std::unique_ptr<TTimePosition> FTime;
   int FDataSeconds = 0; // seconds since the last status of the data manager
+  // The measured data's first and last moments the calendar's marks were
+  // found for (NaN: none yet).
+  std::pair<double, double> FMarkedSpan{NAN, NAN};
   QStringList FShownDataWarnings; // the measured data's warnings told since the project opened
   std::unique_ptr<TProjectFiles> FProject;
   TInputIdleClock *FIdleClock = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/main/MainForm.h"
 
 #include "app/ColumnUnits.h"
+#include "app/MeasuredData.h"
 #include "app/LayerCommands.h"
 #include "core/Errors.h"
 #include "core/Numbers.h"
@@ -137,14 +138,11 @@ void TMainForm::GraphActionExecute() {
     return;
   }
   const int no = data->DevID(dev->CurrentID);
-  const double first = no < 0 ? NAN : data->GetMinMoment(no), last = no < 0 ? NAN : data->GetMaxMoment(no);
-  if (std::isnan(first) || std::isnan(last)) {
+  double from = 0, to = 0;
+  if (!DeviceChartInterval(*data, no, Calendar->Date(), Calendar->EndDate(), from, to)) {
     Prompt().Message(TPromptKind::Information, QStringLiteral("Для выбранного датчика нет данных измерений"));
     return;
   }
-  // The calendar's days, within what the cache holds.
-  const double from = std::max(double(Calendar->Date()), first);
-  const double to = std::min(double(std::max(Calendar->EndDate(), Calendar->Date())) + 1, last);
   const int nameCol = dev->Sem()->ColID(QStringLiteral("Name"));
   const QString name = nameCol ? dev->Sem()->Get(nameCol, dev->CurrentID, -1) : QString();
   QWidget *sheet = ResultTabs->AddResultTab(QStringLiteral("Датчик ") + name, false);
@@ -153,5 +151,19 @@ void TMainForm::GraphActionExecute() {
   auto *frame = new TfrmSCADA(sheet);
   layout->addWidget(frame);
   frame->SetValueUnit(LayerColumnUnit(*Render(), dev, dev->Sem()->ColID(QStringLiteral("DevValue")), dev->CurrentID));
+  frame->DeviceID = dev->CurrentID;
   frame->Init(data, no, from, to);
+}
+
+void TMainForm::RefreshDeviceCharts() {
+  TDataManager *data = Context.DataManager.get();
+  if (!data)
+    return;
+  for (TfrmSCADA *frame : pcCenter->findChildren<TfrmSCADA *>()) {
+    // Found again by its id: a new set-up may have numbered the devices anew.
+    const int no = data->DevID(frame->DeviceID);
+    double from = 0, to = 0;
+    if (DeviceChartInterval(*data, no, Calendar->Date(), Calendar->EndDate(), from, to))
+      frame->Init(data, no, from, to);
+  }
 }

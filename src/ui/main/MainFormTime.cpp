@@ -46,7 +46,11 @@ void TMainForm::BuildTimeParts() {
   TimeBar = new TfrmTimeBar(frmTreePropEdit->Panel1);
   frmTreePropEdit->Panel1->layout()->addWidget(TimeBar);
   TimeBar->OnChange = [this] { frmTreePropEdittbTimeBarChange(TimeBar->tbTimeBar); };
-  Calendar->OnClick = [this] { frmTreePropEdittbTimeBarChange(Calendar); };
+  Calendar->OnClick = [this] {
+    frmTreePropEdittbTimeBarChange(Calendar);
+    RefreshDeviceCharts();
+  };
+  connect(Calendar, &QCalendarWidget::currentPageChanged, this, [this] { MarkDataDays(); });
   // No model, no measured data.
   Calendar->hide();
 
@@ -144,12 +148,40 @@ QString TMainForm::StartDataManager() {
 void TMainForm::DataManagerChanged(const QString &Text) {
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   TDataManager *dm = Context.DataManager.get();
-  SetCalendarRange(dm ? dm->GetMinMoment(-1) : kNone, dm ? dm->GetMaxMoment(-1) : kNone);
+  const double first = dm ? dm->GetMinMoment(-1) : kNone, last = dm ? dm->GetMaxMoment(-1) : kNone;
+  SetCalendarRange(first, last);
+  // The marks are found again only when the data reach further (or less far).
+  const auto same = [](double A, double B) { return A == B || (std::isnan(A) && std::isnan(B)); };
+  if (Text.isEmpty() || !same(first, FMarkedSpan.first) || !same(last, FMarkedSpan.second))
+    MarkDataDays();
   FDataSeconds = 0;
   Context.DataStatus = Text;
 }
 
+void TMainForm::MarkDataDays() {
+  TDataManager *dm = Context.DataManager.get();
+  FMarkedSpan = {dm ? dm->GetMinMoment(-1) : NAN, dm ? dm->GetMaxMoment(-1) : NAN};
+  QSet<int> days;
+  try {
+    if (dm && !Calendar->isHidden())
+      days = MeasuredDays(*dm, Calendar->PageFirst(), Calendar->PageLast());
+  } catch (const std::exception &e) {
+    LogMessage(QStringLiteral("Измеренные данные: ") + QString::fromUtf8(e.what()), nullptr);
+  }
+  Calendar->SetDataDays(days);
+}
+
 void TMainForm::DataTimerTimer() {
+  // A device linked or changed in the window is polled as it now stands.
+  QString error;
+  if (FollowDeviceTable(Context, Render(), *ProgramSettings, CalcRunning(), error)) {
+    ShowDataWarnings();
+    if (!error.isEmpty()) {
+      LogMessage(QStringLiteral("Измеренные данные: ") + error, nullptr);
+      Context.DataStatus = error;
+      FDataSeconds = 0;
+    }
+  }
   StatusBar->SetText(3, DataStatusText(Context.DataStatus, FDataSeconds));
   ++FDataSeconds;
 }
@@ -205,6 +237,7 @@ void TMainForm::SetupLoadedCalc(const QString &FileName) {
       Calendar->SetEndDate(day);
     }
   }
+  MarkDataDays();
   TimeBar->SetPosition(0);
   RefreshTimeBar();
 }

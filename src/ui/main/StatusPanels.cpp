@@ -2,6 +2,7 @@
 
 #include "app/StatusLine.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,17 +28,26 @@ QSize TStatusPanels::sizeHint() const {
   return {w, 19};
 }
 
-void TStatusPanels::paintEvent(QPaintEvent *) {
-  QPainter p(this);
+QFont TStatusPanels::PanelFont() const {
   QFont f = font();
   f.setPointSize(8);
-  p.setFont(f);
+  return f;
+}
+
+std::array<int, TStatusLine::PanelCount> TStatusPanels::PanelWidths() const {
+  // The texts' margins as drawn, and a pixel to spare.
+  const QFontMetrics m(PanelFont());
+  return TStatusLine::LaidOut(width(), m.horizontalAdvance(FTexts[3]) + 8,
+                              m.horizontalAdvance(FTexts[TStatusLine::PanelCount - 1]) + 8);
+}
+
+void TStatusPanels::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setFont(PanelFont());
+  const auto widths = PanelWidths();
   int left = 0;
   for (int i = 0; i < TStatusLine::PanelCount; ++i) {
-    // The last panel takes what the bar has left, coordinates being long.
-    const int w = i == TStatusLine::PanelCount - 1 ? std::max(TStatusLine::Widths[size_t(i)], width() - left)
-                                                   : TStatusLine::Widths[size_t(i)];
-    const QRect r(left, 0, w, height());
+    const QRect r(left, 0, widths[size_t(i)], height());
     left += r.width();
     p.fillRect(r.adjusted(0, 0, -2, 0), palette().button());
     if (i == 1) {
@@ -54,6 +64,6 @@ void TStatusPanels::paintEvent(QPaintEvent *) {
 }
 
 void TStatusPanels::mouseMoveEvent(QMouseEvent *Event) {
-  setToolTip(TStatusLine::Hint(TStatusLine::PanelAt(Event->position().toPoint().x()), FUpToDate));
+  setToolTip(TStatusLine::Hint(TStatusLine::PanelAt(Event->position().toPoint().x(), PanelWidths()), FUpToDate));
   QWidget::mouseMoveEvent(Event);
 }

@@ -3,6 +3,8 @@
 // widths, texts and hints). Panel 1 is a circle, green while the results are
 // newer than the model's last edit, red otherwise.
 
+#include "app/StatusLine.h"
+
 #include <QWidget>
 
 #include <array>
@@ -24,6 +26,9 @@ protected:
   void mouseMoveEvent(QMouseEvent *Event) override;
 
 private:
+  QFont PanelFont() const;
+  // The panels' widths for the bar's width and the texts now shown.
+  std::array<int, TStatusLine::PanelCount> PanelWidths() const;
   std::array<QString, 5> FTexts;
   bool FUpToDate = false;
 };

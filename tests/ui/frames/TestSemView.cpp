@@ -191,9 +191,9 @@ TEST(SemView, MultiLineCellOpensNoEditorAndAMissingReferenceOffersOnlyEmpty) {
 TEST(SemView, TheErrorPathClosesWithoutWritingWidths) {
   TWindow w({QStringLiteral("A")}, {QStringLiteral("x")});
   w.W->StringGrid->setColumnWidth(1, 123);
-  w.W->Core.Run(QStringLiteral("N12Click: "), [] { throw ERvError(QStringLiteral("сбой")); });
+  w.W->Core.Run([] { throw ERvError(QStringLiteral("сбой")); });
   EXPECT_EQ(w.Prompt.Messages,
-            QStringList{QStringLiteral("Ошибка при работе с семантикой.\r\n(N12Click: сбой)\r\nОкно будет закрыто")});
+            QStringList{QStringLiteral("Ошибка при работе с семантикой.\r\n(сбой)\r\nОкно будет закрыто")});
   EXPECT_EQ(w.T().GetWidth(1), 70);
 }
 

@@ -7,6 +7,8 @@
 #include "app/PropTreeCore.h"
 #include "core/SettingsStore.h"
 #include "ui/main/MainForm.h"
+#include "ui/frames/FrameTreePropEdit.h"
+#include "ui/TreeGrid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +29,22 @@ inline int PropertyTreeRow(const TPropTreeCore &Tree, const QString &Field) {
     } catch (...) {
       break;
     }
+  return -1;
+}
+
+// The line of the property tree's view whose value cell writes the column
+// Field, -1 when none shows it; Row: that line's structure row.
+inline int PropertyTreeLine(TfrmTreePropEdit &Tree, const QString &Field, int *Row = nullptr) {
+  TfrmVTreeView *view = Tree.TreeView;
+  for (int l = 0; l < int(view->View().size()); ++l) {
+    TSubTree *node = nullptr;
+    int pos = 0;
+    if (view->GetNode(l, node, pos) && node && Tree.FieldOf(pos, 1) == Field) {
+      if (Row)
+        *Row = pos;
+      return l;
+    }
+  }
   return -1;
 }
 

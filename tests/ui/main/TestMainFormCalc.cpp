@@ -224,18 +224,7 @@ protected:
   // The property tree's line of Field for the shown object, -1 when none;
   // Row: the line's structure row.
   int TreeLine(const char *Field, int *Row = nullptr) {
-    TfrmTreePropEdit *tree = Form->frmTreePropEdit;
-    TfrmVTreeView *view = tree->TreeView;
-    for (int l = 0; l < int(view->View().size()); ++l) {
-      TSubTree *node = nullptr;
-      int pos = 0;
-      if (view->GetNode(l, node, pos) && node && tree->FieldOf(pos, 1) == QLatin1String(Field)) {
-        if (Row)
-          *Row = pos;
-        return l;
-      }
-    }
-    return -1;
+    return PropertyTreeLine(*Form->frmTreePropEdit, QString::fromUtf8(Field), Row);
   }
 };
 
