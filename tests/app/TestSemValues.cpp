@@ -24,7 +24,7 @@ TEST_F(TSemValues, MultiplyIsOneUndoStepAndRoundingTakesDecimals) {
   EXPECT_EQ(Column(1), (QStringList{QStringLiteral("2"), QString(), QStringLiteral("1.000")}));
   Answers = {QStringLiteral("19")};
   SemValues::Round(V);
-  EXPECT_TRUE(Closed.contains(QStringLiteral("(N13ClickЧисло знаков")));
+  EXPECT_TRUE(Closed.startsWith(QStringLiteral("Ошибка при работе с семантикой.\r\n(Число знаков"))) << Closed.toStdString();
   EXPECT_EQ(Column(1)[2], QStringLiteral("1.000"));
 }
 
@@ -32,7 +32,8 @@ TEST_F(TSemValues, AWholeNumberColumnRefusesFixedResultsThroughTheErrorPath) {
   Make({QStringLiteral("N\rType=N")}, {QStringLiteral("2"), QStringLiteral("3")});
   Answers = {QStringLiteral("2")};
   SemValues::Multiply(V);
-  EXPECT_TRUE(Closed.contains(QStringLiteral("(N12Click: ")));
+  EXPECT_EQ(Closed, QStringLiteral("Ошибка при работе с семантикой.\r\n('4.00000000' не является целым числом)\r\n"
+                                   "Окно будет закрыто"));
   EXPECT_EQ(Column(1), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
   EXPECT_EQ(V.Layer(), nullptr);
 }
@@ -41,7 +42,7 @@ TEST_F(TSemValues, OperandsReadWithPointOnly) {
   Make({QStringLiteral("F\rType=F")}, {QStringLiteral("1")});
   Answers = {QStringLiteral("1,5")};
   SemValues::Add(V);
-  EXPECT_TRUE(Closed.contains(QStringLiteral("(AddItemClick: ")));
+  EXPECT_EQ(Closed, QStringLiteral("Ошибка при работе с семантикой.\r\n('1,5' не является числом)\r\nОкно будет закрыто"));
   EXPECT_EQ(Column(1)[0], QStringLiteral("1"));
 }
 

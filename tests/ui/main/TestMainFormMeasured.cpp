@@ -105,6 +105,23 @@ protected:
     return Done();
   }
   QString Status() const { return Form->StatusBar->Text(3); }
+  // Shows the window, with a clear history over an unchanged model, and
+  // places a device on its map with the tool; Dev: the device layer, ID:
+  // the new device.
+  void PlaceDevice(VGLayer *&Dev, qint64 &ID) {
+    Form->resize(1400, 900);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Dev = Layer("Device");
+    ASSERT_NE(Dev, nullptr);
+    ASSERT_EQ(Dev->Sem()->Count(), 0);
+    History->Clear();
+    Form->Render()->SetModified(false);
+    Form->ToolGroup->button(int(TMapTool::AddDev))->click();
+    QTest::mouseClick(Form->Map->Image, Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_EQ(Dev->Sem()->Count(), 1);
+    ID = Dev->Sem()->GetKey(0);
+  }
 };
 
 } // namespace
@@ -115,18 +132,10 @@ TEST_F(MainFormMeasured, ADeviceLinkedInTheWindowIsPolledRunsFromItsLatestMoment
   ProgramSettings->SetInt(QStringLiteral("CommandTimeout"), 1);
   TDataManager &dm = *Form->Context.DataManager;
   dm.PauseMs = 2000;
-  Form->resize(1400, 900);
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-
   // A device placed on the map shows in the property tree.
-  VGLayer *dev = Layer("Device");
-  ASSERT_NE(dev, nullptr);
-  ASSERT_EQ(dev->Sem()->Count(), 0);
-  Form->ToolGroup->button(int(TMapTool::AddDev))->click();
-  QTest::mouseClick(Form->Map->Image, Qt::LeftButton, {}, QPoint(400, 300));
-  ASSERT_EQ(dev->Sem()->Count(), 1);
-  const qint64 id = dev->Sem()->GetKey(0);
+  VGLayer *dev = nullptr;
+  qint64 id = 0;
+  ASSERT_NO_FATAL_FAILURE(PlaceDevice(dev, id));
   ASSERT_EQ(Form->frmTreePropEdit->UserObj(), dev);
 
   // Its link typed and chosen in the tree: the file through the cell's "...".
@@ -207,16 +216,9 @@ TEST_F(MainFormMeasured, ADeviceLinkedInTheWindowIsPolledRunsFromItsLatestMoment
 // and a double-click on any cell of the device table opens it (the number
 // cell centres the map) without a failure or a name of code in a message.
 TEST_F(MainFormMeasured, APlacedDeviceIsOneUndoStepAndItsTableOpensEveryCell) {
-  Form->resize(1400, 900);
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  VGLayer *dev = Layer("Device");
-  ASSERT_NE(dev, nullptr);
-  History->Clear();
-  Form->Render()->SetModified(false);
-  Form->ToolGroup->button(int(TMapTool::AddDev))->click();
-  QTest::mouseClick(Form->Map->Image, Qt::LeftButton, {}, QPoint(400, 300));
-  ASSERT_EQ(dev->Sem()->Count(), 1);
+  VGLayer *dev = nullptr;
+  qint64 id = 0;
+  ASSERT_NO_FATAL_FAILURE(PlaceDevice(dev, id));
   EXPECT_TRUE(Form->Render()->Modified());
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Добавление устройства"));
   History->Undo();
@@ -224,7 +226,7 @@ TEST_F(MainFormMeasured, APlacedDeviceIsOneUndoStepAndItsTableOpensEveryCell) {
   EXPECT_FALSE(History->CanUndo());
   History->Redo();
   ASSERT_EQ(dev->Sem()->Count(), 1);
-  const qint64 id = dev->Sem()->GetKey(0);
+  ASSERT_EQ(dev->Sem()->GetKey(0), id);
   dev->Sem()->Put(dev->Sem()->ColID("Name"), id, QStringLiteral("Датчик 1"), 0);
 
   ASSERT_TRUE(Form->frmLayerList->SelectLayer(dev, -1));
@@ -254,15 +256,9 @@ TEST_F(MainFormMeasured, APlacedDeviceIsOneUndoStepAndItsTableOpensEveryCell) {
 // The calendar marks the days that hold measured data, and a day picked in
 // it draws an open device chart anew for that day.
 TEST_F(MainFormMeasured, TheCalendarMarksDaysWithDataAndAPickedDayRedrawsTheDeviceChart) {
-  Form->resize(1400, 900);
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  VGLayer *dev = Layer("Device");
-  ASSERT_NE(dev, nullptr);
-  Form->ToolGroup->button(int(TMapTool::AddDev))->click();
-  QTest::mouseClick(Form->Map->Image, Qt::LeftButton, {}, QPoint(400, 300));
-  ASSERT_EQ(dev->Sem()->Count(), 1);
-  const qint64 id = dev->Sem()->GetKey(0);
+  VGLayer *dev = nullptr;
+  qint64 id = 0;
+  ASSERT_NO_FATAL_FAILURE(PlaceDevice(dev, id));
   // Values typed into the device: two on 29 December 2025, three on 5 January 2026.
   TMemTable *sem = dev->Sem();
   sem->Put(sem->ColID("Name"), id, QStringLiteral("Расход в узле"), 0);
