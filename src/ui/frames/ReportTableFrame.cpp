@@ -69,7 +69,22 @@ bool TfrmTab::Init(const TStringList &Table) {
   FModel->Reset();
   FTable.Init(Table);
   FModel->Reset();
+  SpanNotes();
   return true;
+}
+
+void TfrmTab::SpanNotes() {
+  StringGrid->clearSpans();
+  const int cols = FTable.ColumnCount();
+  if (cols < 2)
+    return;
+  for (int r = 0; r < FTable.RowCount(); ++r) {
+    bool note = !FTable.Cell(r, 0).isEmpty();
+    for (int c = 1; c < cols && note; ++c)
+      note = FTable.Cell(r, c).isEmpty();
+    if (note)
+      StringGrid->setSpan(r, 0, 1, cols);
+  }
 }
 
 void TfrmTab::StringGridFixedCellClick(int Col) {
@@ -79,6 +94,7 @@ void TfrmTab::StringGridFixedCellClick(int Col) {
     Prompt().Message(TPromptKind::Error, QString::fromUtf8(e.what()));
   }
   FModel->Reset();
+  SpanNotes();
 }
 
 void TfrmTab::StringGridDblClick() {

@@ -2,7 +2,8 @@
 // TfrmTab: a report's table in a read-only grid (TTabTable holds the data).
 // A click on a heading sorts by that column, ascending first; a double-click
 // in the first column centres the map on the row's object; the context menu
-// asks the owner for a bar chart of the current column.
+// asks the owner for a bar chart of the current column. A row holding text
+// in its first cell alone (a note such as why a total is 0) spans the table.
 
 #include "app/ReportTable.h"
 
@@ -44,6 +45,8 @@ public:
   QAction *BuildChartNoZeroItem = nullptr;
 
 private:
+  // Lets each note row run across the table, the rows' order as now.
+  void SpanNotes();
   TTabTable FTable;
   TTabModel *FModel = nullptr;
 };

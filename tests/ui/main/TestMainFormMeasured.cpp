@@ -19,6 +19,7 @@
 #include "ui/frames/SemView.h"
 #include "ui/frames/LogFrame.h"
 #include "ui/frames/MeasuredChartFrame.h"
+#include "ui/frames/ReportTableFrame.h"
 #include "ui/main/DataCalendar.h"
 #include "ui/main/MainActions.h"
 #include "ui/main/ResultTabs.h"
@@ -288,4 +289,33 @@ TEST_F(MainFormMeasured, TheCalendarMarksDaysWithDataAndAPickedDayRedrawsTheDevi
   SaveGrab(*Form->Calendar, "CalendarPickedDay"); // December: 29th chosen with its dot, 30th and 31st without
   QTest::qWait(50);
   SaveGrab(*Form, "DeviceChartOfPickedDay"); // the tab "Датчик Расход в узле": the two values of 29 December
+}
+
+// The flow calibration report of a run without flow calibration points says
+// why its total is 0, under the total, in the table the user reads.
+TEST_F(MainFormMeasured, TheFlowCalibrationReportSaysWhyItsTotalIsZero) {
+  Form->resize(1400, 900);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Form->Actions->UpdateAll();
+  Form->Actions->Action("RunOfflineAction")->trigger();
+  ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
+  WaitForRun();
+  Form->Actions->UpdateAll();
+  Form->Actions->Action("FlowCalReportAction")->trigger();
+  ASSERT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('\n').toStdString();
+  auto *tab = Form->pcCenter->currentWidget()->findChild<TfrmTab *>();
+  ASSERT_NE(tab, nullptr);
+  const QStringList lines = tab->AsText().trimmed().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Итог:\t0.000"))) << tab->AsText().toStdString();
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Итог равен 0: в слое «") + Layer("Calibr")->Caption +
+                                      QStringLiteral("» нет точек калибровки расхода (ResFlow)")))
+      << tab->AsText().toStdString();
+  // The note runs across the table, so it can be read whole.
+  const int rows = tab->Table().RowCount();
+  EXPECT_EQ(tab->StringGrid->columnSpan(rows - 1, 0), tab->Table().ColumnCount());
+  EXPECT_EQ(tab->StringGrid->columnSpan(rows - 2, 0), 1);
+  QTest::qWait(50);
+  SaveGrab(*Form, "FlowCalibrationZeroTotal"); // the report tab: header, "Итог: 0.000" and the line saying why
 }
