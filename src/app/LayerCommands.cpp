@@ -88,8 +88,18 @@ void TLayerCommands::LoadLayers() {
   for (const QString &f : files) {
     if (Progress().Show(QFileInfo(f).fileName(), QStringLiteral("Открытие")))
       return; // cancelled: the window stays as the user left it
-    if (!r->OpenLayer(f))
+    VGLayerBase *l = r->OpenLayer(f);
+    if (!l) {
       Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка открытия ") + QFileInfo(f).absoluteFilePath());
+      continue;
+    }
+    // The user asked to see this file: it is shown at once, and the tree
+    // names it as the user knows it, by the file's name, not its whole path.
+    l->Visible = true;
+    if (l->Caption.isEmpty() || l->Caption == f || QFileInfo(l->Caption).isAbsolute())
+      l->Caption = QFileInfo(f).fileName();
+    if (r->RefreshLayerList)
+      r->RefreshLayerList(r);
   }
   Progress().Hide();
 }

@@ -60,7 +60,18 @@ private:
     if (!g || g->PointCnt() == 0)
       return;
     const qint64 copy = FDiff.Layer->NewGeom(*g);
-    FDiff.Messages.Add(Message + QLatin1Char('\t') + TAlphaRender::EncodeObj(FDiff.Layer.get(), copy));
+    FDiff.Messages.Add(Message + QLatin1Char('\t') + ObjectText(L, ID) + QLatin1Char('\t') +
+                       TAlphaRender::EncodeObj(FDiff.Layer.get(), copy));
+  }
+
+  // The object as the user knows it: its layer and its name, its number only
+  // when it has no name (ids differ between a model and its re-import).
+  static QString ObjectText(VGLayer &L, qint64 ID) {
+    TMemTable &t = *L.Sem();
+    const int c = t.ColID(QStringLiteral("Name"));
+    t.LastErr.clear();
+    const QString name = c > 0 ? t.Get(c, ID, -1).trimmed() : QString();
+    return L.Caption + QStringLiteral(": ") + (name.isEmpty() ? QStringLiteral("№ ") + QString::number(ID) : name);
   }
 
   TModelDiff &FDiff;
@@ -70,7 +81,7 @@ private:
 
 TModelDiff CompareModels(TAlphaRender &Open, TAlphaRender &Other) {
   TModelDiff diff;
-  diff.Messages.Add(QStringLiteral("Msg=Сообщение\t$RefObj=Ссылка"));
+  diff.Messages.Add(QStringLiteral("Msg=Сообщение\tObj=Объект\t$RefObj=Ссылка"));
   diff.Layer = std::make_unique<VGLayer>(kResultName + QStringLiteral("=Разница моделей"), -1);
   diff.Layer->Selectable = false;
   TComparison c(diff);

@@ -20,8 +20,10 @@ class TAlphaRender;
 class VGLayer;
 
 struct TModelDiff {
-  // Table text: the header "Msg=Сообщение\t$RefObj=Ссылка", then per
-  // difference the message, TAB and the reference of its copy in Layer.
+  // Table text: the header "Msg=Сообщение\tObj=Объект\t$RefObj=Ссылка",
+  // then per difference the message, TAB, the object (its layer's caption
+  // and its name, or its number when it has none), TAB and the reference of
+  // its copy in Layer.
   TStringList Messages;
   // The result layer, not registered with any model; one object per difference.
   std::unique_ptr<VGLayer> Layer;

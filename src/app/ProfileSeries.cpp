@@ -27,11 +27,17 @@ double OffsetAt(const TProfileLink &L, const TProfileNode &N) {
   return ProfileNum(first ? L.InOffset : L.OutOffset, 0);
 }
 
-QString Text(VGLayer *Layer, qint64 ID, const QString &Col) {
+// Decimals of a calculated depth as drawn: a tenth of a millimetre. The column's own
+// display keeps the pressure setting's decimals (one by default), which
+// would round the few centimetres of water in a sewer to 0.1 m at every
+// record and draw one and the same line whatever the time.
+constexpr int kDepthDecimals = 4;
+
+QString Text(VGLayer *Layer, qint64 ID, const QString &Col, int DecDig = -1) {
   if (!Layer || !Layer->Sem()) return QString();
   TMemTable &sem = *Layer->Sem();
   const int c = sem.ColID(Col);
-  return c > 0 ? sem.Get(c, ID, -1) : QString();
+  return c > 0 ? sem.Get(c, ID, DecDig) : QString();
 }
 
 } // namespace
@@ -90,7 +96,7 @@ TProfilePath ReadProfilePath(const TIntList &NodeList, const TIntList &LinkList)
     auto *layer = dynamic_cast<VGLayer *>(NodeList.GetObj(i));
     const qint64 id = NodeList.GetKey(i);
     p.Nodes.push_back({layer, id, Text(layer, id, QStringLiteral("Elevation")), Text(layer, id, QStringLiteral("MaxDepth")),
-                       Text(layer, id, QStringLiteral("ResDepth")), Text(layer, id, QStringLiteral("Name"))});
+                       Text(layer, id, QStringLiteral("ResDepth"), kDepthDecimals), Text(layer, id, QStringLiteral("Name"))});
   }
   for (int i = 0; i < LinkList.Count(); ++i) {
     auto *layer = dynamic_cast<VGLayer *>(LinkList.GetObj(i));

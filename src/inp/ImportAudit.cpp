@@ -6,6 +6,7 @@
 #include "inp/SectionTables.h"
 #include "map/LoadWarnings.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace Inp {
@@ -94,6 +95,45 @@ const TKeyRule *RuleOf(const TSectionRule &S, const QStringList &Words, int &Use
   return one;
 }
 
+// The element a row of a section without a place in the model speaks of:
+// its first word, but the word after the keyword in sections whose rows start
+// with one (a transect's "X1", a rule's "RULE", a tag's "Node"); empty for
+// the continuation rows of those.
+QString RowName(const QString &Section, const QStringList &Words) {
+  if (Words.isEmpty())
+    return QString();
+  const auto keyed = [&](const char *Key) {
+    return Words[0].compare(QLatin1String(Key), Qt::CaseInsensitive) == 0 ? Words.value(1) : QString();
+  };
+  if (Section.compare(QLatin1String("TRANSECTS"), Qt::CaseInsensitive) == 0)
+    return keyed("X1");
+  if (Section.compare(QLatin1String("CONTROLS"), Qt::CaseInsensitive) == 0 ||
+      Section.compare(QLatin1String("RULES"), Qt::CaseInsensitive) == 0)
+    return keyed("RULE");
+  if (Section.compare(QLatin1String("TAGS"), Qt::CaseInsensitive) == 0)
+    return Words.value(1);
+  return Words[0];
+}
+
+// One line for the whole section, counting its elements (a time series of
+// a thousand rows is one element) and naming the first few; by its rows
+// when none of them names an element.
+void ListLostSection(const QString &Section, const QString &Shown, const std::vector<QStringList> &Rows,
+                     TLoadWarnings &Warnings) {
+  const QString text = QStringLiteral("Раздел %1 не перенесен").arg(Shown);
+  QSet<QString> seen;
+  for (const QStringList &words : Rows) {
+    const QString name = RowName(Section, words);
+    if (name.isEmpty() || seen.contains(name.toUpper()))
+      continue;
+    seen.insert(name.toUpper());
+    Warnings.Add(text, name);
+  }
+  if (seen.isEmpty())
+    for (size_t i = 0; i < Rows.size(); ++i)
+      Warnings.Add(text, QStringLiteral("строка ") + QString::number(i + 1));
+}
+
 } // namespace
 
 void ListUncarried(const TMultyTable &Set, std::initializer_list<TSectionRule> Rules, TLoadWarnings &Warnings,
@@ -117,12 +157,12 @@ void ListUncarried(const TMultyTable &Set, std::initializer_list<TSectionRule> R
     if (rule && rule->Kind != TSectionRule::KeyRows)
       continue;
     const std::vector<QStringList> rows = RowWords(*table);
+    if (!rule) {
+      ListLostSection(name, shown, rows, Warnings);
+      continue;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
       const QString where = shown + QStringLiteral(", строка ") + QString::number(i + 1);
-      if (!rule) {
-        Warnings.Add(QStringLiteral("Раздел %1 не перенесен").arg(shown), where);
-        continue;
-      }
       const QStringList &words = rows[i];
       if (words.isEmpty())
         continue;

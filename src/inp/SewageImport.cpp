@@ -501,6 +501,8 @@ void TSewageImport::ListUncarried() {
        {"LOSSES", TSectionRule::Carried},   {"COORDINATES", TSectionRule::Carried}, {"VERTICES", TSectionRule::Carried},
        {"MAP", TSectionRule::Ignored},      {"POLYGONS", TSectionRule::Ignored}, {"SYMBOLS", TSectionRule::Ignored},
        {"LABELS", TSectionRule::Ignored},   {"BACKDROP", TSectionRule::Ignored}, {"PROFILES", TSectionRule::Ignored},
+       // The title and what the engine writes into its own report file: the run is the same without them.
+       {"TITLE", TSectionRule::Ignored},    {"REPORT", TSectionRule::Ignored},
        {"OPTIONS",
         TSectionRule::KeyRows,
         {{"FLOW_UNITS", nullptr},          {"FLOW_ROUTING", nullptr},       {"ALLOW_PONDING", nullptr},
@@ -517,16 +519,6 @@ void TSewageImport::ListUncarried() {
          {"RULE_STEP", "0"},               {"LENGTHENING_STEP", "0"},       {"MINIMUM_STEP", "0.5"},
          {"NORMAL_FLOW_LIMITED", "BOTH"},  {"SURCHARGE_METHOD", "EXTRAN"},  {"MIN_SLOPE", "0"},
          {"THREADS", "1"},                 {"TEMPDIR", "*"}}},
-       {"REPORT",
-        TSectionRule::KeyRows,
-        {{"INPUT", "NO"},
-         {"CONTINUITY", "YES"},
-         {"FLOWSTATS", "YES"},
-         {"CONTROLS", "NO"},
-         {"AVERAGES", "NO"},
-         {"SUBCATCHMENTS", "NONE"},
-         {"NODES", "NONE"},
-         {"LINKS", "NONE"}}},
        {"EVAPORATION", TSectionRule::KeyRows, {{"CONSTANT", "0"}, {"DRY_ONLY", "NO"}}}},
       Warnings);
 }

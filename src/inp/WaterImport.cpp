@@ -421,7 +421,8 @@ void TState::ReadPumps() {
         if (FEnergy.Word(e, 2).toUpper().startsWith(QLatin1String("EFFIC")))
           Put(FPump, FPump["Effic"], obj, CurveRef(ECurves, FEnergy.Word(e, 3)), TWhere{&FEnergy, e});
         else
-          Skip(QStringLiteral("Энергетические данные насоса не перенесены"), FEnergy.Where(e));
+          Skip(QStringLiteral("Энергетические данные насоса не перенесены"),
+               FEnergy.Where(e) + QStringLiteral(": ") + MessageText::Shown(FEnergy.Word(e, 1)));
       }
     // The pressure the pump holds at a junction, as this program's text writes it.
     if (const Inp::TRows p = FPress.RowsBy(0, id); !p.isEmpty()) {
@@ -590,7 +591,9 @@ void TState::ListUncarried(bool WithOptions) {
        {"Curves", TSectionRule::Carried},    {"Status", TSectionRule::Carried},     {"Controls", TSectionRule::Carried},
        {"Rules", TSectionRule::Carried},     {"DMIZONE", TSectionRule::Carried},    {"Quality", TSectionRule::Carried},
        {"Sources", TSectionRule::Carried},   {"Press", TSectionRule::Carried},      {"Backdrop", TSectionRule::Ignored},
-       {"End", TSectionRule::Ignored},
+       {"End", TSectionRule::Ignored},       {"Title", TSectionRule::Ignored},
+       // What the engine writes into its own report file: the run is the same without it.
+       {"Report", TSectionRule::Ignored},
        {"Options",
         TSectionRule::KeyRows,
         {{"Units", nullptr},           {"Headloss", nullptr},          {"Specific Gravity", nullptr},
@@ -633,20 +636,10 @@ void TState::ListUncarried(bool WithOptions) {
          {"Wall", nullptr},
          {"Bulk", nullptr},
          {"Tank", "*"}}},
-       {"Report",
-        TSectionRule::KeyRows,
-        {{"Status", nullptr},
-         {"Summary", "YES"},
-         {"Messages", "YES"},
-         {"Energy", "NO"},
-         {"Nodes", "NONE"},
-         {"Links", "NONE"},
-         {"Page", "0"},
-         {"PageSize", "0"}}},
        {"Mixing", TSectionRule::KeyRows, {{"*", "MIXED"}}},
        {"Leakage", TSectionRule::KeyRows, {{"*", "0 0"}}},
        {"Tags", TSectionRule::KeyRows, {{"*", "*"}}}},
-      Warnings, WithOptions ? std::initializer_list<const char *>{} : std::initializer_list<const char *>{"Options", "Times", "Report"});
+      Warnings, WithOptions ? std::initializer_list<const char *>{} : std::initializer_list<const char *>{"Options", "Times"});
 }
 
 } // namespace WaterImport

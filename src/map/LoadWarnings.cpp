@@ -20,12 +20,41 @@ int TLoadWarnings::Occurrences(const QString &Text) const {
   return pos < 0 ? 0 : FItems[size_t(pos)].Count;
 }
 
+namespace {
+
+// "[Section], " when two or more examples all start with that same place,
+// else empty: the section is then said once instead of before every row.
+QString SharedSection(const QStringList &Examples) {
+  if (Examples.size() < 2)
+    return QString();
+  QString head;
+  for (const QString &e : Examples) {
+    const qsizetype end = e.startsWith(QLatin1Char('[')) ? e.indexOf(QLatin1String("], ")) : -1;
+    if (end < 0)
+      return QString();
+    const QString h = e.left(end + 3);
+    if (!head.isEmpty() && h != head)
+      return QString();
+    head = h;
+  }
+  return head;
+}
+
+} // namespace
+
 QStringList TLoadWarnings::Lines() const {
   QStringList lines;
   for (const TItem &I : FItems) {
     QString line = I.Text;
     if (!I.Examples.isEmpty()) {
-      line += QStringLiteral(": ") + I.Examples.join(QStringLiteral(", "));
+      const QString head = SharedSection(I.Examples);
+      QStringList shown;
+      for (const QString &e : I.Examples)
+        shown << e.mid(head.size());
+      line += QStringLiteral(": ");
+      if (!head.isEmpty())
+        line += head.chopped(2) + QLatin1Char(' ');
+      line += shown.join(QStringLiteral(", "));
       if (I.Count > I.Examples.size())
         line += QStringLiteral(", …");
     }

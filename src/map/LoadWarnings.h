@@ -31,7 +31,9 @@ public:
   int Occurrences(const QString &Text) const;
   // One line per distinct text, in the order of first occurrence:
   // the text, ": " and its examples (", …" when there were more places), and
-  // " (всего: N)" when it occurred more than once.
+  // " (всего: N)" when it occurred more than once. Examples that all start
+  // with one section's place ("[Tanks], строка 1: T1") name it once
+  // ("[Tanks] строка 1: T1, строка 2: T2").
   QStringList Lines() const;
 
 private:

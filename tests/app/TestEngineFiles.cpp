@@ -133,13 +133,57 @@ TEST_F(EngineFiles, TheImportAsksOnceKeepsTheOptionsOnNoAndTellsWhatItLeft) {
     EXPECT_EQ(Count(m, "Junction"), 35);
     // Net2 runs 55 hours; the template's own duration stays on No.
     EXPECT_EQ(Cell(opt, "Duration", opt->GetKey(0)), yes ? QStringLiteral("198000") : duration);
-    ASSERT_EQ(Said.Messages.size(), 1);
-    const QString told = Said.Messages.first();
-    EXPECT_TRUE(told.contains(QStringLiteral("Раздел [TITLE] не перенесен"))) << told.toStdString();
-    // With the options taken, only what differs from the engine's defaults is told.
-    EXPECT_EQ(told.contains(QStringLiteral("[REPORT] SUMMARY")), yes) << told.toStdString();
-    EXPECT_FALSE(told.contains(QStringLiteral("STATISTIC"))) << told.toStdString();
-    EXPECT_FALSE(told.contains(QStringLiteral("[REPORT] PAGE"))) << told.toStdString();
+    // Net2 loses nothing of the model: its title and the engine's report
+    // settings are no losses, so no box is raised either way.
+    EXPECT_EQ(Said.Messages, QStringList()) << Said.Messages.join('\n').toStdString();
+  }
+}
+
+// What an import tells is one line per kind, counted, naming a few of its
+// elements, and leaves out what holds no data of the model.
+TEST_F(EngineFiles, AnImportTellsEachKindOnceByNameAndNoTitleOrReportSettings) {
+  QStringList pumps{"[Junctions]", "J1 1", "J2 1", "[Reservoirs]", "R 10", "[Pumps]"};
+  QStringList energy{"[Energy]"};
+  for (int i = 1; i <= 13; ++i) {
+    pumps << QStringLiteral("P%1 R J1 POWER 5").arg(i);
+    energy << QStringLiteral("Pump P%1 Price 0.1").arg(i);
+  }
+  const QString pumpFile = Path(QStringLiteral("pumps.inp"));
+  Write(pumpFile, (pumps + energy + QStringList{"[Report]", "Summary No", "[Title]", "thirteen pumps"})
+                      .join(QStringLiteral("\r\n"))
+                      .toLatin1());
+  const struct {
+    QString File;
+    bool Water;
+    QStringList Lines; // each told whole, on a line of its own
+  } cases[] = {
+      {pumpFile, true, {"Энергетические данные насоса не перенесены: [Energy] строка 1: P1, строка 2: P2, строка 3: P3, … (всего: 13)"}},
+      {OracleNet(QStringLiteral("small"), QStringLiteral("Net3")), true,
+       {"Управления преобразованы в правила: правила действуют на шаге правил, результаты расчета могут отличаться: "
+        "[Controls] строка 1, строка 2, строка 3, … (всего: 6)"}},
+      {TestDataDir() + QStringLiteral("/oracle/swmm/small/Example1.inp"), false,
+       {"Раздел [SUBCATCHMENTS] не перенесен: 1, 2, 3, … (всего: 8)", "Раздел [TIMESERIES] не перенесен: TS1",
+        "Не перенесено: [OPTIONS] DRY_DAYS: [OPTIONS], строка 16: DRY_DAYS 5"}},
+  };
+  for (const auto &c : cases) {
+    TAlphaRender m;
+    c.Water ? NewWaterModel(m) : NewSewageModel(m);
+    TEngineFiles files(m);
+    QStringList logged;
+    files.Hooks.Log = [&](const QString &Line) { logged << Line; };
+    Said.Messages.clear();
+    Said.Reply = TAnswer::Yes; // the settings taken: their rows are looked at too
+    c.Water ? files.ImportWaterFile(c.File) : files.ImportSewageFile(c.File);
+    ASSERT_EQ(Said.Messages.size(), 1) << c.File.toStdString();
+    const QStringList box = Said.Messages.first().split(QLatin1Char('\n'));
+    for (const QString &l : c.Lines) {
+      EXPECT_TRUE(box.contains(l)) << "missing: " << l.toStdString() << "\nin:\n" << box.join('\n').toStdString();
+      EXPECT_TRUE(logged.contains(l)) << l.toStdString();
+    }
+    for (const QString &l : box) {
+      EXPECT_FALSE(l.contains(QStringLiteral("[TITLE]"), Qt::CaseInsensitive)) << l.toStdString();
+      EXPECT_FALSE(l.contains(QStringLiteral("[REPORT]"), Qt::CaseInsensitive)) << l.toStdString();
+    }
   }
 }
 
@@ -168,7 +212,7 @@ TEST_F(EngineFiles, ALongListGoesToTheLogWithAShortBox) {
   EXPECT_EQ(logged.first(), QStringLiteral("Импорт модели: %1, замечаний %2")
                                 .arg(QDir::toNativeSeparators(file))
                                 .arg(logged.size() - 1));
-  EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: [SECTION19], строка 1")))
+  EXPECT_TRUE(logged.contains(QStringLiteral("Раздел [SECTION19] не перенесен: x")))
       << logged.join('\n').toStdString();
   // A list that fits stays whole in the box.
   bool whole = false;

@@ -86,6 +86,13 @@ TEST_F(LayerCommandsTest, LoadingGoesOnAfterAFailedFileAndStopsOnCancel) {
   C.LoadLayers();
   EXPECT_EQ(P.Messages, QStringList{QStringLiteral("Ошибка открытия ") + bad});
   EXPECT_EQ(M.LayerCount(), before + 2);
+  // The files asked for are shown at once, under their own names.
+  for (const char *name : {"a.kml", "c.kml"}) {
+    VGLayerBase *l = nullptr;
+    ASSERT_TRUE(M.GetLayer(Dir.filePath(QLatin1String(name)), l)) << name;
+    EXPECT_TRUE(l->Visible) << name;
+    EXPECT_EQ(l->Caption, QLatin1String(name));
+  }
 
   TCancelAt cancel(3);
   SetProgress(&cancel);

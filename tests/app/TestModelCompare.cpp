@@ -1,7 +1,7 @@
 // The comparison of the open model with a project file: its own file is
 // identical, a moved object is no difference, one message per changed object
-// naming its first differing column in the file's order, added and removed
-// objects, the blinking result layer, and the undo history and command
+// naming its first differing column in the file's order and its object by
+// name, added and removed objects, the blinking result layer, and the undo history and command
 // journal left as they were.
 
 #include "../inp/InpTestKit.h"
@@ -72,6 +72,7 @@ TEST_F(ModelCompare, ItsOwnFileIsIdenticalAndAMovedObjectIsNoDifference) {
 TEST_F(ModelCompare, ChangedAddedAndRemovedObjects) {
   TMemTable *j = L("Junction")->Sem();
   const qint64 changed = j->GetKey(1), removed = j->GetKey(2);
+  const QString removedName = j->Get(j->ColID(QStringLiteral("Name")), removed, -1);
   Put("Junction", changed, "Elevation", QStringLiteral("999"));
   Put("Junction", changed, "Name", QStringLiteral("другой"));
   // A removed junction takes its pipes along.
@@ -85,7 +86,7 @@ TEST_F(ModelCompare, ChangedAddedAndRemovedObjects) {
   Put("Option", L("Option")->Sem()->GetKey(0), "Trials", QStringLiteral("7")); // no shape, no message
 
   const TModelDiff diff = CompareWithFile(M, File);
-  EXPECT_EQ(diff.Messages[0], QStringLiteral("Msg=Сообщение\t$RefObj=Ссылка"));
+  EXPECT_EQ(diff.Messages[0], QStringLiteral("Msg=Сообщение\tObj=Объект\t$RefObj=Ссылка"));
   const QStringList m = MessagesOf(diff);
   // One message for the junction whose Name and Elevation differ: Name comes
   // first in the file's column order.
@@ -95,11 +96,20 @@ TEST_F(ModelCompare, ChangedAddedAndRemovedObjects) {
   EXPECT_EQ(m.count(QStringLiteral("Удален элемент (Узлы)")), 1);
   EXPECT_EQ(m.count(QStringLiteral("Удален элемент (Трубы)")), slaves.Count());
   EXPECT_EQ(diff.Count(), 3 + slaves.Count());
+  // Each row names its object as the user knows it: a changed or added one by
+  // its name in the open model (its number when it has none), a removed one
+  // by its name in the file.
+  QStringList objects;
+  for (int i = 1; i < diff.Messages.Count(); ++i)
+    objects << diff.Messages[i].section(QLatin1Char('\t'), 1, 1);
+  EXPECT_EQ(objects[m.indexOf(QStringLiteral("Изменение семантики (Название)"))], QStringLiteral("Узлы: другой"));
+  EXPECT_EQ(objects[m.indexOf(QStringLiteral("Добавлен элемент (Узлы)"))], QStringLiteral("Узлы: № %1").arg(added));
+  EXPECT_EQ(objects[m.indexOf(QStringLiteral("Удален элемент (Узлы)"))], QStringLiteral("Узлы: ") + removedName);
+  EXPECT_FALSE(removedName.isEmpty());
   // Each message points at its object's copy in the result layer.
   ASSERT_EQ(diff.Layer->Sem()->Count(), diff.Count());
-  const QString ref = diff.Messages[diff.Messages.Count() - 1].section(QLatin1Char('\t'), 1);
+  const QString ref = diff.Messages[diff.Messages.Count() - 1].section(QLatin1Char('\t'), 2);
   EXPECT_EQ(ref, TAlphaRender::EncodeObj(diff.Layer.get(), diff.Layer->Sem()->GetKey(diff.Count() - 1)));
-  (void)added;
 }
 
 TEST_F(ModelCompare, TheResultLayerBlinksAndTheHistoryAndJournalStayAsTheyWere) {

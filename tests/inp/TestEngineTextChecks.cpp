@@ -137,8 +137,8 @@ TEST_F(EngineTextChecks, RowsNamingNothingAreListedOnceWithTheirCount) {
     ASSERT_EQ(r.Failure, QString());
     const QString all = Joined(r.Warnings);
     const QString where = sewage ? QStringLiteral("[COORDINATES]") : QStringLiteral("[Coordinates]");
-    EXPECT_TRUE(all.contains(QStringLiteral("Координаты без узла не перенесены: %1, строка 4: X1, %1, строка 5: X2, "
-                                            "%1, строка 6: X3 (всего: 3)")
+    EXPECT_TRUE(all.contains(QStringLiteral("Координаты без узла не перенесены: %1 строка 4: X1, строка 5: X2, "
+                                            "строка 6: X3 (всего: 3)")
                                  .arg(where)))
         << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Повторные координаты узла не перенесены: %1, строка 7: J1").arg(where)))
@@ -232,7 +232,7 @@ TEST_F(EngineTextChecks, TankRowsAsEpanetReadsThem) {
   EXPECT_EQ(tank->Count(), 2);
   const QString all = Joined(r.Warnings);
   EXPECT_TRUE(all.contains(QStringLiteral("Бак без уровней и диаметра импортирован как резервуар (так его читает EPANET): "
-                                          "[Tanks], строка 1: T1, [Tanks], строка 2: T2 (всего: 2)")))
+                                          "[Tanks] строка 1: T1, строка 2: T2 (всего: 2)")))
       << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("Перелив бака не импортирован: [Tanks], строка 4: YES"))) << all.toStdString();
   EXPECT_FALSE(all.contains(QStringLiteral("Перелив бака не импортирован: [Tanks], строка 3"))) << all.toStdString();
@@ -268,8 +268,8 @@ TEST_F(EngineTextChecks, ControlsThatActAtTheStartGiveTheInitialState) {
   EXPECT_EQ(names, (QStringList{"Control 1", "Control 2", "Control 3", "Control 4", "Control 5"}));
   EXPECT_EQ(Cell(rules, "Disabled", RowOf(rules, "Name", "Control 5")), "1");
   EXPECT_TRUE(Joined(r.Warnings).contains(QStringLiteral(
-      "Управления, действующие в начале расчета, заданы начальным состоянием звеньев: [Controls], строка 1, "
-      "[Controls], строка 2, [Controls], строка 4 (всего: 3)")))
+      "Управления, действующие в начале расчета, заданы начальным состоянием звеньев: [Controls] строка 1, "
+      "строка 2, строка 4 (всего: 3)")))
       << Joined(r.Warnings).toStdString();
   // A pump opened at the start runs at its full speed, as the control sets it.
   TAlphaRender n;

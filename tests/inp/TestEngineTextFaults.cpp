@@ -120,10 +120,11 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
            EXPECT_TRUE(options.contains(QString::fromLatin1(row))) << row << "\n" << Joined(options).toStdString();
          const QString all = Joined(R.Warnings);
          for (const char *listed : {"Не перенесено: [TIMES] RULE TIMESTEP", "Не перенесено: [ENERGY] GLOBAL PATTERN",
-                                    "Не перенесено: [REPORT] SUMMARY", "Не перенесено: [LEAKAGE]", "Раздел [TITLE] не перенесен"})
+                                    "Не перенесено: [LEAKAGE]"})
            EXPECT_TRUE(all.contains(QString::fromUtf8(listed))) << listed << "\n" << all.toStdString();
+         // The title and the settings of the engine's own report hold nothing of the model.
          for (const char *unlisted : {"DEMAND MODEL", "MINIMUM PRESSURE", "REQUIRED PRESSURE", "PRESSURE EXPONENT",
-                                      "STATISTIC", "MIXING", "PAGE", "QUALITY"})
+                                      "STATISTIC", "MIXING", "PAGE", "QUALITY", "[REPORT]", "[TITLE]"})
            EXPECT_FALSE(all.contains(QString::fromUtf8(unlisted))) << unlisted << "\n" << all.toStdString();
        }},
       {"a long pattern, one multiplier a line",
@@ -160,8 +161,8 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          EXPECT_EQ(value("Control 4"), "13:15:00");
          EXPECT_EQ(value("C"), "19:30:00");
          const QString all = Joined(R.Warnings);
-         EXPECT_TRUE(all.contains(QStringLiteral("отличаться: [Controls], строка 1, [Controls], строка 2, "
-                                                 "[Controls], строка 3, … (всего: 5)")))
+         EXPECT_TRUE(all.contains(QStringLiteral("отличаться: [Controls] строка 1, строка 2, "
+                                                 "строка 3, … (всего: 5)")))
              << all.toStdString();
          EXPECT_TRUE(all.contains(QStringLiteral("Управление не перенесено: [Controls], строка 6"))) << all.toStdString();
          EXPECT_TRUE(all.contains(QStringLiteral("[Rules], строка 4: B"))) << all.toStdString();

@@ -179,8 +179,8 @@ TEST_F(WaterImport, ControlsAndRulesBecomeRuleObjects) {
   EXPECT_TRUE(all.contains(QStringLiteral("Правило не перенесено: условие не выражается шаблоном правил: [Rules], строка 8: R2")))
       << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("Приоритет правила не перенесен"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("результаты расчета могут отличаться: [Controls], строка 1, [Controls], "
-                                          "строка 2, [Controls], строка 3"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("результаты расчета могут отличаться: [Controls] строка 1, "
+                                          "строка 2, строка 3"))) << all.toStdString();
 }
 
 TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {

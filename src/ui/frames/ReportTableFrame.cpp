@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 class TTabModel : public QAbstractTableModel {
 public:
   TTabModel(const TTabTable &Table, QObject *Parent) : QAbstractTableModel(Parent), FTable(Table) {}
@@ -69,6 +71,7 @@ bool TfrmTab::Init(const TStringList &Table) {
   FModel->Reset();
   FTable.Init(Table);
   FModel->Reset();
+  FitColumns();
   SpanNotes();
   return true;
 }
@@ -85,6 +88,17 @@ void TfrmTab::SpanNotes() {
     if (note)
       StringGrid->setSpan(r, 0, 1, cols);
   }
+}
+
+void TfrmTab::FitColumns() {
+  // Each column as wide as its heading and the longest of its first rows, so
+  // that a message reads whole; a very long text keeps to a third of a wide
+  // screen and wraps.
+  QHeaderView *h = StringGrid->horizontalHeader();
+  h->setResizeContentsPrecision(200);
+  StringGrid->resizeColumnsToContents();
+  for (int c = 0; c < h->count(); ++c)
+    h->resizeSection(c, std::clamp(h->sectionSize(c) + 8, kMinColumnWidth, kMaxColumnWidth));
 }
 
 void TfrmTab::StringGridFixedCellClick(int Col) {

@@ -44,9 +44,13 @@ public:
   QAction *BuildChartItem = nullptr;
   QAction *BuildChartNoZeroItem = nullptr;
 
+  // Bounds of a column's width after fitting it to its texts, in pixels.
+  static constexpr int kMinColumnWidth = 60, kMaxColumnWidth = 520;
+
 private:
   // Lets each note row run across the table, the rows' order as now.
   void SpanNotes();
+  void FitColumns();
   TTabTable FTable;
   TTabModel *FModel = nullptr;
 };

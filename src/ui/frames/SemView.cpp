@@ -29,12 +29,15 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The grid's own selection colour is not used: the model gives the fills.
@@ -288,7 +291,23 @@ void TfmSemView::Init(VGLayer *Layer, bool CanStructure, TAlphaRender *Render) {
     return;
   }
   Rebuild();
+  PlaceOverOwner();
   show();
+}
+
+void TfmSemView::PlaceOverOwner() {
+  // A window of its own would open at its small hint in the screen's corner,
+  // over the main menu: it opens inside the main window, big enough to read
+  // a dozen columns and rows, and never larger than the main window.
+  const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QRect area = owner && owner->isVisible() ? owner->geometry()
+                     : screen()                   ? screen()->availableGeometry()
+                                                  : QRect(0, 0, 1024, 768);
+  const QSize size(std::min(area.width(), std::max(720, area.width() * 3 / 4)),
+                   std::min(area.height(), std::max(420, area.height() * 2 / 3)));
+  QRect r(QPoint(0, 0), size);
+  r.moveCenter(area.center());
+  setGeometry(r);
 }
 
 void TfmSemView::BuildColumnItems() {

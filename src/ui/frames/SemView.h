@@ -63,6 +63,7 @@ protected:
   bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+  void PlaceOverOwner();
   void BuildMenus();
   void BuildColumnItems();
   void Rebuild();

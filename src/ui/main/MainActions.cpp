@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 // The window's image list, in the order of the image indexes (6 is empty).
@@ -24,13 +26,32 @@ QIcon ImageListIcon(int Index) {
   return QIcon(QStringLiteral(":/images/") + QLatin1String(kImages[Index]) + QStringLiteral(".png"));
 }
 
+QString CaptionLines(const QString &Text) {
+  // One word, or a short caption, stays on one line; a longer one breaks at
+  // the blank nearest its middle, so that the button is not as wide as all of it.
+  const QString t = Text.simplified();
+  if (t.size() <= 10 || !t.contains(QLatin1Char(' ')))
+    return t;
+  qsizetype best = -1;
+  for (qsizetype i = 0; i < t.size(); ++i)
+    if (t[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - t.size() / 2) < std::abs(best - t.size() / 2)))
+      best = i;
+  return t.left(best) + QLatin1Char('\n') + t.mid(best + 1);
+}
+
 QToolButton *BigButton(QWidget *Parent, const QString &Name, QAction *Action) {
   auto *b = new QToolButton(Parent);
   b->setObjectName(Name);
   b->setDefaultAction(Action);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setIconSize(QSize(32, 32));
-  b->setFixedSize(68, 68);
+  // As wide as its caption needs: a fixed width cut "Сохранить" to "Сох...ить".
+  b->setMinimumSize(68, 68);
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  const auto fit = [b, Action] { b->setText(CaptionLines(Action->iconText())); };
+  fit();
+  // The button takes the command's caption again whenever it changes.
+  QObject::connect(Action, &QAction::changed, b, fit);
   b->setAutoRaise(true);
   Parent->layout()->addWidget(b);
   return b;

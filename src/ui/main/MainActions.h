@@ -77,8 +77,10 @@ private:
 // The picture at Index of the window's image list; a null icon for an index
 // without one.
 QIcon ImageListIcon(int Index);
-// A large (68 x 68) button of the top pages showing Action, picture above
-// caption, added to Parent's layout.
+// A big button's caption: broken at its middle blank onto two lines when long.
+QString CaptionLines(const QString &Text);
+// A large button of the top pages (at least 68 x 68, wider for its caption)
+// showing Action, picture above caption, added to Parent's layout.
 QToolButton *BigButton(QWidget *Parent, const QString &Name, QAction *Action);
 // An item that shows Source under a caption or hint of its own (an empty
 // text keeps Source's): it follows Source's enabling and runs Source.

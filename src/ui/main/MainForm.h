@@ -281,6 +281,8 @@ public:
   QWidget *tsMap = nullptr;
   TfrmMap *Map = nullptr;
   QTabWidget *pcRight = nullptr;
+  // Holds the time bar under the centre pages while the property panel is closed.
+  QWidget *TimeBarDock = nullptr;
   TfrmTreePropEdit *frmTreePropEdit = nullptr;
   TfrmLog *frmLog = nullptr;
   TStatusPanels *StatusBar = nullptr;
@@ -318,6 +320,8 @@ private:
 
   // the time bar, the toggles' hints and clicks, the data timer, the results
   void BuildTimeParts();
+  // The property panel closed or shown again; the time bar stays in sight.
+  void SetPropertyPanelShown(bool Shown);
   // after a project is read: data manager, results, toggles, calendar, time
   void SetupLoadedCalc(const QString &FileName);
 

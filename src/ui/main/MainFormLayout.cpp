@@ -172,14 +172,24 @@ void TMainForm::BuildLayout() {
   auto *middleLayout = new QHBoxLayout(middle);
   middleLayout->setContentsMargins(0, 0, 0, 0);
   middleLayout->addWidget(BuildToolStrip());
-  pcCenter = PageControl(middle, "pcCenter");
+  auto *centre = new QWidget(middle);
+  auto *centreLayout = new QVBoxLayout(centre);
+  centreLayout->setContentsMargins(0, 0, 0, 0);
+  centreLayout->setSpacing(0);
+  pcCenter = PageControl(centre, "pcCenter");
   pcCenter->setTabPosition(QTabWidget::South);
+  centreLayout->addWidget(pcCenter, 1);
+  TimeBarDock = new QWidget(centre);
+  TimeBarDock->setObjectName(QStringLiteral("TimeBarDock"));
+  (new QVBoxLayout(TimeBarDock))->setContentsMargins(0, 0, 0, 0);
+  TimeBarDock->hide();
+  centreLayout->addWidget(TimeBarDock);
   tsMap = Page(pcCenter, "tsMap", QStringLiteral("Карта   "));
   auto *mapLayout = new QVBoxLayout(tsMap);
   mapLayout->setContentsMargins(0, 0, 0, 0);
   Map = new TfrmMap(this, tsMap);
   mapLayout->addWidget(Map);
-  middleLayout->addWidget(pcCenter, 1);
+  middleLayout->addWidget(centre, 1);
   horizontal->addWidget(middle);
 
   pcRight = PageControl(horizontal, "pcRight");

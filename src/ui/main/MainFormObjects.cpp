@@ -19,6 +19,7 @@
 #include "ui/frames/FieldSelectDialog.h"
 #include "ui/frames/TankDim.h"
 
+#include <QLayout>
 #include <QTabWidget>
 
 void TMainForm::InstallObjectCallbacks() {
@@ -62,7 +63,7 @@ void TMainForm::InstallObjectCallbacks() {
   tree->GetMapObj = MapObjectPicker(*Render(), Map->Image);
   tree->EraseObject = [this](VGLayer *L, qint64 ID) { return Map->EraseLayerObject(L, ID); };
   // Its cross closes the right-hand panel; the next object shown opens it again.
-  tree->OnClosePanel = [this] { pcRight->hide(); };
+  tree->OnClosePanel = [this] { SetPropertyPanelShown(false); };
 
   ObjectEditors = std::make_unique<TObjectEditors>(*Map->Map);
   ObjectEditors->SelectFields = [](TMemTable &Table, const QStringList &Params) {
@@ -85,9 +86,21 @@ void TMainForm::FillDefaults(VGLayer *Layer, qint64 ID) { ObjectCallbacks->FillD
 
 bool TMainForm::ShowObjectProperties(VGLayer *Layer, qint64 ID) {
   if (Layer)
-    pcRight->show();
+    SetPropertyPanelShown(true);
   ObjectCallbacks->ShowObjectProperties(Layer, ID);
   return true;
 }
 
 bool TMainForm::CenterOnObject(VGLayer *Layer, qint64 ID) { return ObjectCallbacks->CenterOnObject(Layer, ID); }
+
+void TMainForm::SetPropertyPanelShown(bool Shown) {
+  // The time bar lives under the property tree; with the panel closed it
+  // moves under the map, so the results' time can still be moved.
+  QWidget *home = Shown ? frmTreePropEdit->Panel1 : TimeBarDock;
+  if (TimeBar->parentWidget() != home) {
+    home->layout()->addWidget(TimeBar);
+    TimeBar->show();
+  }
+  TimeBarDock->setVisible(!Shown);
+  pcRight->setVisible(Shown);
+}

@@ -118,12 +118,9 @@ TEST_F(MainFormFiles, Net2ImportedRunsAsTheReferenceEngineRunsIt) {
   Prompts.Reply = TAnswer::Yes;
   Trigger("ImportWaterAction");
   EXPECT_EQ(Prompts.Questions, QStringList{QStringLiteral("Импортировать настройки расчета из модели ?")});
-  // One message of what was not carried, all of it different from the engine's defaults.
-  ASSERT_EQ(Prompts.Messages.size(), 1) << Prompts.Messages.join('\n').toStdString();
-  const QStringList told = Prompts.Messages.first().split('\n').mid(1);
-  EXPECT_EQ(told.size(), 2) << Prompts.Messages.first().toStdString();
-  EXPECT_TRUE(Prompts.Messages.first().contains(QStringLiteral("Раздел [TITLE] не перенесен")));
-  EXPECT_TRUE(Prompts.Messages.first().contains(QStringLiteral("[REPORT] SUMMARY")));
+  // Net2 carries over whole: its title and the engine's report settings are
+  // no loss, so no box stands in the way.
+  EXPECT_EQ(Prompts.Messages, QStringList()) << Prompts.Messages.join('\n').toStdString();
   // The view holds every node.
   QCoreApplication::processEvents();
   const TFExtent view = Form->Render()->GetViewPort();

@@ -7,11 +7,14 @@
 #include "ui/TreeGrid.h"
 #include "ui/frames/FrameLayerList.h"
 #include "ui/frames/QueryDialog.h"
+#include "ui/frames/SemView.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -104,3 +107,42 @@ TEST_F(MainFormLayers, SelectByQueryShowsTheQueryWindowOverTheModel) {
 }
 
 } // namespace
+
+// The attribute table of a layer opens inside the main window, big enough to
+// read, below its menu; the top pages' buttons show their captions whole.
+TEST_F(MainFormLayers, TheTableWindowOpensReadableInsideTheWindowAndButtonsShowWholeCaptions) {
+  Form->setGeometry(120, 90, 1200, 800);
+  Form->show();
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", false), QString());
+  VGLayer *pipes = Form->Render()->GetLayer(QStringLiteral("Model") + QChar(0x08) + QStringLiteral("Pipe"));
+  ASSERT_NE(pipes, nullptr);
+  ASSERT_TRUE(Form->frmLayerList->SelectLayer(pipes, -1));
+  TfmSemView *table = Form->frmLayerList->miLayerSemanticClick();
+  ASSERT_NE(table, nullptr);
+  QCoreApplication::processEvents();
+  const QRect inside = Form->geometry(), at = table->geometry();
+  EXPECT_TRUE(inside.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+  EXPECT_GE(at.width(), 720);
+  EXPECT_GE(at.height(), 420);
+  EXPECT_GT(at.top(), Form->menuBar()->mapToGlobal(QPoint(0, Form->menuBar()->height())).y());
+  SaveGrab(*table, QStringLiteral("table_window"));
+  table->close();
+
+  // Every page of the top bar: each button as wide as its caption needs.
+  int seen = 0;
+  for (int p = 0; p < Form->pcTop->count(); ++p) {
+    Form->pcTop->setCurrentIndex(p);
+    QCoreApplication::processEvents();
+    for (QToolButton *b : Form->pcTop->widget(p)->findChildren<QToolButton *>()) {
+      if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon || !b->isVisible())
+        continue;
+      ++seen;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      for (const QString &l : b->text().split(QLatin1Char('\n')))
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(l), b->width() - 4) << l.toStdString();
+    }
+    if (Form->pcTop->widget(p)->objectName() == QLatin1String("tsFile"))
+      SaveGrab(*Form->pcTop, QStringLiteral("top_file_page"));
+  }
+  EXPECT_GT(seen, 10);
+}

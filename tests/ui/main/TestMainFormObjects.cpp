@@ -15,6 +15,7 @@
 #include "ui/main/MainActions.h"
 #include "ui/TreeGrid.h"
 #include "ui/frames/FrameTreePropEdit.h"
+#include "ui/frames/TimeBar.h"
 #include "ui/map/MapFrame.h"
 
 #include <QAbstractButton>
@@ -82,11 +83,15 @@ TEST_F(MainFormObjects, TheCrossClosesThePanelAndTheBinAsksBeforeDeleting) {
   Prompts.Reply = TAnswer::Yes; // were it the delete button, this would delete
   cross->click();
   EXPECT_FALSE(Form->pcRight->isVisible());
+  // The results' time can still be moved: the time bar stays on the screen.
+  EXPECT_TRUE(Form->TimeBar->isVisible());
   EXPECT_GE(Junc->Sem()->IndexOf(ID), 0);
   EXPECT_TRUE(Prompts.Questions.isEmpty());
-  // The next object shown brings the panel back.
+  // The next object shown brings the panel back, with the time bar in it.
   Form->ShowObjectProperties(Junc, Junc->Sem()->GetKey(1));
   EXPECT_TRUE(Form->pcRight->isVisible());
+  EXPECT_TRUE(Form->pcRight->isAncestorOf(Form->TimeBar));
+  EXPECT_TRUE(Form->TimeBar->isVisible());
   // The delete button shows no cross and asks first.
   EXPECT_TRUE(tree->SpeedButton1->text().isEmpty());
   EXPECT_FALSE(tree->SpeedButton1->icon().isNull());

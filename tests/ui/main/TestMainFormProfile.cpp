@@ -21,9 +21,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScatterSeries>
+#include <QScreen>
 #include <QSlider>
 #include <QLineSeries>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -110,18 +113,37 @@ TEST_F(MainFormProfile, ASewageRunShowsDepthsInTheTreeAndTheChosenRecordsWaterIn
   Profile()->trigger();
   auto *frame = Form->pcCenter->widget(Form->pcCenter->currentIndex())->findChild<TProfileReportFrame *>();
   ASSERT_NE(frame, nullptr);
-  const auto water = [frame](const char *Name) {
-    QCoreApplication::processEvents();
-    const QImage shot = frame->Chart->grab().toImage();
-    shot.save(TestOutDir() + "/" + Name + ".png");
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        n += shot.pixelColor(x, y) == QColor(160, 160, 255);
-    return n;
+  const double x = frame->NodeInvert->at(frame->NodeInvert->count() - 1).x();
+  const double bottom = sem->Get(sem->ColID("Elevation"), b, -1).toDouble();
+  // Where the water in manhole b stands in what the window painted after the
+  // time bar moved (no repaint forced), and where the depth of that record
+  // puts it.
+  struct TLine {
+    double Depth;
+    int Painted, Expected;
   };
-  EXPECT_GT(water("sewer_profile_48"), 20) << "no water in the profile";
-  slider->setValue(108);
+  const auto line = [&](int Record, const char *Shot) {
+    slider->setValue(Record);
+    // The chart lays itself out and paints in the event loop's next turns.
+    QTest::qWait(150);
+    const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
+    screen.save(TestOutDir() + "/" + Shot + ".png");
+    const double d = sem->Get(depth, b, 4).toDouble();
+    const QPoint top = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom + d}).toPoint());
+    const QPoint floor = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom}).toPoint());
+    int painted = -1;
+    for (int y = floor.y() + 2; y > floor.y() - 200 && y > 0; --y)
+      if (screen.pixelColor(top.x() + 1, y) == QColor(160, 160, 255))
+        painted = y;
+    return TLine{d, painted, top.y()};
+  };
+  const TLine night = line(48, "sewer_profile_night"), morning = line(114, "sewer_profile_morning");
+  // The morning's flow fills the sewer to about twice the night's depth.
+  EXPECT_GT(morning.Depth - night.Depth, 0.05);
+  for (const TLine &l : {night, morning}) {
+    ASSERT_GT(l.Painted, 0) << "no water in the manhole";
+    EXPECT_NEAR(l.Painted, l.Expected, 1.5) << "depth " << l.Depth;
+  }
+  EXPECT_GE(night.Painted - morning.Painted, 4) << "the water line did not follow the time bar";
   EXPECT_EQ(tree->RowText(row, 1), sem->Get(depth, b, -1));
-  EXPECT_GT(water("sewer_profile_108"), 20) << "no water in the profile";
 }
