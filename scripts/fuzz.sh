@@ -8,9 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-0}
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DRIVELO_FUZZ=ON -DRIVELO_TESTS=OFF -DRIVELO_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_targets --parallel "$(nproc)"
+./scripts/clang-build.sh fuzz_targets
 export QT_QPA_PLATFORM=offscreen
 limits=(-rss_limit_mb=2048 -timeout=60)
 status=0

@@ -128,7 +128,7 @@ TEST(HeatSegments, StoreSidesMatchOwnLists) {
                                                            {0, 93}, {130, 95}, {1, 96}};
   for (const auto &[Vol, T] : Deliveries) {
     // A view goes stale once another side's insert moves the store.
-    const float FusedOut = [&] {
+    const float FusedOut = [&, Vol = Vol, T = T] {
       THeatSegmentList OnePass(Store, Fused);
       return CarryThroughPipe(OnePass, Vol, T, Len, D, W);
     }();

@@ -52,9 +52,12 @@ void TfmFieldSelect::FormActivate() {
   const bool allowChar = HasLine(FParams, QStringLiteral("AllowChar"));
   QStringList chosen;
   for (const QString &p : FParams)
-    if (NamePart(p).compare(QStringLiteral("Selected"), Qt::CaseInsensitive) == 0)
-      for (QStringView line : TextLines::Split(p.mid(p.indexOf(QLatin1Char('=')) + 1)))
+    if (NamePart(p).compare(QStringLiteral("Selected"), Qt::CaseInsensitive) == 0) {
+      // The lines are views into the value: it must outlive the loop.
+      const QString value = p.mid(p.indexOf(QLatin1Char('=')) + 1);
+      for (QStringView line : TextLines::Split(value))
         chosen.append(NamePart(line.toString()));
+    }
   const QSignalBlocker quiet(CheckListBox);
   for (int c = 1; c <= FTable.ColCnt(false); ++c) {
     const QString name = FTable.ColName(c);

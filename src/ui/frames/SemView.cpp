@@ -210,7 +210,11 @@ int TfmSemView::FitWidth(int Col) const {
   return std::clamp(w, kMin, kMax);
 }
 
-TfmSemView::~TfmSemView() = default;
+TfmSemView::~TfmSemView() {
+  // A window deleted while shown is hidden by QWidget's destructor, after
+  // Core is gone, and the grid would ask Core for its headers then.
+  delete StringGrid;
+}
 
 void TfmSemView::BuildMenus() {
   miColumns = menuBar()->addMenu(QStringLiteral("Столбцы"));
@@ -242,7 +246,7 @@ void TfmSemView::BuildMenus() {
       {"Исправить числовые значения в столбце", CleanNumbers},
       {"Удалить колонку", DeleteColumn}};
   for (const auto &[text, cmd] : structure)
-    miStructure->addAction(QString::fromUtf8(text), this, [this, cmd] { Command(cmd); });
+    miStructure->addAction(QString::fromUtf8(text), this, [this, cmd = cmd] { Command(cmd); });
   miStructure->actions().last()->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
 
   using namespace SemValues;
@@ -261,7 +265,7 @@ void TfmSemView::BuildMenus() {
       {"Удалить выбранные строки", EraseSelectedRows},
       {"Копировать", SemSelection::Copy}};
   for (const auto &[text, cmd] : values) {
-    QAction *a = N5->addAction(QString::fromUtf8(text), this, [this, cmd] { Command(cmd); });
+    QAction *a = N5->addAction(QString::fromUtf8(text), this, [this, cmd = cmd] { Command(cmd); });
     if (cmd == ReplaceSubstring)
       actSrchRepl = a;
   }
@@ -280,7 +284,7 @@ void TfmSemView::BuildMenus() {
       {"Равные между столбцами", EqualBetweenColumns},
       {"Содержащие подстроку...", Containing}};
   for (const auto &[text, cmd] : selection)
-    N4->addAction(QString::fromUtf8(text), this, [this, cmd] { Command(cmd); });
+    N4->addAction(QString::fromUtf8(text), this, [this, cmd = cmd] { Command(cmd); });
 }
 
 void TfmSemView::Init(VGLayer *Layer, bool CanStructure, TAlphaRender *Render) {

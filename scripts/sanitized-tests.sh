@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the test programs of the windows and of the calculations in
+# build-fuzz/ (clang, address and undefined-behaviour sanitizers) and runs
+# their tests there: a use of freed memory, an overflow or undefined
+# arithmetic in a window's road (an import, a run, a chart, the polling
+# thread's end) fails its test. Extra arguments go to ctest (e.g. -R <regex>).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+programs=(ui_tests ui_frames_tests calc_tests)
+./scripts/clang-build.sh "${programs[@]}"
+export QT_QPA_PLATFORM=offscreen
+# Leaks are left out: Qt and the system libraries keep their caches to the
+# end by design, and the reports of those would drown a real use after free.
+# strndup is not checked: the X keyboard library hands it unterminated
+# buffers with a length, which the check reads past (the windows started on
+# Xvfb by the recovery tests).
+export ASAN_OPTIONS=detect_leaks=0:intercept_strndup=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+labels=$(IFS='|'; echo "^(${programs[*]})\$")
+# The random kills run dozens of sessions within two minutes, a budget an
+# instrumented program does not keep; the recovery tests cover its road.
+ctest --test-dir build-fuzz -L "$labels" -E '^RandomKills\.' --output-on-failure --parallel "${RIVELO_JOBS:-$(nproc)}" --timeout 600 "$@"
