@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 programs=(ui_tests ui_frames_tests calc_tests)
 ./scripts/clang-build.sh "${programs[@]}"
 export QT_QPA_PLATFORM=offscreen
-# Leaks are left out: Qt and the system libraries keep their caches to the
-# end by design, and the reports of those would drown a real use after free.
+# Leaks are left out: the C++ runtime linked into the engine library keeps
+# its pool for exceptions to the end, which the leak check reports (72 KB,
+# once per program that ran the engine) as a failure of every such test.
 # strndup is not checked: the X keyboard library hands it unterminated
 # buffers with a length, which the check reads past (the windows started on
 # Xvfb by the recovery tests).
