@@ -211,6 +211,14 @@ int TfmSemView::FitWidth(int Col) const {
 }
 
 TfmSemView::~TfmSemView() {
+  // An editor still open writes its value now, while the window is whole: the
+  // focus leaving it later, inside the children's destructors, would reach
+  // this window as a half-destroyed editor.
+  for (QWidget *editor : {static_cast<QWidget *>(Edit), static_cast<QWidget *>(Combo)}) {
+    editor->removeEventFilter(this);
+    OnExitControl(editor);
+  }
+  StringGrid->removeEventFilter(this);
   // A window deleted while shown is hidden by QWidget's destructor, after
   // Core is gone, and the grid would ask Core for its headers then.
   delete StringGrid;

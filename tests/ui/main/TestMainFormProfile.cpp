@@ -124,18 +124,26 @@ TEST_F(MainFormProfile, ASewageRunShowsDepthsInTheTreeAndTheChosenRecordsWaterIn
   };
   const auto line = [&](int Record, const char *Shot) {
     slider->setValue(Record);
-    // The chart lays itself out and paints in the event loop's next turns.
-    QTest::qWait(150);
-    const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
-    screen.save(TestOutDir() + "/" + Shot + ".png");
+    // The chart lays itself out and paints in the event loop's next turns,
+    // which take longer in an instrumented build: look until the record's
+    // water is there, for two seconds at most.
     const double d = sem->Get(depth, b, 4).toDouble();
-    const QPoint top = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom + d}).toPoint());
-    const QPoint floor = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom}).toPoint());
-    int painted = -1;
-    for (int y = floor.y() + 2; y > floor.y() - 200 && y > 0; --y)
-      if (screen.pixelColor(top.x() + 1, y) == QColor(160, 160, 255))
-        painted = y;
-    return TLine{d, painted, top.y()};
+    TLine l{d, -1, 0};
+    for (int tries = 0; tries < 20; ++tries) {
+      QTest::qWait(100);
+      const QImage screen = Form->screen()->grabWindow(Form->winId()).toImage();
+      screen.save(TestOutDir() + "/" + Shot + ".png");
+      const QPoint top = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom + d}).toPoint());
+      const QPoint floor = frame->Chart->mapTo(Form.get(), frame->ToPixel({x, bottom}).toPoint());
+      l.Painted = -1;
+      l.Expected = top.y();
+      for (int y = floor.y() + 2; y > floor.y() - 200 && y > 0; --y)
+        if (screen.pixelColor(top.x() + 1, y) == QColor(160, 160, 255))
+          l.Painted = y;
+      if (l.Painted > 0 && std::abs(l.Painted - l.Expected) <= 1)
+        break;
+    }
+    return l;
   };
   const TLine night = line(48, "sewer_profile_night"), morning = line(114, "sewer_profile_morning");
   // The morning's flow fills the sewer to about twice the night's depth.
