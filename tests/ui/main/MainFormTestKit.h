@@ -6,10 +6,12 @@
 
 #include "app/PropTreeCore.h"
 #include "core/SettingsStore.h"
+#include "ui/main/MainActions.h"
 #include "ui/main/MainForm.h"
 #include "ui/frames/FrameTreePropEdit.h"
 #include "ui/TreeGrid.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +78,18 @@ protected:
     Form = std::make_unique<TMainForm>(nullptr, std::make_unique<TProgramSecrets>(Dir.filePath("secrets"), false));
     // No start screen waits for an answer here; the tests that want one set their own.
     Form->StartScreen = nullptr;
+  }
+  // Triggers the window's command Name, which must exist and be enabled. A new
+  // model names the host's methods that a test window lacks: those messages
+  // are dropped.
+  void TriggerCommand(const char *Name) {
+    Form->Actions->UpdateAll();
+    QAction *a = Form->Actions->Action(QString::fromLatin1(Name));
+    ASSERT_NE(a, nullptr) << Name;
+    ASSERT_TRUE(a->isEnabled()) << Name;
+    a->trigger();
+    if (QByteArray(Name).startsWith("New"))
+      Prompts.Messages.clear();
   }
   // Serves events until the running calculation ends (or TimeoutMs passes).
   void WaitForRun(int TimeoutMs = 60000) {

@@ -36,15 +36,7 @@ protected:
     Form->resize(1280, 860);
     Form->show();
   }
-  void Trigger(const char *Name) {
-    Form->Actions->UpdateAll();
-    QAction *a = Form->Actions->Action(QString::fromLatin1(Name));
-    ASSERT_NE(a, nullptr) << Name;
-    ASSERT_TRUE(a->isEnabled()) << Name;
-    a->trigger();
-    if (QByteArray(Name).startsWith("New"))
-      Prompts.Messages.clear(); // the host's methods a test window lacks
-  }
+  void Trigger(const char *Name) { TriggerCommand(Name); }
   // Imports File into a new model of the kind, saves it as Project and runs it.
   void ImportAndRun(const char *New, const char *Import, const QString &File, const QString &Project) {
     ASSERT_NO_FATAL_FAILURE(Trigger(New));

@@ -47,16 +47,7 @@ protected:
     MainFormTest::SetUp();
     Form->Project().ProgramDir = TestDataDir() + "/../../res/templates";
   }
-  void Trigger(const char *Name) {
-    Form->Actions->UpdateAll();
-    QAction *a = Form->Actions->Action(QString::fromLatin1(Name));
-    ASSERT_NE(a, nullptr) << Name;
-    ASSERT_TRUE(a->isEnabled()) << Name;
-    a->trigger();
-    // A new model names the host's methods that a test window lacks.
-    if (QByteArray(Name).startsWith("New"))
-      Prompts.Messages.clear();
-  }
+  void Trigger(const char *Name) { TriggerCommand(Name); }
   void RunToEnd() {
     Trigger("RunOfflineAction");
     ASSERT_TRUE(Form->CalcRunning()) << Prompts.Messages.join('\n').toStdString();
