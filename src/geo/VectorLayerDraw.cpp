@@ -50,6 +50,18 @@ int N(double V) { return RoundToInt32(V); }
 // A colour value 0x00BBGGRR as an opaque pixel value.
 QRgb RgbOf(TColor C) { return qRgb(C & 255, (C >> 8) & 255, (C >> 16) & 255); }
 
+// Whether View shows a good part of a layer that spans All (a quarter of its
+// area or more, a side of no length counting as shown when it is in view):
+// then most of its objects are in view, as far as their spread tells.
+bool MostlyInView(const TFExtent &All, const TFExtent &View) {
+  const TFExtent seen = All.Intersect(View);
+  if (seen.IsEmpty())
+    return false;
+  const double w = All.Width() > 0 ? seen.Width() / All.Width() : 1;
+  const double h = All.Height() > 0 ? seen.Height() / All.Height() : 1;
+  return w * h >= 0.25;
+}
+
 QPoint Middle(const QPoint &A, const QPoint &B) { return {N((A.x() + B.x()) / 2.0), N((A.y() + B.y()) / 2.0)}; }
 
 } // namespace
@@ -212,18 +224,22 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   });
   rows.clear();
   ids.clear();
-  // The whole layer in view: the boxes, the shapes and the ids are read in
-  // one walk over the rows, as the search would give them (the shapes lie
-  // far apart in memory, and each is best reached once). Else the search.
-  const TFExtent all = VGLayer::Extent();
-  if (!all.IsEmpty() && LViewPort.MinX <= all.MinX && LViewPort.MinY <= all.MinY && LViewPort.MaxX >= all.MaxX &&
-      LViewPort.MaxY >= all.MaxY) {
-    for (size_t i = 0; i < Geom.size(); ++i)
-      if (const TGeometry *g = Geom[i].get(); g && std::isfinite(g->Extent.MinX) && std::isfinite(g->Extent.MaxX) &&
-                                              g->InExtent(LViewPort)) {
+  // Most of the layer in view: the boxes, the shapes and the ids are read in
+  // one walk over the rows, and the rows come out as the search would give
+  // them (the index files exactly the boxes with four finite sides). The
+  // shapes lie far apart in memory and each is best reached once; the
+  // index's cells, visited in hash order, would reach them at random. A
+  // view just short of the whole layer (a zoom back out whose scale came
+  // back a hair off) walks too. Else the search.
+  if (MostlyInView(VGLayer::Extent(), LViewPort)) {
+    for (size_t i = 0; i < Geom.size(); ++i) {
+      const TGeometry *g = Geom[i].get();
+      if (g && std::isfinite(g->Extent.MinX) && std::isfinite(g->Extent.MaxX) && std::isfinite(g->Extent.MinY) &&
+          std::isfinite(g->Extent.MaxY) && g->InExtent(LViewPort)) {
         rows.push_back(int(i));
         ids.push_back(g->ID());
       }
+    }
   } else {
     SearchShapes(LViewPort, {}, rows);
     for (const int pos : rows)

@@ -335,6 +335,54 @@ TEST_F(DrawTest, ALongPassStopsWhenAsked) {
   EXPECT_EQ(asked, 5);
 }
 
+// A view over most of a layer picks its objects in a walk over the rows, a
+// view over a small part of it through the index: both must pick the same.
+// The same shapes are drawn once alone (the view covers about half of their
+// spread) and once beside a far object that makes the view a small part.
+TEST_F(DrawTest, AViewOverMostOfALayerDrawsWhatTheSearchFinds) {
+  struct TCase {
+    const char *Name;
+    int ShapeType;
+    std::vector<std::vector<TFPoint>> Shapes;
+  };
+  const std::vector<TCase> cases = {
+      {"lines", 3,
+       {{{-40, 50}, {240, 60}},            // across the view, no vertex in it
+        {{-40, 150}, {20, 260}},           // its box meets the view, the line does not
+        {{20, 20}, {60, 40}, {90, 20}},    // inside, with a bend
+        {{0, 10}, {0, 190}},               // on the view's edge
+        {{-3, 10}, {-3, 190}}}},           // just outside, its pen reaching in
+      {"polygons", 5,
+       {{{-50, -50}, {250, -50}, {250, 250}, {-50, 250}, {-50, -50}}, // round the whole view
+        {{20, 20}, {40, 20}, {40, 40}, {20, 20}}}},
+  };
+  const std::vector<TFPoint> away = {{5000, 5000}, {5010, 5000}, {5010, 5010}, {5000, 5000}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage pictures[2];
+    for (const bool far : {false, true}) {
+      VGLayer l(QStringLiteral("L"), c.ShapeType);
+      l.Visible = true;
+      l.PenWidth = QStringLiteral("-3");
+      l.BrushColor = 0xFF0000;
+      auto add = [&](const std::vector<TFPoint> &Points) {
+        TGeometry g(c.ShapeType, nullptr, 0, Points.data(), int(Points.size()));
+        g.FillExtent();
+        l.NewGeom(g);
+      };
+      for (const auto &shape : c.Shapes)
+        add(shape);
+      if (far)
+        add(away);
+      Canvas.Clear(0);
+      EXPECT_EQ(Draw(l), 1);
+      pictures[far] = Canvas.Part(0).copy();
+    }
+    EXPECT_GT(Ink(QRect(0, 0, 200, 200)), 0);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+}
+
 TEST_F(DrawTest, AFailureInsideThePassNamesTheLayer) {
   TMemTable::Getters().Register(QStringLiteral("DrawTestFails"), [](TMemTable *, const QString &, qint64, int) -> QString {
     throw ERvError(QStringLiteral("Нет данных"));
