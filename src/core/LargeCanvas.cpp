@@ -176,7 +176,17 @@ bool TLgCanvas::StencilLine(const QPoint &A, const QPoint &B) {
     return false;
   TLineStencils &stencils = TLineStencils::Current();
   stencils.Use(FPen, FPenUser);
-  for (const TLineStencils::TOffset &o : stencils.Get(dx, dy)) {
+  const std::span<const TLineStencils::TOffset> offsets = stencils.Get(dx, dy);
+  // A stencil's pixels lie within two pixels of its line's box: a box that
+  // far inside the image needs no test per pixel.
+  if (std::min(A.x(), B.x()) >= 2 && std::max(A.x(), B.x()) < W - 2 && std::min(A.y(), B.y()) >= 2 &&
+      std::max(A.y(), B.y()) < H - 2) {
+    quint32 *start = bits + A.y() * FStride32 + A.x();
+    for (const TLineStencils::TOffset &o : offsets)
+      start[o.Y * FStride32 + o.X] = FPenRgba;
+    return true;
+  }
+  for (const TLineStencils::TOffset &o : offsets) {
     const int x = A.x() + o.X, y = A.y() + o.Y;
     if (x >= 0 && x < W && y >= 0 && y < H)
       bits[y * FStride32 + x] = FPenRgba;

@@ -25,6 +25,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -145,7 +146,7 @@ public:
   void SetAngle(double Value);
   // The pixel that shows map point (X, Y) when (ViewX, ViewY) is shown at the
   // image centre; rounding to the nearest pixel, halves to even.
-  QPoint MapToPixel(double X, double Y, double ViewX, double ViewY) const {
+  Q_ALWAYS_INLINE QPoint MapToPixel(double X, double Y, double ViewX, double ViewY) const {
     double dx = (X - ViewX) * Scale * MultX;
     double dy = (Y - ViewY) * Scale * MultY;
     if (Angle != 0) {
@@ -154,10 +155,8 @@ public:
       dx = rx;
     }
     const int column = PixelRound(dx + W / 2.0);
-    int row = PixelRound(dy + H / 2.0);
-    if (InvertY)
-      row = PixelRound(H - 1.0 - row);
-    return QPoint(column, row);
+    const int row = PixelRound(dy + H / 2.0);
+    return QPoint(column, InvertY ? FlippedRow(row) : row);
   }
 
 private:
@@ -174,6 +173,14 @@ private:
     return int((V + Shift) - Shift);
   }
   static int SlowRound(double V);
+  // Row H - 1 - Row, whole already: in 64 bits, so that a row near the ends
+  // of the int range gives the int's smallest value as rounding it would.
+  int FlippedRow(int Row) const {
+    const qint64 v = qint64(H) - 1 - Row;
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()
+               ? int(v)
+               : std::numeric_limits<int>::min();
+  }
 
   int FPartSize = 0;
   int W = 0;

@@ -68,17 +68,31 @@ void BlendWholeRows(QImage &Target, const QImage &Layer, std::optional<QPainter>
     // Four pixels at a time; a group with nothing opaque leaves the target unread.
     __m128i partial4 = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(255), zero = _mm_setzero_si128();
-    for (; x + 4 <= w; x += 4) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+    auto group = [&](int At) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + At));
       const __m128i a = _mm_srli_epi32(s, 24);
       const __m128i opaque = _mm_cmpeq_epi32(a, full);
       partial4 = _mm_or_si128(partial4, _mm_andnot_si128(_mm_or_si128(opaque, _mm_cmpeq_epi32(a, zero)), full));
       if (_mm_movemask_epi8(opaque) == 0)
+        return;
+      auto *to = reinterpret_cast<__m128i *>(dst + At);
+      const __m128i d = _mm_loadu_si128(to);
+      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
+    };
+    // Sixteen pixels with no alpha at all (most of a network layer's picture)
+    // leave the target and the partial mark as they are.
+    for (; x + 16 <= w; x += 16) {
+      const auto *at = reinterpret_cast<const __m128i *>(src + x);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alphaBits), zero)) == 0xFFFF)
         continue;
-      auto *at = reinterpret_cast<__m128i *>(dst + x);
-      const __m128i d = _mm_loadu_si128(at);
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
+      for (int k = 0; k < 16; k += 4)
+        group(x + k);
     }
+    for (; x + 4 <= w; x += 4)
+      group(x);
     partial = quint32(_mm_movemask_epi8(partial4));
 #endif
     for (; x < w; ++x) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -359,6 +360,12 @@ TEST(LgCanvas, ViewTransform) {
       {false, M_PI / 2, 510, 300, {50, 60}}, // turned a quarter
       {false, 0, 500.25, 300.25, {50, 40}}, // 50.5 and 40.5 round to the even neighbour
       {false, 0, 500.75, 300.75, {52, 42}},
+      // Far off the view: rows beyond the int range give its smallest value,
+      // counted from the bottom or not.
+      {true, 0, 500, 300 - 5e8, {50, 1000000039}},
+      {true, 0, 500, 300 + 1e10, {50, INT_MIN}},
+      {true, 0, 500, 300 - 1.2e9, {50, INT_MIN}},
+      {false, 0, 500, 300 + 1.2e9, {50, INT_MIN}},
   };
   for (const Case &k : cases) {
     c.InvertY = k.invert;
