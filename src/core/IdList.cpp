@@ -44,10 +44,7 @@ TIntList &TIntList::operator=(const TIntList &Other) {
 
 TIntList::~TIntList() = default;
 
-void TIntList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= FCount)
-    RV_ASSERT_FAIL(QString::fromUtf8(kOutOfRange));
-}
+void TIntList::IndexOutOfRange() { RV_ASSERT_FAIL(QString::fromUtf8(kOutOfRange)); }
 
 void TIntList::Grow() {
   const int cap = FCount == 0 ? 4 : FCount + FCount / 2;
@@ -111,17 +108,6 @@ void TIntList::Clear() {
   FPrevPos = 0;
   FKeyMin = 1;
   FKeyMax = 0;
-}
-
-qint64 TIntList::GetKey(int Index) const {
-  CheckIndex(Index);
-  FPrevPos = Index;
-  return FItems[Index].Key;
-}
-
-qint64 TIntList::GetTag(int Index) const {
-  CheckIndex(Index);
-  return FItems[Index].Tag;
 }
 
 void TIntList::SetTag(int Index, qint64 Tag) {

@@ -44,9 +44,16 @@ public:
   void AddList(const TIntList &List);
   void Clear();
 
-  qint64 GetKey(int Index) const; // also remembers Index for the next lookup
+  qint64 GetKey(int Index) const { // also remembers Index for the next lookup
+    CheckIndex(Index);
+    FPrevPos = Index;
+    return FItems[size_t(Index)].Key;
+  }
   void SetKey(int Index, qint64 Key);
-  qint64 GetTag(int Index) const;
+  qint64 GetTag(int Index) const {
+    CheckIndex(Index);
+    return FItems[size_t(Index)].Tag;
+  }
   void SetTag(int Index, qint64 Tag);
   double GetFlt(int Index) const { return std::bit_cast<double>(GetTag(Index)); }
   void SetFlt(int Index, double Flt) { SetTag(Index, std::bit_cast<qint64>(Flt)); }
@@ -87,7 +94,12 @@ public:
   void SetCount(int Value);
 
 protected:
-  void CheckIndex(int Index) const;
+  // Inline: the map's redraw reads a key and a tag per object.
+  void CheckIndex(int Index) const {
+    if (Index < 0 || Index >= FCount) [[unlikely]]
+      IndexOutOfRange();
+  }
+  [[noreturn]] static void IndexOutOfRange();
   // Swaps two whole items; for lists that are neither sorted nor hashed.
   void SwapItems(int I, int J);
 

@@ -142,9 +142,7 @@ void TLgCanvas::Paint(int Y0, int Y1, const std::function<void(QPainter &)> &Bod
   PaintStrips(Y0, Y1, Body);
 }
 
-quint32 *TLgCanvas::OneStrip32() {
-  if (FBits32)
-    return FBits32;
+quint32 *TLgCanvas::TakeOneStrip32() {
   if (FParts.size() != 1 || BPP != 4)
     return nullptr;
   QImage &image = *FParts.front()->Image;
@@ -174,7 +172,10 @@ bool TLgCanvas::StencilLine(const QPoint &A, const QPoint &B) {
   quint32 *bits = OneStrip32();
   if (!bits)
     return false;
-  TLineStencils &stencils = TLineStencils::Current();
+  // A canvas draws on one thread, the one that made it.
+  if (!FStencils)
+    FStencils = &TLineStencils::Current();
+  TLineStencils &stencils = *FStencils;
   stencils.Use(FPen, FPenUser);
   const std::span<const TLineStencils::TOffset> offsets = stencils.Get(dx, dy);
   // A stencil's pixels lie within two pixels of its line's box: a box that

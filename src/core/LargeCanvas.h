@@ -32,6 +32,7 @@
 class QIODevice;
 class QPainter;
 class QString;
+class TLineStencils;
 
 class TLgCanvas {
 public:
@@ -209,7 +210,8 @@ private:
   bool StencilLine(const QPoint &A, const QPoint &B);
   // The one strip's pixels when the canvas is one 32-bit strip, else null;
   // Stride32 is then its row length in pixels. Taken again after Part.
-  quint32 *OneStrip32();
+  quint32 *OneStrip32() { return FBits32 ? FBits32 : TakeOneStrip32(); }
+  quint32 *TakeOneStrip32();
   quint32 *FBits32 = nullptr;
   qsizetype FStride32 = 0;
   // What the primitives that set pixels themselves need of the pen, judged
@@ -226,5 +228,6 @@ private:
   quint32 FPenRgba = 0;
   quint64 FPenUser = 0; // the pen state's number for the stencil set (TLineStencils::Use)
   bool FForeignPaint = false; // a caller's Paint body has used a strip painter
+  TLineStencils *FStencils = nullptr; // the drawing thread's stencil set, once asked for
   bool ClipAnimated(qint64 &X0, qint64 &Y0, qint64 &X1, qint64 &Y1, float Speed, float &Alpha) const;
 };

@@ -108,10 +108,6 @@ bool VGLayer::Setup() {
 // ---------------------------------------------------------------------------
 // Helpers
 
-TGeometry *VGLayer::StoredAt(int Pos) const {
-  return Pos >= 0 && size_t(Pos) < Geom.size() ? Geom[size_t(Pos)].get() : nullptr;
-}
-
 int VGLayer::RowOf(qint64 ID) const {
   const int pos = SemObj->IndexOf(ID);
   if (pos < 0)

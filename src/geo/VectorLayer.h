@@ -297,7 +297,9 @@ public:
 
 protected:
   // The stored geometry of a row, null when the row has none.
-  TGeometry *StoredAt(int Pos) const;
+  TGeometry *StoredAt(int Pos) const {
+    return Pos >= 0 && size_t(Pos) < Geom.size() ? Geom[size_t(Pos)].get() : nullptr;
+  }
   // The stored geometry of an id; raises "Попытка получения несуществующей
   // геометрии" for an id that is not a row or a row without geometry.
   TGeometry &Stored(qint64 ID) const;
