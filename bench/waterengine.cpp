@@ -15,9 +15,9 @@
 // (2.2 or later, its project interface; built apart, for measurement only)
 // the Vs benchmarks run both engines on the same networks (every network
 // of the oracle folder, the small ones warm only, and the grids), alternating,
-// in CPU time of the running thread (warm: the hydraulic run of a model
-// already read) and of the child process (fresh: the helper above with
-// either library). They report each engine's median and least time, the
+// in CPU time of the running thread (warm: the hydraulic runs of a batch of
+// copies of a model already read, between two clock reads, per run) and of
+// the child process (fresh: the helper above with either library). They report each engine's median and least time, the
 // ratio ours / reference of the medians, both trial totals and both peaks.
 
 #include "Engine.h"
@@ -31,10 +31,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -297,34 +299,6 @@ struct TReference {
            get(Delete, "EN_deleteproject");
   }
 
-  // The hydraulic run of a network read beforehand: CPU time (s), or -1.
-  double Run(const std::string &file, long &trials) const {
-    TProject p = nullptr;
-    if (Create(&p)) return -1.0;
-    double cpu = -1.0;
-    if (Open(p, file.c_str(), "/dev/null", "") <= 100 && !OpenH(p) && !InitH(p, 0)) {
-      trials = 0;
-      const double t0 = ThreadCpu();
-      long tstep = 0;
-      bool ok = true;
-      do {
-        long t = 0;
-        if (RunH(p, &t) > 100) {
-          ok = false;
-          break;
-        }
-        double iterations = 0.0;
-        Statistic(p, 0, &iterations);
-        trials += long(iterations);
-        NextH(p, &tstep);
-      } while (tstep > 0);
-      if (ok) cpu = CpuSince(t0);
-      CloseH(p);
-    }
-    Close(p);
-    Delete(p);
-    return cpu;
-  }
 };
 
 const TReference *Reference() {
@@ -336,21 +310,89 @@ const TReference *Reference() {
   return ref.Create ? &ref : nullptr;
 }
 
-// Our hydraulic run of a network read beforehand: CPU time (s), or -1.
-double RunOwn(const std::string &text, long &trials) {
-  TEngine engine;
-  if (engine.OpenText(text.data(), text.size()) || engine.OpenH() || engine.InitH(0)) return -1.0;
-  trials = 0;
-  const double t0 = ThreadCpu();
-  int tstep = 0;
-  do {
-    int t = 0;
-    if (engine.RunH(true, &t) > 100) return -1.0;
-    trials += engine.Iterations;
-    engine.NextH(&tstep);
-  } while (tstep > 0);
-  return CpuSince(t0);
-}
+// A batch of copies of one network, each read and initialised beforehand,
+// for the warm runs of either engine. Run solves every copy's whole run,
+// one after another, between two clock reads, and gives the CPU time per
+// run (s; -1 when a run failed) and the trials of one run; the copies are
+// then initialised again outside the clock, so the same batch serves every
+// round and the cost of reading the network stays out of the measurement.
+class TOwnBatch {
+public:
+  bool Prepare(const std::string &text, int size) {
+    for (int b = 0; b < size; b++) {
+      FEngines.push_back(std::make_unique<TEngine>());
+      TEngine &engine = *FEngines.back();
+      if (engine.OpenText(text.data(), text.size()) || engine.OpenH() || engine.InitH(0)) return false;
+    }
+    return true;
+  }
+  double Run(long &trials) {
+    bool ok = true;
+    const double t0 = ThreadCpu();
+    for (const std::unique_ptr<TEngine> &engine : FEngines) {
+      trials = 0;
+      int tstep = 0;
+      do {
+        int t = 0;
+        ok = ok && engine->RunH(true, &t) <= 100;
+        trials += engine->Iterations;
+        engine->NextH(&tstep);
+      } while (ok && tstep > 0);
+    }
+    const double cpu = CpuSince(t0) / double(FEngines.size());
+    for (const std::unique_ptr<TEngine> &engine : FEngines) ok = ok && !engine->InitH(0);
+    return ok ? cpu : -1.0;
+  }
+
+private:
+  std::vector<std::unique_ptr<TEngine>> FEngines;
+};
+
+class TReferenceBatch {
+public:
+  explicit TReferenceBatch(const TReference &ref) : FRef(ref) {}
+  TReferenceBatch(const TReferenceBatch &) = delete;
+  TReferenceBatch &operator=(const TReferenceBatch &) = delete;
+  ~TReferenceBatch() {
+    for (TReference::TProject p : FProjects) {
+      FRef.CloseH(p);
+      FRef.Close(p);
+      FRef.Delete(p);
+    }
+  }
+  bool Prepare(const std::string &file, int size) {
+    for (int b = 0; b < size; b++) {
+      TReference::TProject p = nullptr;
+      if (FRef.Create(&p)) return false;
+      FProjects.push_back(p);
+      if (FRef.Open(p, file.c_str(), "/dev/null", "") > 100 || FRef.OpenH(p) || FRef.InitH(p, 0)) return false;
+    }
+    return true;
+  }
+  double Run(long &trials) {
+    bool ok = true;
+    const double t0 = ThreadCpu();
+    for (TReference::TProject p : FProjects) {
+      trials = 0;
+      long tstep = 0;
+      do {
+        long t = 0;
+        ok = ok && FRef.RunH(p, &t) <= 100;
+        double iterations = 0.0;
+        FRef.Statistic(p, 0, &iterations);  // trials of the time just solved
+        trials += long(iterations);
+        FRef.NextH(p, &tstep);
+      } while (ok && tstep > 0);
+    }
+    const double cpu = CpuSince(t0) / double(FProjects.size());
+    for (TReference::TProject p : FProjects) ok = ok && !FRef.InitH(p, 0);
+    return ok ? cpu : -1.0;
+  }
+
+private:
+  const TReference &FRef;
+  std::vector<TReference::TProject> FProjects;
+};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -371,30 +413,59 @@ void ReportPair(benchmark::State &state, const std::vector<double> &ours, const 
 }
 
 // Warm: both engines solve the whole run of a network already read, in
-// turn, the order swapped every round.
+// turn, the order swapped every round. A run of a small network takes a few
+// microseconds, near what a reading of the clock costs and below what its
+// cost varies by, so each round times a batch of runs per engine: the same
+// number for both, chosen so that the faster engine's batch takes about
+// half a millisecond (from one run to 128).
+int WarmBatchSize(const TReference &ref, const std::string &file, const std::string &text) {
+  constexpr double batchTime = 5e-4;
+  constexpr int maxBatch = 128;  // the reference holds megabytes per copy
+  TOwnBatch ours;
+  TReferenceBatch theirs(ref);
+  if (!ours.Prepare(text, 1) || !theirs.Prepare(file, 1)) return 0;
+  double fastest = 1.0;
+  long trials = 0;
+  for (int i = 0; i < 5; i++) {
+    const double a = ours.Run(trials), b = theirs.Run(trials);
+    if (a < 0.0 || b < 0.0) return 0;
+    fastest = std::min({fastest, a, b});
+    if (fastest >= batchTime) break;  // a long run needs no batch nor more calibration
+  }
+  return int(std::clamp(std::ceil(batchTime / std::max(fastest, 1e-9)), 1.0, double(maxBatch)));
+}
+
 void VsReferenceWarm(benchmark::State &state, const std::string &file) {
   const TReference *ref = Reference();
   std::ifstream in(file, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
-  std::vector<double> ours, theirs;
+  const int batch = WarmBatchSize(*ref, file, text);
+  TOwnBatch ours;
+  TReferenceBatch theirs(*ref);
+  if (batch == 0 || !ours.Prepare(text, batch) || !theirs.Prepare(file, batch)) {
+    state.SkipWithError("the network does not open");
+    return;
+  }
+  std::vector<double> oursCpu, theirCpu;
   long oursTrials = 0, refTrials = 0;
   bool first = true;
   for (auto _ : state) {
     double a = 0.0, b = 0.0;
-    if (first) a = RunOwn(text, oursTrials);
-    b = ref->Run(file, refTrials);
-    if (!first) a = RunOwn(text, oursTrials);
+    if (first) a = ours.Run(oursTrials);
+    b = theirs.Run(refTrials);
+    if (!first) a = ours.Run(oursTrials);
     first = !first;
     if (a < 0.0 || b < 0.0) {
       state.SkipWithError("a run failed");
       return;
     }
-    ours.push_back(a);
-    theirs.push_back(b);
+    oursCpu.push_back(a);
+    theirCpu.push_back(b);
   }
-  ReportPair(state, ours, theirs, oursTrials, refTrials);
+  ReportPair(state, oursCpu, theirCpu, oursTrials, refTrials);
+  state.counters["batch"] = double(batch);
   state.counters["clock_us"] = 1e6 * ClockCost();
 }
 
@@ -434,20 +505,20 @@ void RegisterVsReference() {
       {"LTown", [] { return OraclePath("large/L-TOWN.inp"); }, 9, 21},
       // The small networks of the oracle folder, warm only: a fresh process
       // of theirs is mostly loading the library and reading the text.
-      {"Net1", [] { return OraclePath("small/Net1.inp"); }, 401, 0},
-      {"Net2", [] { return OraclePath("small/Net2.inp"); }, 201, 0},
-      {"Net3", [] { return OraclePath("small/Net3.inp"); }, 201, 0},
-      {"Anytown", [] { return OraclePath("small/Anytown.inp"); }, 201, 0},
+      {"Net1", [] { return OraclePath("small/Net1.inp"); }, 101, 0},
+      {"Net2", [] { return OraclePath("small/Net2.inp"); }, 101, 0},
+      {"Net3", [] { return OraclePath("small/Net3.inp"); }, 101, 0},
+      {"Anytown", [] { return OraclePath("small/Anytown.inp"); }, 101, 0},
       {"BWSN1", [] { return OraclePath("small/BWSN_Network_1.inp"); }, 51, 0},
       {"modena", [] { return OraclePath("small/modena.inp"); }, 101, 0},
-      {"cheung", [] { return OraclePath("small/cheung.inp"); }, 401, 0},
-      {"2Tanks", [] { return OraclePath("small/2Tanks.inp"); }, 401, 0},
-      {"2PRVs", [] { return OraclePath("small/2PRVs.inp"); }, 401, 0},
-      {"5fcvs", [] { return OraclePath("small/5fcvs.inp"); }, 401, 0},
-      {"fcv", [] { return OraclePath("small/fcv.inp"); }, 401, 0},
-      {"NET1cv", [] { return OraclePath("small/NET1cv.inp"); }, 401, 0},
-      {"ElhayZeroFlow", [] { return OraclePath("small/Elhay-ZeroFlow.inp"); }, 401, 0},
-      {"simplenet", [] { return OraclePath("small/simplenet.inp"); }, 401, 0},
+      {"cheung", [] { return OraclePath("small/cheung.inp"); }, 101, 0},
+      {"2Tanks", [] { return OraclePath("small/2Tanks.inp"); }, 101, 0},
+      {"2PRVs", [] { return OraclePath("small/2PRVs.inp"); }, 101, 0},
+      {"5fcvs", [] { return OraclePath("small/5fcvs.inp"); }, 101, 0},
+      {"fcv", [] { return OraclePath("small/fcv.inp"); }, 101, 0},
+      {"NET1cv", [] { return OraclePath("small/NET1cv.inp"); }, 101, 0},
+      {"ElhayZeroFlow", [] { return OraclePath("small/Elhay-ZeroFlow.inp"); }, 101, 0},
+      {"simplenet", [] { return OraclePath("small/simplenet.inp"); }, 101, 0},
       {"CTown", [] { return OraclePath("large/CTOWN.inp"); }, 9, 21},
       {"Exnet3", [] { return OraclePath("large/exnet-3.inp"); }, 21, 41},
       {"StreetGrid50k", [] { return StreetGridFile(); }, 5, 5},
