@@ -338,6 +338,7 @@ private:
   std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
   std::vector<double> FDwInvS;      // and 1 / (viscosity * diameter)
   std::vector<int> FDwTurbulent;    // open pipes in turbulent flow, in a trial
+  std::vector<double> FDwWork;      // their friction terms, stage by stage
   void DWTurbulentCoeffs();
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;

@@ -22,8 +22,8 @@ inline double Double(std::uint64_t b) {
   return x;
 }
 
-// x^a for x a positive normal number and a result of the same kind.
-inline double PowOne(double x, double a) {
+// log2 x for x a positive normal number.
+inline double Log2One(double x) {
   const std::uint64_t b = Bits(x);
   // x = 2^k z with z in [sqrt(1/2), sqrt(2)): k + 1024 lands in the top
   // bits of u, and the exponent field of x minus k gives z.
@@ -41,7 +41,12 @@ inline double PowOne(double x, double a) {
   p = p * s2 + 1.0 / 5.0;
   p = p * s2 + 1.0 / 3.0;
   p = p * s2 + 1.0;
-  const double y = a * (k + s * p * 2.8853900817779268);  // 2 / ln 2
+  return k + s * p * 2.8853900817779268;  // 2 / ln 2
+}
+
+// x^a for x a positive normal number and a result of the same kind.
+inline double PowOne(double x, double a) {
+  const double y = a * Log2One(x);
   // y = n + f, n an integer, |f| <= 1/2: adding 1.5 * 2^52 rounds y to n,
   // which the low bits of the sum then hold.
   const double shifted = y + 6755399441055744.0;
@@ -76,5 +81,13 @@ namespace fastpow {
 WATER_VECTOR_CLONES void AbsPowBlock(const double *x, double a, double *out, int n) {
   for (int i = 0; i < n; i++) out[i] = PowOne(std::fabs(x[i]), a);
 }
+
+WATER_VECTOR_CLONES void LogBlock(const double *x, double *out, int n) {
+  for (int i = 0; i < n; i++) out[i] = Log2One(x[i]) * 0.69314718055994531;
+}
+
+double Pow(double x, double a) { return PowOne(x, a); }
+
+double Log(double x) { return Log2One(x) * 0.69314718055994531; }
 
 }  // namespace fastpow

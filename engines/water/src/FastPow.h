@@ -1,18 +1,31 @@
 #pragma once
-// Powers of many flows at once for the Hazen-Williams head loss: |x|^a
-// through a base-2 logarithm and exponential by polynomials, with no
+// Powers and logarithms of many flows at once for the head loss formulas:
+// |x|^a through a base-2 logarithm and exponential by polynomials, with no
 // branch, so that the compiler runs the loop over several values per
-// instruction. The relative error stays below 1e-12 (the library's pow is
-// exact to the last bit but costs several times more per value), far
-// below the accuracy any convergence limit asks for.
+// instruction. The relative error stays below 1e-12 (the library's pow,
+// exp and log are exact to the last bit but cost several times more per
+// value), far below the accuracy any convergence limit asks for. A single
+// value (Pow, Log) gets the very bits a block gives it.
+
+#include <cmath>
 
 namespace fastpow {
 
-// out[i] = |x[i]|^a for 0 < a < 2, wherever InRange(|x[i]|); elsewhere
+// out[i] = |x[i]|^a wherever InRange(|x[i]|) and -2 < a < 2; elsewhere
 // (zero, subnormal, huge, infinite, NaN) a finite meaningless value, which
 // the caller replaces.
 void AbsPowBlock(const double *x, double a, double *out, int n);
+// out[i] = ln x[i] wherever InRange(x[i]), as above.
+void LogBlock(const double *x, double *out, int n);
+double Pow(double x, double a);
+double Log(double x);
 
 inline bool InRange(double x) { return x >= 1e-150 && x <= 1e150; }
+
+// x^a by the polynomials where they hold, else by the library.
+inline double PowOrLibrary(double x, double a) {
+  return InRange(x) && a > -2.0 && a < 2.0 ? Pow(x, a) : std::pow(x, a);
+}
+inline double LogOrLibrary(double x) { return InRange(x) ? Log(x) : std::log(x); }
 
 }  // namespace fastpow

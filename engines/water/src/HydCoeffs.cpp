@@ -24,15 +24,24 @@ using wconst::CSmall;
 
 double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
+// The terms of the Swamee-Jain formula, A8 / w^0.9 and A9 ln y2, by the
+// polynomials of FastPow.h where they hold, which give the same bits one at
+// a time as over a block of pipes (DWTurbulentCoeffs).
+inline double SwameeJainY1(double w, double fastPow) {
+  return A8 * (fastpow::InRange(w) ? fastPow : std::exp(-0.9 * std::log(w)));
+}
+inline double SwameeJainY3(double y2, double fastLog) {
+  return A9 * (fastpow::InRange(y2) ? fastLog : std::log(y2));
+}
+
 // Friction factor of a pipe, and its derivative with respect to flow times
 // the flow. w = |flow| / s (Re * PI / 4), e37 = roughness / diameter / 3.7,
 // s = viscosity * diameter.
 inline double FrictionFactor(double w, double e37, double &dfdqq) {
   if (w >= A1) {
-    // A8 / w^0.9 through exp and log, which cost less than pow.
-    const double y1 = A8 * std::exp(-0.9 * std::log(w));
+    const double y1 = SwameeJainY1(w, fastpow::Pow(w, -0.9));
     const double y2 = e37 + y1;
-    const double y3 = A9 * std::log(y2);
+    const double y3 = SwameeJainY3(y2, fastpow::Log(y2));
     // f = 1 / y3^2 and q df/dq = 1.8 f y1 A9 / (y2 y3), from one division.
     const double d = 1.0 / (y2 * y3 * y3 * y3);
     dfdqq = 1.8 * A9 * y1 * d;
@@ -235,36 +244,35 @@ void TEngine::HeadlossCoeffs() {
 
 void TEngine::DWTurbulentCoeffs() {
   // The friction factor of every turbulent pipe (Swamee-Jain), in stages
-  // over all of them: the logarithms and the exponential are library calls
-  // whose results feed the next step, so taken pipe by pipe they wait on
-  // one another, while one stage for all pipes keeps the processor busy.
-  // Each value is computed by the very operations of FrictionFactor and
-  // DWPipeCoeffOf, in their order (P and Y hold the stages' results).
+  // over all of them: the power and the logarithm go over whole blocks,
+  // several values per instruction. Each value is computed by the very
+  // operations of FrictionFactor and DWPipeCoeffOf, in their order.
   const int *turb = FDwTurbulent.data();
   const int n = int(FDwTurbulent.size());
   const double *flow = LinkFlow.data(), *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
+  FDwWork.resize(3 * std::size_t(n));  // within the capacity reserved at opening
+  double *w = FDwWork.data(), *t = w + n, *y2 = t + n;
+  for (int j = 0; j < n; j++) {
+    const int k = turb[j];
+    w[j] = std::fabs(flow[k]) * dwInvS[k];
+  }
+  fastpow::AbsPowBlock(w, -0.9, t, n);
+  for (int j = 0; j < n; j++) {
+    const double y1 = SwameeJainY1(w[j], t[j]);
+    w[j] = y1;
+    y2[j] = dwRough[turb[j]] + y1;
+  }
+  fastpow::LogBlock(y2, t, n);
   double *pv = P.data(), *yv = Y.data();
-  for (int j = 0; j < n; j++) {
-    const int k = turb[j];
-    pv[k] = std::log(std::fabs(flow[k]) * dwInvS[k]);
-  }
-  for (int j = 0; j < n; j++) {
-    const int k = turb[j];
-    pv[k] = A8 * std::exp(-0.9 * pv[k]);  // y1
-  }
-  for (int j = 0; j < n; j++) {
-    const int k = turb[j];
-    yv[k] = A9 * std::log(dwRough[k] + pv[k]);  // y3
-  }
   for (int j = 0; j < n; j++) {
     const int k = turb[j];
     const TLink &link = Net.Links[k];
     const double r = link.R, km = link.Km;
     const double q = std::fabs(flow[k]);
-    const double y1 = pv[k], y2 = dwRough[k] + y1, y3 = yv[k];
-    const double d = 1.0 / (y2 * y3 * y3 * y3);
+    const double y1 = w[j], y3 = SwameeJainY3(y2[j], t[j]);
+    const double d = 1.0 / (y2[j] * y3 * y3 * y3);
     const double dfdqq = 1.8 * A9 * y1 * d;
-    const double f = y2 * y3 * d;
+    const double f = y2[j] * y3 * d;
     const double r1 = f * r + km;
     const double hloss = r1 * q * flow[k];
     const double hgrad = 2.0 * r1 * q + dfdqq * r * q;
@@ -459,7 +467,7 @@ void TEngine::PumpCoeff(int k) {
       }
       hloss = r / flow;
     } else if (n != 1.0) {
-      hgrad = n * r * (n == 2.0 ? q : std::pow(q, n - 1.0));
+      hgrad = n * r * (n == 2.0 ? q : fastpow::PowOrLibrary(q, n - 1.0));
       if (hgrad < Net.Opt.RQtol) {
         hgrad = Net.Opt.RQtol;
         hloss = h0 + hgrad * flow;

@@ -100,7 +100,9 @@ private:
   void TakeRuns(const std::vector<int> &order);
   // Factorisations in the runs' own order so far (-1: scheduled, or no runs).
   int FFactorings = -1;
-  static constexpr int FactoringsBeforeSchedule = 8;
+  // Working out the schedule costs about as much as eight factorisations
+  // and saves a part of each one after it: it pays only in a long series.
+  static constexpr int FactoringsBeforeSchedule = 32;
   static constexpr std::size_t ScheduleAtOnceFrom = 1 << 17;  // factor entries
   std::vector<double> FStrip;  // a run's entries in one row
   std::vector<const double *> FFromWork;  // where each column of a run goes on below that row

@@ -200,7 +200,7 @@ TEST(WaterEngineSparseSolver, RepeatedSolutionsKeepTheirBits) {
       std::vector<int> slots;
       solver.Analyse(c.N, c.Pairs, slots);
       if (expectMany) solver.ExpectManyFactorings();
-      for (int round = 0; round < 16; round++) {
+      for (int round = 0; round < 40; round++) {
         Assemble(solver, c, slots, 5);
         ASSERT_EQ(solver.Solve(), 0);
         std::vector<double> x(std::size_t(c.N));
