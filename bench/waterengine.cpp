@@ -316,6 +316,11 @@ const TReference *Reference() {
 // run (s; -1 when a run failed) and the trials of one run; the copies are
 // then initialised again outside the clock, so the same batch serves every
 // round and the cost of reading the network stays out of the measurement.
+// Both engines' initialisation keeps the last flows as the next run's first
+// guess unless told to set them afresh (10): a round would then start where
+// the one before ended, with fewer trials than a run of a network just read.
+constexpr int ReinitFlows = 10;
+
 class TOwnBatch {
 public:
   bool Prepare(const std::string &text, int size) {
@@ -340,7 +345,7 @@ public:
       } while (ok && tstep > 0);
     }
     const double cpu = CpuSince(t0) / double(FEngines.size());
-    for (const std::unique_ptr<TEngine> &engine : FEngines) ok = ok && !engine->InitH(0);
+    for (const std::unique_ptr<TEngine> &engine : FEngines) ok = ok && !engine->InitH(ReinitFlows);
     return ok ? cpu : -1.0;
   }
 
@@ -385,7 +390,7 @@ public:
       } while (ok && tstep > 0);
     }
     const double cpu = CpuSince(t0) / double(FProjects.size());
-    for (TReference::TProject p : FProjects) ok = ok && !FRef.InitH(p, 0);
+    for (TReference::TProject p : FProjects) ok = ok && !FRef.InitH(p, ReinitFlows);
     return ok ? cpu : -1.0;
   }
 
