@@ -7,8 +7,6 @@
 // value), far below the accuracy any convergence limit asks for. A single
 // value (Pow, Log) gets the very bits a block gives it.
 
-#include <cmath>
-
 namespace fastpow {
 
 // out[i] = |x[i]|^a wherever InRange(|x[i]|) and -2 < a < 2; elsewhere
@@ -21,11 +19,5 @@ double Pow(double x, double a);
 double Log(double x);
 
 inline bool InRange(double x) { return x >= 1e-150 && x <= 1e150; }
-
-// x^a by the polynomials where they hold, else by the library.
-inline double PowOrLibrary(double x, double a) {
-  return InRange(x) && a > -2.0 && a < 2.0 ? Pow(x, a) : std::pow(x, a);
-}
-inline double LogOrLibrary(double x) { return InRange(x) ? Log(x) : std::log(x); }
 
 }  // namespace fastpow

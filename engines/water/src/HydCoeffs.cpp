@@ -452,7 +452,8 @@ void TEngine::PumpCoeff(int k) {
     const double h0 = setting * setting * pump.H0;
     double n = pump.N;
     if (std::fabs(n - 1.0) < wconst::Tiny) n = 1.0;
-    const double r = (n == 2.0) ? pump.R : pump.R * std::pow(setting, 2.0 - n);
+    // At full speed the factor is exactly 1 without a call of pow.
+    const double r = (n == 2.0 || setting == 1.0) ? pump.R : pump.R * std::pow(setting, 2.0 - n);
     if (pump.Ptype == TPumpType::ConstHP) {
       hgrad = -r / q / q;
       if (hgrad > CBig) {
@@ -467,7 +468,7 @@ void TEngine::PumpCoeff(int k) {
       }
       hloss = r / flow;
     } else if (n != 1.0) {
-      hgrad = n * r * (n == 2.0 ? q : fastpow::PowOrLibrary(q, n - 1.0));
+      hgrad = n * r * (n == 2.0 ? q : std::pow(q, n - 1.0));
       if (hgrad < Net.Opt.RQtol) {
         hgrad = Net.Opt.RQtol;
         hloss = h0 + hgrad * flow;
