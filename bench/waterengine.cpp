@@ -17,8 +17,9 @@
 // of the oracle folder, the small ones warm only, and the grids), alternating,
 // in CPU time of the running thread (warm: the hydraulic runs of a batch of
 // copies of a model already read, between two clock reads, per run) and of
-// the child process (fresh: the helper above with either library). They report each engine's median and least time, the
-// ratio ours / reference of the medians, both trial totals and both peaks.
+// the child process (fresh: the helper above with either library). They
+// report each engine's median and least time, the ratio ours / reference
+// of the medians, both trial totals and both peaks.
 
 #include "Engine.h"
 
@@ -298,7 +299,6 @@ struct TReference {
            get(Statistic, "EN_getstatistic") && get(CloseH, "EN_closeH") && get(Close, "EN_close") &&
            get(Delete, "EN_deleteproject");
   }
-
 };
 
 const TReference *Reference() {

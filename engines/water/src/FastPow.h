@@ -2,10 +2,10 @@
 // Powers and logarithms of many flows at once for the head loss formulas:
 // |x|^a through a base-2 logarithm and exponential by polynomials, with no
 // branch, so that the compiler runs the loop over several values per
-// instruction. The relative error stays below 1e-12 (the library's pow,
-// exp and log are exact to the last bit but cost several times more per
-// value), far below the accuracy any convergence limit asks for. A single
-// value (Pow, Log) gets the very bits a block gives it.
+// instruction. The relative error stays within about 1e-12 (the library's
+// pow, exp and log are exact to the last bit but cost several times more
+// per value), far below the accuracy any convergence limit asks for. A
+// single value (Pow, Log) gets the very bits a block gives it.
 
 namespace fastpow {
 
