@@ -6,6 +6,7 @@
 #include "DeviceTestKit.h"
 #include "FailureText.h"
 #include "RunTestKit.h"
+#include "TestData.h"
 
 #include "calc/CalcLog.h"
 #include "geo/VectorLayer.h"
@@ -268,6 +269,50 @@ TEST_F(TWaterRun, NoDeviceLayerBindsNothing) {
   TRunLog ends;
   RunToEnd(run, ends);
   EXPECT_TRUE(std::isnan(LinkField(run, Records(run), 0, 1, TEnumWLinkFld::WL_SCADA_)));
+}
+
+// A step that runs out of trials is written like any other, so its warning
+// must already stand in the run log when its record is written: the log is
+// what tells the user which records are not a balanced state. Pumps that
+// cannot lift against the zone and a rule opening a pipe at 4:00; with a
+// single trial every step runs out, the rule's step included.
+TEST_F(TWaterRun, UnbalancedStepIsLoggedBeforeItsRecord) {
+  QByteArray text = FileBytes(TestDataDir() + QStringLiteral("/engines/water/oracle/PumpsAgainstHead.inp"));
+  const qsizetype end = text.indexOf("[END]");
+  ASSERT_GE(end, 0);
+  text.insert(end, "[OPTIONS]\n Trials 1\n Unbalanced Continue 1\n");
+  EXPECT_EQ(DM.Init(Devices->Sem(), Dir.filePath(QStringLiteral("p"))), QString());
+  TAlphaRender bare;
+  bare.LoadGroups({QStringLiteral("Model=Модель")});
+  TWaterCalc run(Day);
+  run.Engine->SetWriteCallback(&Log);
+  ASSERT_EQ(run.Engine->OpenM(text), 0);
+  ASSERT_EQ(run.Engine->OpenH(), 0);
+  run.EngineLog = &Log;
+  run.Init(&DM, &bare);
+  const QString unbalanced = QStringLiteral("система не сбалансирована");
+  std::vector<int> warnedBefore; // warnings in the log as each record is written
+  run.FileStream = ResultsFile();
+  run.RunDataStartPos = run.FileStream->pos();
+  run.ExtUpdate = [&](int, const QString &, int) {
+    int n = 0;
+    for (const QString &line : Log.Lines())
+      n += line.contains(unbalanced) ? 1 : 0;
+    warnedBefore.push_back(n);
+  };
+  TRunLog ends;
+  run.ExtFinish = [&](const QString &) { ++ends.Ends; };
+  run.start();
+  while (!run.isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  run.wait();
+  EXPECT_EQ(ends.Ends, 1);
+  EXPECT_FALSE(run.Failed) << Log.Lines().join(QLatin1Char('\n')).toStdString();
+  // Nine hourly records, each after its own step's warning.
+  ASSERT_EQ(warnedBefore.size(), 9u) << Log.Lines().join(QLatin1Char('\n')).toStdString();
+  for (std::size_t k = 0; k < warnedBefore.size(); ++k)
+    EXPECT_EQ(warnedBefore[k], int(k) + 1) << "record " << k;
+  EXPECT_EQ(Records(run).size(), 9 * run.Engine->RecordSize());
 }
 
 } // namespace

@@ -262,9 +262,10 @@ TEST(WaterEngineRun, StepOutOfTrialsWarnsBeforeItsResults) {
   ASSERT_FALSE(base.empty());
   struct TCase {
     const char *Options;
-    int Steps;  // steps handed over
+    int Steps;        // steps handed over
+    bool EveryStep;   // every step runs out of trials, the rule's own included
   };
-  const TCase cases[] = {{" Trials 2\n", 1}, {" Trials 1\n Unbalanced Continue 1\n", 9}};
+  const TCase cases[] = {{" Trials 2\n", 1, false}, {" Trials 1\n Unbalanced Continue 1\n", 9, true}};
   for (const TCase &c : cases) {
     std::string text = base;
     const std::size_t at = text.find("[END]");
@@ -276,6 +277,7 @@ TEST(WaterEngineRun, StepOutOfTrialsWarnsBeforeItsResults) {
     ASSERT_EQ(lib.ENopenH(), 0);
     ASSERT_EQ(lib.ENinitH(0), 0);
     int steps = 0, tstep = 0;
+    bool ruleStep = false;  // the step at 4:00, where the rule opens the pipe
     do {
       int t = 0;
       lib.Messages.clear();
@@ -283,8 +285,8 @@ TEST(WaterEngineRun, StepOutOfTrialsWarnsBeforeItsResults) {
       ASSERT_LE(code, 100) << c.Options << JoinedMessages(lib);
       const std::string messages = JoinedMessages(lib);
       const std::string warning = "система не сбалансирована";
-      if (t == 0) {
-        EXPECT_EQ(code, 1) << c.Options << messages;
+      if (t == 0 || c.EveryStep) {
+        EXPECT_EQ(code, 1) << c.Options << " at " << t << messages;
       }
       if (code == 1) {
         EXPECT_NE(messages.find(" в " + std::to_string(t / 3600) + ":00:00: " + warning), std::string::npos)
@@ -293,9 +295,11 @@ TEST(WaterEngineRun, StepOutOfTrialsWarnsBeforeItsResults) {
         EXPECT_EQ(messages.find(warning), std::string::npos) << c.Options << messages;
       }
       steps++;
+      if (t == 4 * 3600) ruleStep = true;
       ASSERT_EQ(lib.ENnextH(&tstep), 0);
     } while (tstep > 0);
     EXPECT_EQ(steps, c.Steps) << c.Options;
+    EXPECT_EQ(ruleStep, c.EveryStep) << c.Options;
     lib.ENcloseH();
   }
 }
