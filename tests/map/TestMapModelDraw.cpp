@@ -288,14 +288,22 @@ TEST_F(AlphaRenderDraw, BlinkRunsTheOpacityDownAndUpAgain) {
   EXPECT_TRUE(M.BlinkAt(current, 1000.5 / (86400.0 * 2)));
 
   // A blinking layer is composed again whenever its opacity moved (about
-  // 10 steps in 20 ms at one period a second).
+  // 10 steps in 20 ms at one period a second) and only then: across the
+  // wrap at a whole period two moments 20 ms apart can share an opacity.
   current->Animation = QStringLiteral("Blink");
   current->Speed = 1;
   M.Generate();
-  const int paints = M.PaintCount();
-  QThread::msleep(20);
-  M.Generate();
-  EXPECT_EQ(M.PaintCount(), paints + 1);
+  int moved = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int paints = M.PaintCount();
+    const quint8 before = current->Opacity;
+    QThread::msleep(20);
+    M.Generate();
+    const bool changed = current->Opacity != before;
+    moved += changed ? 1 : 0;
+    EXPECT_EQ(M.PaintCount(), paints + (changed ? 1 : 0)) << i;
+  }
+  EXPECT_GE(moved, 4);
 }
 
 TEST_F(AlphaRenderDraw, AFlowAnimatedLayerIsComposedAtEveryRedraw) {
