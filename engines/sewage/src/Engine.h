@@ -106,6 +106,7 @@ private:
 
   // Inflows.cpp
   void AddDryWeatherInflows(double days);
+  std::vector<double> FPatternFactors;  // of the current step, by pattern
 
   // DynWave.cpp
   double DynWaveStep(double fixedStep);

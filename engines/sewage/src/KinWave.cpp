@@ -28,7 +28,14 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
   double qi = qin / k.Barrels / qFull;
   const double q3 = ConduitLossRate(k, dt) / qFull;
   const double a1 = k.A1 / aFull, a2 = k.A2 / aFull;
-  const double ain = qi >= 1.0 ? 1.0 : x.AofS(qi / beta1) / aFull;
+  double ain = 1.0;
+  if (qi < 1.0) {
+    if (!(qi == k.KinQin)) {
+      k.KinQin = qi;
+      k.KinAin = x.AofS(qi / beta1) / aFull;
+    }
+    ain = k.KinAin;
+  }
   double qout = 0, aout = 0;
   constexpr double tiny = 1e-6;
   if (qi > tiny || q2 > tiny) {

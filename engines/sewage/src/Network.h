@@ -5,10 +5,13 @@
 #include "SewageTypes.h"
 #include "XSect.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace sewage {
+
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct TCurve {
   std::string Name;
@@ -105,6 +108,11 @@ struct TLink {
   double OldVolume = 0, NewVolume = 0;
   double Setting = 1, TargetSetting = 1;
   double Q1 = 0, Q2 = 0, A1 = 0, A2 = 0; // per barrel: flow and mid area now and at the last step
+  // Kinematic wave look-ups kept for the next step: the inflow share and
+  // its area share, and the end areas with their depths. A conduit whose
+  // inflow stays put for many steps (dry weather) finds them again here.
+  double KinQin = NaN, KinAin = 0;
+  double DepthKey1 = NaN, DepthKey2 = NaN, Depth1 = 0, Depth2 = 0;
   double DqDh = 0, Froude = 0;
   double SurfArea1 = 0, SurfArea2 = 0;
   double SeepLossRate = 0;

@@ -89,7 +89,10 @@ int TEngine::SteadyExecute(double dt) {
     k.NewDepth = k.NewVolume = 0;
     if (k.Kind != TLinkKind::Conduit) continue;
     k.NewVolume = 0.5 * (k.A1 + k.A2) * k.Length * k.Barrels;
-    const double y1 = k.XSect.YofA(k.A1), y2 = k.XSect.YofA(k.A2);
+    // Depths of end areas seen in the last step are taken from then.
+    if (!(k.A1 == k.DepthKey1)) k.DepthKey1 = k.A1, k.Depth1 = k.XSect.YofA(k.A1);
+    if (!(k.A2 == k.DepthKey2)) k.DepthKey2 = k.A2, k.Depth2 = k.XSect.YofA(k.A2);
+    const double y1 = k.Depth1, y2 = k.Depth2;
     k.NewDepth = 0.5 * (y1 + y2);
     endDepth(Net.Nodes[std::size_t(k.Node1)], y1 + k.Offset1);
     endDepth(Net.Nodes[std::size_t(k.Node2)], y2 + k.Offset2);

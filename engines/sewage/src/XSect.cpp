@@ -19,6 +19,7 @@ struct TSectionTables {
   std::vector<double> A, W, R;   // at equal relative depth steps
   std::vector<double> AWR;       // the same three side by side, for one look-up of all
   std::vector<double> Y, S;      // at equal relative area steps (empty: none)
+  int ATop = 0, STop = 0;        // where A and S reach their peaks
   double AFull = 0, RFull = 0;   // of the section the tables were integrated for
   double Height = 1;             // its height
   double YsMax = 1, SMaxRatio = 1; // relative depth of the largest section factor, and its share of the full one
@@ -56,14 +57,20 @@ double Lookup(const std::vector<double> &t, double x) {
   return std::max(y, 0.0);
 }
 
-// x in [0, 1] where a table rising to its peak reaches y; past a peak near
-// the end, the peak's position.
-double InverseLookup(const std::vector<double> &t, double y) {
+// Index of the peak that ends a table rising to it (a small dip may follow
+// the peak near the crown).
+int RisingTop(const std::vector<double> &t) {
+  int top = int(t.size()) - 1;
+  while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
+  return top;
+}
+
+// x in [0, 1] where a table rising to its peak at index top reaches y; past
+// the peak, the peak's position.
+double InverseLookup(const std::vector<double> &t, int top, double y) {
   const int n = int(t.size());
   const double dx = 1.0 / (n - 1);
   if (std::isnan(y)) return 0;
-  int top = n - 1;
-  while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
   if (y >= t[std::size_t(top)]) return top * dx;
   const int i = int(std::upper_bound(t.begin(), t.begin() + top + 1, y) - t.begin()) - 1;
   if (i < 0) return 0;
@@ -339,6 +346,8 @@ std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
       t = std::make_shared<TSectionTables>();
       auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
       take(t->A, f.A), take(t->R, f.R), take(t->W, f.W), take(t->Y, f.Y), take(t->S, f.S);
+      t->ATop = RisingTop(t->A);
+      if (!t->S.empty()) t->STop = RisingTop(t->S);
       // The largest flow lies at the share AMax of the full area.
       x.FTab = t;
       x.AFull = x.RFull = 1;
@@ -450,6 +459,8 @@ std::shared_ptr<TSectionTables> TXSect::BuildTables() const {
 }
 
 void TXSect::FinishTables(TSectionTables &t, bool open, bool findSMax) {
+  t.ATop = RisingTop(t.A);
+  if (!t.S.empty()) t.STop = RisingTop(t.S);
   t.AWR.clear();
   for (std::size_t i = 0; i < t.A.size(); i++) t.AWR.insert(t.AWR.end(), {t.A[i], t.W[i], t.R[i]});
   // Largest section factor of the relative tables: a * r^(2/3).
@@ -595,7 +606,7 @@ double TXSect::YofA(double a) const {
     const double alpha = a / AFull;
     // A shallow circle from its own table.
     if (!t.ShallowA.empty() && alpha < ShallowArea) return YFull * Linear(t.ShallowA, std::sqrt(alpha) / t.ShallowATop);
-    return YFull * (t.Y.empty() ? InverseLookup(t.A, alpha) : Lookup(t.Y, alpha));
+    return YFull * (t.Y.empty() ? InverseLookup(t.A, t.ATop, alpha) : Lookup(t.Y, alpha));
   }
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
@@ -614,7 +625,7 @@ double TXSect::AofS(double s) const {
     const bool circle = !t.ShallowS.empty();
     if (circle && psi >= 1.0) return AFull;
     if (circle && psi <= ShallowPsi) return AFull * Linear(t.ShallowS, std::sqrt(psi) / t.ShallowSTop);
-    return AFull * InverseLookup(t.S, psi);
+    return AFull * InverseLookup(t.S, t.STop, psi);
   }
   if (s >= SFull) return AFull;
   const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
