@@ -43,7 +43,10 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
     const double c1 = dxdt * WeightT / WeightX;
     double c2 = (1.0 - WeightT) * (ain - a1) - WeightT * a2;
     c2 = c2 * dxdt / WeightX + (1.0 - WeightX) / WeightX * (q2 - q1) - qi + q3 / WeightX;
-    auto f = [&](double a) { return beta1 * x.SofA(a * aFull) + c1 * a + c2; };
+    // The first trial starts where the last step ended, whose section
+    // factor is known.
+    auto sectionFactor = [&](double area) { return area == k.KinSArea ? k.KinS : x.SofA(area); };
+    auto f = [&](double a) { return beta1 * sectionFactor(a * aFull) + c1 * a + c2; };
     // Bracket the root between full and the largest section factor, or
     // between that and empty (the section keeps its factors at both).
     double lo = x.AofSMax() / aFull, hi = 1.0;
@@ -72,7 +75,9 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
     } else {
       aout = 0;
     }
-    qout = beta1 * x.SofA(aout * aFull);
+    k.KinSArea = aout * aFull;
+    k.KinS = x.SofA(k.KinSArea);
+    qout = beta1 * k.KinS;
     qi = std::min(qi, 1.0);
   }
   k.Q1 = qi * qFull;

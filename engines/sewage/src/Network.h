@@ -109,9 +109,11 @@ struct TLink {
   double Setting = 1, TargetSetting = 1;
   double Q1 = 0, Q2 = 0, A1 = 0, A2 = 0; // per barrel: flow and mid area now and at the last step
   // Kinematic wave look-ups kept for the next step: the inflow share and
-  // its area share, and the end areas with their depths. A conduit whose
+  // its area share, the outlet's section factor, and the end areas with
+  // their depths. A conduit whose
   // inflow stays put for many steps (dry weather) finds them again here.
   double KinQin = NaN, KinAin = 0;
+  double KinSArea = NaN, KinS = 0;  // the outlet area and its section factor
   double DepthKey1 = NaN, DepthKey2 = NaN, Depth1 = 0, Depth2 = 0;
   double DqDh = 0, Froude = 0;
   double SurfArea1 = 0, SurfArea2 = 0;
