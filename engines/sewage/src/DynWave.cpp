@@ -439,7 +439,7 @@ void TEngine::UpdateNodeFlows(TLink &k) {
 }
 
 bool TEngine::FindNodeDepths(double dt) {
-  for (const TLink &k : Net.Links) SetOutfallDepth(k);
+  for (const int i : FOutfallLinks) SetOutfallDepth(Net.Links[std::size_t(i)]);
   bool converged = true;
   for (TNode &n : Net.Nodes) {
     if (n.Kind == TNodeKind::Outfall) continue;

@@ -142,6 +142,16 @@ void TEngine::SetupElements() {
     k.QMax = k.XSect.SMax * k.Beta;
     k.HasLosses = k.LossInlet != 0 || k.LossOutlet != 0 || k.LossAvg != 0;
   }
+  // Links that a flap gate can close, and links whose end depths an
+  // outfall sets, found once: every trial asks.
+  FOutfallLinks.clear();
+  for (std::size_t i = 0; i < Net.Links.size(); i++) {
+    TLink &k = Net.Links[i];
+    const TNode &n1 = Net.Nodes[k.Node1], &n2 = Net.Nodes[k.Node2];
+    const bool outfall1 = n1.Kind == TNodeKind::Outfall, outfall2 = n2.Kind == TNodeKind::Outfall;
+    k.GateAtEnd = k.FlapGate || (outfall1 && n1.FlapGate) || (outfall2 && n2.FlapGate);
+    if (outfall1 || outfall2) FOutfallLinks.push_back(int(i));
+  }
   // Degree: links leaving a node, negative for a node that no link enters
   // (the head of a branch).
   std::vector<int> entering(Net.Nodes.size(), 0);
@@ -251,6 +261,7 @@ double TEngine::LinkYcrit(const TLink &k, double q) const {
 }
 
 bool TEngine::FlapGateCloses(const TLink &k, double q) const {
+  if (!k.GateAtEnd) return false;
   if (k.FlapGate && q * k.Direction < 0) return true;
   const int n = q < 0 ? k.Node2 : q > 0 ? k.Node1 : -1;
   return n >= 0 && Net.Nodes[n].Kind == TNodeKind::Outfall && Net.Nodes[n].FlapGate;

@@ -84,6 +84,7 @@ private:
   int FMaxTrials = 0;
   int FIteration = 0;         // trial within the current step
   std::vector<int> FSorted;   // links from upstream to downstream (steady flow)
+  std::vector<int> FOutfallLinks; // links with an outfall at an end, in input order
 
   // Elements.cpp
   void SetupElements();

@@ -89,6 +89,7 @@ struct TLink {
   int Barrels = 1;
   double LossInlet = 0, LossOutlet = 0, LossAvg = 0;
   bool FlapGate = false;
+  bool GateAtEnd = false;        // a flap gate of its own or at an outfall end
   double SeepRate = 0;           // m/s
   double Slope = 0;
   double RoughFactor = 0;        // g·n², friction term of the momentum equation
