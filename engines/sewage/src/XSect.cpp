@@ -15,11 +15,45 @@
 
 namespace sewage {
 
+namespace {
+
+// Index of the peak that ends a table rising to it (a small dip may follow
+// the peak near the crown).
+int RisingTop(const std::vector<double> &t) {
+  int top = int(t.size()) - 1;
+  while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
+  return top;
+}
+
+// The part of a table rising to its peak, with a guide to where a value
+// lies in it: the kinematic wave inverts the section factor table for
+// every conduit's inflow, and a search by halves costs more than the rest.
+struct TRising {
+  int Top = 0;                 // index of the peak
+  double Scale = 0;            // guide slots per unit of value
+  std::vector<int> Guide;      // per slot: the last index whose value lies below the slot's start
+  void Build(const std::vector<double> &t) {
+    Top = RisingTop(t);
+    const double peak = t[std::size_t(Top)];
+    const int slots = 4 * Top;
+    Guide.assign(std::size_t(slots) + 1, 0);
+    Scale = peak > 0 ? slots / peak : 0.0;
+    int i = 0;
+    for (int g = 0; g <= slots; g++) {
+      const double start = peak * g / slots;
+      while (i < Top && t[std::size_t(i + 1)] <= start) i++;
+      Guide[std::size_t(g)] = i;
+    }
+  }
+};
+
+}  // namespace
+
 struct TSectionTables {
   std::vector<double> A, W, R;   // at equal relative depth steps
   std::vector<double> AWR;       // the same three side by side, for one look-up of all
   std::vector<double> Y, S;      // at equal relative area steps (empty: none)
-  int ATop = 0, STop = 0;        // where A and S reach their peaks
+  TRising ARising, SRising;      // where A and S reach their peaks
   double AFull = 0, RFull = 0;   // of the section the tables were integrated for
   double Height = 1;             // its height
   double YsMax = 1, SMaxRatio = 1; // relative depth of the largest section factor, and its share of the full one
@@ -57,23 +91,21 @@ double Lookup(const std::vector<double> &t, double x) {
   return std::max(y, 0.0);
 }
 
-// Index of the peak that ends a table rising to it (a small dip may follow
-// the peak near the crown).
-int RisingTop(const std::vector<double> &t) {
-  int top = int(t.size()) - 1;
-  while (top > 0 && t[std::size_t(top - 1)] > t[std::size_t(top)]) top--;
-  return top;
-}
-
-// x in [0, 1] where a table rising to its peak at index top reaches y; past
-// the peak, the peak's position.
-double InverseLookup(const std::vector<double> &t, int top, double y) {
+// x in [0, 1] where a table rising to its peak reaches y; past the peak,
+// the peak's position.
+double InverseLookup(const std::vector<double> &t, const TRising &r, double y) {
   const int n = int(t.size());
   const double dx = 1.0 / (n - 1);
   if (std::isnan(y)) return 0;
+  const int top = r.Top;
   if (y >= t[std::size_t(top)]) return top * dx;
-  const int i = int(std::upper_bound(t.begin(), t.begin() + top + 1, y) - t.begin()) - 1;
-  if (i < 0) return 0;
+  if (y < t[0]) return 0;
+  // The last index at or below y: from the guide's slot, a step or two
+  // either way.
+  const double u = y * r.Scale;
+  int i = r.Guide.empty() ? 0 : r.Guide[std::size_t(std::clamp(int(u), 0, int(r.Guide.size()) - 1))];
+  while (i > 0 && t[std::size_t(i)] > y) i--;
+  while (i < top && t[std::size_t(i + 1)] <= y) i++;
   const double dy = t[std::size_t(i + 1)] - t[std::size_t(i)];
   return std::clamp(i * dx + (dy == 0 ? 0.0 : (y - t[std::size_t(i)]) * dx / dy), 0.0, 1.0);
 }
@@ -346,8 +378,8 @@ std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
       t = std::make_shared<TSectionTables>();
       auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
       take(t->A, f.A), take(t->R, f.R), take(t->W, f.W), take(t->Y, f.Y), take(t->S, f.S);
-      t->ATop = RisingTop(t->A);
-      if (!t->S.empty()) t->STop = RisingTop(t->S);
+      t->ARising.Build(t->A);
+      if (!t->S.empty()) t->SRising.Build(t->S);
       // The largest flow lies at the share AMax of the full area.
       x.FTab = t;
       x.AFull = x.RFull = 1;
@@ -459,8 +491,8 @@ std::shared_ptr<TSectionTables> TXSect::BuildTables() const {
 }
 
 void TXSect::FinishTables(TSectionTables &t, bool open, bool findSMax) {
-  t.ATop = RisingTop(t.A);
-  if (!t.S.empty()) t.STop = RisingTop(t.S);
+  t.ARising.Build(t.A);
+  if (!t.S.empty()) t.SRising.Build(t.S);
   t.AWR.clear();
   for (std::size_t i = 0; i < t.A.size(); i++) t.AWR.insert(t.AWR.end(), {t.A[i], t.W[i], t.R[i]});
   // Largest section factor of the relative tables: a * r^(2/3).
@@ -606,7 +638,7 @@ double TXSect::YofA(double a) const {
     const double alpha = a / AFull;
     // A shallow circle from its own table.
     if (!t.ShallowA.empty() && alpha < ShallowArea) return YFull * Linear(t.ShallowA, std::sqrt(alpha) / t.ShallowATop);
-    return YFull * (t.Y.empty() ? InverseLookup(t.A, t.ATop, alpha) : Lookup(t.Y, alpha));
+    return YFull * (t.Y.empty() ? InverseLookup(t.A, t.ARising, alpha) : Lookup(t.Y, alpha));
   }
   return Bisect(0.0, YFull, [&](double y) { return AofY(y) - a; });
 }
@@ -625,7 +657,7 @@ double TXSect::AofS(double s) const {
     const bool circle = !t.ShallowS.empty();
     if (circle && psi >= 1.0) return AFull;
     if (circle && psi <= ShallowPsi) return AFull * Linear(t.ShallowS, std::sqrt(psi) / t.ShallowSTop);
-    return AFull * InverseLookup(t.S, t.STop, psi);
+    return AFull * InverseLookup(t.S, t.SRising, psi);
   }
   if (s >= SFull) return AFull;
   const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
