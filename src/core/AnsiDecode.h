@@ -7,3 +7,6 @@
 #include <QString>
 
 void AnsiToString(const char *Data, qsizetype Len, QString &Out);
+// The same characters written to Out, which has room for Len of them: for
+// readers that hand the text on as a view.
+void AnsiToChars(const char *Data, qsizetype Len, char16_t *Out);

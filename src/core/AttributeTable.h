@@ -198,6 +198,11 @@ public:
   // for a number column, when each line is a number as Put reads it. False,
   // with nothing written, otherwise: Put then gives the outcome. For imports.
   bool PutNew(int Col, qint64 ID, QStringView Text);
+  // PutNew of the row at position Pos, whose id is ID (false, with nothing
+  // written, when Pos holds another row). Unbroken: the caller knows Text
+  // holds no CR or LF, so it is not looked through for them again. For
+  // readers that add a row and then fill its cells.
+  bool PutNewAt(int Col, qint64 ID, int Pos, QStringView Text, bool Unbroken = false);
   int DelRow(qint64 ID, int StartCol, int FinalCol, bool WithCheckFK) override;
   bool Find(int Col, const QString &Value, qint64 &ID) override;
   // L (may be null) is emptied and receives the ids in position order.
@@ -333,8 +338,6 @@ private:
   void WidenRange(TColumn &C, const QVarLengthArray<double, 4> &Read, int Pos, int Sub);
   int RecalcRange(int Col, const QString &T);
   void StoreCell(int Col, TColumn &C, qint64 ID, int Pos, QStringView Val, int Sub);
-  // PutNew of the row at position Pos, whose id is ID.
-  bool PutNewAt(int Col, qint64 ID, int Pos, QStringView Text);
 
   int GroupIndexOf(const QString &Key) const;
   // The first group of that value, appended when there is none; a new

@@ -25,28 +25,38 @@ namespace {
 // end, a whole number as plain decimal digits of at most nine; anything else
 // (and a value whose lines are all empty) answers false, and the write takes
 // the general path, which also gives its failures.
-bool ReadPlainNumbers(QStringView Val, bool Real, QVarLengthArray<double, 4> &Out) {
+// One line of such a value; an empty line reads as no number.
+bool ReadPlainLine(QStringView Line, bool Real, QVarLengthArray<double, 4> &Out) {
   const auto plainEnd = [](QChar C) { return C.unicode() > u' ' && C.unicode() < 0x7F; };
-  const auto readLine = [&](QStringView Line) {
-    if (Line.isEmpty())
-      return true;
-    if (!plainEnd(Line.front()) || !plainEnd(Line.back()))
-      return false;
-    if (!Real) {
-      const qsizetype from = Line.front() == QLatin1Char('-') ? 1 : 0;
-      if (Line.size() - from < 1 || Line.size() - from > 9)
-        return false;
-      for (qsizetype i = from; i < Line.size(); ++i)
-        if (Line[i] < QLatin1Char('0') || Line[i] > QLatin1Char('9'))
-          return false;
-    }
-    double v = 0;
-    if (!TryStrToFloat(Line, v))
-      return false;
-    Out.append(v);
+  if (Line.isEmpty())
     return true;
-  };
-  return EachLine(Val, readLine) && !Out.isEmpty();
+  if (!plainEnd(Line.front()) || !plainEnd(Line.back()))
+    return false;
+  if (!Real) {
+    const qsizetype from = Line.front() == QLatin1Char('-') ? 1 : 0;
+    if (Line.size() - from < 1 || Line.size() - from > 9)
+      return false;
+    qint32 whole = 0;
+    for (qsizetype i = from; i < Line.size(); ++i) {
+      if (Line[i] < QLatin1Char('0') || Line[i] > QLatin1Char('9'))
+        return false;
+      whole = whole * 10 + (Line[i].unicode() - u'0');
+    }
+    // Nine digits at most: exact as a double, the number the float reader
+    // gives (a negative zero included).
+    const double v = double(whole);
+    Out.append(from ? -v : v);
+    return true;
+  }
+  double v = 0;
+  if (!TryStrToFloat(Line, v))
+    return false;
+  Out.append(v);
+  return true;
+}
+
+bool ReadPlainNumbers(QStringView Val, bool Real, QVarLengthArray<double, 4> &Out) {
+  return EachLine(Val, [&](QStringView Line) { return ReadPlainLine(Line, Real, Out); }) && !Out.isEmpty();
 }
 
 // The place of the first CR or LF, -1 without one.
@@ -160,19 +170,27 @@ bool TMemTable::PutNew(int Col, qint64 ID, QStringView Text) {
   return pos >= 0 && PutNewAt(Col, ID, pos, Text);
 }
 
-bool TMemTable::PutNewAt(int Col, qint64 ID, int Pos, QStringView Text) {
+bool TMemTable::PutNewAt(int Col, qint64 ID, int Pos, QStringView Text, bool Unbroken) {
+  if (Col < 1 || Col > ColCount() || Pos < 0 || Pos >= Count() || GetKey(Pos) != ID)
+    return false;
   TColumn &c = *FColumns[size_t(Col - 1)];
   const TColAttr &a = c.Attr;
   if (!c.Values || c.Values->Count() > Pos || a.PutCallback || a.PKTable || a.ObjRef || Col == FGrCol || OnChange ||
       (CanUndo() && !IsFresh(Pos)))
     return false;
   bool several = false;
-  const QStringView val = CellText(Text, several);
+  const QStringView val = Unbroken ? Text : CellText(Text, several);
   // A number column takes the numbers Put reads alike for its check and
   // range; any other value of one goes through Put for its outcome.
   QVarLengthArray<double, 4> read;
-  if (a.Real || a.Whole ? !ReadPlainNumbers(val, a.Real, read) : a.Numeric)
+  if (a.Real || a.Whole) {
+    const bool plain = Unbroken ? ReadPlainLine(val, a.Real, read) && !read.isEmpty()
+                                : ReadPlainNumbers(val, a.Real, read);
+    if (!plain)
+      return false;
+  } else if (a.Numeric) {
     return false;
+  }
   if (several)
     c.Attr.MultyRow = true;
   if (!read.isEmpty())
@@ -182,7 +200,10 @@ bool TMemTable::PutNewAt(int Col, qint64 ID, int Pos, QStringView Text) {
   c.Attr.EmptyCnt += Pos - c.Values->Count() + int(val.isEmpty());
   if (c.Values->Count() < Pos)
     c.Values->Resize(Pos);
-  c.Values->Append(val);
+  if (Unbroken || !several)
+    c.Values->AppendUnbroken(val);
+  else
+    c.Values->Append(val);
   return true;
 }
 

@@ -75,11 +75,13 @@ qint64 TAnsiList::LineEnd(int Line) const {
   return end;
 }
 
-QByteArray TAnsiList::GetLine(int Row) const {
+QByteArray TAnsiList::GetLine(int Row) const { return LineView(Row).toByteArray(); }
+
+QByteArrayView TAnsiList::LineView(int Row) const {
   const int line = FRangeOfs + Row;
   const qint64 end = LineEnd(line);
   const qint64 start = LineStart(line);
-  return end > start ? QByteArray(Memory + start, end - start) : QByteArray();
+  return end > start ? QByteArrayView(Memory + start, end - start) : QByteArrayView();
 }
 
 int TAnsiList::GetLength(int Row) const {

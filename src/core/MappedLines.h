@@ -11,6 +11,7 @@
 #include "core/IdList.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
   // Line RangeOfs + Row without its line end. A row outside the whole index
   // raises the id list's bound assertion; rows are not checked against the range.
   QByteArray GetLine(int Row) const;
+  // The same line read in place: valid while the list keeps its text (until
+  // LoadFromFile, SetText, Add or Clear). For readers of many lines.
+  QByteArrayView LineView(int Row) const;
   // Length in bytes of line RangeOfs + Row without its line end (no copy);
   // rows are checked like GetLine's.
   int GetLength(int Row) const;

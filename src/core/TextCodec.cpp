@@ -49,7 +49,10 @@ const TReverse &Reverse() {
 
 void AnsiToString(const char *Data, qsizetype Len, QString &Out) {
   Out.resize(Len);
-  QChar *out = Out.data();
+  AnsiToChars(Data, Len, reinterpret_cast<char16_t *>(Out.data()));
+}
+
+void AnsiToChars(const char *Data, qsizetype Len, char16_t *Out) {
   qsizetype i = 0;
 #ifdef __SSE2__
   // Runs of ASCII, most of any file, widen sixteen bytes at a time.
@@ -58,13 +61,13 @@ void AnsiToString(const char *Data, qsizetype Len, QString &Out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + i));
     if (_mm_movemask_epi8(bytes) != 0)
       break;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i + 8), _mm_unpackhi_epi8(bytes, zero));
   }
 #endif
   for (; i < Len; ++i) {
     const auto b = static_cast<unsigned char>(Data[i]);
-    out[i] = b < 0x80 ? QChar(b) : QChar(kUpper[b - 0x80]);
+    Out[i] = b < 0x80 ? char16_t(b) : kUpper[b - 0x80];
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <QIODevice>
 
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -354,44 +354,6 @@ template <class T> void Put(QVarLengthArray<char, 256> &Bytes, const T &Value) {
   Bytes.append(reinterpret_cast<const char *>(&Value), sizeof(T));
 }
 
-// The digits of a geometry text not yet read. Reading moves the start on
-// instead of cutting the text, which would copy the rest at every step.
-struct THexCursor {
-  const char *At;
-  const char *End;
-  qsizetype Size() const { return End - At; }
-};
-
-// The value of every byte as a hex digit, -1 for bytes that are none: a
-// project holds millions of digits.
-constexpr std::array<qint8, 256> kDigitValues = [] {
-  std::array<qint8, 256> v{};
-  for (int c = 0; c < 256; ++c)
-    v[size_t(c)] = qint8(c >= '0' && c <= '9'   ? c - '0'
-                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                : -1);
-  return v;
-}();
-
-int DigitValue(char C) { return kDigitValues[static_cast<unsigned char>(C)]; }
-
-// Takes Len bytes from the front of a hex text; false (and nothing taken)
-// when the text is too short or the digits do not decode.
-bool Take(THexCursor &Hex, void *Buf, int Len) {
-  if (Hex.Size() / 2 < Len)
-    return false;
-  auto *out = static_cast<unsigned char *>(Buf);
-  for (int i = 0; i < Len; ++i) {
-    const int hi = DigitValue(Hex.At[2 * i]), lo = DigitValue(Hex.At[2 * i + 1]);
-    if (hi < 0 || lo < 0)
-      return false;
-    out[i] = static_cast<unsigned char>(hi * 16 + lo);
-  }
-  Hex.At += 2 * qsizetype(Len);
-  return true;
-}
-
 } // namespace
 
 void TGeometry::RawText(QVarLengthArray<char, 256> &Bytes) const {
@@ -445,7 +407,7 @@ void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *F
   // checked against the digits present before anything is allocated.
   THexCursor hex{Data.constData(), Data.constData() + Data.size()};
   qint32 type = 0, n = 0, m = 0;
-  if (!Take(hex, &type, 4) || !Take(hex, &n, 4) || n < 0)
+  if (!TakeHexBytes(hex, &type, 4) || !TakeHexBytes(hex, &n, 4) || n < 0)
     return;
   if (n == 0) {
     ShapeType = type;
@@ -456,12 +418,12 @@ void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *F
   if (qint64(n - 1) * 4 + 4 > hex.Size() / 2)
     return;
   std::vector<int> parts(size_t(n), 0);
-  if (n > 1 && !Take(hex, parts.data() + 1, 4 * (n - 1)))
+  if (n > 1 && !TakeHexBytes(hex, parts.data() + 1, 4 * (n - 1)))
     return;
-  if (!Take(hex, &m, 4) || m < 0 || qint64(m) * 16 > hex.Size() / 2)
+  if (!TakeHexBytes(hex, &m, 4) || m < 0 || qint64(m) * 16 > hex.Size() / 2)
     return;
   std::vector<TFPoint> points(static_cast<size_t>(m));
-  if (m > 0 && !Take(hex, points.data(), 16 * m))
+  if (m > 0 && !TakeHexBytes(hex, points.data(), 16 * m))
     return;
   for (int i = 1; i < n; ++i)
     if (parts[size_t(i)] < parts[size_t(i) - 1] || parts[size_t(i)] > m)
@@ -472,7 +434,7 @@ void TGeometry::ImportFromStr(const QByteArray &Data, quint64 *FLayer, qint64 *F
     // A short or damaged block fills the values it holds whole, in order.
     quint64 block[4] = {};
     for (quint64 &v : block)
-      if (!Take(hex, &v, 8)) {
+      if (!TakeHexBytes(hex, &v, 8)) {
         v = 0;
         break;
       }

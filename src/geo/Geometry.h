@@ -237,7 +237,13 @@ private:
   static TFPoint MasterPoint(const TGeometry *M, const TFPoint &Own) {
     return M->FPoints.empty() ? Own : M->FPoints[0];
   }
-  void AddSlave(TGeometry *S) { FSlaves.push_back(S); }
+  void AddSlave(TGeometry *S) {
+    // A node mostly joins two to four lines: room for four at the first one
+    // spares the steps of growth when a network is read or drawn tie by tie.
+    if (FSlaves.empty())
+      FSlaves.reserve(4);
+    FSlaves.push_back(S);
+  }
   bool RemoveSlave(const TGeometry *S);
   void ReplaceSlave(const TGeometry *Old, TGeometry *New);
   TFExtent ComputeExtent() const;

@@ -302,6 +302,25 @@ void VGLayer::SetGeom(qint64 ID, const TGeometry &G) {
     OnModify(this, QString::number(ID));
 }
 
+void VGLayer::TakeGeom(qint64 ID, TGeometry &&G) {
+  NeedToRepaint = true;
+  DefaultShapeType = G.ShapeType;
+  CheckShape(G);
+  const int pos = RowOf(ID);
+  if (size_t(pos) < Geom.size() || G.GetMaster(true) || G.GetMaster(false) || G.GetSlaveCnt() > 0) {
+    SetGeom(ID, std::as_const(G));
+    return;
+  }
+  Geom.resize(size_t(pos) + 1);
+  Geom[size_t(pos)] = std::make_unique<TGeometry>(std::move(G), this, ID);
+  TGeometry &stored = *Geom[size_t(pos)];
+  stored.FillExtent();
+  if (IndexG)
+    IndexAdd(stored.Extent, pos);
+  if (OnModify)
+    OnModify(this, QString::number(ID));
+}
+
 QString VGLayer::DelGeom(qint64 ID) {
   if (Geom.empty())
     return QStringLiteral("No geom");

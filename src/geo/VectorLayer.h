@@ -143,6 +143,10 @@ public:
   // G's Extent is filled as by NewGeom.
   void SetGeom(qint64 ID, TGeometry &G);
   void SetGeom(qint64 ID, const TGeometry &G);
+  // The same for a row that has no geometry yet: the stored geometry takes
+  // G's points over instead of copying them, and G is left empty. A row that
+  // has one, or a G tied to other shapes, goes through SetGeom. For readers.
+  void TakeGeom(qint64 ID, TGeometry &&G);
   // Deletes the object: answers "" or the reason of a refusal ("No geom", the
   // table's foreign-key text), in which case nothing changed.
   QString DelGeom(qint64 ID);

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <exception>
 
 using namespace MapModelPrivate;
@@ -64,6 +65,40 @@ QString CellText(const char *Data, qsizetype Len, QString &Buffer) {
 const char *FieldEnd(const char *From, const char *End) {
   const void *tab = std::memchr(From, '\t', size_t(End - From));
   return tab ? static_cast<const char *>(tab) : End;
+}
+
+// What a field's bytes hold besides plain text. The separators and breaks
+// are ASCII, so the Windows-1251 bytes tell as much as the decoded text.
+struct TFieldMarks {
+  bool Items = false;  // an item separator
+  bool Breaks = false; // a CR or LF
+};
+
+TFieldMarks MarksOf(const char *From, const char *End) {
+  TFieldMarks m;
+  for (const char *p = From; p < End; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b > 0x1A)
+      continue;
+    m.Items = m.Items || b == 0x1A;
+    m.Breaks = m.Breaks || b == '\r' || b == '\n';
+  }
+  return m;
+}
+
+// The id field of an object line: plain decimal digits are read in place;
+// anything else is decoded and read (and refused) as the number reader does.
+qint64 ObjectId(const char *From, const char *End) {
+  const qsizetype len = End - From;
+  if (len > 0 && len <= 18) {
+    qint64 v = 0;
+    const char *p = From;
+    for (; p < End && *p >= '0' && *p <= '9'; ++p)
+      v = v * 10 + (*p - '0');
+    if (p == End)
+      return v;
+  }
+  return StrToInt64(AnsiToString(From, len));
 }
 
 } // namespace
@@ -390,14 +425,24 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       stored.push_back(c);
   std::vector<qint64> withoutGeom;
   const int rows = Lines.Count();
-  QString cell; // every field is decoded into this one string
-  for (int r = 1; r < rows && Lines.GetLength(r) > 0; ++r) {
-    const QByteArray line = Lines.GetLine(r);
-    const char *const end = line.constData() + line.size();
-    const char *field = line.constData();
+  // Every field is decoded into these, used again from field to field: the
+  // string for fields of several items, the characters for all others.
+  QString cell;
+  std::vector<char16_t> chars;
+  for (int r = 1; r < rows; ++r) {
+    // Read in place: the list keeps the file mapped while the model reads it.
+    const QByteArrayView line = Lines.LineView(r);
+    if (line.isEmpty())
+      break;
+    const char *const end = line.data() + line.size();
+    // Most lines hold neither item separators nor CRs: then no field of
+    // theirs need be looked through for them.
+    const bool plainLine = !std::memchr(line.data(), 0x1A, size_t(line.size())) &&
+                           !std::memchr(line.data(), '\r', size_t(line.size()));
+    const char *field = line.data();
     const char *fieldEnd = FieldEnd(field, end);
-    const qint64 id = StrToInt64(AnsiToString(field, fieldEnd - field));
-    sem->Add(id);
+    const qint64 id = ObjectId(field, fieldEnd);
+    const int pos = sem->OldAdd(id);
     // The start of the next field, null when the line has none left.
     const char *next = fieldEnd < end ? fieldEnd + 1 : nullptr;
     for (int c : stored) {
@@ -407,9 +452,20 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       if (fieldEnd > next) {
         // A fresh row's cell goes the short way where nothing but the text
         // and the column's range follow from it.
-        const QString text = CellText(next, fieldEnd - next, cell);
-        if (!sem->PutNew(c, id, text))
-          sem->PutView(c, id, text, 0);
+        const TFieldMarks marks = plainLine ? TFieldMarks{} : MarksOf(next, fieldEnd);
+        if (marks.Items) {
+          const QString text = CellText(next, fieldEnd - next, cell);
+          if (!sem->PutNewAt(c, id, pos, text))
+            sem->PutView(c, id, text, 0);
+        } else {
+          const qsizetype len = fieldEnd - next;
+          if (chars.size() < size_t(len))
+            chars.resize(size_t(len));
+          AnsiToChars(next, len, chars.data());
+          const QStringView text(chars.data(), len);
+          if (!sem->PutNewAt(c, id, pos, text, !marks.Breaks))
+            sem->PutView(c, id, text, 0);
+        }
       }
       next = fieldEnd < end ? fieldEnd + 1 : nullptr;
     }
@@ -432,7 +488,7 @@ void TAlphaRender::ReadObjects(TAnsiList &Lines, VGLayer &Layer, TIntList &AddrM
       FWarnings.Add(QStringLiteral("Не прочитана геометрия объекта. Слой \"%1\"").arg(Layer.Caption),
                     QStringLiteral("объект %1").arg(id) + damage);
     if (fLayer == 0 && lLayer == 0) {
-      Layer.SetGeom(id, std::as_const(geom)); // geom goes: its extent need not be measured again
+      Layer.TakeGeom(id, std::move(geom));
       continue;
     }
     if (!TieObject(Layer, id, geom, AddrMap, fLayer, fID, lLayer, lID)) {
@@ -476,13 +532,13 @@ bool TAlphaRender::TieObject(VGLayer &Layer, qint64 ID, TGeometry &Geom, const T
     }
   }
   if (!ok) {
-    Layer.SetGeom(ID, Geom); // the shape as read, untied
+    Layer.TakeGeom(ID, std::move(Geom)); // the shape as read, untied
     return false;
   }
   for (const TEnd &e : ends)
     if (e.Master)
       Geom.SetPoint(e.Start ? 0 : Geom.PointCnt() - 1, e.At);
-  Layer.SetGeom(ID, std::as_const(Geom)); // the stored copy measures its own extent
+  Layer.TakeGeom(ID, std::move(Geom)); // the stored shape measures its own extent
   try {
     for (const TEnd &e : ends)
       if (e.Master)

@@ -525,31 +525,48 @@ TEST_F(TableTest, PutNewWritesAsPutDoesOrRefuses) {
       {"T", u"a b", true},          {"T", u"a\r\nb", true},     {"F\r\nType=F", u"-1.5", true},
       {"F\r\nType=F", u"300\r\n0", true}, {"F\r\nType=F", u"2.5\r\n", true}, {"N\r\nType=N", u"-12", true},
       {"F\r\nType=F", u"x", false},  {"F\r\nType=F", u" 2", false},  {"N\r\nType=N", u"1.5", false},
-      {"N\r\nType=N", u"1234567890", false},
+      {"N\r\nType=N", u"1234567890", false}, {"N\r\nType=N", u"007", true}, {"N\r\nType=N", u"-999999999", true},
   };
-  for (const TCase &c : cases) {
-    TMemTable fast, put;
-    for (TMemTable *t : {&fast, &put}) {
-      t->AddCol(QString::fromLatin1(c.Column));
-      t->Add(1);
-      t->Add(2);
+  // Three ways in: by id, by the row's position, and by position for a text
+  // the caller knows to hold no line break.
+  enum TWay { ById, ByPos, ByPosUnbroken };
+  for (const TCase &c : cases)
+    for (const TWay way : {ById, ByPos, ByPosUnbroken}) {
+      if (way == ByPosUnbroken && (c.Text.contains(u'\r') || c.Text.contains(u'\n')))
+        continue;
+      TMemTable fast, put;
+      for (TMemTable *t : {&fast, &put}) {
+        t->AddCol(QString::fromLatin1(c.Column));
+        t->Add(1);
+        t->Add(2);
+      }
+      const auto write = [&](qint64 ID, int Pos) {
+        return way == ById ? fast.PutNew(1, ID, c.Text) : fast.PutNewAt(1, ID, Pos, c.Text, way == ByPosUnbroken);
+      };
+      const std::string what = std::string(c.Column) + ' ' + c.Text.toString().toStdString() + " way " +
+                               std::to_string(int(way));
+      EXPECT_EQ(write(2, 1), c.Taken) << what;
+      if (!c.Taken) {
+        EXPECT_EQ(fast.RowCnt(1), 0) << what;
+        continue;
+      }
+      put.Put(1, 2, c.Text.toString(), 0);
+      EXPECT_EQ(fast.Get(1, 2, -1), put.Get(1, 2, -1)) << what;
+      EXPECT_EQ(fast.RowCnt(1), put.RowCnt(1)) << what;
+      EXPECT_EQ(fast.GetMultyRow(1), put.GetMultyRow(1)) << what;
+      if (fast.IsNum(1)) {
+        EXPECT_DOUBLE_EQ(fast.MinValue(1), put.MinValue(1)) << what;
+        EXPECT_DOUBLE_EQ(fast.MaxValue(1), put.MaxValue(1)) << what;
+      }
+      EXPECT_FALSE(write(2, 1)) << what; // the cell holds text now
+      EXPECT_FALSE(write(3, 1)) << what; // no such row, or another row at that position
+      if (way != ById) {
+        EXPECT_FALSE(fast.PutNewAt(1, 1, 1, c.Text)) << what; // the row sits elsewhere
+        EXPECT_FALSE(fast.PutNewAt(1, 2, 5, c.Text)) << what; // beyond the rows
+        EXPECT_FALSE(fast.PutNewAt(2, 1, 0, c.Text)) << what; // no such column
+      }
+      EXPECT_TRUE(fast.Get(1, 1, -1).isEmpty()) << what;
     }
-    EXPECT_EQ(fast.PutNew(1, 2, c.Text), c.Taken) << c.Column << ' ' << c.Text.toString().toStdString();
-    if (!c.Taken) {
-      EXPECT_EQ(fast.RowCnt(1), 0);
-      continue;
-    }
-    put.Put(1, 2, c.Text.toString(), 0);
-    EXPECT_EQ(fast.Get(1, 2, -1), put.Get(1, 2, -1));
-    EXPECT_EQ(fast.RowCnt(1), put.RowCnt(1));
-    EXPECT_EQ(fast.GetMultyRow(1), put.GetMultyRow(1));
-    if (fast.IsNum(1)) {
-      EXPECT_DOUBLE_EQ(fast.MinValue(1), put.MinValue(1));
-      EXPECT_DOUBLE_EQ(fast.MaxValue(1), put.MaxValue(1));
-    }
-    EXPECT_FALSE(fast.PutNew(1, 2, c.Text)); // the cell holds text now
-    EXPECT_FALSE(fast.PutNew(1, 3, c.Text)); // no such row
-  }
 }
 
 } // namespace

@@ -661,6 +661,28 @@ TEST(GeometryText, DamagedTextLeavesTheShapeUntouched) {
   }
 }
 
+// Digits are read eight or sixteen at a time: digits of either case read
+// alike, and a byte next to the digit ranges anywhere among them, in a count
+// or a coordinate, refuses the text as a bad digit read alone does.
+TEST(GeometryText, EveryDigitOfACoordinateIsChecked) {
+  const auto line = Shape(3, {P(-1.25, 1e300), P(3.5, -7)});
+  const QByteArray good = line->ExportToStr();
+  TGeometry lower(0, nullptr, 0);
+  lower.ImportFromStr(good.toLower());
+  EXPECT_EQ(lower.ExportToStr(), good);
+
+  const char bad[] = {'/', ':', '@', 'G', '`', 'g', ' ', '\0', char(0xB0), char(0xC1)};
+  for (int at = 0; at < good.size(); ++at)
+    for (const char b : bad) {
+      QByteArray text = good;
+      text[at] = b;
+      TGeometry target(P(4, 4));
+      target.ImportFromStr(text);
+      EXPECT_EQ(target.PointCnt(), 1) << at << ' ' << int(b);
+      EXPECT_EQ(target.GetPoint(0), P(4, 4)) << at << ' ' << int(b);
+    }
+}
+
 // Found by fuzzing the geometry text: a point with a NaN coordinate was read,
 // and its extent never passed the check again.
 TEST(GeometryText, NonFiniteCoordinateIsRefusedAndLeavesTheShapeUntouched) {
