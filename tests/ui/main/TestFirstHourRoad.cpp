@@ -69,6 +69,16 @@ protected:
     SaveGrab(*t, QString::fromLatin1(Shot));
     t->close();
   }
+  // One object's results as a user reaches them: the tree at Record, the
+  // attribute table of TableLayer and the chart of Field, each pictured.
+  void ObjectResults(VGLayer *L, const char *Name, int Record, const char *TableLayer, const char *Field) {
+    Form->TimeBar->tbTimeBar->setValue(Record);
+    Form->ShowObjectProperties(L, Named(L, Name));
+    Shot("2_run_tree");
+    ASSERT_NO_FATAL_FAILURE(Table(TableLayer, "3_table"));
+    Form->ObjectCallbacks->BuildObjectChart(L, QString::fromLatin1(Field), Named(L, Name));
+    Shot("4_chart");
+  }
 };
 
 } // namespace
@@ -78,12 +88,7 @@ TEST_F(FirstHourRoad, WaterNet3FromImportToComparison) {
   ASSERT_NO_FATAL_FAILURE(ImportAndRun("NewWaterAction", "ImportWaterAction",
                                        TestDataDir() + "/oracle/epanet/small/Net3.inp", project));
   VGLayer *junc = Layer("Junction"), *pipes = Layer("Pipe");
-  Form->TimeBar->tbTimeBar->setValue(10);
-  Form->ShowObjectProperties(junc, Named(junc, "101"));
-  Shot("2_run_tree");
-  ASSERT_NO_FATAL_FAILURE(Table("Pipe", "3_table"));
-  Form->ObjectCallbacks->BuildObjectChart(junc, QStringLiteral("ResPress"), Named(junc, "101"));
-  Shot("4_chart");
+  ASSERT_NO_FATAL_FAILURE(ObjectResults(junc, "101", 10, "Pipe", "ResPress"));
 
   // A junction renamed, another moved up and a pipe removed since the save.
   TMemTable &j = *junc->Sem();
@@ -122,12 +127,7 @@ TEST_F(FirstHourRoad, SewerFromImportToProfile) {
                                        TestDataDir() + "/oracle/swmm/generated/sewer10_dyn_fixed.inp",
                                        Dir.filePath(QStringLiteral("sewer.vavIruzoz"))));
   VGLayer *junc = Layer("Junction");
-  Form->TimeBar->tbTimeBar->setValue(114);
-  Form->ShowObjectProperties(junc, Named(junc, "19"));
-  Shot("2_run_tree");
-  ASSERT_NO_FATAL_FAILURE(Table("Junction", "3_table"));
-  Form->ObjectCallbacks->BuildObjectChart(junc, QStringLiteral("ResDepth"), Named(junc, "19"));
-  Shot("4_chart");
+  ASSERT_NO_FATAL_FAILURE(ObjectResults(junc, "19", 114, "Junction", "ResDepth"));
   junc->AddMask(Named(junc, "14"), TTag::kMaskSelected);
   junc->AddMask(Named(junc, "19"), TTag::kMaskSelected);
   ASSERT_NO_FATAL_FAILURE(Trigger("BuildSewageProfileAction"));
