@@ -34,13 +34,12 @@ inline double Log2One(double x) {
   const double k = Double(0x4330000000000000ULL | kb) - 4503599627370496.0 - 1024.0;
   // ln z = 2 s (1 + s^2/3 + s^4/5 + ...), s = (z - 1) / (z + 1), |s| < 0.172.
   const double s = (z - 1.0) / (z + 1.0), s2 = s * s;
-  double p = 1.0 / 13.0;
-  p = p * s2 + 1.0 / 11.0;
-  p = p * s2 + 1.0 / 9.0;
-  p = p * s2 + 1.0 / 7.0;
-  p = p * s2 + 1.0 / 5.0;
-  p = p * s2 + 1.0 / 3.0;
-  p = p * s2 + 1.0;
+  // Estrin's scheme: the same series in three short chains instead of one
+  // long one, so that the terms of a value overlap in the processor.
+  const double s4 = s2 * s2, s8 = s4 * s4;
+  const double p01 = 1.0 + s2 * (1.0 / 3.0), p23 = 1.0 / 5.0 + s2 * (1.0 / 7.0),
+               p45 = 1.0 / 9.0 + s2 * (1.0 / 11.0);
+  const double p = (p01 + s4 * p23) + s8 * (p45 + s4 * (1.0 / 13.0));
   return k + s * p * 2.8853900817779268;  // 2 / ln 2
 }
 
@@ -53,17 +52,10 @@ inline double PowOne(double x, double a) {
   const double n = shifted - 6755399441055744.0;
   const double t = (y - n) * 0.69314718055994531;
   // e^t, |t| <= 0.347, by its Taylor series to t^10.
-  double r = 1.0 / 3628800.0;
-  r = r * t + 1.0 / 362880.0;
-  r = r * t + 1.0 / 40320.0;
-  r = r * t + 1.0 / 5040.0;
-  r = r * t + 1.0 / 720.0;
-  r = r * t + 1.0 / 120.0;
-  r = r * t + 1.0 / 24.0;
-  r = r * t + 1.0 / 6.0;
-  r = r * t + 0.5;
-  r = r * t + 1.0;
-  r = r * t + 1.0;
+  const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
+  const double e01 = 1.0 + t, e23 = 0.5 + t * (1.0 / 6.0), e45 = 1.0 / 24.0 + t * (1.0 / 120.0),
+               e67 = 1.0 / 720.0 + t * (1.0 / 5040.0), e89 = 1.0 / 40320.0 + t * (1.0 / 362880.0);
+  const double r = ((e01 + t2 * e23) + t4 * (e45 + t2 * e67)) + t8 * (e89 + t2 * (1.0 / 3628800.0));
   // 2^n by its exponent field.
   return r * Double((Bits(shifted) + 1023) << 52);
 }
