@@ -23,9 +23,16 @@ constexpr double StorageTol = 0.005 * FtToM; // m, storage depth change counted 
 double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
   const TXSect &x = k.XSect;
   const double qFull = k.QFull, aFull = x.AFull;
-  const double beta1 = k.Beta / qFull;
+  if (!(dt == k.KinStep)) {
+    k.KinStep = dt;
+    k.KinBeta1 = k.Beta / qFull;
+    k.KinDxDt = k.Length / dt * aFull / qFull;
+    k.KinC1 = k.KinDxDt * WeightT / WeightX;
+  }
+  const double beta1 = k.KinBeta1;
   const double q1 = k.Q1 / qFull, q2 = k.Q2 / qFull;
-  double qi = qin / k.Barrels / qFull;
+  // Most conduits have one barrel: no division to wait for then.
+  double qi = (k.Barrels == 1 ? qin : qin / k.Barrels) / qFull;
   const double q3 = ConduitLossRate(k, dt) / qFull;
   const double a1 = k.A1 / aFull, a2 = k.A2 / aFull;
   double ain = 1.0;
@@ -39,8 +46,7 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
   double qout = 0, aout = 0;
   constexpr double tiny = 1e-6;
   if (qi > tiny || q2 > tiny) {
-    const double dxdt = k.Length / dt * aFull / qFull;
-    const double c1 = dxdt * WeightT / WeightX;
+    const double dxdt = k.KinDxDt, c1 = k.KinC1;
     double c2 = (1.0 - WeightT) * (ain - a1) - WeightT * a2;
     c2 = c2 * dxdt / WeightX + (1.0 - WeightX) / WeightX * (q2 - q1) - qi + q3 / WeightX;
     // The first trial starts where the last step ended, whose section

@@ -116,6 +116,9 @@ struct TLink {
   double KinQin = NaN, KinAin = 0;
   double KinSArea = NaN, KinS = 0;  // the outlet area and its section factor
   double DepthKey1 = NaN, DepthKey2 = NaN, Depth1 = 0, Depth2 = 0;
+  // Kinematic wave factors that change only with the step (s): normal flow
+  // per section factor over the full flow, and the length term.
+  double KinStep = NaN, KinBeta1 = 0, KinDxDt = 0, KinC1 = 0;
   double DqDh = 0, Froude = 0;
   double SurfArea1 = 0, SurfArea2 = 0;
   double SeepLossRate = 0;

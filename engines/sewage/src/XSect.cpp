@@ -70,16 +70,27 @@ struct TSectionTables {
 namespace {
 
 constexpr int TableSize = 51;       // points of a shape table, invert to crown
+// Far wider than the rounding of x * (n - 1) or x / delta (both within
+// 1e-13 of the exact step position for any table here).
+constexpr double IndexMargin = 1e-9;
 
 // Value of a table at x in [0, 1] (equal steps): linear, with a quadratic
 // correction over the first two steps where the curved shapes bend most.
 double Lookup(const std::vector<double> &t, double x) {
   const int n = int(t.size());
-  const double delta = 1.0 / (n - 1);
+  // The tables the routing reads most have the usual size: their step is
+  // then a constant, not one more division.
+  const double delta = n == TableSize ? 1.0 / (TableSize - 1) : 1.0 / (n - 1);
   // Also no number and beyond the table end stay inside the table.
   if (!(x > 0)) x = 0;
   if (x >= 1.0) return t[std::size_t(n - 1)];
-  const int i = int(x / delta);
+  // The step index is x / delta rounded down; x times the step count gives
+  // the same whole part unless it lies within rounding of a step boundary,
+  // and the routing reads tables too often to wait for a division there.
+  const double u = x * double(n - 1);
+  int i = int(u);
+  const double part = u - i;
+  if (!(part > IndexMargin && part < 1.0 - IndexMargin)) i = int(x / delta);
   if (i >= n - 1) return t[std::size_t(n - 1)];
   const double x0 = i * delta, x1 = (i + 1) * delta;
   double y = t[std::size_t(i)] + (x - x0) * (t[std::size_t(i + 1)] - t[std::size_t(i)]) / delta;
@@ -95,7 +106,7 @@ double Lookup(const std::vector<double> &t, double x) {
 // the peak's position.
 double InverseLookup(const std::vector<double> &t, const TRising &r, double y) {
   const int n = int(t.size());
-  const double dx = 1.0 / (n - 1);
+  const double dx = n == TableSize ? 1.0 / (TableSize - 1) : 1.0 / (n - 1);
   if (std::isnan(y)) return 0;
   const int top = r.Top;
   if (y >= t[std::size_t(top)]) return top * dx;
@@ -137,10 +148,10 @@ double CircleWidth(double d, double y) { return 2.0 * std::sqrt(std::max(0.0, y 
 // Root of the increasing f on [lo, hi] where f(lo) <= 0 <= f(hi), by
 // regula falsi with the Illinois correction (a few evaluations where
 // bisection takes twenty).
+// The values at both ends come in when the caller knows them already.
 template <class F>
-double Bisect(double lo, double hi, F &&f) {
+double Bisect(double lo, double hi, double flo, double fhi, F &&f) {
   const double tol = 1e-5 * (hi - lo);  // far below any depth the routing tells apart
-  double flo = f(lo), fhi = f(hi);
   if (flo >= 0) return lo;
   if (fhi <= 0) return hi;
   int side = 0;
@@ -160,6 +171,11 @@ double Bisect(double lo, double hi, F &&f) {
     }
   }
   return flo == fhi ? 0.5 * (lo + hi) : (lo * fhi - hi * flo) / (fhi - flo);
+}
+template <class F>
+double Bisect(double lo, double hi, F &&f) {
+  const double flo = f(lo), fhi = f(hi);
+  return Bisect(lo, hi, flo, fhi, f);
 }
 
 // A table of equal steps over [0, 1] read by plain linear interpolation.
@@ -337,6 +353,8 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
 }
 
 void TXSect::KeepSMaxArea() {
+  FInvAFull = 1.0 / AFull;
+  FSYsMax = SofY(FYsMax);
   FAsMax = AofY(FYsMax);
   FSAsMaxRel = SofA(FAsMax / AFull * AFull);
 }
@@ -660,7 +678,9 @@ double TXSect::AofS(double s) const {
     return AFull * InverseLookup(t.S, t.SRising, psi);
   }
   if (s >= SFull) return AFull;
-  const double y = Bisect(0.0, FYsMax, [&](double y) { return SofY(y) - s; });
+  // An empty section has no section factor; the one at the top of the
+  // search is kept from the start.
+  const double y = Bisect(0.0, FYsMax, 0.0 - s, FSYsMax - s, [&](double y) { return SofY(y) - s; });
   return AofY(y);
 }
 
@@ -686,9 +706,19 @@ double TXSect::DSdA(double a) const {
     // it at every trial of every conduit.
     const std::vector<double> &t = FTab->S;
     const double steps = double(t.size() - 1);
-    const double xlo = lo / AFull * steps, xhi = hi / AFull * steps;
-    const int i = int(xlo);
-    if (i >= 2 && xhi < i + 1) return SFull * (t[std::size_t(i) + 1] - t[std::size_t(i)]) * steps / AFull;
+    // The piece of each end, by multiplication when both lie clear of a
+    // piece boundary (where it cannot differ from the division).
+    const double ulo = lo * FInvAFull * steps, uhi = hi * FInvAFull * steps;
+    const bool inTable = ulo >= 0 && ulo < steps;  // also no number fails
+    int i = inTable ? int(ulo) : 0;
+    const double part = ulo - i;
+    bool inside = uhi < i + 1;
+    if (!(inTable && part > IndexMargin && part < 1.0 - IndexMargin && std::fabs(uhi - (i + 1)) > IndexMargin)) {
+      const double xlo = lo / AFull * steps, xhi = hi / AFull * steps;
+      i = int(xlo);
+      inside = xhi < i + 1;
+    }
+    if (i >= 2 && inside) return SFull * (t[std::size_t(i) + 1] - t[std::size_t(i)]) * steps / AFull;
   }
   return (SofA(hi) - SofA(lo)) / (hi - lo);
 }

@@ -85,6 +85,10 @@ private:
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
   double FAsMax = 0, FSAsMaxRel = 0;  // its area (m²) and SofA((area / AFull) AFull)
+  double FInvAFull = 0;               // 1 / AFull
+  double FSYsMax = 0;                 // SofY(FYsMax)
+  // Keeps the figures above that follow from the full area and the depth
+  // of the largest section factor.
   void KeepSMaxArea();
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
   double FZScale = 0;                 // AFull^1.5 / WMax^0.5, of the critical depth relation
