@@ -59,6 +59,12 @@ int TEngine::Start() {
   o.MinRouteStep = std::max(std::min(o.MinRouteStep, o.RouteStep), 0.001);
   SetupElements();
   InitState();
+  FSeepLinks.clear();
+  for (std::size_t i = 0; i < Net.Links.size(); i++) {
+    const TLink &k = Net.Links[i];
+    if (k.Kind == TLinkKind::Conduit && !(k.SeepRate <= 0)) FSeepLinks.push_back(int(i));
+  }
+  FDwfMoment = -1;
   if (o.Routing != TRouting::DynWave) SortLinks();
   const double start = o.StartDate * 86400.0 + o.StartTime;
   FStartDays = start / 86400.0;
@@ -143,8 +149,11 @@ void TEngine::RouteStep(double dt) {
 
 void TEngine::RemoveOutflows(double dt) {
   (void)dt;
-  for (const TLink &k : Net.Links)
-    if (k.Kind == TLinkKind::Conduit) FStepRates.SeepLoss += k.SeepLossRate * k.Barrels;
+  // Conduits that cannot seep add nothing (their loss rate stays 0).
+  for (const int i : FSeepLinks) {
+    const TLink &k = Net.Links[std::size_t(i)];
+    FStepRates.SeepLoss += k.SeepLossRate * k.Barrels;
+  }
   for (TNode &n : Net.Nodes) {
     double q = 0;
     bool flooded = false;

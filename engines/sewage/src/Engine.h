@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sewage {
 
@@ -85,6 +87,7 @@ private:
   int FIteration = 0;         // trial within the current step
   std::vector<int> FSorted;   // links from upstream to downstream (steady flow)
   std::vector<int> FOutfallLinks; // links with an outfall at an end, in input order
+  std::vector<int> FSeepLinks;    // conduits that may lose water through their walls, in input order
 
   // Elements.cpp
   void SetupElements();
@@ -108,6 +111,11 @@ private:
   // Inflows.cpp
   void AddDryWeatherInflows(double days);
   std::vector<double> FPatternFactors;  // of the current step, by pattern
+  // The dry-weather flows of the nodes that have one (node, m³/s), in node
+  // order, for the calendar moment FDwfMoment (-1: none yet): the factors
+  // change by the hour at most, the routing steps far more often.
+  std::vector<std::pair<int, double>> FDwfFlows;
+  long FDwfMoment = -1;
 
   // DynWave.cpp
   double DynWaveStep(double fixedStep);

@@ -54,20 +54,29 @@ double Factor(const TPattern &p, const TMoment &m) {
 
 void TEngine::AddDryWeatherInflows(double days) {
   const TMoment m = MomentOf(days);
-  // Each pattern's factor once for the moment, not once per node using it.
-  FPatternFactors.resize(Net.Patterns.size());
-  for (std::size_t i = 0; i < Net.Patterns.size(); i++) FPatternFactors[i] = Factor(Net.Patterns[i], m);
-  const bool weekendDay = m.Day == 0 || m.Day == 6;
-  for (TNode &n : Net.Nodes) {
-    if (!n.HasDwf) continue;
-    const int *p = n.Dwf.Patterns;
-    auto factor = [&](int kind) { return p[kind] >= 0 ? FPatternFactors[std::size_t(p[kind])] : 1.0; };
-    double f = factor(int(TPatternKind::Monthly)) * factor(int(TPatternKind::Daily));
-    const int hourly = int(TPatternKind::Hourly), weekend = int(TPatternKind::Weekend);
-    f *= p[weekend] >= 0 && weekendDay ? factor(weekend) : factor(hourly);
-    double q = f * n.Dwf.Average;
-    if (std::fabs(q) < DwfFlowTol) q = 0;
-    n.NewLatFlow += q;
+  const long moment = (long(m.Month) * 7 + m.Day) * 24 + m.Hour;
+  if (moment != FDwfMoment) {
+    FDwfMoment = moment;
+    // Each pattern's factor once for the moment, not once per node using it.
+    FPatternFactors.resize(Net.Patterns.size());
+    for (std::size_t i = 0; i < Net.Patterns.size(); i++) FPatternFactors[i] = Factor(Net.Patterns[i], m);
+    const bool weekendDay = m.Day == 0 || m.Day == 6;
+    FDwfFlows.clear();
+    for (std::size_t i = 0; i < Net.Nodes.size(); i++) {
+      const TNode &n = Net.Nodes[i];
+      if (!n.HasDwf) continue;
+      const int *p = n.Dwf.Patterns;
+      auto factor = [&](int kind) { return p[kind] >= 0 ? FPatternFactors[std::size_t(p[kind])] : 1.0; };
+      double f = factor(int(TPatternKind::Monthly)) * factor(int(TPatternKind::Daily));
+      const int hourly = int(TPatternKind::Hourly), weekend = int(TPatternKind::Weekend);
+      f *= p[weekend] >= 0 && weekendDay ? factor(weekend) : factor(hourly);
+      double q = f * n.Dwf.Average;
+      if (std::fabs(q) < DwfFlowTol) q = 0;
+      FDwfFlows.emplace_back(int(i), q);
+    }
+  }
+  for (const auto &[node, q] : FDwfFlows) {
+    Net.Nodes[std::size_t(node)].NewLatFlow += q;
     FStepRates.DwInflow += q;
   }
 }
