@@ -13,25 +13,82 @@ namespace sewage {
 
 // Orders the links so that every link comes after all links entering its
 // upstream node (links on a loop keep their input order at the end).
+//
+// A first order takes a node's outgoing links as soon as the node has
+// received all its inflows. It follows one branch down to the point where it
+// joins another: each conduit then waits for the one just before it, and the
+// processor can work on only one at a time. The order used visits the ready
+// nodes in turns instead, so that neighbours in it mostly lie on different
+// branches, while every node still receives its inflows, and gives its
+// outflows, in the same order as in the first (the sums come out the same to
+// the last digit). A node's outgoing links stay together: a storage node
+// routes them as a group.
 void TEngine::SortLinks() {
-  FSorted.clear();
-  std::vector<int> entering(Net.Nodes.size(), 0);
-  for (const TLink &k : Net.Links) entering[std::size_t(k.Node2)]++;
-  std::vector<bool> placed(Net.Links.size(), false);
-  std::vector<int> ready;
-  for (std::size_t i = 0; i < Net.Nodes.size(); i++)
-    if (!entering[i]) ready.push_back(int(i));
-  while (!ready.empty()) {
-    const int n = ready.back();
-    ready.pop_back();
-    for (std::size_t j = 0; j < Net.Links.size(); j++) {
-      if (placed[j] || Net.Links[j].Node1 != n) continue;
-      placed[j] = true;
-      FSorted.push_back(int(j));
-      if (--entering[std::size_t(Net.Links[j].Node2)] == 0) ready.push_back(Net.Links[j].Node2);
+  const std::size_t nodes = Net.Nodes.size(), links = Net.Links.size();
+  std::vector<int> first;
+  {
+    std::vector<int> entering(nodes, 0);
+    for (const TLink &k : Net.Links) entering[std::size_t(k.Node2)]++;
+    std::vector<bool> placed(links, false);
+    std::vector<int> ready;
+    for (std::size_t i = 0; i < nodes; i++)
+      if (!entering[i]) ready.push_back(int(i));
+    while (!ready.empty()) {
+      const int n = ready.back();
+      ready.pop_back();
+      for (std::size_t j = 0; j < links; j++) {
+        if (placed[j] || Net.Links[j].Node1 != n) continue;
+        placed[j] = true;
+        first.push_back(int(j));
+        if (--entering[std::size_t(Net.Links[j].Node2)] == 0) ready.push_back(Net.Links[j].Node2);
+      }
     }
   }
-  for (std::size_t j = 0; j < Net.Links.size(); j++)
+  // The links each node gives out (in input order) and the one entering
+  // the same downstream node right after each link in the first order.
+  std::vector<std::vector<int>> leaving(nodes);
+  for (const int j : first) leaving[std::size_t(Net.Links[std::size_t(j)].Node1)].push_back(j);
+  for (std::vector<int> &l : leaving) std::sort(l.begin(), l.end());
+  std::vector<int> nextIn(links, -1), lastIn(nodes, -1);
+  // A node waits for its inflows and, for each of its links, for the link
+  // entering the same downstream node before it.
+  std::vector<int> waits(nodes, 0);
+  for (const TLink &k : Net.Links) waits[std::size_t(k.Node2)]++;
+  for (const int j : first) {
+    const TLink &k = Net.Links[std::size_t(j)];
+    const int before = lastIn[std::size_t(k.Node2)];
+    if (before >= 0) {
+      nextIn[std::size_t(before)] = j;
+      if (Net.Links[std::size_t(before)].Node1 != k.Node1) waits[std::size_t(k.Node1)]++;
+    }
+    lastIn[std::size_t(k.Node2)] = j;
+  }
+  FSorted.clear();
+  std::vector<int> queue;
+  std::vector<bool> queued(nodes, false);
+  for (std::size_t i = 0; i < nodes; i++)
+    if (!waits[i] && !leaving[i].empty()) queue.push_back(int(i)), queued[i] = true;
+  auto release = [&](int node) {
+    if (--waits[std::size_t(node)] == 0 && !leaving[std::size_t(node)].empty() && !queued[std::size_t(node)]) {
+      queue.push_back(node);
+      queued[std::size_t(node)] = true;
+    }
+  };
+  for (std::size_t q = 0; q < queue.size(); q++) {
+    const int n = queue[q];
+    for (const int j : leaving[std::size_t(n)]) {
+      FSorted.push_back(j);
+      const TLink &k = Net.Links[std::size_t(j)];
+      release(k.Node2);
+      const int after = nextIn[std::size_t(j)];
+      if (after >= 0 && Net.Links[std::size_t(after)].Node1 != n) release(Net.Links[std::size_t(after)].Node1);
+    }
+  }
+  // Should the constraints above ever leave a link out, the first order holds.
+  if (FSorted.size() != first.size()) FSorted = first;
+  std::vector<bool> placed(links, false);
+  for (const int j : FSorted) placed[std::size_t(j)] = true;
+  for (std::size_t j = 0; j < links; j++)
     if (!placed[j]) FSorted.push_back(int(j));
 }
 
