@@ -81,8 +81,11 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
     } else {
       aout = 0;
     }
+    // The outlet area is the conduit's end area: its depth is found with
+    // its section factor, for the end depths of the step.
     k.KinSArea = aout * aFull;
-    k.KinS = x.SofA(k.KinSArea);
+    x.SAndYofA(k.KinSArea, k.KinS, k.Depth2);
+    k.DepthKey2 = k.KinSArea;
     qout = beta1 * k.KinS;
     qi = std::min(qi, 1.0);
   }

@@ -74,16 +74,19 @@ constexpr int TableSize = 51;       // points of a shape table, invert to crown
 // 1e-13 of the exact step position for any table here).
 constexpr double IndexMargin = 1e-9;
 
-// Value of a table at x in [0, 1] (equal steps): linear, with a quadratic
-// correction over the first two steps where the curved shapes bend most.
-double Lookup(const std::vector<double> &t, double x) {
-  const int n = int(t.size());
+// Where x in [0, 1] lies in a table of n points at equal steps: the step
+// index (n - 1 at and past the end) and the step itself.
+struct TTablePos {
+  int I;
+  double X, Delta;
+};
+TTablePos TablePos(int n, double x) {
   // The tables the routing reads most have the usual size: their step is
   // then a constant, not one more division.
   const double delta = n == TableSize ? 1.0 / (TableSize - 1) : 1.0 / (n - 1);
   // Also no number and beyond the table end stay inside the table.
   if (!(x > 0)) x = 0;
-  if (x >= 1.0) return t[std::size_t(n - 1)];
+  if (x >= 1.0) return {n - 1, x, delta};
   // The step index is x / delta rounded down; x times the step count gives
   // the same whole part unless it lies within rounding of a step boundary,
   // and the routing reads tables too often to wait for a division there.
@@ -91,7 +94,15 @@ double Lookup(const std::vector<double> &t, double x) {
   int i = int(u);
   const double part = u - i;
   if (!(part > IndexMargin && part < 1.0 - IndexMargin)) i = int(x / delta);
-  if (i >= n - 1) return t[std::size_t(n - 1)];
+  return {std::min(i, n - 1), x, delta};
+}
+
+// Value of a table at a position: linear, with a quadratic correction over
+// the first two steps where the curved shapes bend most.
+double ValueAt(const std::vector<double> &t, const TTablePos &p) {
+  const int i = p.I;
+  if (i >= int(t.size()) - 1) return t.back();
+  const double x = p.X, delta = p.Delta;
   const double x0 = i * delta, x1 = (i + 1) * delta;
   double y = t[std::size_t(i)] + (x - x0) * (t[std::size_t(i + 1)] - t[std::size_t(i)]) / delta;
   if (i < 2) {
@@ -101,6 +112,9 @@ double Lookup(const std::vector<double> &t, double x) {
   }
   return std::max(y, 0.0);
 }
+
+// Value of a table at x in [0, 1] (equal steps).
+double Lookup(const std::vector<double> &t, double x) { return ValueAt(t, TablePos(int(t.size()), x)); }
 
 // x in [0, 1] where a table rising to its peak reaches y; past the peak,
 // the peak's position.
@@ -693,6 +707,39 @@ double TXSect::SofA(double a) const {
   }
   if (FTab) return SFull * Lookup(FTab->S, a / AFull);
   return SofY(YofA(a));
+}
+
+void TXSect::SAndYofA(double a, double &s, double &y) const {
+  if (a <= 0) {
+    s = y = 0;
+    return;
+  }
+  if (a >= AFull) {
+    s = SFull, y = YFull;
+    return;
+  }
+  if (!FTab) {
+    y = YofA(a);
+    s = SofY(y);
+    return;
+  }
+  const TSectionTables &t = *FTab;
+  const double alpha = a / AFull;
+  const bool shallow = !t.ShallowA.empty() && alpha < ShallowArea;
+  if (!shallow && !t.S.empty() && t.Y.size() == t.S.size()) {
+    // Both tables share their steps: one position serves both.
+    const TTablePos p = TablePos(int(t.S.size()), alpha);
+    s = SFull * ValueAt(t.S, p);
+    y = YFull * ValueAt(t.Y, p);
+    return;
+  }
+  y = YofA(a);
+  if (t.S.empty()) {
+    const double r = RofY(y);
+    s = r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
+  } else {
+    s = SofA(a);
+  }
 }
 
 double TXSect::DSdA(double a) const {

@@ -57,6 +57,8 @@ public:
   // Section factor A·R^(2/3) of the flow area a, and its derivative in a.
   double SofA(double a) const;
   double DSdA(double a) const;
+  // SofA(a) and YofA(a) together, for less than the two cost apart.
+  void SAndYofA(double a, double &s, double &y) const;
   // Flow area where the section factor is largest, and the section factor
   // of that area taken relative to the full area and back (as the
   // kinematic wave's bracket reads it): fixed by the dimensions, so kept.
