@@ -70,8 +70,8 @@ struct TSectionTables {
 namespace {
 
 constexpr int TableSize = 51;       // points of a shape table, invert to crown
-// Far wider than the rounding of x * (n - 1) or x / delta (both within
-// 1e-13 of the exact step position for any table here).
+// Far wider than the rounding of x * (n - 1) or x / delta (each within
+// 1e-12 of the exact step position for tables of up to a thousand points).
 constexpr double IndexMargin = 1e-9;
 
 // Where x in [0, 1] lies in a table of n points at equal steps: the step
@@ -161,8 +161,8 @@ double CircleWidth(double d, double y) { return 2.0 * std::sqrt(std::max(0.0, y 
 
 // Root of the increasing f on [lo, hi] where f(lo) <= 0 <= f(hi), by
 // regula falsi with the Illinois correction (a few evaluations where
-// bisection takes twenty).
-// The values at both ends come in when the caller knows them already.
+// bisection takes twenty). The values at both ends come in when the caller
+// knows them already.
 template <class F>
 double Bisect(double lo, double hi, double flo, double fhi, F &&f) {
   const double tol = 1e-5 * (hi - lo);  // far below any depth the routing tells apart
