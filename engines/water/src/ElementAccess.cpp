@@ -156,6 +156,7 @@ int TEngine::SetLinkItem(int k, int item, double value) {
     if (link.Type == TLinkType::Pump) return 0;
     if (value < 0.0) return ErrLinkValue;
     link.Km = wconst::MinorLossCoeff(value, link.Diam);
+    KeepPipeCoeffs(k);
     return 0;
   default: return ErrItemCode;
   }

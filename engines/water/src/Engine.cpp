@@ -148,6 +148,15 @@ int TEngine::OpenH() {
     FLinkN2[k] = Net.Links[k].N2;
     FLinkType[k] = Net.Links[k].Type;
   }
+  FPipeR.assign(nlinks, 0.0);
+  FPipeKm.assign(nlinks, 0.0);
+  FIsPipe.assign(nlinks, 0);
+  FFittings.clear();
+  for (int k = 0; k < nlinks; k++) {
+    if (FLinkType[k] <= TLinkType::Pipe) FIsPipe[k] = 1;
+    else FFittings.push_back(k);
+    KeepPipeCoeffs(k);
+  }
   FAdjStart.assign(nnodes + 1, 0);
   for (const TLink &link : Net.Links) {
     FAdjStart[link.N1 + 1]++;

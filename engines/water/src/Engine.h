@@ -26,6 +26,7 @@
 //   SparseSolver.cpp    - the sparse Cholesky solver of the head equations,
 //   SparseFactorRuns.cpp  its numeric kernels
 //   FastPow.cpp         - the polynomial power of the head loss formulas
+//   HeadLossBlock.cpp   - the Hazen-Williams pipes of a trial in one vector pass
 //   PageAllocation.cpp  - the library's operator new for large arrays
 //   TextUtil.cpp        - numbers, times and keywords of the input text
 // The Windows-1251 codec and the splitting of lines into words are shared
@@ -196,6 +197,10 @@ private:
   void HeadlossCoeffs();
   void MatrixCoeffs();
   void PipeCoeff(int k);
+  // The coefficients of a pump or valve (or of a pipe, one at a time).
+  void FittingCoeff(int k);
+  // A pipe's resistance or minor loss changed: the copies below follow.
+  void KeepPipeCoeffs(int k);
   void DWPipeCoeff(int k);
   void PumpCoeff(int k);
   void ValveCoeff(int k);
@@ -337,6 +342,12 @@ private:
   std::vector<TLinkType> FLinkType;
   std::vector<double> FDwRough;     // Darcy-Weisbach pipes: roughness / diameter / 3.7 (ResistCoeff)
   std::vector<double> FDwInvS;      // and 1 / (viscosity * diameter)
+  // Every link's resistance and minor loss as the Hazen-Williams vector
+  // pass reads them (KeepPipeCoeffs), which links are pipes, and the
+  // others, left to FittingCoeff.
+  std::vector<double> FPipeR, FPipeKm;
+  std::vector<std::uint8_t> FIsPipe;
+  std::vector<int> FFittings;
   std::vector<int> FDwTurbulent;    // open pipes in turbulent flow, in a trial
   std::vector<double> FDwWork;      // their friction terms, stage by stage
   void DWTurbulentCoeffs();

@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "FastPow.h"
+#include "HeadLossBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +162,14 @@ void TEngine::ResistCoeff(int k) {
   case TLinkType::PCV: link.R = PCVLossCoeff(k, link.Kc); break;
   default: link.R = CSmall; break;
   }
+  KeepPipeCoeffs(k);
+}
+
+void TEngine::KeepPipeCoeffs(int k) {
+  // The copies the vector pass reads.
+  if (std::size_t(k) >= FPipeR.size()) return;
+  FPipeR[k] = Net.Links[k].R;
+  FPipeKm[k] = Net.Links[k].Km;
 }
 
 double TEngine::PCVLossCoeff(int k, double s) const {
@@ -195,51 +204,68 @@ double TEngine::PCVLossCoeff(int k, double s) const {
 
 void TEngine::HeadlossCoeffs() {
   const int nlinks = Net.Nlinks();
-  const TLinkType *type = FLinkType.data();
-  // Open pipes, most links of most networks, in line.
-  const bool hw = Net.Opt.Formula == THeadLoss::HW, dw = Net.Opt.Formula == THeadLoss::DW;
-  const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
-  const double *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
   const TStatus *status = LinkStatus.data();
   const double *flow = LinkFlow.data();
   double *pv = P.data(), *yv = Y.data();
+  const bool hw = Net.Opt.Formula == THeadLoss::HW, dw = Net.Opt.Formula == THeadLoss::DW;
+  const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
+  // Below a few vectors' worth of links one link after another is as
+  // quick, the first pipe's coefficients ready sooner.
+  constexpr int MinBlockLinks = 8;
+  if (hw && nlinks >= MinBlockLinks) {
+    // The pipes, most links of most networks, in one vector pass; the few
+    // flows the polynomial power does not hold (none, or an absurd one)
+    // then by pow.
+    if (HazenWilliamsBlock(flow, FPipeR.data(), FPipeKm.data(), FIsPipe.data(),
+                           reinterpret_cast<const std::uint8_t *>(status), hexp, rqtol, pv, yv, nlinks))
+      for (int k = 0; k < nlinks; k++)
+        if (FIsPipe[k] && status[k] > CLOSED && !fastpow::InRange(std::fabs(flow[k]))) PipeCoeff(k);
+    for (const int k : FFittings) FittingCoeff(k);
+    return;
+  }
+  const TLinkType *type = FLinkType.data();
+  const double *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
   // The flows' powers for Hazen-Williams in one vector pass, parked in P
   // (every link's own coefficient then overwrites its place).
   if (hw) fastpow::AbsPowBlock(flow, hexp - 1.0, pv, nlinks);
   FDwTurbulent.clear();
   for (int k = 0; k < nlinks; k++) {
-    switch (type[k]) {
-    case TLinkType::CVPipe:
-    case TLinkType::Pipe: {
-      if (status[k] <= CLOSED) {
-        PipeCoeff(k);
-        break;
-      }
-      const TLink &link = Net.Links[k];
-      if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, HWPow(flow[k], hexp, pv[k]), pv[k], yv[k]);
-      else if (dw) {
-        // Turbulent flow is worked out below, pipe after pipe in stages.
-        if (std::fabs(flow[k]) * dwInvS[k] >= A1) FDwTurbulent.push_back(k);
-        else DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
-      } else {
-        PipeCoeff(k);
-      }
-      break;
+    if (type[k] > TLinkType::Pipe) {
+      FittingCoeff(k);
+      continue;
     }
-    case TLinkType::Pump: PumpCoeff(k); break;
-    case TLinkType::PBV: PBVCoeff(k); break;
-    case TLinkType::TCV: TCVCoeff(k); break;
-    case TLinkType::PCV: PCVCoeff(k); break;
-    case TLinkType::GPV: GPVCoeff(k); break;
-    case TLinkType::FCV:
-    case TLinkType::PRV:
-    case TLinkType::PSV:
-      if (LinkSetting[k] == wconst::Missing) ValveCoeff(k);
-      else P[k] = 0.0;
-      break;
+    if (status[k] <= CLOSED) {
+      PipeCoeff(k);
+      continue;
+    }
+    const TLink &link = Net.Links[k];
+    if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, HWPow(flow[k], hexp, pv[k]), pv[k], yv[k]);
+    else if (dw) {
+      // Turbulent flow is worked out below, pipe after pipe in stages.
+      if (std::fabs(flow[k]) * dwInvS[k] >= A1) FDwTurbulent.push_back(k);
+      else DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
+    } else {
+      PipeCoeff(k);
     }
   }
   if (!FDwTurbulent.empty()) DWTurbulentCoeffs();
+}
+
+void TEngine::FittingCoeff(int k) {
+  switch (FLinkType[k]) {
+  case TLinkType::Pump: PumpCoeff(k); break;
+  case TLinkType::PBV: PBVCoeff(k); break;
+  case TLinkType::TCV: TCVCoeff(k); break;
+  case TLinkType::PCV: PCVCoeff(k); break;
+  case TLinkType::GPV: GPVCoeff(k); break;
+  case TLinkType::FCV:
+  case TLinkType::PRV:
+  case TLinkType::PSV:
+    if (LinkSetting[k] == wconst::Missing) ValveCoeff(k);
+    else P[k] = 0.0;
+    break;
+  default: PipeCoeff(k); break;
+  }
 }
 
 void TEngine::DWTurbulentCoeffs() {

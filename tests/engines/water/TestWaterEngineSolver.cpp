@@ -1,14 +1,18 @@
 // Numerical pieces of the hydraulic solver: the polynomial powers and
-// logarithms of the head loss formulas against the library's, and the tell between
+// logarithms of the head loss formulas against the library's, the pipes'
+// Hazen-Williams coefficients of a vector pass, and the tell between
 // a part of the network that nothing holds (no solution) and one held only
 // through closed links (solved).
 
 #include "EngineLib.h"
 #include "FastPow.h"
+#include "HeadLossBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -41,6 +45,77 @@ TEST(WaterEngineSolver, FlowPowersAndLogarithmsMatchTheLibraryWellWithinTheAccur
   }
   // Where the polynomials do not hold, the caller falls back to the library.
   for (double q : {0.0, 1e-200, 1e200, HUGE_VAL, std::nan("")}) EXPECT_FALSE(fastpow::InRange(q)) << q;
+}
+
+TEST(WaterEngineSolver, HazenWilliamsPassGivesEveryPipeItsOwnCoefficients) {
+  // Thirteen links (three vectors and a tail): pipes of both flow
+  // directions, with and without minor loss, one at a flow low enough
+  // for the gradient's floor, a closed one, and a pump and a valve whose
+  // values the pass must leave alone. Every shorter run of them too, so
+  // that each lane and each tail is taken.
+  const double hexp = 1.852, rqtol = 1e-7;
+  const std::vector<double> flow = {0.8, -0.3, 2.5, 1e-9, -4.0, 0.02, 0.7, -0.7, 3.0, 5e-4, 1.1, -0.05, 0.4};
+  const std::vector<double> r = {2.0, 15.0, 0.3, 40.0, 0.8, 300.0, 1e8, 6.0, 0.01, 90.0, 1e-6, 22.0, 3.5};
+  const std::vector<double> km = {0.0, 0.4, 0.0, 0.0, 1.2, 0.0, 0.0, 0.3, 0.0, 2.0, 0.0, 0.0, 0.7};
+  const std::vector<std::uint8_t> pipe = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1};
+  const std::vector<std::uint8_t> status = {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 4, 3, 3};
+  const double untouched = -123.25;
+  for (int n = 1; n <= int(flow.size()); n++) {
+    std::vector<double> p(std::size_t(n), untouched), y(std::size_t(n), untouched);
+    EXPECT_FALSE(HazenWilliamsBlock(flow.data(), r.data(), km.data(), pipe.data(), status.data(), hexp, rqtol,
+                                    p.data(), y.data(), n));
+    for (int k = 0; k < n; k++) {
+      SCOPED_TRACE("link " + std::to_string(k) + " of " + std::to_string(n));
+      if (!pipe[k]) {
+        EXPECT_EQ(p[k], untouched);
+        EXPECT_EQ(y[k], untouched);
+        continue;
+      }
+      // A pipe taken alone gets the very bits the longer run gives it.
+      double p1 = 0.0, y1 = 0.0;
+      HazenWilliamsBlock(&flow[k], &r[k], &km[k], &pipe[k], &status[k], hexp, rqtol, &p1, &y1, 1);
+      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
+      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
+      if (status[k] <= 2) {
+        EXPECT_EQ(p[k], 1e-8);
+        EXPECT_EQ(y[k], flow[k]);
+        continue;
+      }
+      // And the head loss and gradient of the formula, from the library's pow.
+      const double q = std::fabs(flow[k]);
+      double hgrad = hexp * r[k] * std::pow(q, hexp - 1.0), hloss = hgrad * q / hexp;
+      if (hgrad < rqtol) {
+        hgrad = rqtol / hexp;
+        hloss = hgrad * q;
+      }
+      hloss = std::copysign(hloss + km[k] * q * q, flow[k]);
+      hgrad += 2.0 * km[k] * q;
+      EXPECT_NEAR(p[k], 1.0 / hgrad, 1e-11 / hgrad);
+      EXPECT_NEAR(y[k], hloss / hgrad, 1e-11 * std::fabs(hloss / hgrad));
+    }
+  }
+  // A flow the polynomial power does not hold is left to the caller, but
+  // only where it matters: an open pipe's, not a closed pipe's nor a pump's.
+  const double nan = std::nan("");
+  struct TCase {
+    double Flow;
+    std::uint8_t Pipe, Status;
+    bool Outside;
+  };
+  for (const TCase c : {TCase{0.0, 1, 3, true}, TCase{nan, 1, 3, true}, TCase{1e200, 1, 3, true},
+                        TCase{0.0, 1, 2, false}, TCase{nan, 0, 3, false}, TCase{1e-3, 1, 3, false}}) {
+    for (int at : {0, 5, 9}) {
+      std::vector<double> f(flow.begin(), flow.begin() + 10), p(10, 0.0), y(10, 0.0);
+      std::vector<std::uint8_t> pp(pipe.begin(), pipe.begin() + 10), st(status.begin(), status.begin() + 10);
+      f[at] = c.Flow;
+      pp[at] = c.Pipe;
+      st[at] = c.Status;
+      EXPECT_EQ(HazenWilliamsBlock(f.data(), r.data(), km.data(), pp.data(), st.data(), hexp, rqtol, p.data(),
+                                   y.data(), 10),
+                c.Outside)
+          << c.Flow << " at " << at;
+    }
+  }
 }
 
 TEST(WaterEngineSolver, JunctionsHeldOnlyThroughAClosedPipeAreSolved) {
