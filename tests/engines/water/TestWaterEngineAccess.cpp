@@ -164,6 +164,13 @@ TEST(WaterEngineAccess, SettersTakeEffectOnTheNextSolve) {
   EXPECT_NEAR(lib.ENGetLinkFlt(prv, 0), 25.0, 1e-5);
   EXPECT_DOUBLE_EQ(lib.ENSetLinkFlt(p13, 4, 2.0), 0.0);  // gives the old minor loss
   EXPECT_NEAR(lib.ENGetLinkFlt(p13, 4), 2.0, 1e-9);
+  // A large minor loss holds the pipe's flow back from the next solve on.
+  ASSERT_LE(Step(lib), 100);
+  const double q13 = std::fabs(lib.ENGetLinkFlt(p13, 5));
+  EXPECT_NEAR(lib.ENSetLinkFlt(p13, 4, 500.0), 2.0, 1e-9);
+  ASSERT_LE(Step(lib), 100);
+  EXPECT_LT(std::fabs(lib.ENGetLinkFlt(p13, 5)), 0.9 * q13);
+  EXPECT_NEAR(lib.ENSetLinkFlt(p13, 4, 2.0), 500.0, 1e-6);
 
   // Tank level and a reservoir's head set from outside.
   lib.SetTank(tank, 2.0);
