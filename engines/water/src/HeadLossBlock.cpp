@@ -13,6 +13,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+#include "FastPow.h"
 #include "FastPowKernel.h"
 #include "WaterTypes.h"
 
@@ -26,8 +27,8 @@
 
 namespace {
 
-// One link at a time, the same operations with branches: for fewer links
-// than a vector holds, where the branches cost less than the lanes.
+// One link at a time, by the one-pipe form itself: for fewer links than a
+// vector holds, where the branches cost less than the lanes.
 inline bool Singles(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
              const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
   bool outside = false;
@@ -39,21 +40,11 @@ inline bool Singles(const double *flow, const double *r, const double *km, const
       y[k] = f;
       continue;
     }
-    if (!(q >= 1e-150 && q <= 1e150)) {
+    if (!fastpow::InRange(q)) {
       outside = true;
       continue;
     }
-    const double lowGrad = rqtol / hexp;
-    double hgrad = hexp * r[k] * fastpow::kernel::PowOne(q, hexp - 1.0);
-    double hloss = hgrad < rqtol ? lowGrad * q : hgrad * q / hexp;
-    if (hgrad < rqtol) hgrad = lowGrad;
-    if (km[k] > 0.0) {
-      hloss += km[k] * q * q;
-      hgrad += 2.0 * km[k] * q;
-    }
-    if (f < 0.0) hloss = -hloss;
-    p[k] = 1.0 / hgrad;
-    y[k] = hloss / hgrad;
+    HWPipeCoeff(f, r[k], km[k], hexp, rqtol, fastpow::kernel::PowOne(q, hexp - 1.0), p[k], y[k]);
   }
   return outside;
 }

@@ -85,31 +85,6 @@ inline void DWPipeCoeffOf(double flow, double r, double km, double e37, double i
   y = hloss * p;
 }
 
-// Hazen-Williams head loss of an open pipe of resistance r and minor loss
-// coefficient km at the given flow, as P (inverse gradient) and Y.
-// qpow is |flow|^(hexp - 1).
-inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rqtol, double qpow, double &p,
-                        double &y) {
-  const double q = std::fabs(flow);
-  double hgrad = hexp * r * qpow;
-  double hloss;
-  if (hgrad < rqtol) {
-    hgrad = rqtol / hexp;
-    hloss = hgrad * q;
-  } else {
-    hloss = hgrad * q / hexp;
-  }
-  if (km > 0.0) {
-    hloss += km * q * q;
-    hgrad += 2.0 * km * q;
-  }
-  hloss *= Sgn(flow);
-  // The same operations as the reference engine's, in its order: at flows
-  // near zero the last bits decide which links a full tank closes.
-  p = 1.0 / hgrad;
-  y = hloss / hgrad;
-}
-
 // |flow|^(hexp - 1) from the vector pass, or from pow where the pass
 // does not hold (no flow, or an absurd one).
 inline double HWPow(double flow, double hexp, double fast) {
