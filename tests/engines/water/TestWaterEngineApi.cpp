@@ -1,6 +1,7 @@
 // The library's C interface as the program's binding uses it: entry points,
 // element order and indices, time variables, the split step (demands,
-// controls, ENrunH2), unsupported entry points and independent copies.
+// controls, ENrunH2), unsupported entry points, independent copies and the
+// memory a copy holds.
 
 #include "EngineLib.h"
 #include "TestData.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -317,4 +321,50 @@ TEST(WaterEngineApi, PrivateCopiesHoldIndependentModels) {
   EXPECT_EQ(run.Heads, alone.Heads);
 }
 
+#if defined(__linux__)
+// A field of /proc/self/status in KiB (VmSize: address space, VmRSS:
+// resident memory), or -1.
+long StatusKiB(const char *field) {
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  const std::string prefix = std::string(field) + ":";
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) kib = std::atol(line + prefix.size());
+  std::fclose(f);
+  return kib;
+}
+
+// Opens, runs and closes a model in a loaded library.
+void RunOnce(TEngineLib &lib, const std::string &text) {
+  ASSERT_EQ(lib.Open(text), 0);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  RunAll(lib, TStepStyle::RunH);
+  lib.ENclose();
+}
+
+TEST(WaterEngineApi, MemoryIsReusedAndGivenBackOnUnload) {
+  const std::string text = ReadWholeFile(OracleDataDir() + "/epanet/large/exnet-3.inp");
+  ASSERT_FALSE(text.empty());
+  const long spaceBefore = StatusKiB("VmSize");
+  ASSERT_GT(spaceBefore, 0);
+  for (int copy = 0; copy < 3; copy++) {
+    TEngineLib lib(true);
+    ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+    // The same model again and again takes the memory its first run took
+    // (about 4 MB), not that much more each time.
+    RunOnce(lib, text);
+    const long residentAfterFirst = StatusKiB("VmRSS");
+    for (int again = 0; again < 5; again++) RunOnce(lib, text);
+    EXPECT_LT(StatusKiB("VmRSS") - residentAfterFirst, 4096L) << "copy " << copy;
+  }
+  // Each unloaded copy leaves nothing mapped behind (the engine reserves
+  // a gigabyte of address space for its large blocks).
+  EXPECT_LT(StatusKiB("VmSize") - spaceBefore, 512L * 1024) << "before " << spaceBefore;
+}
+#endif
+
 }  // namespace
+
