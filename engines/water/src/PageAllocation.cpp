@@ -24,6 +24,7 @@
 // points is local), so the program that loads the engine keeps its own
 // allocator; nothing allocated here is freed on the other side.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -59,7 +60,7 @@ constexpr std::size_t SmallPage = 4096;
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 // Address space only: pages are given as they are first written.
 constexpr std::size_t RegionSize = 512 * HugePage;
-// Pages kept above the highest block in use, for the next network.
+// Pages kept at least above the highest block in use, for the next network.
 constexpr std::size_t KeptAbove = 4 * HugePage;
 // Blocks start on this boundary; the header keeps what follows it aligned
 // as malloc aligns.
@@ -195,7 +196,10 @@ void GiveToRegion(void *p) {
   if (EndOf(block) == Region.Top) {
     *link = nullptr;
     Region.Top = reinterpret_cast<char *>(block);
-    char *keep = AlignUp(Region.Top, HugePage) + KeptAbove;
+    // As much again as is in use stays, so that a block taken and freed
+    // at every step does not have its pages cleared again each time.
+    const std::size_t inUse = std::size_t(Region.Top - Region.Base);
+    char *keep = AlignUp(Region.Top, HugePage) + std::max(KeptAbove, inUse);
     if (Region.Touched > keep) {
       madvise(keep, std::size_t(Region.Touched - keep), MADV_DONTNEED);
       Region.Touched = keep;
