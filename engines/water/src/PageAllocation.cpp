@@ -198,8 +198,10 @@ void GiveToRegion(void *p) {
     Region.Top = reinterpret_cast<char *>(block);
     // As much again as is in use stays, so that a block taken and freed
     // at every step does not have its pages cleared again each time.
+    // (The region starts on a huge page, so offsets align as addresses do.)
     const std::size_t inUse = std::size_t(Region.Top - Region.Base);
-    char *keep = AlignUp(Region.Top, HugePage) + std::max(KeptAbove, inUse);
+    const std::size_t kept = (inUse + std::max(KeptAbove, inUse) + HugePage - 1) & ~(HugePage - 1);
+    char *keep = Region.Base + std::min(kept, RegionSize);
     if (Region.Touched > keep) {
       madvise(keep, std::size_t(Region.Touched - keep), MADV_DONTNEED);
       Region.Touched = keep;
