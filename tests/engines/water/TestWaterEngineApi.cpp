@@ -322,6 +322,16 @@ TEST(WaterEngineApi, PrivateCopiesHoldIndependentModels) {
 }
 
 #if defined(__linux__)
+// The address sanitizer holds freed memory back for a while, so resident
+// memory says nothing of its reuse there.
+#if defined(__SANITIZE_ADDRESS__)
+#define RV_FREED_MEMORY_HELD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RV_FREED_MEMORY_HELD 1
+#endif
+#endif
+
 // A field of /proc/self/status in KiB (VmSize: address space, VmRSS:
 // resident memory), or -1.
 long StatusKiB(const char *field) {
@@ -358,7 +368,9 @@ TEST(WaterEngineApi, MemoryIsReusedAndGivenBackOnUnload) {
     RunOnce(lib, text);
     const long residentAfterFirst = StatusKiB("VmRSS");
     for (int again = 0; again < 5; again++) RunOnce(lib, text);
+#if !defined(RV_FREED_MEMORY_HELD)
     EXPECT_LT(StatusKiB("VmRSS") - residentAfterFirst, 4096L) << "copy " << copy;
+#endif
   }
   // Each unloaded copy leaves nothing mapped behind (the engine reserves
   // a gigabyte of address space for its large blocks).

@@ -44,6 +44,21 @@ long ResidentKiB() {
   return kib;
 }
 
+// Size of the mapping that holds p (0 when none is found).
+std::size_t MappingSize(const void *p) {
+  std::FILE *f = std::fopen("/proc/self/maps", "r");
+  if (!f) return 0;
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  char line[512];
+  std::size_t size = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long long from = 0, to = 0;
+    if (std::sscanf(line, "%llx-%llx", &from, &to) == 2 && at >= from && at < to) size = std::size_t(to - from);
+  }
+  std::fclose(f);
+  return size;
+}
+
 TEST(PageAllocation, BlocksKeepTheirContentsAmongOthers) {
   // Sizes on both sides of where large blocks start, up to a few MiB; a
   // fixed seed makes the same sequence every time.
@@ -75,6 +90,14 @@ TEST(PageAllocation, BlocksKeepTheirContentsAmongOthers) {
 TEST(PageAllocation, FreedMemoryIsTakenAgainAndGivenBack) {
   constexpr int count = 256;
   constexpr std::size_t size = 256 * 1024;  // 64 MiB in all
+  {
+    // Without huge pages (or under the address sanitizer) blocks come from
+    // malloc, whose keeping of pages is its own.
+    void *probe = ::operator new(size);
+    const bool inRegion = MappingSize(probe) >= (std::size_t(512) << 20);
+    ::operator delete(probe);
+    if (!inRegion) GTEST_SKIP() << "large blocks come from malloc here";
+  }
   const long before = ResidentKiB();
   std::vector<TBlock> blocks;
   blocks.reserve(count);
