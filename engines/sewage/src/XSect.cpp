@@ -701,12 +701,14 @@ double TXSect::AofS(double s) const {
 double TXSect::SofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return SFull;
-  if (FTab && FTab->S.empty()) {
-    const double r = RofY(YofA(a));
-    return r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
-  }
+  if (FTab && FTab->S.empty()) return SofAAtDepth(a, YofA(a));
   if (FTab) return SFull * Lookup(FTab->S, a / AFull);
   return SofY(YofA(a));
+}
+
+double TXSect::SofAAtDepth(double a, double y) const {
+  const double r = RofY(y);
+  return r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
 }
 
 void TXSect::SAndYofA(double a, double &s, double &y) const {
@@ -734,12 +736,7 @@ void TXSect::SAndYofA(double a, double &s, double &y) const {
     return;
   }
   y = YofA(a);
-  if (t.S.empty()) {
-    const double r = RofY(y);
-    s = r > 0 ? a * std::pow(r, 2.0 / 3.0) : 0.0;
-  } else {
-    s = SofA(a);
-  }
+  s = t.S.empty() ? SofAAtDepth(a, y) : SofA(a);
 }
 
 double TXSect::DSdA(double a) const {

@@ -92,6 +92,9 @@ private:
   // Keeps the figures above that follow from the full area and the depth
   // of the largest section factor.
   void KeepSMaxArea();
+  // A·R^(2/3) of the flow area a at its depth y, for shapes whose section
+  // factor has no table.
+  double SofAAtDepth(double a, double y) const;
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
   double FZScale = 0;                 // AFull^1.5 / WMax^0.5, of the critical depth relation
   // Curved shapes are looked up in tables of relative values: area, width

@@ -18,6 +18,8 @@ void LogBlock(const double *x, double *out, int n);
 double Pow(double x, double a);
 double Log(double x);
 
-inline bool InRange(double x) { return x >= 1e-150 && x <= 1e150; }
+// The range of magnitudes the polynomials hold.
+constexpr double MinInRange = 1e-150, MaxInRange = 1e150;
+inline bool InRange(double x) { return x >= MinInRange && x <= MaxInRange; }
 
 }  // namespace fastpow

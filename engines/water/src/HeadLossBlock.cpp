@@ -98,7 +98,7 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
   const TQuad pn = isPipe != 0 ? pk : p0, yn = isPipe != 0 ? yk : y0;
   std::memcpy(p, &pn, sizeof pn);
   std::memcpy(y, &yn, sizeof yn);
-  outside |= isPipe & ~closed & (((q >= 1e-150) & (q <= 1e150)) == 0);
+  outside |= isPipe & ~closed & (((q >= fastpow::MinInRange) & (q <= fastpow::MaxInRange)) == 0);
 }
 #endif
 

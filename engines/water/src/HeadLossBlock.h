@@ -33,7 +33,7 @@ inline void HWPipeCoeff(double flow, double r, double km, double hexp, double rq
 // For every link k with pipe[k] != 0: P (p[k], the inverse head loss
 // gradient) and Y (y[k]) of the pipe at flow[k], resistance r[k] and minor
 // loss coefficient km[k], by the very operations of the one-pipe form in
-// HWPipeCoeff, the power from the polynomials of FastPow.h; a pipe whose
+// HWPipeCoeff, the power from the polynomials of FastPowKernel.h; a pipe whose
 // status[k] is closed gets the closed pipe's tiny coupling. Other links keep
 // their p and y. Returns whether an open pipe's flow lies outside
 // fastpow::InRange: its values are then meaningless, for the caller to work

@@ -187,6 +187,8 @@ void TEngine::HeadlossCoeffs() {
   // Below a few vectors' worth of links one link after another is as
   // quick, the first pipe's coefficients ready sooner.
   constexpr int MinBlockLinks = 8;
+  // The pass reads the statuses as bytes.
+  static_assert(sizeof(TStatus) == sizeof(std::uint8_t));
   if (hw && nlinks >= MinBlockLinks) {
     // The pipes, most links of most networks, in one vector pass; the few
     // flows the polynomial power does not hold (none, or an absurd one)
