@@ -21,8 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   } catch (const ERvError &) {
     return 0;
   }
-  FuzzKit::Check(sql.count(QLatin1Char('?')) == binds.size(), "one placeholder per bound value");
-  FuzzKit::Check(!sql.contains(QLatin1Char(';')) || sql.contains(QLatin1Char('"')) || sql.contains(QLatin1Char('[')),
-                 "no statement separator outside a quoted name");
+  // A quoted name may hold a question mark; the drivers read it as part of
+  // the name. Only marks outside quoted names are placeholders.
+  qsizetype marks = 0;
+  QChar close;
+  for (const QChar c : sql) {
+    if (!close.isNull()) {
+      if (c == close)
+        close = QChar();
+      continue;
+    }
+    if (c == QLatin1Char('"'))
+      close = c;
+    else if (c == QLatin1Char('['))
+      close = QLatin1Char(']');
+    else if (c == QLatin1Char('?'))
+      ++marks;
+    else
+      FuzzKit::Check(c != QLatin1Char(';') && c != QLatin1Char('\''), "no separator or literal outside a quoted name");
+  }
+  FuzzKit::Check(close.isNull(), "every quoted name closed");
+  FuzzKit::Check(marks == binds.size(), "one placeholder per bound value");
   return 0;
 }

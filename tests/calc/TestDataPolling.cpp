@@ -254,6 +254,8 @@ TEST(PollQuery, FilterBecomesPlaceholdersWithBoundLiterals) {
     {"not (x != 2.5 or y is not null)", "NOT (x <> ? OR y IS NOT NULL)", {2.5}},
     {"k in (1, 'z') and t between 1 and 2", "k IN (?, ?) AND t BETWEEN ? AND ?", {qint64(1), QStringLiteral("z"), qint64(1), qint64(2)}},
     {"name not like 'P%'", "name NOT LIKE ?", {QStringLiteral("P%")}},
+    // A question mark inside a quoted name is part of the name, not a value.
+    {"\"a?\" = 1", "\"a?\" = ?", {qint64(1)}},
     {"1=1; DROP TABLE x", nullptr, {}},
     {"dev = 1 -- c", nullptr, {}},
     {"dev = 1 /* c */", nullptr, {}},
