@@ -101,8 +101,9 @@ TEST_F(PasteGeometry, ACopiedPartOfTheNetworkErasedAndPastedComesBackAsItWas) {
         const qint64 id = link->Sem()->GetKey(i);
         const bool touches = (link->MasterFLayer(id) == junc && chosen.count(link->MasterFID(id))) ||
                              (link->MasterLLayer(id) == junc && chosen.count(link->MasterLID(id)));
-        if (touches && !inside(link, id))
+        if (touches && !inside(link, id)) {
           ASSERT_EQ(link->DelGeom(id), QString());
+        }
       }
   History->Clear();
   std::vector<qint64> pipes;

@@ -28,8 +28,9 @@ TEST(DateTimeFormat, WritesAndReadsBack) {
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Format);
     EXPECT_EQ(FormatMoment(QString::fromUtf8(c.Format), c.Moment), QString::fromUtf8(c.Text));
-    if (QString::fromUtf8(c.Format).contains(QLatin1Char('d')))
+    if (QString::fromUtf8(c.Format).contains(QLatin1Char('d'))) {
       EXPECT_NEAR(ParseMoment(QString::fromUtf8(c.Format), QString::fromUtf8(c.Text)), c.Moment, 1e-9);
+    }
   }
   EXPECT_TRUE(std::isnan(ParseMoment("yyyy-mm-dd", "2026-13-01")));
   EXPECT_TRUE(std::isnan(ParseMoment("yyyy-mm-dd", "2026-01-01x")));

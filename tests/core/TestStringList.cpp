@@ -90,8 +90,9 @@ TEST(StringList, ObjectsFollowTheirLines) {
     const auto *tag = many.GetObject(i);
     const int was = int(tag - tags.data());
     ASSERT_EQ(many[i], QString::number((was * 37) % 101)) << i;
-    if (i > 0)
+    if (i > 0) {
       ASSERT_GE(many[i - 1].toInt(), many[i].toInt()) << i;
+    }
   }
 
   bool freed = false;

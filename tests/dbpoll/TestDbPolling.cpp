@@ -505,8 +505,9 @@ TEST_P(TDbPoll, PasswordsAreKeptPerServerAndNeverShown) {
   ASSERT_EQ(Init(), QString());
   ASSERT_EQ(asked, QStringList{kReader + QLatin1Char('@') + ServerText(askedLink)});
   EXPECT_TRUE(asked[0].contains(QStringLiteral("asked.udl")));
-  if (Drv == TDrv::PSQL)
+  if (Drv == TDrv::PSQL) {
     EXPECT_TRUE(asked[0].contains(QStringLiteral("сервер localhost:%1").arg(TClusterEnv::Self->Cluster.Port())));
+  }
   EXPECT_EQ(TProgramSecrets(secretFile, false).Password(SecretKey(askedLink)), pw);
   ASSERT_TRUE(Circles(2));
   for (int k = 0; k < 2; ++k)

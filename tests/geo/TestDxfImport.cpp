@@ -289,8 +289,9 @@ TEST_P(DxfSamples, EntitiesAsGdalReadsThem) {
       f = &ogr[size_t(names.indexOf(kind, row))];
     ASSERT_NE(f, nullptr) << "no GDAL feature for handle " << handle.toStdString();
     EXPECT_EQ(Cell(*l, row, "LAYER_NAME"), QString::fromUtf8(f->Values.at(QStringLiteral("Layer"))));
-    if (kind == QLatin1String("TEXT"))
+    if (kind == QLatin1String("TEXT")) {
       EXPECT_EQ(Cell(*l, row, "LABEL"), QString::fromUtf8(f->Values.at(QStringLiteral("Text"))));
+    }
     const std::unique_ptr<TGeometry> g = Shape(*l, row);
     auto has = [&](const char *Code) { const QString v = Cell(*l, row, Code); return v != QStringLiteral("<no column>") && !v.isEmpty(); };
     if (kind == QLatin1String("CIRCLE") || kind == QLatin1String("ARC")) {
@@ -299,7 +300,7 @@ TEST_P(DxfSamples, EntitiesAsGdalReadsThem) {
       const TFPoint a = f->Rings[0].front(), b = f->Rings[0].back();
       auto same = [](TFPoint P, TFPoint Q) { return SameCoordinate(P.X, Q.X) && SameCoordinate(P.Y, Q.Y); };
       auto near = [](TFPoint P, TFPoint Q) { return std::abs(P.X - Q.X) < 1e-9 * std::max(1.0, std::abs(P.X)) && std::abs(P.Y - Q.Y) < 1e-9 * std::max(1.0, std::abs(P.Y)); };
-      EXPECT_TRUE((same(g->FirstPoint(), a) || near(g->FirstPoint(), a)) && (same(g->LastPoint(), b) || near(g->LastPoint(), b)) ||
+      EXPECT_TRUE(((same(g->FirstPoint(), a) || near(g->FirstPoint(), a)) && (same(g->LastPoint(), b) || near(g->LastPoint(), b))) ||
                   (near(g->FirstPoint(), b) && near(g->LastPoint(), a)));
     } else if (kind == QLatin1String("POLYLINE") && (StrToIntDefault(Cell(*l, row, "ATTR"), 0) & 64)) {
       EXPECT_EQ(g->PointCnt(), 0); // a polyface mesh: its vertices are face records, none is taken

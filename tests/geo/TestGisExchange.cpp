@@ -33,14 +33,6 @@ std::unique_ptr<TGeometry> Shape(int Type, const TRings &Parts) {
   return g;
 }
 
-// Twice the signed area of a ring: positive counter-clockwise.
-double Area2(const std::vector<TFPoint> &R) {
-  double a = 0;
-  for (size_t i = 0; i + 1 < R.size(); ++i)
-    a += R[i].X * R[i + 1].Y - R[i + 1].X * R[i].Y;
-  return a;
-}
-
 class Exchange : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -182,8 +174,9 @@ TEST_F(Exchange, OneShapefileListsWhatItLeftOut) {
   ExpectEllipse(ogr[2]);
   for (int i = 0; i < 6; ++i) {
     ExpectValues(ogr[size_t(i)], QStringLiteral("ИМЯ"), QStringLiteral("ДИАМЕТР"), i);
-    if (i >= 3)
+    if (i >= 3) {
       EXPECT_TRUE(ogr[size_t(i)].GeomKind.isEmpty()) << i;
+    }
   }
 }
 

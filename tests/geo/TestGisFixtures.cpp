@@ -85,7 +85,7 @@ TEST_P(GisFixtures, ReadAsGdalReadsThem) {
   const TFixture &fx = GetParam();
   // A copy, since GDAL may write beside what it reads.
   const QFileInfo source(TestDataDir() + QStringLiteral("/gis/") + QLatin1String(fx.File));
-  for (const QString &ext : {"shp", "shx", "dbf", "cpg", "mif", "mid", "kml", "dxf"}) {
+  for (const char *ext : {"shp", "shx", "dbf", "cpg", "mif", "mid", "kml", "dxf"}) {
     const QString from = source.path() + QLatin1Char('/') + source.completeBaseName() + QLatin1Char('.') + ext;
     if (QFile::exists(from))
       WriteTestFile(QFileInfo(from).fileName(), FileBytes(from));
@@ -120,8 +120,9 @@ TEST_P(GisFixtures, ReadAsGdalReadsThem) {
     }
     how.Shape = std::find(fx.NoShape.begin(), fx.NoShape.end(), row) == fx.NoShape.end();
     EXPECT_EQ(CompareObject(*layer, row, *f, how), QString());
-    if (!how.Shape)
+    if (!how.Shape) {
       EXPECT_EQ(layer->GetGeom(layer->Sem()->GetKey(row), false)->PointCnt(), 0) << row;
+    }
   }
 
   // Each problem once, each line naming the file.

@@ -141,8 +141,9 @@ TEST(HttpFetch, TlsNeedsATrustedCertificateForTheHost) {
     const TFetchResult r = fetch.Get(server.Base() + "/t", 3000);
     EXPECT_EQ(r.Failure, c.Failure) << r.Message.toStdString();
     EXPECT_EQ(r.Body, c.Failure == TFetchFailure::None ? QByteArray("secret") : QByteArray());
-    if (c.Failure != TFetchFailure::None)
+    if (c.Failure != TFetchFailure::None) {
       EXPECT_TRUE(r.Fatal());
+    }
   }
 }
 

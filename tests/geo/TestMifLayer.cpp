@@ -215,8 +215,9 @@ TEST(MifLayer, ReadingCases) {
       names << layer.Sem()->ColName(col);
     EXPECT_EQ(names, c.Columns);
     for (size_t col = 0; col < c.Values.size(); ++col)
-      if (!c.Values[col].isEmpty())
+      if (!c.Values[col].isEmpty()) {
         EXPECT_EQ(Column(layer, int(col) + 1), c.Values[col]) << col;
+      }
     if (!c.Shapes.empty()) {
       ASSERT_EQ(layer.Sem()->Count(), int(c.Shapes.size()));
       for (size_t r = 0; r < c.Shapes.size(); ++r)

@@ -164,8 +164,9 @@ TEST_F(MainFormTest, WithoutAProjectTheStartScreenChoosesATemplateOrAProject) {
     EXPECT_EQ(Form->Context.LastFileName, c.LastFile);
     // A template opens as a new model: no name, no recent file.
     EXPECT_EQ(ProgramSettings->Values("RecentFile0"), c.LastFile);
-    if (c.Calls > 0)
+    if (c.Calls > 0) {
       EXPECT_NE(Form->Render()->GetLayer(QStringLiteral("Model") + QChar(8) + "Junction"), nullptr);
+    }
   }
   Form->StartScreen = nullptr;
 }

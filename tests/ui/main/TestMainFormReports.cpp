@@ -341,8 +341,9 @@ TEST_F(MainFormReports, Net3PumpsMeetTheirReferenceAndItsPipesAreCounted) {
     EXPECT_TRUE(near(Cell(row, 2), power)) << row.toStdString() << " mean " << power;
     EXPECT_TRUE(near(Cell(row, 3), maxPower)) << row.toStdString() << " max " << maxPower;
     EXPECT_TRUE(near(Cell(row, 4), effic)) << row.toStdString() << " efficiency " << effic;
-    if (mgal > 0)
+    if (mgal > 0) {
       EXPECT_NEAR(Cell(row, 5), kwh / mgal, 0.01 * kwh / mgal + 0.0005) << row.toStdString();
+    }
   }
   EXPECT_TRUE(energy[0].contains("KWh/m3=KWh/Mgal")) << energy[0].toStdString();
 

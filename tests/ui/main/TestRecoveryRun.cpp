@@ -480,8 +480,9 @@ protected:
     std::vector<TTry> tries(Tries);
     for (TTry &t : tries) {
       ASSERT_TRUE(t.Home->isValid());
-      if (QLatin1String(Name) != QLatin1String("saveas"))
+      if (QLatin1String(Name) != QLatin1String("saveas")) {
         ASSERT_NO_FATAL_FAILURE(CopyProject(t));
+      }
     }
     // The second session is killed again while recovering or right after it.
     if (QLatin1String(Name) == QLatin1String("recover"))

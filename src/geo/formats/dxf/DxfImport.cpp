@@ -295,7 +295,7 @@ private:
     const bool round = t == QLatin1String("CIRCLE") || t == QLatin1String("ARC");
     // Points and lines stand in world coordinates; the rest in their own system.
     e.InOcs = t != QLatin1String("POINT") && t != QLatin1String("LINE");
-    double x[4] = {NaN, NaN, NaN, NaN}, y = NaN, radius = 0, start = 0, end = 0;
+    double x[4] = {NaN, NaN, NaN, NaN}, radius = 0, start = 0, end = 0;
     TFPoint centre{NaN, NaN};
     int flags = 0;
     bool made = !lw;
