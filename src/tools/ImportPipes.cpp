@@ -53,9 +53,9 @@ const TField kFields[] = {
     {"RMLossFld", "Поле обр.коэф. потерь", "RMinorLoss", TFill::Optional, "3", true},
     {"CaptFld", "Поле примечания", "Comment", TFill::Text, "", false},
 };
-constexpr int kFieldCount = int(std::size(kFields));
 // The order in which a pipe's values are written: comment before material.
 constexpr int kWriteOrder[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 4};
+static_assert(std::size(kWriteOrder) == std::size(kFields), "every field is written once");
 
 // One mapped field: the source column (0: none) and the pipe column (0: the
 // pipe layer lacks it, nothing written).

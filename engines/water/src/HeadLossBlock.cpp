@@ -7,9 +7,9 @@
 
 #include "HeadLossBlock.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The vector forms of the power are always inlined (FastPowKernel.h): no
-// vector crosses a call, whatever the variant.
+// vector crosses a call, whatever the variant (clang reads this too).
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

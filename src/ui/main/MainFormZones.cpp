@@ -73,7 +73,7 @@ void TMainForm::AttachZoneCommands() {
       {SelEqButton, TSelMode::Eq}, {SelOrButton, TSelMode::Or}, {SelAndButton, TSelMode::And}};
   for (const auto &[button, mode] : modes)
     connect(button, &QToolButton::clicked, this, [this, mode = mode] { Selection->SetMode(mode); });
-  Selection->OnModeChanged = [this, modes](TSelMode Mode) {
+  Selection->OnModeChanged = [modes](TSelMode Mode) {
     for (const auto &[button, mode] : modes)
       if (mode == Mode)
         button->setChecked(true);

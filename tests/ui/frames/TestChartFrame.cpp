@@ -202,7 +202,8 @@ TEST(ChartFrame, TwoSeriesOverADayHaveTheirOwnColoursAndWholeHourLabels) {
     QStringList expected = labels;
     expected.sort();
     EXPECT_EQ(drawn, expected);
-    if (width == 1400)
+    if (width == 1400) {
       EXPECT_EQ(stride, 1) << "every hour fits a wide chart";
+    }
   }
 }
