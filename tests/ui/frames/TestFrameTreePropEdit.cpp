@@ -161,7 +161,7 @@ TEST_F(FrameTreePropEdit, ButtonsMethodsGroupsAndBadKeys) {
   Dots(Activate(0))->click();
   EXPECT_EQ(Recorder.Messages, QStringList{QStringLiteral("Метод не найден: NoSuchMethod")});
   EXPECT_TRUE(Main.Writes.isEmpty());
-  EditorMethods().Register(QStringLiteral("TestEditor"), [this](VGLayer *L) {
+  EditorMethods().Register(QStringLiteral("TestEditor"), [](VGLayer *L) {
     L->Sem()->Put(2, L->CurrentID, QStringLiteral("99"), 0);
     return true;
   });
