@@ -28,8 +28,21 @@ int TMemTable::AddColRecorded(const QString &Params) {
 QString TMemTable::NamedDefinition(const QString &Params) const {
   if (!Params.isEmpty())
     return Params;
-  int n = 0;
-  while (FindColumn(QString::number(n)) > 0)
+  // The numbers the columns are named by, in one pass: a lookup per
+  // candidate made a header of many unnamed columns cubic (a thousand
+  // empty names took seconds). Only the plain decimal form is a name
+  // such a lookup would find; among n columns one of 0..n is free.
+  std::vector<char> taken(FColumns.size() + 1, 0);
+  for (const std::unique_ptr<TColumn> &c : FColumns) {
+    const qsizetype eq = c->Line.indexOf(QLatin1Char('='));
+    const QStringView name = QStringView(c->Line).left(eq >= 0 ? eq : c->Line.size());
+    bool ok = false;
+    const qulonglong v = name.toULongLong(&ok);
+    if (ok && v < taken.size() && name == QString::number(v))
+      taken[size_t(v)] = 1;
+  }
+  size_t n = 0;
+  while (taken[n])
     ++n;
   return QString::number(n);
 }

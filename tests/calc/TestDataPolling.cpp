@@ -190,7 +190,9 @@ TEST_F(TPoll, RepeatedSetUpsAgainstASilentServerLeaveOneConnect) {
   ASSERT_EQ(Init(), QString());
   // The pollings let go while they waited for the connect end at once.
   EXPECT_TRUE(WaitFor([] { return RunningLooseThreads() == 1; })) << RunningLooseThreads();
-  EXPECT_LE(ProcessThreads() - before, 2);
+  // A thread that has let go is gone from the system a moment later (longer
+  // on a loaded machine); fifty kept threads would never get there.
+  EXPECT_TRUE(WaitFor([&] { return ProcessThreads() - before <= 2; })) << ProcessThreads() - before;
   EXPECT_TRUE(DM->Polling());
 }
 

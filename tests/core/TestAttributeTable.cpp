@@ -53,12 +53,16 @@ TEST_F(TableTest, ColumnDefinitionsGiveNamesCaptionsAndSettings) {
 
 TEST_F(TableTest, EmptyDefinitionTakesTheFirstFreeNumber) {
   TMemTable t;
-  t.AddCol(QStringLiteral("0"));
-  t.AddCol(QStringLiteral("2"));
-  EXPECT_EQ(t.AddCol(QString()), 3);
-  EXPECT_EQ(t.ColName(3), QStringLiteral("1"));
-  EXPECT_EQ(t.AddCol(QString()), 4);
-  EXPECT_EQ(t.ColName(4), QStringLiteral("3"));
+  // Definitions added in turn and the name each column gets; only the
+  // plain decimal form of a name takes a number ("05" and "+4" do not).
+  const std::pair<const char *, const char *> steps[] = {
+      {"0", "0"}, {"2", "2"}, {"", "1"}, {"", "3"}, {"05", "05"}, {"+4", "+4"}, {"", "4"}, {"", "5"}};
+  int col = 0;
+  for (const auto &[definition, name] : steps) {
+    SCOPED_TRACE(definition);
+    EXPECT_EQ(t.AddCol(QString::fromUtf8(definition)), ++col);
+    EXPECT_EQ(t.ColName(col), QString::fromUtf8(name));
+  }
 }
 
 TEST_F(TableTest, ColumnLookupNamesAndCaptions) {
