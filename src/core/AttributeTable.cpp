@@ -78,12 +78,9 @@ QString TMemTable::LineCaption(const QString &Line) {
 int TMemTable::FindColumn(const QString &Name) const {
   // Compared in place: lookups by name run for every cell that callers
   // address by name, and a copy of each column's name would dominate them.
-  for (size_t i = 0; i < FColumns.size(); ++i) {
-    const QString &line = FColumns[i]->Line;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (QStringView(line).left(eq >= 0 ? eq : line.size()).compare(Name, Qt::CaseInsensitive) == 0)
+  for (size_t i = 0; i < FColumns.size(); ++i)
+    if (NamePartView(FColumns[i]->Line).compare(Name, Qt::CaseInsensitive) == 0)
       return int(i) + 1;
-  }
   return 0;
 }
 

@@ -34,8 +34,7 @@ QString TMemTable::NamedDefinition(const QString &Params) const {
   // such a lookup would find; among n columns one of 0..n is free.
   std::vector<char> taken(FColumns.size() + 1, 0);
   for (const std::unique_ptr<TColumn> &c : FColumns) {
-    const qsizetype eq = c->Line.indexOf(QLatin1Char('='));
-    const QStringView name = QStringView(c->Line).left(eq >= 0 ? eq : c->Line.size());
+    const QStringView name = NamePartView(c->Line);
     bool ok = false;
     const qulonglong v = name.toULongLong(&ok);
     if (ok && v < taken.size() && name == QString::number(v))

@@ -13,6 +13,11 @@ QString NamePart(const QString &S) {
   return p >= 0 ? S.left(p) : S;
 }
 
+QStringView NamePartView(const QString &S) {
+  const qsizetype p = S.indexOf(QLatin1Char('='));
+  return QStringView(S).left(p >= 0 ? p : S.size());
+}
+
 TStringList::TStringList(const TStringList &Other)
     : TObject(Other), FItems(Other.FItems), FSorted(Other.FSorted), FCaseSensitive(Other.FCaseSensitive),
       FDuplicates(Other.FDuplicates), FNameValueSeparator(Other.FNameValueSeparator) {}

@@ -19,6 +19,8 @@ class QIODevice;
 
 // Text before the first "=" of a name=value line, or the whole text.
 QString NamePart(const QString &S);
+// The same part seen in place, without a copy (for lookups run per cell).
+QStringView NamePartView(const QString &S);
 
 class TStringList : public TObject {
 public:
