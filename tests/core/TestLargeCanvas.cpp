@@ -115,7 +115,7 @@ TEST(LgCanvas, StripLayout) {
 
   for (auto [w, h, format] : {std::tuple{10, 10, QImage::Format_Indexed8}, std::tuple{10, 10, QImage::Format_RGB16},
                               std::tuple{0, 10, QImage::Format_ARGB32}, std::tuple{10, 0, QImage::Format_BGR888}}) {
-    EXPECT_EQ(FailureOf([&] { TLgCanvas bad(w, h, format); }), QStringLiteral("Unsupported params"))
+    EXPECT_EQ(FailureOf([w = w, h = h, format = format] { TLgCanvas bad(w, h, format); }), QStringLiteral("Unsupported params"))
         << w << "x" << h << " format " << int(format);
   }
   QImage indexed(4, 4, QImage::Format_Indexed8);

@@ -187,7 +187,7 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
       {Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[PUMPS]", "P1 J1 J2 PX"}), QStringLiteral("Не найдена кривая (PX)")}};
   TLoadWarnings w;
   for (const auto &[text, part] : cases) {
-    const QString failure = FailureOf([&] { Import(m, text, w); });
+    const QString failure = FailureOf([&, &text = text] { Import(m, text, w); });
     EXPECT_TRUE(failure.contains(part)) << failure.toStdString() << " / " << part.toStdString();
   }
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Импорт модели водоотведения"));

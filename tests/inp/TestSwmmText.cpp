@@ -59,7 +59,7 @@ TEST(SwmmText, ReadingForms) {
     EXPECT_EQ(Swmm::ReadMoment(QString::fromLatin1(date), QString::fromLatin1(time)), QString::fromLatin1(want)) << date;
   for (const auto &[date, time] : {std::pair{"24.05.2025", ""}, std::pair{"2/30/2025", ""}, std::pair{"5/24/2025", "25:00"},
                                    std::pair{"5/24/2025", "13:00 PM"}})
-    EXPECT_TRUE(FailureOf([&] { Swmm::ReadMoment(QString::fromLatin1(date), QString::fromLatin1(time)); })
+    EXPECT_TRUE(FailureOf([date = date, time = time] { Swmm::ReadMoment(QString::fromLatin1(date), QString::fromLatin1(time)); })
                     .startsWith(QStringLiteral("Неверная дата")))
         << date << " " << time;
   const std::pair<const char *, const char *> mm[] = {{"0.3", "300"}, {"0,25", "250"}, {"0.0005", "0"}, {"0.0015", "2"}, {"x", "0"}};
