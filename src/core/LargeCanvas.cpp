@@ -165,9 +165,12 @@ bool TLgCanvas::StencilLine(const QPoint &A, const QPoint &B) {
   JudgePen();
   if (!FStencilPen || FForeignPaint)
     return false;
+  // Ends off the image may be anywhere an int reaches: their difference is
+  // taken only once both are on it.
+  if (A.x() < 0 || A.x() >= W || A.y() < 0 || A.y() >= H || B.x() < 0 || B.x() >= W || B.y() < 0 || B.y() >= H)
+    return false;
   const int dx = B.x() - A.x(), dy = B.y() - A.y();
-  if (A.x() < 0 || A.x() >= W || A.y() < 0 || A.y() >= H || B.x() < 0 || B.x() >= W || B.y() < 0 || B.y() >= H ||
-      std::abs(dx) > TLineStencils::Reach || std::abs(dy) > TLineStencils::Reach)
+  if (std::abs(dx) > TLineStencils::Reach || std::abs(dy) > TLineStencils::Reach)
     return false;
   quint32 *bits = OneStrip32();
   if (!bits)
