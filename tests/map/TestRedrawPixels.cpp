@@ -123,8 +123,12 @@ void BuildScene(TAlphaRender &M) {
   junctions->Gradient.Add(0, TBGR24::Create(0x000000));
   junctions->Gradient.Add(100, TBGR24::Create(0xFF8000));
   std::vector<qint64> junctionIDs;
-  for (int i = 0; i < 800; ++i)
-    junctionIDs.push_back(AddPoint(junctions, r.Next(-250, 250), r.Next(-170, 170)));
+  // The draws are sequenced (the order of a call's arguments is the
+  // compiler's): y before x, the order the control pictures were made in.
+  for (int i = 0; i < 800; ++i) {
+    const double y = r.Next(-170, 170), x = r.Next(-250, 250);
+    junctionIDs.push_back(AddPoint(junctions, x, y));
+  }
   for (size_t i = 0; i < junctionIDs.size(); ++i) {
     if (i % 3 != 0)
       put(junctions, "Value", junctionIDs[i], QString::number(r.Next(0, 100)));
@@ -137,8 +141,10 @@ void BuildScene(TAlphaRender &M) {
   tanks->PenColor = 0x0060C0;
   tanks->BrushColor = 0x80FFFF;
   tanks->PenWidth = QStringLiteral("-7");
-  for (int i = 0; i < 30; ++i)
-    AddPoint(tanks, r.Next(-250, 250), r.Next(-170, 170));
+  for (int i = 0; i < 30; ++i) {
+    const double y = r.Next(-170, 170), x = r.Next(-250, 250);
+    AddPoint(tanks, x, y);
+  }
 }
 
 // Pixel by pixel; the first differing pixels are named.
