@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the test programs of the windows and of the calculations in
-# build-fuzz/ (clang, address and undefined-behaviour sanitizers) and runs
-# their tests there: a use of freed memory, an overflow or undefined
-# arithmetic in a window's road (an import, a run, a chart, the polling
-# thread's end) fails its test. Extra arguments go to ctest (e.g. -R <regex>).
+# Builds the test programs in build-fuzz/ (clang, address and
+# undefined-behaviour sanitizers) and runs their tests there: a use of freed
+# memory, an overflow or undefined arithmetic anywhere a test goes (a file
+# read, a drawing, an import, a run, a chart, the polling thread's end) fails
+# its test. Extra arguments go to ctest (e.g. -R <regex>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-programs=(ui_tests ui_frames_tests calc_tests)
+# Every program with its tests listed one by one (the polling program against
+# a database server of its own runs under the ordinary build only).
+programs=(core_tests engine_common_tests geo_tests map_tests inp_tests calc_tests tools_tests app_tests start_tests
+  ui_tests ui_frames_tests water_engine_tests water_engine_allocation_tests sewage_engine_tests)
 ./scripts/clang-build.sh "${programs[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Leaks are left out: the C++ runtime linked into the engine library keeps
