@@ -366,12 +366,10 @@ TEST(WaterEngineApi, MemoryIsReusedAndGivenBackOnUnload) {
     // The same model again and again takes the memory its first run took
     // (about 4 MB), not that much more each time.
     RunOnce(lib, text);
+    [[maybe_unused]] const long residentAfterFirst = StatusKiB("VmRSS");
+    for (int again = 0; again < 5; again++) RunOnce(lib, text);
 #if !defined(RV_FREED_MEMORY_HELD)
-    const long residentAfterFirst = StatusKiB("VmRSS");
-    for (int again = 0; again < 5; again++) RunOnce(lib, text);
     EXPECT_LT(StatusKiB("VmRSS") - residentAfterFirst, 4096L) << "copy " << copy;
-#else
-    for (int again = 0; again < 5; again++) RunOnce(lib, text);
 #endif
   }
   // Each unloaded copy leaves nothing mapped behind (the engine reserves
