@@ -9,6 +9,6 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$here/../build" --output-on-failure --parallel "$(nproc)" --timeout 600
 # The fuzz harnesses, built with clang, each over its corpus once.
 "$here/fuzz.sh"
-# The window and calculation tests again in that clang build, under the
+# Every test program again in that clang build, under the
 # address and undefined-behaviour sanitizers.
 "$here/sanitized-tests.sh"
