@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const int mode = Data[0] % 3;
   if (mode < 2) {
     try {
-      const QImage image =
-          DecodeJpegToDIB(Data + 1, Size - 1, mode == 0);
+      const QImage image = DecodeJpegToDIB(Data + 1, Size - 1, mode == 0);
       FuzzKit::Check(image.format() == QImage::Format_BGR888, "a decoded picture in another format");
     } catch (const ERvError &) {
     }
