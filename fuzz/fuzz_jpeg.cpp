@@ -13,30 +13,19 @@
 
 #include <QImage>
 
-#include <cstring>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// The picture, or nothing when the stream is refused.
-std::optional<QImage> Decode(const QByteArray &Body, const std::vector<int> *Starts) {
+// The picture, or nothing when the stream is refused; Starts places bands.
+std::optional<QImage> Decode(const QByteArray &Body, bool Quality, const std::vector<int> *Starts) {
   try {
     return Starts ? DecodeJpegInBands(Body.constData(), std::size_t(Body.size()), *Starts)
-                  : DecodeJpegToDIB(Body.constData(), std::size_t(Body.size()), false);
+                  : DecodeJpegToDIB(Body.constData(), std::size_t(Body.size()), Quality);
   } catch (const ERvError &) {
     return std::nullopt;
   }
-}
-
-bool SameBytes(const QImage &A, const QImage &B) {
-  if (A.size() != B.size() || A.format() != B.format())
-    return false;
-  const qsizetype row = qsizetype(A.width()) * 3;
-  for (int y = 0; y < A.height(); ++y)
-    if (std::memcmp(A.constScanLine(y), B.constScanLine(y), std::size_t(row)) != 0)
-      return false;
-  return true;
 }
 
 } // namespace
@@ -47,11 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     return 0;
   const int mode = Data[0] % 3;
   if (mode < 2) {
-    try {
-      const QImage image = DecodeJpegToDIB(Data + 1, Size - 1, mode == 0);
-      FuzzKit::Check(image.format() == QImage::Format_BGR888, "a decoded picture in another format");
-    } catch (const ERvError &) {
-    }
+    if (const std::optional<QImage> image = Decode(FuzzKit::Bytes(Data + 1, Size - 1), mode == 0, nullptr))
+      FuzzKit::Check(image->format() == QImage::Format_BGR888, "a decoded picture in another format");
     return 0;
   }
   if (Size < 2)
@@ -63,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   for (std::size_t i = 0; i < count; ++i)
     starts.push_back(Data[2 + 2 * i] << 8 | Data[3 + 2 * i]);
   const QByteArray body = FuzzKit::Bytes(Data + 2 + 2 * count, Size - 2 - 2 * count);
-  const std::optional<QImage> single = Decode(body, nullptr);
-  const std::optional<QImage> banded = Decode(body, &starts);
+  const std::optional<QImage> single = Decode(body, false, nullptr);
+  const std::optional<QImage> banded = Decode(body, false, &starts);
   FuzzKit::Check(single.has_value() == banded.has_value(), "bands refuse what one decompressor takes, or back");
   if (single)
-    FuzzKit::Check(SameBytes(*single, *banded), "bands give other bytes than one decompressor");
+    FuzzKit::Check(*single == *banded, "bands give other bytes than one decompressor");
   return 0;
 }
