@@ -339,6 +339,12 @@ void TCalcControl::StartWaterCalc() {
     if (View.QualityDown && View.QualityDown()) {
       run->QualID = Option(QStringLiteral("QType"));
       QualityItems(*Render(), run->QualID, run->QualList);
+      // The run ends as finished either way: the reason must not go unsaid.
+      if (const QString note = QualityNote(run->QualID, run->QualList); !note.isEmpty()) {
+        FCtx.EngineLog->Add(note);
+        if (View.LogMessage)
+          View.LogMessage(note);
+      }
     }
     FCtx.ReportStep = e.Rstep();
     FRes.WriteWaterResultsHeader(*writer, e);
@@ -523,6 +529,20 @@ std::vector<std::pair<int, VGLayer *>> TCalcControl::LayerSlots(TAlphaRender &Re
   for (const auto &[slot, name] : Kind == TCalcKind::Sewage ? sewage : water)
     bound.emplace_back(slot, Render.GetLayer(Model(name)));
   return bound;
+}
+
+QString TCalcControl::QualityNote(const QString &QType, const TIntList &Items) {
+  bool typed = false;
+  QType.trimmed().toInt(&typed);
+  if (!typed)
+    return QStringLiteral("Расчет качества не выполнен: в параметрах расчета не выбран тип качества");
+  if (QType != QLatin1String("3"))
+    return {};
+  for (int i = 0; i < Items.Count(); ++i)
+    if (Items.GetKey(i) >= 0)
+      return {};
+  return QStringLiteral("Расчет качества не выполнен: для отслеживания не задан ни один источник "
+                        "(номер источника — целое число в поле «Начальное качество» узла)");
 }
 
 void TCalcControl::QualityItems(TAlphaRender &Render, const QString &QType, TIntList &Items) {

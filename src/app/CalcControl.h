@@ -135,6 +135,10 @@ public:
   // quality (key: that text as a whole number, -1 when it is none; tag: the
   // junction's row position), for any other type one item (0, 0).
   static void QualityItems(TAlphaRender &Render, const QString &QType, TIntList &Items);
+  // Why a run asked for quality (QType, its items) will calculate none: no
+  // type chosen, or a trace without one junction numbered as its source;
+  // empty when it will.
+  static QString QualityNote(const QString &QType, const TIntList &Items);
 
   // A whole number of the first row of Model:Option; Default when it is
   // missing, empty or not a whole number.

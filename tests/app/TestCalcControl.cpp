@@ -289,6 +289,29 @@ TEST(CalcRoadQuality, TraceItemsAreTheJunctionsWithAnInitialQualityTaggedWithThe
   EXPECT_EQ(std::pair(items.GetKey(0), items.GetTag(0)), std::pair(qint64(0), qint64(0)));
 }
 
+TEST(CalcRoadQuality, ARunThatWillCalculateNoQualitySaysWhy) {
+  TIntList none, unnumbered, numbered, chemical;
+  unnumbered.Add(-1, 4);
+  numbered.Add(-1, 4);
+  numbered.Add(2, 7);
+  chemical.Add(0, 0);
+  const struct {
+    const char *QType;
+    const TIntList *Items;
+    const char *Says; // a word of the note, or nullptr for none
+  } cases[] = {{"", &chemical, "тип качества"},       {"x", &chemical, "тип качества"},
+               {"3", &none, "источник"},               {"3", &unnumbered, "источник"},
+               {"3", &numbered, nullptr},              {"1", &chemical, nullptr},
+               {"2", &chemical, nullptr}};
+  for (const auto &c : cases) {
+    const QString note = TCalcControl::QualityNote(QString::fromUtf8(c.QType), *c.Items);
+    if (c.Says)
+      EXPECT_TRUE(note.contains(QString::fromUtf8(c.Says))) << c.QType << ": " << note.toStdString();
+    else
+      EXPECT_TRUE(note.isEmpty()) << c.QType << ": " << note.toStdString();
+  }
+}
+
 TEST_F(CalcRoad, SewageRunsOnTheScriptedEngineWithNothingBoundToSlotThree) {
   InpTest::NewSewageModel(M);
   ASSERT_EQ(M.ModelType, QStringLiteral("Sewage"));
