@@ -204,7 +204,9 @@ TEST(PollEnd, TheProgramEndsWhileAStatementRunsAndAConnectWaits) {
   QProcess probe;
   QElapsedTimer t;
   t.start();
-  probe.start(QStringLiteral(RIVELO_POLL_END_PROBE), QStringList());
+  QTemporaryDir dir; // the probe's quick end would leave its own behind
+  ASSERT_TRUE(dir.isValid());
+  probe.start(QStringLiteral(RIVELO_POLL_END_PROBE), {dir.path()});
   ASSERT_TRUE(probe.waitForFinished(60000));
   const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
   const QString err = QString::fromLocal8Bit(probe.readAllStandardError());

@@ -4,7 +4,8 @@
 // their work under way and the program ends through EndProcess, as the
 // program does. It prints the number of polling threads left running, or
 // "skip" when the PostgreSQL driver is missing; exit code 1 on a failed
-// set-up.
+// set-up. It works in the folder its caller names (the caller removes it:
+// the quick end skips every destructor, a temporary folder's included).
 
 #include "../DeviceTestKit.h"
 
@@ -15,7 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QThread>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ using namespace CalcTest;
 
 namespace {
 
-std::unique_ptr<TDataManager> Polling(const QTemporaryDir &Dir, TMemTable &Table, const QString &Stem) {
+std::unique_ptr<TDataManager> Polling(const QDir &Dir, TMemTable &Table, const QString &Stem) {
   auto dm = std::make_unique<TDataManager>();
   dm->ProjectDir = Dir.path();
   dm->CommandTimeout = 60;
@@ -43,7 +44,9 @@ int main(int argc, char **argv) {
     std::printf("skip\n");
     return 0;
   }
-  QTemporaryDir dir;
+  if (argc < 2 || !QDir(QString::fromLocal8Bit(argv[1])).exists())
+    return 1;
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
     db.setDatabaseName(dir.filePath("db.sqlite"));
