@@ -85,7 +85,22 @@ QStringList ExportCalcText(TAlphaRender &Render, const TCalcTextRequest &Request
 TCalcControl::TCalcControl(TMainContext &Ctx, TResultsFiles &Results, TSettings &Settings)
     : FCtx(Ctx), FRes(Results), FSettings(Settings) {}
 
-TCalcControl::~TCalcControl() = default;
+TCalcControl::~TCalcControl() {
+  // A run frees itself after its thread has ended, on a later pass of the
+  // event loop; the window may go before that pass (closed during a run or
+  // right after one) and the run would never be freed, nor the private
+  // copy of its engine library removed. A run whose end was handled is
+  // freed here (its thread waited for); one still under way is left alone.
+  for (const QPointer<TCalcThread> &run : FRuns)
+    if (run && run.data() != FCtx.WC && run.data() != FCtx.HC && run.data() != FCtx.SC)
+      delete run.data();
+}
+
+void TCalcControl::Adopt(TCalcThread &Run) {
+  Run.SetFreeOnTerminate(true);
+  std::erase_if(FRuns, [](const QPointer<TCalcThread> &P) { return P.isNull(); });
+  FRuns.emplace_back(&Run);
+}
 
 TAlphaRender *TCalcControl::Render() const { return FRes.Render; }
 
@@ -242,7 +257,7 @@ void TCalcControl::Started(TCalcThread &Run, void (TCalcControl::*Finished)(cons
   Run.EngineLog = FCtx.EngineLog.get();
   Run.ExtUpdate = [this](int, const QString &Minutes, int Count) { CalcProgress(Minutes, Count); };
   Run.ExtFinish = [this, Finished](const QString &Text) { (this->*Finished)(Text); };
-  Run.SetFreeOnTerminate(true);
+  Adopt(Run);
   if (View.SetCaption)
     View.SetCaption(Stop);
   if (View.Running)

@@ -16,6 +16,7 @@
 
 #include "app/CalcMoments.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -140,6 +141,10 @@ public:
   // empty when it will.
   static QString QualityNote(const QString &QType, const TIntList &Items);
 
+  // A run about to start frees itself once its thread has ended, and at the
+  // latest with this control when its end was handled by then.
+  void Adopt(TCalcThread &Run);
+
   // A whole number of the first row of Model:Option; Default when it is
   // missing, empty or not a whole number.
   qint32 OptionInt(const QString &Name, qint32 Default) const;
@@ -153,6 +158,10 @@ private:
   // The water run started by the run command without measured data: its
   // text keeps the model's start clock and its engine clock starts at 0.
   bool FOwnClock = false;
+  // Every run started, for the runs whose end was handled but whose
+  // thread's ending has not yet freed them when this goes (see the
+  // destructor).
+  std::vector<QPointer<TCalcThread>> FRuns;
 
   TAlphaRender *Render() const;
   QString Option(const QString &Name) const;

@@ -161,7 +161,7 @@ void TPeriodicRecalc::RecalcTimerTimer() {
   run->FileStream = std::move(writer);
   run->ExtUpdate = [this](int, const QString &Minutes, int Count) { RecalcProgress(Minutes, Count); };
   run->ExtFinish = [this](const QString &Text) { RecalcFinished(Text); };
-  run->SetFreeOnTerminate(true);
+  FCalc.Adopt(*run);
   FCtx.WC = run.release();
   FRun = FCtx.WC;
   if (FCalc.View.SetCaption)

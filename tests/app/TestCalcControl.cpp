@@ -122,6 +122,29 @@ TEST_F(CalcRoad, ASecondClickStopsTheRunAndStartsNothing) {
   EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"));
 }
 
+// A run frees itself on a later pass of the event loop; a window closed
+// before that pass must not leave it (and its engine's private library
+// copy) behind.
+TEST_F(CalcRoad, ARunEndedButNotYetFreedGoesWithItsControl) {
+  ImportNet("Net2");
+  QPointer<TCalcThread> run;
+  {
+    TCalcControl k(C, R, *ProgramSettings);
+    k.RunOfflineActionExecute();
+    ASSERT_TRUE(k.Running());
+    run = C.WC;
+    run->SetFreeOnTerminate(false); // the pass that would free it never comes
+    QElapsedTimer t;
+    t.start();
+    while (k.Running() && t.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(k.Running());
+    ASSERT_FALSE(run.isNull());
+    run->wait();
+  }
+  EXPECT_TRUE(run.isNull());
+}
+
 TEST_F(CalcRoad, AnUnnamedModelIsSavedFirstAndCancellingStartsNothing) {
   ImportNet("Net1");
   C.LastFileName.clear();
