@@ -44,9 +44,11 @@ int main(int argc, char **argv) {
     std::printf("skip\n");
     return 0;
   }
-  if (argc < 2 || !QDir(QString::fromLocal8Bit(argv[1])).exists())
+  if (argc < 2)
     return 1;
   const QDir dir(QString::fromLocal8Bit(argv[1]));
+  if (!dir.exists())
+    return 1;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
     db.setDatabaseName(dir.filePath("db.sqlite"));
