@@ -279,12 +279,6 @@ void TEngine::TankLevels(long tstep) {
     // alone: the rounding left at zero-flow dead ends would otherwise move
     // a full or empty tank off its limit.
     if (std::fabs(NodeDemand[n]) <= wconst::QZero) continue;
-    // A full or empty tank keeps its limit while its net flow is within the
-    // flow tolerance: the links its status checks left open for carrying no
-    // more than that carry no flow.
-    if (std::fabs(NodeDemand[n]) <= Net.Opt.Qtol &&
-        ((NodeHead[n] >= tank.Hmax && !tank.CanOverflow) || NodeHead[n] <= tank.Hmin))
-      continue;
     TankVolume[i] += NodeDemand[n] * tstep;
     // Full or empty within the next second. A tank that may overflow stays
     // full too: what it cannot hold spills.

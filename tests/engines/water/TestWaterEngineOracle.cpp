@@ -207,7 +207,7 @@ const TCase Cases[] = {
   {"fixture", "ClosedPumpPrv"}, {"fixture", "ClosedBetweenPumps"},
   {"fixture", "OverflowTank"}, {"fixture", "FullTankDeadEnd"}, {"fixture", "FullTankDrain", true},
   {"fixture", "TinyTankDeadEnd", true}, {"fixture", "CTOWN-NoControls"}, {"fixture", "PumpsAgainstHead"},
-  {"fixture", "CutOffDemand", false, true}};
+  {"fixture", "CutOffDemand", false, true}, {"fixture", "PumpFullTankRule"}};
 
 INSTANTIATE_TEST_SUITE_P(Networks, TOracle, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TCase> &info) {
