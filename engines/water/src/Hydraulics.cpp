@@ -280,10 +280,13 @@ void TEngine::TankLevels(long tstep) {
     // a full or empty tank off its limit.
     if (std::fabs(NodeDemand[n]) <= wconst::QZero) continue;
     TankVolume[i] += NodeDemand[n] * tstep;
-    // Full or empty within the next second. A tank that may overflow stays
-    // full too: what it cannot hold spills.
+    // Full or empty within the next second of its net flow, either way. A
+    // draining tank left less than a second above empty would otherwise
+    // stay open: its time to empty rounds to no time, no step stops there,
+    // and it would go on giving water it has not got for a whole step. A
+    // tank that may overflow stays full too: what it cannot hold spills.
     if (TankVolume[i] + NodeDemand[n] >= tank.Vmax) TankVolume[i] = tank.Vmax;
-    else if (TankVolume[i] - NodeDemand[n] <= tank.Vmin) TankVolume[i] = tank.Vmin;
+    else if (TankVolume[i] - std::fabs(NodeDemand[n]) <= tank.Vmin) TankVolume[i] = tank.Vmin;
     NodeHead[n] = TankGradeAt(i, TankVolume[i]);
   }
 }

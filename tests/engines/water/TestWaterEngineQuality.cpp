@@ -46,7 +46,9 @@ struct TQualCase {
   // reference moves water through them at the flow the rounding of its
   // solution leaves there (a few 1e-4 GPM), so their mean content holds a
   // sliver of the water behind them, while here their water stands. Their
-  // end nodes are compared all the same.
+  // end nodes are compared all the same, unless named too (N:id): where that
+  // rounding happens to be large enough, the reference stirs the water
+  // behind into the dead end's junction.
   const char *StandingLinks = "";
 };
 
@@ -100,7 +102,7 @@ TEST_P(TQualOracle, MatchesReferenceEngine) {
 
   std::set<std::string> standing;
   std::istringstream standingIds(c.StandingLinks);
-  for (std::string link; standingIds >> link;) standing.insert("L:" + link);
+  for (std::string id; standingIds >> id;) standing.insert(id.find(':') == std::string::npos ? "L:" + id : id);
 
   // What the file's quality is, when the engine is not told otherwise.
   int code = c.QualCode;
@@ -183,7 +185,7 @@ const TQualCase QualCases[] = {
   // Pumps that rules stop and start at the end of a step: the step's water
   // moves with the state solved at its start.
   {"BWSN_Network_1-age", "small/BWSN_Network_1.inp", 2, nullptr, false, true},
-  {"ZeroOrderDeadEnd", "fixture", -1, nullptr},
+  {"ZeroOrderDeadEnd", "fixture", -1, nullptr, false, false, "P72 N:J60"},
   // A dead end whose pipe carries only the solution's rounding: its water
   // stands all day, whatever the quality.
   {"StagnantDeadEnd-trace", "fixture/StagnantDeadEnd.inp", -1, nullptr, false, false, "P2 P3"},

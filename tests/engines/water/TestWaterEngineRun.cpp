@@ -208,6 +208,48 @@ TEST(WaterEngineRun, FullTankLevelAsTheReferenceWorksItOut) {
   lib.ENcloseH();
 }
 
+// A tank draining at a steady 1 cfs into J1 holds 5000.36 ft3 above its
+// bottom (25.232 ft across, 10 ft): it is empty at 5000.36 s, a step that
+// rounds to 5000 s and leaves a third of a second's water in it. That tank is
+// empty: its pipe closes and the reservoir behind the check valve feeds J1.
+// (Left open it would go on giving 1 cfs it has not got until 7200 s.)
+TEST(WaterEngineRun, TankLeftLessThanASecondAboveEmptyIsEmpty) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  const std::string text =
+      "[JUNCTIONS]\n J1 0 1\n[RESERVOIRS]\n R1 50\n[TANKS]\n T1 100 10 0 20 25.232 0\n"
+      "[PIPES]\n P1 T1 J1 1000 12 100\n P2 R1 J1 1000 12 100 0 CV\n"
+      "[TIMES]\n Duration 3:00\n Hydraulic Timestep 1:00\n[OPTIONS]\n Units CFS\n[END]\n";
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int tank = 0, fromTank = 0, fromReservoir = 0;
+  ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("P1", &fromTank), 0);
+  ASSERT_EQ(lib.ENgetlinkindex("P2", &fromReservoir), 0);
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> head(3), flow(2);
+  std::vector<int> times;
+  int tstep = 0;
+  do {
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    times.push_back(t);
+    lib.ENhead(head.data(), 3, nullptr);
+    lib.ENflow(flow.data(), 2, nullptr);
+    if (t < 5000) {
+      EXPECT_NEAR(flow[fromTank - 1], 1.0, 1e-5) << "at " << t;
+      EXPECT_GT(head[tank - 1], 100.0) << "at " << t;
+    } else {
+      EXPECT_EQ(head[tank - 1], 100.0) << "at " << t;
+      EXPECT_EQ(flow[fromTank - 1], 0.0) << "at " << t;
+      EXPECT_NEAR(flow[fromReservoir - 1], 1.0, 1e-5) << "at " << t;
+    }
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+  EXPECT_EQ(times, (std::vector<int>{0, 3600, 5000, 7200, 10800}));
+  lib.ENcloseH();
+}
+
 }  // namespace
 
 // Junctions cut off from every reservoir by closed links are counted in the
