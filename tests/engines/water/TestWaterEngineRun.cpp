@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -164,6 +165,24 @@ TEST(WaterEngineRun, TankWithoutNetFlowKeepsItsLevel) {
   lib.ENcloseH();
 }
 
+// The hydraulics of an opened network from the start, step by step: check
+// gets each time with its heads and flows; times takes the times.
+void EachStep(TEngineLib &lib, int nodes, int links, std::vector<int> &times,
+              const std::function<void(int, const std::vector<double> &, const std::vector<double> &)> &check) {
+  ASSERT_EQ(lib.ENinitH(0), 0);
+  std::vector<double> head(static_cast<std::size_t>(nodes)), flow(static_cast<std::size_t>(links));
+  int tstep = 0;
+  do {
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100);
+    times.push_back(t);
+    lib.ENhead(head.data(), nodes, nullptr);
+    lib.ENflow(flow.data(), links, nullptr);
+    check(t, head, flow);
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+  } while (tstep > 0);
+}
+
 // A tank whose top level (65 ft + 5.9 ft above a bottom at 3.3 ft) its full
 // volume gives back a last bit short of. The reference engine then never
 // counts it as full: the pipe that fills it stays open and carries on what
@@ -184,24 +203,16 @@ TEST(WaterEngineRun, FullTankLevelAsTheReferenceWorksItOut) {
   ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
   ASSERT_EQ(lib.ENgetnodeindex("J1", &junction), 0);
   ASSERT_EQ(lib.ENgetlinkindex("P2", &fill), 0);
-  ASSERT_EQ(lib.ENinitH(0), 0);
-  std::vector<double> head(3), flow(2);
+  int full = 0;
   std::vector<int> times;
-  int full = 0, tstep = 0;
-  do {
-    int t = 0;
-    ASSERT_LE(lib.ENrunH(&t), 100);
-    times.push_back(t);
-    lib.ENhead(head.data(), 3, nullptr);
-    lib.ENflow(flow.data(), 2, nullptr);
+  EachStep(lib, 3, 2, times, [&](int t, const std::vector<double> &head, const std::vector<double> &flow) {
     if (head[tank - 1] >= 70.9 - 1e-9) {
       full++;
       EXPECT_LT(head[tank - 1], 70.9) << "at " << t;
       EXPECT_NEAR(flow[fill - 1], 1020.469, 1e-3) << "at " << t;
       EXPECT_NEAR(head[junction - 1], 86.3147, 1e-4) << "at " << t;
     }
-    ASSERT_EQ(lib.ENnextH(&tstep), 0);
-  } while (tstep > 0);
+  });
   // The tank fills at 257 s; the reference's times follow.
   EXPECT_EQ(times, (std::vector<int>{0, 257, 3600, 7200, 10800, 14400, 18000, 21600}));
   EXPECT_EQ(full, 7);
@@ -226,16 +237,8 @@ TEST(WaterEngineRun, TankLeftLessThanASecondAboveEmptyIsEmpty) {
   ASSERT_EQ(lib.ENgetnodeindex("T1", &tank), 0);
   ASSERT_EQ(lib.ENgetlinkindex("P1", &fromTank), 0);
   ASSERT_EQ(lib.ENgetlinkindex("P2", &fromReservoir), 0);
-  ASSERT_EQ(lib.ENinitH(0), 0);
-  std::vector<double> head(3), flow(2);
   std::vector<int> times;
-  int tstep = 0;
-  do {
-    int t = 0;
-    ASSERT_LE(lib.ENrunH(&t), 100);
-    times.push_back(t);
-    lib.ENhead(head.data(), 3, nullptr);
-    lib.ENflow(flow.data(), 2, nullptr);
+  EachStep(lib, 3, 2, times, [&](int t, const std::vector<double> &head, const std::vector<double> &flow) {
     if (t < 5000) {
       EXPECT_NEAR(flow[fromTank - 1], 1.0, 1e-5) << "at " << t;
       EXPECT_GT(head[tank - 1], 100.0) << "at " << t;
@@ -244,8 +247,7 @@ TEST(WaterEngineRun, TankLeftLessThanASecondAboveEmptyIsEmpty) {
       EXPECT_EQ(flow[fromTank - 1], 0.0) << "at " << t;
       EXPECT_NEAR(flow[fromReservoir - 1], 1.0, 1e-5) << "at " << t;
     }
-    ASSERT_EQ(lib.ENnextH(&tstep), 0);
-  } while (tstep > 0);
+  });
   EXPECT_EQ(times, (std::vector<int>{0, 3600, 5000, 7200, 10800}));
   lib.ENcloseH();
 }
