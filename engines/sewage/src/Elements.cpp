@@ -111,7 +111,9 @@ void TEngine::SetupElements() {
     // Slope over the horizontal run between the conduit's end inverts.
     const double e1 = Net.Nodes[k.Node1].Invert + k.Offset1;
     const double e2 = Net.Nodes[k.Node2].Invert + k.Offset2;
-    const double drop = std::fabs(e1 - e2);
+    // A level conduit is given the smallest drop the routing tells apart
+    // from none: with no slope at all it would have no normal flow.
+    const double drop = std::max(std::fabs(e1 - e2), MinDrop);
     double slope = drop >= k.Length ? drop / k.Length : drop / std::sqrt(k.Length * k.Length - drop * drop);
     if (e1 < e2) slope = -slope;
     // Dynamic wave routing works in the downhill direction; results are

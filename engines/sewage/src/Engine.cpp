@@ -65,7 +65,10 @@ int TEngine::Start() {
     if (k.Kind == TLinkKind::Conduit && !(k.SeepRate <= 0)) FSeepLinks.push_back(int(i));
   }
   FDwfMoment = -1;
-  if (o.Routing != TRouting::DynWave) SortLinks();
+  if (o.Routing != TRouting::DynWave) {
+    SortLinks();
+    if (const int code = CheckTreeLayout()) return code;
+  }
   const double start = o.StartDate * 86400.0 + o.StartTime;
   FStartDays = start / 86400.0;
   FDuration = o.EndDate * 86400.0 + o.EndTime - start;

@@ -86,6 +86,7 @@ private:
   int FMaxTrials = 0;
   int FIteration = 0;         // trial within the current step
   std::vector<int> FSorted;   // links from upstream to downstream (steady flow)
+  std::vector<int> FOnLoops;  // links the upstream-to-downstream order cannot place
   std::vector<int> FOutfallLinks; // links with an outfall at an end, in input order
   std::vector<int> FSeepLinks;    // conduits that may lose water through their walls, in input order
 
@@ -135,6 +136,9 @@ private:
 
   // SteadyFlow.cpp
   void SortLinks();
+  // Whether the network can be routed link after link (steady flow,
+  // kinematic wave); writes what stands in the way. Returns 0 or a code.
+  int CheckTreeLayout();
   int SteadyExecute(double dt);
 
   // KinWave.cpp

@@ -63,18 +63,35 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
       lo = 0, flo = c2;
     }
     if (flo * fhi <= 0) {
+      // The last step's outlet area to start from, the middle of the
+      // bracket when it lies outside.
+      aout = a2 < std::min(lo, hi) || a2 > std::max(lo, hi) ? 0.5 * (lo + hi) : a2;
       if (flo > fhi) std::swap(lo, hi), std::swap(flo, fhi);
-      aout = std::clamp(a2, std::min(lo, hi), std::max(lo, hi));
-      // Newton steps kept inside the bracket, bisection when they leave it.
+      // Newton steps, halving the bracket instead where a step would leave
+      // it or shrinks the last but one too little; done once a step moves
+      // the area by less than the tolerance. Where the iterate stops
+      // inside that tolerance decides how well the step keeps continuity,
+      // so the steps follow the reference engine's search to the letter.
+      auto df = [&](double a) { return beta1 * aFull * x.DSdA(a * aFull) + c1; };
+      double fa = f(aout), dfa = df(aout);
+      double dxOld = std::fabs(hi - lo), dx = dxOld;
       for (int i = 0; i < 60; i++) {
-        const double fa = f(aout);
+        if (((aout - hi) * dfa - fa) * ((aout - lo) * dfa - fa) >= 0 || std::fabs(2.0 * fa) > std::fabs(dxOld * dfa)) {
+          dxOld = dx;
+          dx = 0.5 * (hi - lo);
+          aout = lo + dx;
+          if (lo == aout) break;
+        } else {
+          dxOld = dx;
+          dx = fa / dfa;
+          const double last = aout;
+          aout -= dx;
+          if (last == aout) break;
+        }
+        if (std::fabs(dx) < AreaTol) break;
+        fa = f(aout);
+        dfa = df(aout);
         if (fa < 0) lo = aout; else hi = aout;
-        const double df = beta1 * aFull * x.DSdA(aout * aFull) + c1;
-        double next = df != 0 ? aout - fa / df : 0.5 * (lo + hi);
-        if (!(next > std::min(lo, hi) && next < std::max(lo, hi))) next = 0.5 * (lo + hi);
-        const bool done = std::fabs(next - aout) < AreaTol;
-        aout = next;
-        if (done) break;
       }
     } else if (flo < 0) {
       aout = qi > 1.0 ? ain : 1.0;

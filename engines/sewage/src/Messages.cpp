@@ -26,6 +26,10 @@ std::string ErrorText(int code) {
   case ErrTimes: return "неверный период расчёта или шаг";
   case ErrRange: return "значение вне допустимого диапазона";
   case ErrReportStep: return "шаг отчёта меньше шага расчёта";
+  case ErrAdverseSlope: return "обратный уклон у трубы";
+  case ErrMultiOutlet: return "больше одного отводящего звена у узла";
+  case ErrOutfallOutlet: return "отводящее звено у выпуска";
+  case ErrLoop: return "замкнутый контур через звено";
   case ErrNoModel: return "модель не загружена";
   case ErrNotStarted: return "расчёт не начат";
   case ErrStep: return "шаг расчёта стал нулевым";

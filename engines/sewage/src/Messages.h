@@ -28,6 +28,11 @@ enum TErrorCode : int {
   ErrTimes = 216,           // end before start, or a non-positive step
   ErrRange = 217,           // a number outside what the element can have
   ErrReportStep = 218,      // a report step shorter than the routing step
+  // Networks that only dynamic wave routing can take.
+  ErrAdverseSlope = 219,    // a conduit rising from its first node to its second
+  ErrMultiOutlet = 220,     // a node (not a storage unit) with more than one outlet link
+  ErrOutfallOutlet = 221,   // an outfall with an outlet link
+  ErrLoop = 222,            // links forming a closed loop
   ErrNoModel = 301,         // no model is open
   ErrNotStarted = 302,      // the simulation was not started
   ErrStep = 303,            // the routing step fell to zero

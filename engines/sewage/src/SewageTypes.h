@@ -9,10 +9,13 @@ namespace sewage {
 
 constexpr double FtToM = 0.3048;           // m per ft
 constexpr double Gravity = 32.2 * FtToM;   // m/s², the routing's customary 32.2 ft/s²
-// Smallest meaningful quantities: a depth (m), a flow (m³/s), an area (m²).
+// Smallest meaningful quantities: a depth (m), a flow (m³/s), an area (m²),
+// a volume (m³).
 constexpr double TinyDepth = 0.0001 * FtToM;
 constexpr double TinyFlow = 0.0001 * FtToM * FtToM * FtToM;
 constexpr double TinyArea = 0.0001 * FtToM * FtToM;
+constexpr double TinyVolume = 0.0001 * FtToM * FtToM * FtToM;
+constexpr double MinDrop = 0.001 * FtToM;  // m, least fall of a conduit between its ends
 // m³/s, the flow a conduit restarts with after its iterates change direction
 constexpr double ReversalFlow = 0.001 * FtToM * FtToM * FtToM;
 constexpr double MaxVelocity = 50.0 * FtToM;            // m/s, cap of the momentum estimate

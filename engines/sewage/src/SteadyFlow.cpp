@@ -5,6 +5,7 @@
 // depths follow from the depths at the conduit ends.
 
 #include "Engine.h"
+#include "Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,35 @@ void TEngine::SortLinks() {
   if (FSorted.size() != first.size()) FSorted = first;
   std::vector<bool> placed(links, false);
   for (const int j : FSorted) placed[std::size_t(j)] = true;
+  FOnLoops.clear();
   for (std::size_t j = 0; j < links; j++)
-    if (!placed[j]) FSorted.push_back(int(j));
+    if (!placed[j]) FSorted.push_back(int(j)), FOnLoops.push_back(int(j));
+}
+
+int TEngine::CheckTreeLayout() {
+  // Each link takes all that its upstream node passes on: a second outlet
+  // (or one leaving an outfall, whose water has already left the system)
+  // would carry the same water again, a conduit rising downstream has no
+  // normal flow, and a link on a loop never sees its inflow complete.
+  constexpr int MaxNamed = 20;
+  int code = 0, named = 0;
+  auto report = [&](int c, const std::string &name) {
+    code = code ? code : c;
+    if (named++ < MaxNamed) Write(MsgInputError(c, name, 0, {}, "такую сеть можно считать только динамической волной"));
+  };
+  std::vector<int> outlets(Net.Nodes.size(), 0);
+  for (const TLink &k : Net.Links) {
+    outlets[std::size_t(k.Node1)]++;
+    if (k.Kind == TLinkKind::Conduit && k.Slope < 0) report(ErrAdverseSlope, k.Name);
+  }
+  for (std::size_t i = 0; i < Net.Nodes.size(); i++) {
+    const TNode &n = Net.Nodes[i];
+    if (n.Kind == TNodeKind::Outfall && outlets[i] > 0) report(ErrOutfallOutlet, n.Name);
+    else if (n.Kind != TNodeKind::Storage && outlets[i] > 1) report(ErrMultiOutlet, n.Name);
+  }
+  for (const int j : FOnLoops) report(ErrLoop, Net.Links[std::size_t(j)].Name);
+  if (named > MaxNamed) Write(MsgTooManyErrors());
+  return code;
 }
 
 // Input: the step dt (s). Output: the trials used (always 1).
@@ -107,8 +135,11 @@ int TEngine::SteadyExecute(double dt) {
     } else if (k.Kind == TLinkKind::Conduit) {
       double q = qin / k.Barrels;
       q -= ConduitLossRate(k, dt);
-      if (q > k.QMax) {
-        q = k.QMax;
+      // No more than the conduit carries flowing full: the rest stays at
+      // its upstream node (the larger normal flow just below the crown
+      // cannot be held once the conduit is full).
+      if (q > k.QFull) {
+        q = k.QFull;
         k.A1 = k.XSect.AFull;
         qin = q * k.Barrels;
       } else {
@@ -122,18 +153,20 @@ int TEngine::SteadyExecute(double dt) {
     n1.Outflow += qin;
     Net.Nodes[std::size_t(k.Node2)].Inflow += qout;
   }
+  // A node other than a storage unit holds nothing while it routes: what its
+  // links do not take in this step is overflow, ponded where the node can
+  // pond (it drains back from the next step on) and lost otherwise. Either
+  // way it is the node's flooding of the step, and a flooded node stands
+  // full.
   for (TNode &n : Net.Nodes) {
     if (n.Kind == TNodeKind::Storage) continue;
-    const double net = n.Inflow - n.Outflow;
-    n.NewVolume = n.OldVolume + 0.5 * (n.OldNetInflow + net) * dt;
-    if (n.NewVolume < TinyDepth * TinyDepth * TinyDepth) n.NewVolume = 0;
+    n.NewVolume = n.OldVolume + (n.Inflow - n.Outflow) * dt;
+    if (n.NewVolume < TinyVolume) n.NewVolume = 0;
     n.Overflow = 0;
     if (n.NewVolume > n.FullVolume) {
-      if (!(Net.Options.AllowPonding && n.PondedArea > 0)) {
-        n.Overflow = (n.NewVolume - std::max(n.OldVolume, n.FullVolume)) / dt;
-        n.NewVolume = n.FullVolume;
-      }
+      n.Overflow = (n.NewVolume - std::max(n.OldVolume, n.FullVolume)) / dt;
       if (n.Overflow < TinyFlow) n.Overflow = 0;
+      if (!(Net.Options.AllowPonding && n.PondedArea > 0)) n.NewVolume = n.FullVolume;
     }
     n.NewDepth = NodeDepth(n, n.NewVolume);
   }

@@ -346,8 +346,11 @@ TEST(SewageInput, ValuesAtTheirBoundsRunWithoutHarm) {
       std::vector<TSewageReport> reports;
       const int code = RunModel(lib, reports);
       if (code) {
-        EXPECT_EQ(code, 304);
-        EXPECT_TRUE(lib.AllMessages().contains(QStringLiteral("Ошибка 304"))) << lib.AllMessages().toStdString();
+        // A junction sunk far below the outfall turns its conduit uphill,
+        // which only dynamic wave routing takes.
+        const bool uphill = code == 219 && std::string(routing) != "DYNWAVE";
+        EXPECT_TRUE(code == 304 || uphill) << code;
+        EXPECT_TRUE(lib.AllMessages().contains(QStringLiteral("Ошибка %1").arg(code))) << lib.AllMessages().toStdString();
         continue;
       }
       EXPECT_EQ(reports.size(), 24u);
@@ -355,6 +358,58 @@ TEST(SewageInput, ValuesAtTheirBoundsRunWithoutHarm) {
         for (float v : r.Nodes) ASSERT_TRUE(std::isfinite(v));
         for (float v : r.Links) ASSERT_TRUE(std::isfinite(v));
       }
+    }
+  }
+}
+
+// Steady flow and kinematic wave route link after link, each link taking
+// all that its upstream node passes on: a second outlet, or one leaving an
+// outfall, would carry the same water twice, and a conduit rising
+// downstream has no normal flow. Such a network does not start under them,
+// the message naming the element; dynamic wave takes the first two.
+TEST(SewageInput, LinkByLinkRoutingRefusesWhatOnlyDynamicWaveTakes) {
+  struct TCase {
+    const char *What;
+    std::function<std::string(std::string)> Edit;
+    int Code;
+    const char *Element;
+    bool DynamicWaveRuns;
+  };
+  const std::string third = "3 1 3 60 0.013 0 0 0 0 ;\r\n";
+  const TCase cases[] = {
+      {"second outlet", [&](std::string t) {
+         t = Replace(t, "\";old sewer\"\r\n", "\";old sewer\"\r\n" + third);
+         return Replace(t, "[XSections]\r\n", "[XSections]\r\n3 CIRCULAR 0.300 0 0 0 1\r\n");
+       }, 220, "«1»", true},
+      {"rising conduit", [](std::string t) { return Replace(t, "1 10.5 2 0 0 0", "1 9.5 2 0 0 0"); }, 219, "«1»", true},
+      {"outlet of an outfall", [](std::string t) {
+         t = Replace(t, "3 10 FREE NO\r\n", "3 10 FREE NO\r\n4 9.8 FREE NO\r\n");
+         t = Replace(t, "\";old sewer\"\r\n", "\";old sewer\"\r\n3 3 4 30 0.013 0 0 0 0 ;\r\n");
+         t = Replace(t, "[XSections]\r\n", "[XSections]\r\n3 CIRCULAR 0.300 0 0 0 1\r\n");
+         return Replace(t, "3 90 0\r\n", "3 90 0\r\n4 120 0\r\n");
+       }, 221, "«3»", false},
+  };
+  for (const TCase &c : cases) {
+    for (const char *routing : {"KINWAVE", "STEADY", "DYNWAVE"}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + routing);
+      const std::string text = c.Edit(Replace(Model(), "FLOW_ROUTING DYNWAVE", std::string("FLOW_ROUTING ") + routing));
+      TSewageLib lib;
+      ASSERT_TRUE(lib.Loaded());
+      ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+      const int code = lib.swmm_start(1);
+      if (std::string(routing) == "DYNWAVE") {
+        if (c.DynamicWaveRuns) {
+          EXPECT_EQ(code, 0) << lib.AllMessages().toStdString();
+        }
+        continue;
+      }
+      EXPECT_EQ(code, c.Code);
+      const QString all = lib.AllMessages();
+      EXPECT_TRUE(all.contains(QStringLiteral("Ошибка %1").arg(c.Code) + ": ")) << all.toStdString();
+      EXPECT_TRUE(all.contains(QString::fromUtf8(c.Element))) << all.toStdString();
+      double elapsed = 1;
+      EXPECT_NE(lib.swmm_step(&elapsed), 0);
+      EXPECT_EQ(elapsed, 0.0);
     }
   }
 }

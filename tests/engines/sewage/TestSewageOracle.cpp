@@ -342,6 +342,9 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   check(linkRef, linkPeak, LinkVars, false, LinkNames);
 }
 
+// The kinematic wave's continuity error depends on where its search for
+// each outlet area stops within the tolerance: the cases with a figure
+// check that it stops where the reference engine's does.
 // Rule 1 holds on the steady and kinematic wave files and on sewer2000_dyn,
 // and on sewer10_dyn_fixed and sewer60_dyn_loop after the first hour: in the
 // start-up one velocity of each (a shallow flow of a few millimetres) lies
@@ -350,8 +353,8 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
 const TCase Cases[] = {
   {"sewer10_dyn_fixed", TRule::ExactAfterStartUp},
   {"sewer10_steady", TRule::Exact},
-  {"sewer60_kin_pump", TRule::Exact},
-  {"sewer300_kin", TRule::Exact},
+  {"sewer60_kin_pump", TRule::Exact, "generated", 0.091},
+  {"sewer300_kin", TRule::Exact, "generated", 0.131},
   {"sewer60_dyn_loop", TRule::ExactAfterStartUp},
   {"sewer2000_dyn", TRule::Exact},
   {"sewer60_dyn_flood", TRule::Band},
@@ -362,6 +365,13 @@ const TCase Cases[] = {
   // Steady flow into a wet well and an always-on pump: the water the
   // conduits show at the end has left through the outfall already.
   {"sewer60_steady_pump", TRule::Exact, "own", 0.002},
+  // The flooding network routed link by link: what the bottleneck cannot
+  // take floods its manholes (ponded where they can pond) and leaves them
+  // standing full; steady flow passes no more than a full conduit carries.
+  {"sewer60_flood_kin", TRule::Band, "own", 0.045},
+  {"sewer60_flood_steady", TRule::Band, "own", -0.002},
+  // A level conduit under dynamic wave: it flows on the least fall there is.
+  {"sewer10_level_dyn", TRule::Exact, "own", 0.071},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
