@@ -70,7 +70,6 @@ int TEngine::Start() {
     if (const int code = CheckTreeLayout()) return code;
   }
   const double start = o.StartDate * 86400.0 + o.StartTime;
-  FStartDays = start / 86400.0;
   FDuration = o.EndDate * 86400.0 + o.EndTime - start;
   FReportStart = std::max(0.0, o.ReportStartDate * 86400.0 + o.ReportStartTime - start);
   FReportTime = o.ReportStep;  // report times count from the start
@@ -123,7 +122,7 @@ void TEngine::RouteStep(double dt) {
     n.OldLatFlow = n.NewLatFlow;
     n.NewLatFlow = 0;
   }
-  AddDryWeatherInflows(FStartDays + FNewTime / 86400.0);
+  AddDryWeatherInflows(FNewTime);
   for (TLink &k : Net.Links) {
     k.OldDepth = k.NewDepth;
     k.OldFlow = k.NewFlow;

@@ -73,7 +73,6 @@ private:
   double FReportStart = 0;    // s from the start
   double FReportTime = 0;     // s from the start: the next report
   double FOldTime = 0, FNewTime = 0; // s: the last two routing times
-  double FStartDays = 0;      // the start, days since 1899-12-30
   double FVariableStep = 0;   // s, the last variable step (0 before the first)
   long FStepCount = 0, FTrialCount = 0;
   double FContinuity = 0;     // %
@@ -110,7 +109,8 @@ private:
   double StoredVolume(bool final = false) const;
 
   // Inflows.cpp
-  void AddDryWeatherInflows(double days);
+  // The dry-weather inflows of the step starting elapsed seconds after the start.
+  void AddDryWeatherInflows(double elapsed);
   std::vector<double> FPatternFactors;  // of the current step, by pattern
   // The dry-weather flows of the nodes that have one (node, m³/s), in node
   // order, for the calendar moment FDwfMoment (-1: none yet): the factors

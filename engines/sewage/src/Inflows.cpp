@@ -16,15 +16,17 @@ struct TMoment {
   int Hour;   // 0..23
 };
 
-// days: days since 1899-12-30 (a Saturday).
-TMoment MomentOf(double days) {
-  const double whole = std::floor(days);
-  long secs = std::lround((days - whole) * 86400.0);
-  long day = long(whole);
-  if (secs >= 86400) {
-    secs -= 86400;
-    day++;
-  }
+// The calendar moment elapsed seconds after a start (startDate, days since
+// 1899-12-30, a Saturday; startTime, seconds of that day), found as the
+// reference engine finds it, so that a step starting on the turn of an hour
+// takes the same hour: a millisecond past the moment, rounded to the
+// second, and half a second before midnight still the day's last hour.
+TMoment MomentOf(double startDate, double startTime, double elapsed) {
+  const double date = std::floor(startDate) + (startTime + (elapsed * 1000.0 + 1.0) / 1000.0) / 86400.0;
+  const double whole = std::floor(date);
+  long secs = long(std::floor((date - whole) * 86400.0 + 0.5));
+  if (secs >= 86400) secs = 86399;
+  const long day = long(whole);
   TMoment m;
   m.Day = int(((day + 6) % 7 + 7) % 7);
   m.Hour = int(secs / 3600);
@@ -52,8 +54,8 @@ double Factor(const TPattern &p, const TMoment &m) {
 
 }  // namespace
 
-void TEngine::AddDryWeatherInflows(double days) {
-  const TMoment m = MomentOf(days);
+void TEngine::AddDryWeatherInflows(double elapsed) {
+  const TMoment m = MomentOf(Net.Options.StartDate, Net.Options.StartTime, elapsed);
   const long moment = (long(m.Month) * 7 + m.Day) * 24 + m.Hour;
   if (moment != FDwfMoment) {
     FDwfMoment = moment;

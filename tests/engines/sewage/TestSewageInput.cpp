@@ -362,6 +362,48 @@ TEST(SewageInput, ValuesAtTheirBoundsRunWithoutHarm) {
   }
 }
 
+// A step's dry-weather flow follows the calendar at the step's start. A
+// step starting half a second before the hour already takes the new hour's
+// factor, and one half a second before midnight still the old day's last
+// hour, as the reference engine has it (a start rounded to the second, a
+// millisecond past it). With a 2.5 s step from 0:00:02 a step starts at
+// 0:59:59.5 (23:59:59.5 from 23:00:02) and ends with the report at one hour.
+TEST(SewageInput, AStepStartingOnTheTurnOfTheHourTakesTheNextHour) {
+  // Factor h + 1 in hour h; Sunday 1, the other days 9, so that a step
+  // taken as Monday's would show it.
+  std::string patterns = "7 HOURLY";
+  for (int h = 0; h < 24; h++) {
+    patterns += ' ';
+    patterns += std::to_string(1 + h);
+  }
+  patterns += "\r\n8 DAILY 1 9 9 9 9 9 9";
+  struct TCase {
+    const char *StartTime, *EndDate, *EndTime;
+    double Factor;  // hourly times daily
+  } const cases[] = {
+      {"0:00:02", "7/28/2024", "2:00:02", 2.0},   // hour 1 of a Sunday
+      {"23:00:02", "7/29/2024", "1:00:02", 24.0},  // hour 23, still Sunday
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.StartTime);
+    std::string text = Replace(Model(), "START_TIME 0:00:00 ", std::string("START_TIME ") + c.StartTime + " ");
+    text = Replace(text, "REPORT_START_TIME 0:00:00 ", std::string("REPORT_START_TIME ") + c.StartTime + " ");
+    text = Replace(text, "END_DATE 7/28/2024 \r\nEND_TIME 6:00:00 ",
+                   std::string("END_DATE ") + c.EndDate + " \r\nEND_TIME " + c.EndTime + " ");
+    text = Replace(Replace(text, "ROUTING_STEP 0:00:05", "ROUTING_STEP 2.5"), "VARIABLE_STEP 0.75", "VARIABLE_STEP 0");
+    text = Replace(text, "7 HOURLY 0.5 0.5 0.5 0.5 0.5 0.8 1 1.2 1.3 1.3 1.2 1.1 1.1 1 1 1 1.1 1.2 1.3 1.3 1.2 1 0.8 0.6",
+                   patterns);
+    text = Replace(text, "1 FLOW 0.002 7  ", "1 FLOW 0.002 7 8 ");
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    std::vector<TSewageReport> reports;
+    ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_NEAR(reports[3].Nodes[3], 0.002 * c.Factor, 1e-7);  // lateral inflow of junction 1 at one hour
+  }
+}
+
 // Steady flow and kinematic wave route link after link, each link taking
 // all that its upstream node passes on: a second outlet, or one leaving an
 // outfall, would carry the same water twice, and a conduit rising
