@@ -767,9 +767,49 @@ double TXSect::DSdA(double a) const {
   return (SofA(hi) - SofA(lo)) / (hi - lo);
 }
 
+double TXSect::YcritByIncrements(double q, double q2g) const {
+  auto critical = [&](double y) {
+    const double a = AofY(y), w = WofY(y);
+    return w > 0 ? a * std::sqrt(Gravity * a / w) : 0.0;
+  };
+  // The step holding the estimate of the depth of a circle of the same
+  // height, which lies below the top.
+  double y0 = 1.01 * std::pow(q2g / YFull, 0.25);
+  if (y0 >= YFull) y0 = 0.97 * YFull;
+  constexpr int Steps = 25;
+  const double dy = YFull / Steps;
+  const int start = std::clamp(int(y0 / dy), 0, Steps - 1);
+  double q0 = critical(start * dy);
+  if (q0 < q) {
+    for (int i = start + 1; i <= Steps; i++) {
+      const double qi = critical(i * dy);
+      if (qi >= q) return ((q - q0) / (qi - q0) + (i - 1)) * dy;
+      q0 = qi;
+    }
+    return YFull;
+  }
+  for (int i = start - 1; i >= 0; i--) {
+    const double qi = critical(i * dy);
+    if (qi < q) return ((q - qi) / (q0 - qi) + i) * dy;
+    q0 = qi;
+  }
+  return 0;
+}
+
 double TXSect::Ycrit(double q) const {
   const double q2g = q * q / Gravity;
-  if (q2g <= 0) return 0;
+  if (!(q2g > 0) || !(YFull > 0)) return 0;
+  // The routing takes the critical depth where the reference engine takes
+  // it: for a shape not far from a circle in area (and no triangle,
+  // parabola or power shape, whose depth has a closed form), stepwise up
+  // the depth as YcritByIncrements does. Where a conduit running full
+  // spills freely at its end, its flow follows that depth to the last bit
+  // the reference engine reads from it.
+  const bool closedForm = Shape == TShape::Triangular || Shape == TShape::Parabolic || Shape == TShape::Power ||
+                          Shape == TShape::RectClosed || Shape == TShape::RectOpen;
+  const double circleRatio = AFull / (M_PI / 4.0 * YFull * YFull);
+  if (!closedForm && circleRatio >= 0.5 && circleRatio <= 2.0)
+    return std::min(YcritByIncrements(std::sqrt(q2g * Gravity), q2g), YFull);
   if (FTab) {
     // A^1.5 / W^0.5 = |q| / sqrt(g), from the section's own table.
     const TSectionTables &t = *FTab;

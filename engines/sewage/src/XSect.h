@@ -66,6 +66,11 @@ public:
   double SofAsMaxRel() const { return FSAsMaxRel; }
   // Critical depth of the flow q (m³/s).
   double Ycrit(double q) const;
+  // The critical depth of flow q (m³/s; q2g = q²/g) found over 25 equal
+  // steps of the depth, interpolated linearly within the step where the
+  // critical flow A·sqrt(g·A/W) passes q; the full depth above the last
+  // step's flow of a closed section, whose top has no width.
+  double YcritByIncrements(double q, double q2g) const;
 
 private:
   double PofY(double y) const;

@@ -166,8 +166,11 @@ TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
 }
 
 // A free outfall below a conduit of mild slope takes the critical depth of
-// the conduit's flow: there A³/W = q²/g, with the area and top width of the
-// shape at that depth.
+// the conduit's flow, where the critical flow sqrt(g·A³/W) is q, with the
+// area and top width of the shape at that depth: exactly for a rectangle
+// and for a shape far from a circle in area (the trapezoid); for shapes
+// near one (the circle, the ellipse) as the reference engine finds it,
+// linearly between the critical flows at 25 equal steps of the depth.
 TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
   constexpr double G = 32.2 * 0.3048;  // m/s², the routing's gravity
   auto circle = [](double d, double y, double &a, double &w) {
@@ -178,15 +181,22 @@ TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
   struct TCase {
     const char *Row;
     std::function<void(double y, double &a, double &w)> Geometry;
+    double Height;  // m, for the stepwise search; 0 where the depth is exact
   } cases[] = {
-    {"1 CIRCULAR 1.0 0 0 0 1", [&](double y, double &a, double &w) { circle(1.0, y, a, w); }},
+    {"1 CIRCULAR 1.0 0 0 0 1", [&](double y, double &a, double &w) { circle(1.0, y, a, w); }, 1.0},
     {"1 HORIZ_ELLIPSE 0.8 1.2 0 0 1",
      [&](double y, double &a, double &w) {
        circle(0.8, y, a, w);  // a circle stretched sideways by 1.2 / 0.8
        a *= 1.5, w *= 1.5;
-     }},
-    {"1 RECT_CLOSED 0.8 0.6 0 0 1", [](double y, double &a, double &w) { a = 0.6 * y, w = 0.6; }},
-    {"1 TRAPEZOIDAL 1 0.5 1 2 1", [](double y, double &a, double &w) { a = (0.5 + 1.5 * y) * y, w = 0.5 + 3 * y; }},
+     },
+     0.8},
+    {"1 RECT_CLOSED 0.8 0.6 0 0 1", [](double y, double &a, double &w) { a = 0.6 * y, w = 0.6; }, 0.0},
+    {"1 TRAPEZOIDAL 1 0.5 1 2 1", [](double y, double &a, double &w) { a = (0.5 + 1.5 * y) * y, w = 0.5 + 3 * y; }, 0.0},
+  };
+  auto critical = [&](const TCase &c, double y) {
+    double a = 0, w = 0;
+    c.Geometry(y, a, w);
+    return w > 0 ? std::sqrt(G * a * a * a / w) : 0.0;
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Row);
@@ -205,9 +215,22 @@ TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
     const float *outfall = &reports.back().Nodes[2 * 6];
     const double y = outfall[0], q = outfall[4];
     EXPECT_NEAR(q, 0.05, 1e-4);
-    double a = 0, w = 0;
-    c.Geometry(y, a, w);
-    EXPECT_NEAR(std::sqrt(G * a * a * a / w), q, 0.01 * q) << "depth " << y;
+    if (c.Height == 0) {
+      EXPECT_NEAR(critical(c, y), q, 0.01 * q) << "depth " << y;
+      continue;
+    }
+    const double dy = c.Height / 25;
+    double expected = c.Height;
+    for (int i = 1; i <= 25; i++) {
+      const double below = critical(c, (i - 1) * dy), above = critical(c, i * dy);
+      if (above >= q) {
+        expected = ((q - below) / (above - below) + (i - 1)) * dy;
+        break;
+      }
+    }
+    EXPECT_NEAR(y, expected, 0.001 * c.Height);
+    // Still within a few per cent of the exact relation.
+    EXPECT_NEAR(critical(c, y), q, 0.03 * q) << "depth " << y;
   }
 }
 

@@ -372,6 +372,10 @@ const TCase Cases[] = {
   {"sewer60_flood_steady", TRule::Band, "own", -0.002},
   // A level conduit under dynamic wave: it flows on the least fall there is.
   {"sewer10_level_dyn", TRule::Exact, "own", 0.071},
+  // Dynamic wave behind a bottleneck that spills freely at its end, its
+  // manholes ponding: the critical depth at that end decides how much it
+  // passes, hour after hour.
+  {"sewer28_ponded_dyn", TRule::Band, "own", 0.049},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
