@@ -342,6 +342,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     FZScale = AFull * std::sqrt(AFull / WMax);
     WCutoff = WofY(CrownCutoff * YFull);
     KeepSMaxArea();
+    KeepCriticalFlows();
     return {};
   }
   AFull = AofY(YFull);
@@ -363,6 +364,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   }
   WCutoff = WofY(CrownCutoff * YFull);
   KeepSMaxArea();
+  KeepCriticalFlows();
   return {};
 }
 
@@ -767,29 +769,34 @@ double TXSect::DSdA(double a) const {
   return (SofA(hi) - SofA(lo)) / (hi - lo);
 }
 
+void TXSect::KeepCriticalFlows() {
+  const double dy = YFull / CritSteps;
+  for (int i = 0; i <= CritSteps; i++) {
+    const double y = i * dy, a = AofY(y), w = WofY(y);
+    FCritFlow[std::size_t(i)] = w > 0 ? a * std::sqrt(Gravity * a / w) : 0.0;
+  }
+}
+
 double TXSect::YcritByIncrements(double q, double q2g) const {
-  auto critical = [&](double y) {
-    const double a = AofY(y), w = WofY(y);
-    return w > 0 ? a * std::sqrt(Gravity * a / w) : 0.0;
-  };
   // The step holding the estimate of the depth of a circle of the same
   // height, which lies below the top.
   double y0 = 1.01 * std::pow(q2g / YFull, 0.25);
   if (y0 >= YFull) y0 = 0.97 * YFull;
-  constexpr int Steps = 25;
+  constexpr int Steps = CritSteps;
   const double dy = YFull / Steps;
   const int start = std::clamp(int(y0 / dy), 0, Steps - 1);
-  double q0 = critical(start * dy);
+  auto critical = [&](int i) { return FCritFlow[std::size_t(i)]; };
+  double q0 = critical(start);
   if (q0 < q) {
     for (int i = start + 1; i <= Steps; i++) {
-      const double qi = critical(i * dy);
+      const double qi = critical(i);
       if (qi >= q) return ((q - q0) / (qi - q0) + (i - 1)) * dy;
       q0 = qi;
     }
     return YFull;
   }
   for (int i = start - 1; i >= 0; i--) {
-    const double qi = critical(i * dy);
+    const double qi = critical(i);
     if (qi < q) return ((q - qi) / (q0 - qi) + i) * dy;
     q0 = qi;
   }

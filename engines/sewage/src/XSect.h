@@ -3,6 +3,7 @@
 // radius at a depth, and the inverse look-ups the routing needs. Depths m,
 // areas m², section factors m^(8/3).
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -73,6 +74,12 @@ public:
   double YcritByIncrements(double q, double q2g) const;
 
 private:
+  // The critical flows A·sqrt(g·A/W) at the 26 step boundaries of the depth
+  // that YcritByIncrements searches (0 where the top has no width), fixed
+  // by the dimensions.
+  static constexpr int CritSteps = 25;
+  std::array<double, CritSteps + 1> FCritFlow{};
+  void KeepCriticalFlows();
   double PofY(double y) const;
   double SofY(double y) const { return AofY(y) * std::pow(RofY(y), 2.0 / 3.0); }
   bool Tabulated() const;
