@@ -108,6 +108,13 @@ void TEngine::SetupElements() {
       }
       continue;
     }
+    // A circular conduit filled at its bottom carries its flow above the
+    // fill: its ends sit that much higher above the nodes.
+    if (k.XSect.Shape == TShape::FilledCircular) {
+      const double fill = k.XSect.FilledDepth();
+      k.Offset1 += fill;
+      k.Offset2 += fill;
+    }
     // Slope over the horizontal run between the conduit's end inverts.
     const double e1 = Net.Nodes[k.Node1].Invert + k.Offset1;
     const double e2 = Net.Nodes[k.Node2].Invert + k.Offset2;

@@ -543,14 +543,17 @@ void TReader::XSection(const TWords &w) {
   double d[4] = {0, 0, 0, 0};
   for (std::size_t i = 2; i <= 5; i++)
     if (!Number(w, i, d[i - 2])) return;
-  // A standard arch is named by its size code: in the third place, or in the
-  // first when no width is given.
-  if (shape == TShape::Arch && d[1] == 0) d[2] = d[0];
+  // A standard arch or elliptical pipe is named by its size code: in the
+  // third place, or in the first when no width is given.
+  const bool sized = shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse;
+  if (sized && d[1] == 0) d[2] = d[0];
   for (int i = 0; i < 4; i++) {
-    // The FORCE_MAIN roughness, the POWER exponent and the arch size code
-    // are no lengths; the side slopes of a trapezoid are ratios.
+    // The FORCE_MAIN roughness, the POWER exponent, the arch size code and
+    // the sides of an open rectangle left out of its wetted perimeter are
+    // no lengths; the side slopes of a trapezoid are ratios.
     const bool length = !(shape == TShape::ForceMain && i == 1) && !(shape == TShape::Power && i == 2) &&
-                        !(shape == TShape::Trapezoidal && i >= 2) && !(shape == TShape::Arch && i == 2);
+                        !(shape == TShape::Trapezoidal && i >= 2) && !(sized && i == 2) &&
+                        !(shape == TShape::RectOpen && i == 2);
     if (length) d[i] *= FUnits.Length;
   }
   if (!XSectionInRange(w, shape, d)) return;
@@ -567,7 +570,8 @@ void TReader::XSection(const TWords &w) {
 
 bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) {
   const double l = FUnits.Length;
-  const bool archCode = shape == TShape::Arch && d[2] > 0;
+  const bool archCode =
+    (shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse) && d[2] > 0;
   if (!archCode && !Within(w, 2, d[0], MinSize, MaxSize, l, "высота сечения")) return false;
   switch (shape) {
   case TShape::ForceMain:
@@ -582,9 +586,14 @@ bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) 
     return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения") &&
            Within(w, 4, d[2], 0, MaxPowerExponent, 1, "показатель степени", true);
   case TShape::RectClosed: case TShape::RectOpen: case TShape::Triangular: case TShape::Parabolic:
-  case TShape::HorizEllipse: case TShape::VertEllipse:
     return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
-  case TShape::Arch:
+  case TShape::RectTriangular:
+    return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения") &&
+           Within(w, 4, d[2], MinSize, MaxSize, l, "высота треугольного дна");
+  case TShape::RectRound: case TShape::ModBasket:
+    return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения") &&
+           Within(w, 4, d[2], 0, MaxSize, l, "радиус скругления");
+  case TShape::Arch: case TShape::HorizEllipse: case TShape::VertEllipse:
     return archCode || Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
   default:
     return true;

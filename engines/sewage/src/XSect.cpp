@@ -1,8 +1,9 @@
-// Shape geometry. Circles and the straight-sided shapes are computed in
-// closed form; the curved standard shapes (horseshoe, ellipses) and the
-// parabolic and power channels from their wall profile, integrated once into
-// a table of area and wetted perimeter at equal depth steps; the egg and the
-// arch from fixed tables of relative geometry.
+// Shape geometry. Circles, the straight-sided shapes and the rectangles on
+// a triangle or a circular segment are computed in closed form; the
+// parabolic and power channels from their wall profile, integrated once
+// into a table of area and wetted perimeter at equal depth steps; the
+// standard sewer shapes (egg, horseshoe, arch, ellipses and the others)
+// from fixed tables of relative geometry.
 
 #include "XSect.h"
 
@@ -147,6 +148,10 @@ constexpr TShapeWord ShapeWords[] = {
   {"POWER", TShape::Power},               {"EGG", TShape::Egg},
   {"HORSESHOE", TShape::Horseshoe},       {"HORIZ_ELLIPSE", TShape::HorizEllipse},
   {"VERT_ELLIPSE", TShape::VertEllipse}, {"ARCH", TShape::Arch},
+  {"RECT_TRIANGULAR", TShape::RectTriangular}, {"RECT_ROUND", TShape::RectRound},
+  {"MODBASKETHANDLE", TShape::ModBasket}, {"GOTHIC", TShape::Gothic},
+  {"CATENARY", TShape::Catenary},         {"SEMIELLIPTICAL", TShape::SemiElliptical},
+  {"BASKETHANDLE", TShape::BasketHandle}, {"SEMICIRCULAR", TShape::SemiCircular},
 };
 
 // Circle of diameter d filled to depth y: area, wetted perimeter, top width.
@@ -246,7 +251,8 @@ bool ShapeOf(const std::string &word, TShape &shape) {
 bool TXSect::Tabulated() const {
   switch (Shape) {
   case TShape::Circular: case TShape::ForceMain: case TShape::Egg: case TShape::Horseshoe:
-  case TShape::HorizEllipse: case TShape::VertEllipse: case TShape::Arch:
+  case TShape::HorizEllipse: case TShape::VertEllipse: case TShape::Arch: case TShape::Gothic:
+  case TShape::Catenary: case TShape::SemiElliptical: case TShape::BasketHandle: case TShape::SemiCircular:
     return true;
   default:
     return false;
@@ -284,6 +290,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   case TShape::RectOpen:
   case TShape::Trapezoidal:
     if (!(dims[1] > 0) && shape != TShape::Trapezoidal) return "нулевая ширина сечения";
+    if (shape == TShape::RectOpen && !(dims[2] >= 0 && dims[2] <= 2)) return "неверное число стенок без трения";
     if (shape == TShape::Trapezoidal && !(dims[1] + dims[2] + dims[3] > 0)) return "нулевая ширина сечения";
     WMax = dims[1] + (shape == TShape::Trapezoidal ? (dims[2] + dims[3]) * h : 0.0);
     YwMax = h;
@@ -297,11 +304,44 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     YwMax = h;
     break;
   case TShape::Egg:
-    WMax = 2.0 * h / 3.0;
-    YwMax = 0.64 * h;
-    AFull = 0.5105 * h * h;
-    RFull = 0.1931 * h;
+  case TShape::Horseshoe:
+  case TShape::Gothic:
+  case TShape::Catenary:
+  case TShape::SemiElliptical:
+  case TShape::BasketHandle:
+  case TShape::SemiCircular: {
+    const TShapeTables &f = *FixedTables(shape);
+    WMax = f.WMax * h;
+    YwMax = f.YwMax * h;
+    AFull = f.AFull * h * h;
+    RFull = f.RFull * h;
     break;
+  }
+  case TShape::RectTriangular:
+    if (!(dims[1] > 0)) return "нулевая ширина сечения";
+    if (!(dims[2] > 0 && dims[2] <= h)) return "неверная высота треугольного дна";
+    WMax = dims[1];
+    YwMax = h;
+    FPartY = dims[2];
+    FPartAngle = 0.5 * dims[1] / dims[2];
+    FPartR = std::sqrt(1.0 + FPartAngle * FPartAngle);
+    FPartA = 0.5 * FPartY * dims[1];
+    break;
+  case TShape::RectRound:
+  case TShape::ModBasket: {
+    // A circular segment spanning the width, of the radius given but at
+    // least a semicircle's: under a rectangle, or as the top of one.
+    if (!(dims[1] > 0)) return "нулевая ширина сечения";
+    const double r = std::max(dims[2], 0.5 * dims[1]);
+    FPartR = r;
+    FPartAngle = 2.0 * std::asin(std::min(1.0, 0.5 * dims[1] / r));
+    FPartY = r * (1.0 - std::cos(0.5 * FPartAngle));
+    FPartA = 0.5 * r * r * (FPartAngle - std::sin(FPartAngle));
+    if (!(FPartY <= h)) return "радиус скругления не помещается в высоту сечения";
+    WMax = dims[1];
+    YwMax = shape == TShape::ModBasket ? h - FPartY : h;
+    break;
+  }
   case TShape::Arch: {
     if (dims[2] > 0) {
       const double code = std::floor(dims[2]);
@@ -318,20 +358,36 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     YwMax = 0.28 * YFull;
     break;
   }
-  case TShape::Horseshoe:
-    WMax = h;
-    YwMax = 0.5 * h;
-    break;
   case TShape::HorizEllipse:
-  case TShape::VertEllipse:
-    if (!(dims[1] > 0)) return "нулевая ширина сечения";
-    WMax = dims[1];
-    YwMax = 0.5 * h;
+  case TShape::VertEllipse: {
+    // The tables are those of standard elliptical pipes, whose axes stand
+    // about 1 : 1.6; a section of other proportions takes their full area
+    // and radius from its smaller axis all the same, and its given width as
+    // the widest.
+    const bool horizontal = shape == TShape::HorizEllipse;
+    if (dims[2] > 0) {
+      const double code = std::floor(dims[2]);
+      double minor = 0, major = 0;
+      if (!(code >= 1 && code <= 1000) || !EllipseSize(int(code), minor, major, AFull, RFull))
+        return "неверный код размера эллипса";
+      YFull = horizontal ? minor : major;
+      WMax = horizontal ? major : minor;
+    } else {
+      if (!(dims[1] > 0)) return "нулевая ширина сечения";
+      WMax = dims[1];
+      const double axis = horizontal ? YFull : WMax;
+      AFull = 1.2692 * axis * axis;
+      RFull = 0.3061 * axis;
+    }
+    FDims[0] = YFull;
+    FDims[1] = WMax;
+    YwMax = 0.48 * YFull;
     break;
+  }
   }
   if (Tabulated()) {
     FTab = TablesOf();
-    if (Shape != TShape::Egg && Shape != TShape::Arch) {
+    if (!FixedTables(Shape)) {
       const double scale = YFull / FTab->Height;
       AFull = FTab->AFull * scale * scale;
       RFull = FTab->RFull * scale;
@@ -378,18 +434,7 @@ void TXSect::KeepSMaxArea() {
 double TXSect::HalfWidth(double y) const {
   const double h = FDims[0];
   y = std::clamp(y, 0.0, h);
-  auto circle = [](double r, double dy) { return std::sqrt(std::max(0.0, r * r - dy * dy)); };
   switch (Shape) {
-  case TShape::Horseshoe: {
-    // Standard horseshoe, height 2r: a top semicircle r, sides and invert of
-    // radius 2r.
-    const double r = 0.5 * h;
-    if (y >= r) return circle(r, y - r);
-    return std::min(-r + circle(2.0 * r, y - r), circle(2.0 * r, y - 2.0 * r));
-  }
-  case TShape::HorizEllipse:
-  case TShape::VertEllipse:
-    return 0.5 * FDims[1] * circle(1.0, (y - 0.5 * h) / (0.5 * h));
   case TShape::Parabolic:
     return 0.5 * FDims[1] * std::sqrt(y / h);
   case TShape::Power:
@@ -400,25 +445,45 @@ double TXSect::HalfWidth(double y) const {
 }
 
 std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
-  // Circles, horseshoes, eggs and arches keep their proportions at every
+  // Circles and the shapes of fixed tables keep their proportions at every
   // size: their tables are made once, for a section of unit height.
   auto unit = [](TShape shape) {
     TXSect x;
     x.Shape = shape;
     x.FDims[0] = x.FDims[1] = x.YFull = x.WMax = 1.0;
     std::shared_ptr<TSectionTables> t;
-    if (shape == TShape::Egg || shape == TShape::Arch) {
-      const TShapeTables &f = *FixedTables(shape);
+    if (const TShapeTables *fixed = FixedTables(shape)) {
+      const TShapeTables &f = *fixed;
       t = std::make_shared<TSectionTables>();
       auto take = [](std::vector<double> &to, const TTable &from) { to.assign(from.Values, from.Values + from.Count); };
       take(t->A, f.A), take(t->R, f.R), take(t->W, f.W), take(t->Y, f.Y), take(t->S, f.S);
+      if (t->A.empty()) {
+        // The area at a depth is read backwards from the depth table and
+        // the radius follows from the section factor, (S / a)^1.5 in
+        // relative terms. Both go into tables at depth steps fine enough
+        // to hold every step of the width table as a step of their own,
+        // the width alongside.
+        constexpr int fine = 501;
+        const std::vector<double> width = t->W;
+        TRising yRising;
+        yRising.Build(t->Y);
+        t->W.clear();
+        for (int i = 0; i < fine; i++) {
+          const double y = double(i) / (fine - 1);
+          const double alpha = InverseLookup(t->Y, yRising, y);
+          const double sf = Lookup(t->S, alpha);
+          t->A.push_back(alpha);
+          t->R.push_back(alpha > 0 && sf > 0 ? std::pow(sf / alpha, 1.5) : 0.0);
+          t->W.push_back(Lookup(width, y));
+        }
+      }
       t->ARising.Build(t->A);
       if (!t->S.empty()) t->SRising.Build(t->S);
       // The largest flow lies at the share AMax of the full area.
       x.FTab = t;
       x.AFull = x.RFull = 1;
       t->YsMax = x.YofA(f.AMax);
-      t->SMaxRatio = shape == TShape::Egg ? 1.065 : 1.0;
+      t->SMaxRatio = f.SMaxRatio;
       FinishTables(*t, false, false);
       return std::shared_ptr<const TSectionTables>(t);
     }
@@ -443,6 +508,34 @@ std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
   case TShape::Arch: {
     static const std::shared_ptr<const TSectionTables> arch = unit(TShape::Arch);
     return arch;
+  }
+  case TShape::Gothic: {
+    static const std::shared_ptr<const TSectionTables> gothic = unit(TShape::Gothic);
+    return gothic;
+  }
+  case TShape::Catenary: {
+    static const std::shared_ptr<const TSectionTables> catenary = unit(TShape::Catenary);
+    return catenary;
+  }
+  case TShape::SemiElliptical: {
+    static const std::shared_ptr<const TSectionTables> semiElliptical = unit(TShape::SemiElliptical);
+    return semiElliptical;
+  }
+  case TShape::BasketHandle: {
+    static const std::shared_ptr<const TSectionTables> basketHandle = unit(TShape::BasketHandle);
+    return basketHandle;
+  }
+  case TShape::SemiCircular: {
+    static const std::shared_ptr<const TSectionTables> semiCircular = unit(TShape::SemiCircular);
+    return semiCircular;
+  }
+  case TShape::HorizEllipse: {
+    static const std::shared_ptr<const TSectionTables> horizEllipse = unit(TShape::HorizEllipse);
+    return horizEllipse;
+  }
+  case TShape::VertEllipse: {
+    static const std::shared_ptr<const TSectionTables> vertEllipse = unit(TShape::VertEllipse);
+    return vertEllipse;
   }
   default: {
     std::shared_ptr<TSectionTables> t = BuildTables();
@@ -590,6 +683,8 @@ double TXSect::ProfilePerimeter(double y) const {
   return p;
 }
 
+double TXSect::ArcOf(double y) const { return CirclePerimeter(2.0 * FPartR, y); }
+
 double TXSect::AofY(double y) const {
   if (y <= 0) return 0;
   y = std::min(y, YFull);
@@ -605,6 +700,12 @@ double TXSect::AofY(double y) const {
     return (FDims[1] + 0.5 * (FDims[2] + FDims[3]) * y) * y;
   case TShape::Triangular:
     return 0.5 * FDims[1] / h * y * y;
+  case TShape::RectTriangular:
+    return y <= FPartY ? y * y * FPartAngle : FPartA + (y - FPartY) * FDims[1];
+  case TShape::RectRound:
+    return y <= FPartY ? CircleArea(2.0 * FPartR, y) : FPartA + (y - FPartY) * FDims[1];
+  case TShape::ModBasket:
+    return y <= YwMax ? y * FDims[1] : YwMax * FDims[1] + FPartA - CircleArea(2.0 * FPartR, h - y);
   case TShape::Parabolic:
   case TShape::Power: {
     const double e = Shape == TShape::Parabolic ? 2.0 : FDims[2];
@@ -624,7 +725,16 @@ double TXSect::PofY(double y) const {
   case TShape::RectClosed:
     return FDims[1] + 2.0 * y + (y >= YFull ? FDims[1] : 0.0);
   case TShape::RectOpen:
-    return FDims[1] + 2.0 * y;
+    return FDims[1] + (2.0 - FDims[2]) * y;
+  case TShape::RectTriangular:
+    if (y <= FPartY) return 2.0 * y * FPartR;
+    return 2.0 * FPartY * FPartR + 2.0 * (y - FPartY) + (y >= YFull ? FDims[1] : 0.0);
+  case TShape::RectRound:
+    if (y <= FPartY) return ArcOf(y);
+    return FPartR * FPartAngle + 2.0 * (y - FPartY) + (y >= YFull ? FDims[1] : 0.0);
+  case TShape::ModBasket:
+    if (y <= YwMax) return FDims[1] + 2.0 * y;
+    return FDims[1] + 2.0 * YwMax + FPartR * FPartAngle - ArcOf(h - y);
   case TShape::Trapezoidal:
     return FDims[1] + y * (std::sqrt(1 + FDims[2] * FDims[2]) + std::sqrt(1 + FDims[3] * FDims[3]));
   case TShape::Triangular: {
@@ -651,6 +761,12 @@ double TXSect::WofY(double y) const {
     return FDims[1] + (FDims[2] + FDims[3]) * y;
   case TShape::Triangular:
     return FDims[1] * y / h;
+  case TShape::RectTriangular:
+    return y <= FPartY ? 2.0 * FPartAngle * y : FDims[1];
+  case TShape::RectRound:
+    return y <= FPartY ? CircleWidth(2.0 * FPartR, y) : FDims[1];
+  case TShape::ModBasket:
+    return y <= YwMax ? FDims[1] : CircleWidth(2.0 * FPartR, h - y);
   default:
     return 2.0 * HalfWidth(y);
   }

@@ -13,7 +13,8 @@ namespace sewage {
 
 enum class TShape {
   Circular, ForceMain, FilledCircular, RectClosed, RectOpen, Trapezoidal, Triangular,
-  Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse, Arch
+  Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse, Arch,
+  RectTriangular, RectRound, ModBasket, Gothic, Catenary, SemiElliptical, BasketHandle, SemiCircular
 };
 
 // Looks a shape keyword up (case ignored); false when the engine lacks it.
@@ -26,9 +27,10 @@ struct TSectionTables;
 class TXSect {
 public:
   // Sets the shape from its four dimensions (m; for FORCE_MAIN the second is
-  // the roughness, for POWER the third the exponent, for ARCH a third above
-  // 0 the standard size code, which replaces depth and width). Empty on
-  // success, else the reason.
+  // the roughness, for POWER the third the exponent, for RECT_OPEN the third
+  // the number of sides left out of the wetted perimeter, for ARCH a third
+  // above 0 the standard size code, which replaces depth and width). Empty
+  // on success, else the reason.
   std::string Setup(TShape shape, const double dims[4]);
 
   TShape Shape = TShape::Circular;
@@ -43,6 +45,9 @@ public:
   double WCutoff = 0; // top width where a closed top stops narrowing for surface areas (CrownCutoff)
 
   bool Open() const { return FOpen; }
+  // The depth of the fill at the bottom of a FILLED_CIRCULAR (m), 0 for
+  // other shapes; YFull is the depth above it.
+  double FilledDepth() const { return Shape == TShape::FilledCircular ? FDims[1] : 0.0; }
   // Area, top width and hydraulic radius at one depth, found together; the
   // area and radius of a depth at or above the crown are the full ones.
   struct TGeom {
@@ -84,7 +89,7 @@ private:
   double SofY(double y) const { return AofY(y) * std::pow(RofY(y), 2.0 / 3.0); }
   bool Tabulated() const;
   double ProfilePerimeter(double y) const;
-  double HalfWidth(double y) const;   // curved shapes, y from the invert
+  double HalfWidth(double y) const;   // parabolic and power channels, y from the invert
   // The relative tables of a curved shape, integrated from its wall profile
   // at this section's dimensions.
   std::shared_ptr<TSectionTables> BuildTables() const;
@@ -108,12 +113,21 @@ private:
   // factor has no table.
   double SofAAtDepth(double a, double y) const;
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
+  // The part of a composite section that is no rectangle: the triangle
+  // under a RECT_TRIANGULAR, the circular segment under a RECT_ROUND or
+  // over a MODBASKETHANDLE. Its height (m), area (m²), its radius (m, the
+  // slope factor sqrt(1 + s²) of the triangle's sides) and its angle (the
+  // half-width per depth of the triangle).
+  double FPartY = 0, FPartA = 0, FPartR = 0, FPartAngle = 0;
+  // Wetted perimeter of a circular segment of radius FPartR, depth y.
+  double ArcOf(double y) const;
   double FZScale = 0;                 // AFull^1.5 / WMax^0.5, of the critical depth relation
   // Curved shapes are looked up in tables of relative values: area, width
   // and radius at equal depth steps, depth and section factor at equal area
-  // steps. The egg and the arch take fixed tables instead (the arch has none
-  // for depth and section factor: they follow from the area and radius
-  // tables).
+  // steps. The standard sewer shapes take fixed tables (the arch and the
+  // ellipses have none for depth and section factor: they follow from the
+  // area and radius tables; four others none for area and radius, made
+  // from their depth and section factor tables).
   std::shared_ptr<const TSectionTables> FTab;
 };
 

@@ -108,7 +108,7 @@ std::vector<TBadCase> BadCases() {
      Replace(Model(), "[Curves]\r\n", "[Curves]\r\n5 PUMP4 0 0.01\r\n5  0.5 0.02\r\n5  0.4 0.03\r\n"), 212, "5", 48},
     {"UnreadableNumber", Replace(Model(), "1 10.5 2 0 0 0", "1 10,5x 2 0 0 0"), 207, "10,5x", 22},
     {"UnreadableDate", Replace(Model(), "START_DATE 7/28/2024", "START_DATE 13/28/2024"), 209, "13/28/2024", 9},
-    {"UnknownShape", Replace(Model(), "2 CIRCULAR", "2 GOTHIC"), 208, "GOTHIC", 40},
+    {"UnknownShape", Replace(Model(), "2 CIRCULAR", "2 IRREGULAR"), 208, "IRREGULAR", 40},
     {"UnknownArchSize", Replace(Model(), "2 CIRCULAR 0.300 0 0 0 1", "2 ARCH 103 0 0 0 1"), 213, "", 40},
     {"RowBeforeAnySection", "1 10 2 0 0 0\r\n" + Model(), 214, "1", 1},
     {"UnwrittenSection", Model({}, "[RAINGAGES]\r\nRG1 INTENSITY 1:00 1.0 TIMESERIES TS1\r\n"), 201, "[RAINGAGES]", 57},
@@ -165,12 +165,51 @@ TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
   }
 }
 
+// Steady flow of 50 l/s down conduit 1 (a fall of 0.3 m over 50 m) in two
+// shapes whose bottom changes the flow: an open channel whose side walls
+// are left out of the wetted perimeter (the hydraulic radius is then the
+// depth, and the normal depth (q n / sqrt(S))^0.6), and a circle filled
+// 0.1 m at its bottom, whose flow runs above the fill: its upstream
+// junction stands the fill deeper than the water in it.
+TEST(SewageInput, AConduitsBottomShapesItsFlow) {
+  const double slope = 0.3 / std::sqrt(50.0 * 50.0 - 0.3 * 0.3);
+  struct TCase {
+    const char *Row;
+    double LinkDepth;  // m, 0 where not known beforehand
+    double Fill;       // m, junction depth less the link's
+  } cases[] = {
+    {"1 RECT_OPEN 1 1 2 0 1", std::pow(0.05 * 0.013 / std::sqrt(slope), 0.6), 0.0},
+    {"1 FILLED_CIRCULAR 0.5 0.1 0 0 1", 0.0, 0.1},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Row);
+    std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING STEADY");
+    text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", c.Row);
+    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 RECT_OPEN 3 3 0 0 1");
+    text = Replace(text, "1 FLOW 0.002 7", "1 FLOW 0.05");
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    std::vector<TSewageReport> reports;
+    ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+    const TSewageReport &last = reports.back();
+    const double flow = last.Links[0], depth = last.Links[1], junction = last.Nodes[0];
+    EXPECT_NEAR(flow, 0.05, 1e-4);
+    EXPECT_GT(depth, 0.01);
+    if (c.LinkDepth > 0) {
+      EXPECT_NEAR(depth, c.LinkDepth, 0.0005);
+    }
+    EXPECT_NEAR(junction - depth, c.Fill, 0.0005);
+  }
+}
+
 // A free outfall below a conduit of mild slope takes the critical depth of
 // the conduit's flow, where the critical flow sqrt(g·A³/W) is q, with the
 // area and top width of the shape at that depth: exactly for a rectangle
 // and for a shape far from a circle in area (the trapezoid); for shapes
-// near one (the circle, the ellipse) as the reference engine finds it,
-// linearly between the critical flows at 25 equal steps of the depth.
+// near one (the circle, the rectangle on a triangle) as the reference
+// engine finds it, linearly between the critical flows at 25 equal steps
+// of the depth.
 TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
   constexpr double G = 32.2 * 0.3048;  // m/s², the routing's gravity
   auto circle = [](double d, double y, double &a, double &w) {
@@ -184,10 +223,11 @@ TEST(SewageInput, FreeOutfallsTakeTheCriticalDepth) {
     double Height;  // m, for the stepwise search; 0 where the depth is exact
   } cases[] = {
     {"1 CIRCULAR 1.0 0 0 0 1", [&](double y, double &a, double &w) { circle(1.0, y, a, w); }, 1.0},
-    {"1 HORIZ_ELLIPSE 0.8 1.2 0 0 1",
-     [&](double y, double &a, double &w) {
-       circle(0.8, y, a, w);  // a circle stretched sideways by 1.2 / 0.8
-       a *= 1.5, w *= 1.5;
+    {"1 RECT_TRIANGULAR 0.8 0.6 0.2 0 1",
+     [](double y, double &a, double &w) {
+       // a triangle 0.2 m deep under a rectangle 0.6 m wide
+       a = y <= 0.2 ? 1.5 * y * y : 0.06 + 0.6 * (y - 0.2);
+       w = y <= 0.2 ? 3.0 * y : 0.6;
      },
      0.8},
     {"1 RECT_CLOSED 0.8 0.6 0 0 1", [](double y, double &a, double &w) { a = 0.6 * y, w = 0.6; }, 0.0},
