@@ -137,7 +137,8 @@ std::vector<TBadCase> BadCases() {
 // Steady flow through arches: the normal depth of a flow whose area is half
 // the full area, from the Manning equation and the arch's tabulated radius
 // (0.9748 of full at 0.448 of the depth, where the area is half); for a
-// standard size the depth, area and radius of its size code.
+// standard size the depth, area and radius of its size code, as for a
+// standard ellipse.
 TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
   struct TCase {
     const char *Row;
@@ -146,6 +147,9 @@ TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
     {"1 ARCH 1.0 1.5 0 0 1", 1.548186, 0.448},
     {"1 ARCH 10 0 0 0 1", 2.366548, 0.512064},     // 45 x 73 in
     {"1 arch 0.5 0.5 10 0 1", 2.366548, 0.512064}, // the size code wins over the dimensions
+    // A standard horizontal ellipse (27 x 42 in, 6.3 ft², 0.686 ft) by its
+    // size code: half its area at half its depth, 1.0001 of its full radius.
+    {"1 HORIZ_ELLIPSE 5 0 0 0 1", 0.614325, 0.3429},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Row);
