@@ -548,9 +548,9 @@ void TReader::XSection(const TWords &w) {
   const bool sized = shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse;
   if (sized && d[1] == 0) d[2] = d[0];
   for (int i = 0; i < 4; i++) {
-    // The FORCE_MAIN roughness, the POWER exponent, the arch size code and
-    // the sides of an open rectangle left out of its wetted perimeter are
-    // no lengths; the side slopes of a trapezoid are ratios.
+    // The FORCE_MAIN roughness, the POWER exponent, a size code and the
+    // sides of an open rectangle left out of its wetted perimeter are no
+    // lengths; the side slopes of a trapezoid are ratios.
     const bool length = !(shape == TShape::ForceMain && i == 1) && !(shape == TShape::Power && i == 2) &&
                         !(shape == TShape::Trapezoidal && i >= 2) && !(sized && i == 2) &&
                         !(shape == TShape::RectOpen && i == 2);
@@ -570,9 +570,9 @@ void TReader::XSection(const TWords &w) {
 
 bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) {
   const double l = FUnits.Length;
-  const bool archCode =
+  const bool sizeCode =
     (shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse) && d[2] > 0;
-  if (!archCode && !Within(w, 2, d[0], MinSize, MaxSize, l, "высота сечения")) return false;
+  if (!sizeCode && !Within(w, 2, d[0], MinSize, MaxSize, l, "высота сечения")) return false;
   switch (shape) {
   case TShape::ForceMain:
     return Within(w, 3, d[1], 0, MaxCoefficient, 1, "шероховатость напорного сечения", true);
@@ -594,7 +594,7 @@ bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) 
     return Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения") &&
            Within(w, 4, d[2], 0, MaxSize, l, "радиус скругления");
   case TShape::Arch: case TShape::HorizEllipse: case TShape::VertEllipse:
-    return archCode || Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
+    return sizeCode || Within(w, 3, d[1], MinSize, MaxSize, l, "ширина сечения");
   default:
     return true;
   }
