@@ -32,11 +32,11 @@ const TShapeTables *FixedTables(TShape shape);
 
 // The standard arch sizes: 1-based size code, full depth and widest width
 // (m), full area (m²) and full hydraulic radius (m). False for an unknown code.
+bool ArchSize(int code, double &yFull, double &wMax, double &aFull, double &rFull);
+
 // The standard elliptical pipe sizes: 1-based size code, minor and major
 // axes (m), full area (m²) and full hydraulic radius (m). False for an
 // unknown code.
 bool EllipseSize(int code, double &minor, double &major, double &aFull, double &rFull);
-
-bool ArchSize(int code, double &yFull, double &wMax, double &aFull, double &rFull);
 
 }  // namespace sewage

@@ -28,9 +28,11 @@ class TXSect {
 public:
   // Sets the shape from its four dimensions (m; for FORCE_MAIN the second is
   // the roughness, for POWER the third the exponent, for RECT_OPEN the third
-  // the number of sides left out of the wetted perimeter, for ARCH a third
-  // above 0 the standard size code, which replaces depth and width). Empty
-  // on success, else the reason.
+  // the number of sides left out of the wetted perimeter, for ARCH and the
+  // ellipses a third above 0 the standard size code, which replaces depth
+  // and width; for RECT_TRIANGULAR the third is the triangle's height, for
+  // RECT_ROUND and MODBASKETHANDLE the arc's radius). Empty on success, else
+  // the reason.
   std::string Setup(TShape shape, const double dims[4]);
 
   TShape Shape = TShape::Circular;

@@ -376,9 +376,10 @@ const TCase Cases[] = {
   // manholes ponding: the critical depth at that end decides how much it
   // passes, hour after hour.
   {"sewer28_ponded_dyn", TRule::Band, "own", 0.049},
-  // Every conduit of a standard sewer section other than the circle, the
-  // egg, the arch and the closed rectangle: the routing reads the same
-  // geometry as the reference engine.
+  // Conduits of eleven standard sections the networks above lack (the
+  // tabulated sewer shapes, the ellipses, the rectangles on a triangle or
+  // under an arc, open rectangles leaving side walls out): the routing
+  // reads the same geometry as the reference engine.
   {"sewer95_shapes_dyn", TRule::Exact, "own", -0.117},
 };
 
