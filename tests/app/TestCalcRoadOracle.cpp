@@ -128,59 +128,77 @@ std::map<long, std::map<std::string, std::vector<double>>> SewerReference(const 
   return ref;
 }
 
-// A generated sewer network with a fixed outfall: imported and run, the
-// depths and flows the reference engine gives it.
-TEST_F(CalcRoad, ASewerNetworkWithAFixedOutfallRunsAsTheReferenceEngine) {
-  InpTest::NewSewageModel(M);
-  TMultyTable in;
-  InpTest::ReadText(in, FileBytes(TestDataDir() + QStringLiteral("/oracle/swmm/generated/sewer10_dyn_fixed.inp")));
-  TLoadWarnings warnings;
-  ImportSewageModel(M, in, warnings);
-  EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
-  K.RunOfflineActionExecute();
-  ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
-  WaitForEnd();
-  ASSERT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен")) << Seen.Logs.back().join('\n').toStdString();
+// Sewer networks of the oracle folder, imported and run through the
+// program: the depths and flows the reference engine gives them.
+class SewerRoad : public CalcRoad {
+protected:
+  // Folder/Name.inp under oracle/swmm, its references under oracle/swmm/ref.
+  void RunAsTheReferenceEngine(const QString &Folder, const QString &Name) {
+    InpTest::NewSewageModel(M);
+    TMultyTable in;
+    InpTest::ReadText(in, FileBytes(TestDataDir() + QStringLiteral("/oracle/swmm/") + Folder + QLatin1Char('/') + Name +
+                                    QStringLiteral(".inp")));
+    TLoadWarnings warnings;
+    ImportSewageModel(M, in, warnings);
+    EXPECT_TRUE(warnings.IsEmpty()) << warnings.Lines().join('\n').toStdString();
+    K.RunOfflineActionExecute();
+    ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+    WaitForEnd();
+    ASSERT_EQ(Seen.Statuses.back(), QStringLiteral("Расчет закончен"))
+        << Seen.Logs.back().join('\n').toStdString();
 
-  const QString dir = TestDataDir() + QStringLiteral("/oracle/swmm/ref/sewer10_dyn_fixed");
-  const auto nodes = SewerReference(dir + QStringLiteral(".nodes.csv"));
-  const auto links = SewerReference(dir + QStringLiteral(".links.csv"));
-  ASSERT_FALSE(nodes.empty());
-  ASSERT_EQ(C.RunDataCount, int(nodes.size()));
-  // Tolerances of the oracle README: depths 5 mm and 1 %, flows 1 % of the
-  // value and of the element's peak.
-  std::map<std::string, double> peak;
-  for (const auto &[t, at] : links)
-    for (const auto &[name, v] : at)
-      peak[name] = std::max(peak[name], std::fabs(v[0]));
-  int p = 0, compared = 0;
-  for (const auto &[t, at] : nodes) {
-    C.TimePosition = p;
-    if (t > 3600) {
-      for (const auto &[name, v] : at) {
-        qint64 id = -1;
-        for (const char *layer : {"Junction", "Outfall", "Tank"})
+    const QString dir = TestDataDir() + QStringLiteral("/oracle/swmm/ref/") + Name;
+    const auto nodes = SewerReference(dir + QStringLiteral(".nodes.csv"));
+    const auto links = SewerReference(dir + QStringLiteral(".links.csv"));
+    ASSERT_FALSE(nodes.empty());
+    ASSERT_EQ(C.RunDataCount, int(nodes.size()));
+    // Tolerances of the oracle README: depths 5 mm and 1 %, flows 1 % of the
+    // value and of the element's peak.
+    std::map<std::string, double> peak;
+    for (const auto &[t, at] : links)
+      for (const auto &[name, v] : at)
+        peak[name] = std::max(peak[name], std::fabs(v[0]));
+    int p = 0, compared = 0;
+    for (const auto &[t, at] : nodes) {
+      C.TimePosition = p;
+      if (t > 3600) {
+        for (const auto &[name, v] : at) {
+          qint64 id = -1;
+          for (const char *layer : {"Junction", "Outfall", "Tank"})
+            if (id < 0)
+              id = Named(M, layer, name);
+          ASSERT_GE(id, 0) << name;
+          EXPECT_NEAR(R.ReadSewageNodeValue(id, 0), v[0], 0.005 + 0.01 * std::fabs(v[0]))
+              << "depth of " << name << " at " << t;
+          ++compared;
+        }
+        for (const auto &[name, v] : links.at(t)) {
+          qint64 id = Named(M, "Pipe", name);
           if (id < 0)
-            id = Named(M, layer, name);
-        ASSERT_GE(id, 0) << name;
-        EXPECT_NEAR(R.ReadSewageNodeValue(id, 0), v[0], 0.005 + 0.01 * std::fabs(v[0])) << "depth of " << name << " at " << t;
-        ++compared;
+            id = Named(M, "Pump", name);
+          ASSERT_GE(id, 0) << name;
+          EXPECT_NEAR(R.ReadSewageLinkValue(id, 0), v[0], 0.01 * std::fabs(v[0]) + 0.01 * peak[name] + 1e-6)
+              << "flow of " << name << " at " << t;
+          ++compared;
+        }
       }
-      for (const auto &[name, v] : links.at(t)) {
-        qint64 id = Named(M, "Pipe", name);
-        if (id < 0)
-          id = Named(M, "Pump", name);
-        ASSERT_GE(id, 0) << name;
-        EXPECT_NEAR(R.ReadSewageLinkValue(id, 0), v[0], 0.01 * std::fabs(v[0]) + 0.01 * peak[name] + 1e-6)
-            << "flow of " << name << " at " << t;
-        ++compared;
-      }
+      ++p;
+      if (::testing::Test::HasFailure())
+        break;
     }
-    ++p;
-    if (::testing::Test::HasFailure())
-      break;
+    EXPECT_GT(compared, 100);
   }
-  EXPECT_GT(compared, 100);
+};
+
+// A generated network with a fixed outfall.
+TEST_F(SewerRoad, ASewerNetworkWithAFixedOutfallRunsAsTheReferenceEngine) {
+  RunAsTheReferenceEngine(QStringLiteral("generated"), QStringLiteral("sewer10_dyn_fixed"));
+}
+
+// Conduits of eleven standard sections, their sizes through the model's
+// millimetres and back: wall counts, triangle heights and arc radii too.
+TEST_F(SewerRoad, EveryStandardSectionRunsAsTheReferenceEngine) {
+  RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer95_shapes_dyn"));
 }
 
 // A refused run names the elements as the user named them: the engines'
