@@ -19,6 +19,11 @@ namespace {
 
 constexpr int MaxErrors = 50;  // errors reported before the reader gives up
 
+// Shapes of which standard sizes are named by a code.
+bool NamedBySizeCode(TShape shape) {
+  return shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse;
+}
+
 // Bounds of what an element can have, in m, m², m³/s and m/s. They lie far
 // beyond any real sewer, yet keep every product the routing forms finite.
 constexpr double MaxElevation = 1e5;   // inverts, stages
@@ -545,7 +550,7 @@ void TReader::XSection(const TWords &w) {
     if (!Number(w, i, d[i - 2])) return;
   // A standard arch or elliptical pipe is named by its size code: in the
   // third place, or in the first when no width is given.
-  const bool sized = shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse;
+  const bool sized = NamedBySizeCode(shape);
   if (sized && d[1] == 0) d[2] = d[0];
   for (int i = 0; i < 4; i++) {
     // The FORCE_MAIN roughness, the POWER exponent, a size code and the
@@ -570,8 +575,7 @@ void TReader::XSection(const TWords &w) {
 
 bool TReader::XSectionInRange(const TWords &w, TShape shape, const double d[4]) {
   const double l = FUnits.Length;
-  const bool sizeCode =
-    (shape == TShape::Arch || shape == TShape::HorizEllipse || shape == TShape::VertEllipse) && d[2] > 0;
+  const bool sizeCode = NamedBySizeCode(shape) && d[2] > 0;
   if (!sizeCode && !Within(w, 2, d[0], MinSize, MaxSize, l, "высота сечения")) return false;
   switch (shape) {
   case TShape::ForceMain:

@@ -242,7 +242,8 @@ constexpr double HorizEllipseR[26] = {
   1.290, 1.282, 1.274, 1.257, 1.185, 1.000,
 };
 
-constexpr double HorizEllipseW[26] = {
+// The width table serves both ellipses: it is symmetric about mid-depth.
+constexpr double EllipseW[26] = {
   .0, .3919, .5426, .6499, .7332, .8000, .8542, .8980, .9330, .9600,
   .9798, .9928, .9992, .9992, .9928, .9798, .9600, .9330, .8980, .8542,
   .8000, .7332, .6499, .5426, .3919, .0,
@@ -260,15 +261,8 @@ constexpr double VertEllipseR[26] = {
   1.177, 1.177, 1.170, 1.162, 1.122, 1.000,
 };
 
-constexpr double VertEllipseW[26] = {
-  .0, .3919, .5426, .6499, .7332, .8000, .8542, .8980, .9330, .9600,
-  .9798, .9928, .9992, .9992, .9928, .9798, .9600, .9330, .8980, .8542,
-  .8000, .7332, .6499, .5426, .3919, .0,
-};
-
 // Standard elliptical pipe sizes: minor and major axes in inches, full
 // area in ft², full hydraulic radius in ft.
-
 constexpr double EllipseMinor[23] = {
   14, 19, 22, 24, 27, 29, 32, 34, 38, 43, 48, 53,
   58, 63, 68, 72, 77, 82, 87, 92, 97, 106, 116,
@@ -346,8 +340,8 @@ const TShapeTables Egg{Table(EggA), Table(EggR), Table(EggW), Table(EggY), Table
 const TShapeTables Horseshoe{Table(HorseshoeA), Table(HorseshoeR), Table(HorseshoeW), Table(HorseshoeY),
                              Table(HorseshoeS), 0.96, 1.077, 0.8293, 0.2538, 1.0, 0.5};
 const TShapeTables Arch{Table(ArchA), Table(ArchR), Table(ArchW), {}, {}, 0.92};
-const TShapeTables HorizEllipse{Table(HorizEllipseA), Table(HorizEllipseR), Table(HorizEllipseW), {}, {}, 0.96};
-const TShapeTables VertEllipse{Table(VertEllipseA), Table(VertEllipseR), Table(VertEllipseW), {}, {}, 0.96};
+const TShapeTables HorizEllipse{Table(HorizEllipseA), Table(HorizEllipseR), Table(EllipseW), {}, {}, 0.96};
+const TShapeTables VertEllipse{Table(VertEllipseA), Table(VertEllipseR), Table(EllipseW), {}, {}, 0.96};
 // These four have no area and radius tables: the area follows from the
 // depth table, the radius from the section factor.
 const TShapeTables Gothic{{}, {}, Table(GothicW), Table(GothicY), Table(GothicS), 0.96,

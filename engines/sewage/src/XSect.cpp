@@ -12,6 +12,7 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace sewage {
@@ -491,58 +492,18 @@ std::shared_ptr<const TSectionTables> TXSect::TablesOf() const {
     FinishTables(*t, false, true);
     return std::shared_ptr<const TSectionTables>(t);
   };
-  switch (Shape) {
-  case TShape::Circular:
-  case TShape::ForceMain: {
-    static const std::shared_ptr<const TSectionTables> circle = unit(TShape::Circular);
-    return circle;
+  // A force main is a circle; each shape's tables are made on first use.
+  const TShape key = Shape == TShape::ForceMain ? TShape::Circular : Shape;
+  if (key == TShape::Circular || FixedTables(key)) {
+    static std::array<std::once_flag, ShapeCount> made;
+    static std::array<std::shared_ptr<const TSectionTables>, ShapeCount> shared;
+    const std::size_t i = std::size_t(key);
+    std::call_once(made[i], [&] { shared[i] = unit(key); });
+    return shared[i];
   }
-  case TShape::Horseshoe: {
-    static const std::shared_ptr<const TSectionTables> horseshoe = unit(TShape::Horseshoe);
-    return horseshoe;
-  }
-  case TShape::Egg: {
-    static const std::shared_ptr<const TSectionTables> egg = unit(TShape::Egg);
-    return egg;
-  }
-  case TShape::Arch: {
-    static const std::shared_ptr<const TSectionTables> arch = unit(TShape::Arch);
-    return arch;
-  }
-  case TShape::Gothic: {
-    static const std::shared_ptr<const TSectionTables> gothic = unit(TShape::Gothic);
-    return gothic;
-  }
-  case TShape::Catenary: {
-    static const std::shared_ptr<const TSectionTables> catenary = unit(TShape::Catenary);
-    return catenary;
-  }
-  case TShape::SemiElliptical: {
-    static const std::shared_ptr<const TSectionTables> semiElliptical = unit(TShape::SemiElliptical);
-    return semiElliptical;
-  }
-  case TShape::BasketHandle: {
-    static const std::shared_ptr<const TSectionTables> basketHandle = unit(TShape::BasketHandle);
-    return basketHandle;
-  }
-  case TShape::SemiCircular: {
-    static const std::shared_ptr<const TSectionTables> semiCircular = unit(TShape::SemiCircular);
-    return semiCircular;
-  }
-  case TShape::HorizEllipse: {
-    static const std::shared_ptr<const TSectionTables> horizEllipse = unit(TShape::HorizEllipse);
-    return horizEllipse;
-  }
-  case TShape::VertEllipse: {
-    static const std::shared_ptr<const TSectionTables> vertEllipse = unit(TShape::VertEllipse);
-    return vertEllipse;
-  }
-  default: {
-    std::shared_ptr<TSectionTables> t = BuildTables();
-    FinishTables(*t, Open(), true);
-    return t;
-  }
-  }
+  std::shared_ptr<TSectionTables> t = BuildTables();
+  FinishTables(*t, Open(), true);
+  return t;
 }
 
 std::shared_ptr<TSectionTables> TXSect::BuildTables() const {

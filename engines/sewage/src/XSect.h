@@ -16,6 +16,7 @@ enum class TShape {
   Parabolic, Power, Egg, Horseshoe, HorizEllipse, VertEllipse, Arch,
   RectTriangular, RectRound, ModBasket, Gothic, Catenary, SemiElliptical, BasketHandle, SemiCircular
 };
+constexpr int ShapeCount = int(TShape::SemiCircular) + 1;  // the last shape above, plus one
 
 // Looks a shape keyword up (case ignored); false when the engine lacks it.
 bool ShapeOf(const std::string &word, TShape &shape);

@@ -134,6 +134,15 @@ std::vector<TBadCase> BadCases() {
   };
 }
 
+// The model under steady flow with conduit 1 given by an [XSections] row,
+// conduit 2 a wide open channel, and junction 1 fed a constant flow (m³/s).
+std::string SteadyModel(const std::string &row, double flow) {
+  std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING STEADY");
+  text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", row);
+  text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 RECT_OPEN 3 3 0 0 1");
+  return Replace(text, "1 FLOW 0.002 7", "1 FLOW " + std::to_string(flow));
+}
+
 // Steady flow through arches: the normal depth of a flow whose area is half
 // the full area, from the Manning equation and the arch's tabulated radius
 // (0.9748 of full at 0.448 of the depth, where the area is half); for a
@@ -153,10 +162,7 @@ TEST(SewageInput, ArchesFlowAtTheirTabulatedNormalDepth) {
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Row);
-    std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING STEADY");
-    text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", c.Row);
-    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 RECT_OPEN 3 3 0 0 1");
-    text = Replace(text, "1 FLOW 0.002 7", "1 FLOW " + std::to_string(c.Flow));
+    const std::string text = SteadyModel(c.Row, c.Flow);
     TSewageLib lib;
     ASSERT_TRUE(lib.Loaded());
     ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
@@ -187,10 +193,7 @@ TEST(SewageInput, AConduitsBottomShapesItsFlow) {
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Row);
-    std::string text = Replace(Model(), "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING STEADY");
-    text = Replace(text, "1 CIRCULAR 0.300 0 0 0 1", c.Row);
-    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 RECT_OPEN 3 3 0 0 1");
-    text = Replace(text, "1 FLOW 0.002 7", "1 FLOW 0.05");
+    const std::string text = SteadyModel(c.Row, 0.05);
     TSewageLib lib;
     ASSERT_TRUE(lib.Loaded());
     ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
