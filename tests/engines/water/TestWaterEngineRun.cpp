@@ -252,6 +252,56 @@ TEST(WaterEngineRun, TankLeftLessThanASecondAboveEmptyIsEmpty) {
   lib.ENcloseH();
 }
 
+// A pattern that starts an hour in, with periods of 45 min: they change at
+// 1:00 + 45 min·n of pattern time, so at 0:30, 1:15, 2:00, 2:45 of the run.
+// Every step ends there, and J1 draws its period's multiplier for the whole
+// step. (Counting the next period from the run's time instead skips the
+// change at 0:30 and keeps the first multiplier until 0:45.)
+TEST(WaterEngineRun, PatternPeriodsCountFromThePatternStart) {
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  const std::string text =
+      "[JUNCTIONS]\n J1 0 10 P\n[RESERVOIRS]\n R1 100\n[PIPES]\n P1 R1 J1 1000 12 100\n"
+      "[PATTERNS]\n P 1 2 3 4\n"
+      "[TIMES]\n Duration 3:00\n Hydraulic Timestep 1:00\n Pattern Timestep 0:45\n Pattern Start 1:00\n"
+      " Report Timestep 1:00\n[OPTIONS]\n Units GPM\n[END]\n";
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  std::vector<int> times;
+  EachStep(lib, 2, 1, times, [&](int t, const std::vector<double> &, const std::vector<double> &flow) {
+    const double multiplier[] = {1, 2, 3, 4};
+    EXPECT_NEAR(flow[0], 10.0 * multiplier[(t + 3600) / 2700 % 4], 1e-6) << "at " << t;
+  });
+  EXPECT_EQ(times, (std::vector<int>{0, 1800, 3600, 4500, 7200, 9900, 10800}));
+  lib.ENcloseH();
+}
+
+// A constant-power pump's power is in kW where flows are metric and in hp
+// otherwise; either way it lifts what it delivers by power / (ρ g Q):
+// 10 kW at 20 L/s by 51.0 m, 10 hp at 300 GPM by 131.9 ft.
+TEST(WaterEngineRun, ConstantPowerPumpLiftsByItsPowerOverItsFlow) {
+  struct TCase {
+    const char *Units;
+    double Demand, Lift;
+  };
+  for (const TCase &c : {TCase{"LPS", 20.0, 51.008}, TCase{"GPM", 300.0, 131.867}}) {
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    const std::string text = std::string("[JUNCTIONS]\n J1 0 ") + std::to_string(c.Demand) +
+                             "\n[RESERVOIRS]\n R1 10\n[PUMPS]\n U1 R1 J1 POWER 10\n"
+                             "[TIMES]\n Duration 0\n[OPTIONS]\n Units " + c.Units + "\n[END]\n";
+    ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    std::vector<int> times;
+    EachStep(lib, 2, 1, times, [&](int, const std::vector<double> &head, const std::vector<double> &flow) {
+      EXPECT_NEAR(flow[0], c.Demand, 1e-6) << c.Units;
+      EXPECT_NEAR(head[0] - 10.0, c.Lift, 2e-3) << c.Units;
+    });
+    EXPECT_EQ(times, std::vector<int>{0}) << c.Units;
+    lib.ENcloseH();
+  }
+}
+
 }  // namespace
 
 // Junctions cut off from every reservoir by closed links are counted in the
