@@ -201,6 +201,13 @@ TEST_F(SewerRoad, EveryStandardSectionRunsAsTheReferenceEngine) {
   RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer95_shapes_dyn"));
 }
 
+// Force mains: the model keeps their Hazen-Williams C as their one
+// roughness and the export writes it in the conduit's Manning place, which
+// dynamic wave leaves unused.
+TEST_F(SewerRoad, ForceMainsRunAsTheReferenceEngine) {
+  RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer17_force_main_dyn"));
+}
+
 // A refused run names the elements as the user named them: the engines'
 // messages quote the run text's ids, the log the names.
 TEST_F(CalcRoad, ARefusedRunNamesTheElementsAsTheUserNamedThem) {

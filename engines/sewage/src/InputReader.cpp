@@ -130,6 +130,14 @@ private:
   TUnits FUnits;
   // Storage curve names of tabular rows, checked once all curves are read.
   std::vector<std::pair<int, std::string>> FPending;
+  // Conduit rows whose roughness is beyond any Manning value, checked once the
+  // shapes are known: a force main under dynamic wave leaves it unused.
+  struct TRoughRow {
+    int Link, Line;
+    std::string SectionName;
+    TWords Words;
+  };
+  std::vector<TRoughRow> FRoughRows;
 
   bool Error(int code, const std::string &word, const std::string &detail = {});
   // v (inside units) within [lo, hi], or above lo when open; otherwise an
@@ -462,12 +470,16 @@ void TReader::Conduit(const TWords &w) {
     if (!Number(w, i, v[i - 3])) return;
   const double l = FUnits.Length, f = FUnits.Flow;
   if (!Within(w, 3, v[0] * l, MinLength, MaxLength, l, "длина") ||
-      !Within(w, 4, v[1], MinManning, MaxManning, 1, "коэффициент шероховатости") ||
+      // The upper bound of the roughness waits for the conduit's shape.
+      !Within(w, 4, v[1], MinManning, std::max(MaxManning, v[1]), 1, "коэффициент шероховатости") ||
       !Within(w, 5, v[2] * l, -MaxDepth, MaxDepth, l, "смещение начала") ||
       !Within(w, 6, v[3] * l, -MaxDepth, MaxDepth, l, "смещение конца") ||
       !Within(w, 7, v[4] * f, -MaxFlow, MaxFlow, f, "начальный расход") ||
       !Within(w, 8, std::max(0.0, v[5]) * f, 0, MaxFlow, f, "предельный расход"))
     return;
+  // A model keeps one roughness for a force main, its Hazen-Williams C or
+  // Darcy-Weisbach height, and writes that here too.
+  if (v[1] > MaxManning) FRoughRows.push_back({FLinks.at(w[0]), FLine, FSectionName, w});
   k.Length = v[0] * l;
   k.Roughness = v[1];
   k.Offset1 = v[2] * l;
@@ -775,6 +787,17 @@ int TReader::Read(std::string_view text) {
     ReadRow(rows[i].first, rows[i].second);
   }
   FinishCurves();
+  FElement = "трубопровод";
+  for (const TRoughRow &r : FRoughRows) {
+    // Dynamic wave gives a force main the Manning value of its own roughness.
+    const bool forceMain = Net.Links[r.Link].XSect.Shape == TShape::ForceMain;
+    if (forceMain && o.Routing == TRouting::DynWave) continue;
+    FLine = r.Line;
+    FSectionName = r.SectionName;
+    Within(r.Words, 4, Net.Links[r.Link].Roughness, MinManning, MaxManning, 1,
+           forceMain ? "коэффициент Маннинга напорного трубопровода (без динамической волны)"
+                     : "коэффициент шероховатости");
+  }
   FLine = 0;
   FSectionName.clear();
   for (const TLink &k : Net.Links) {

@@ -117,6 +117,11 @@ std::vector<TBadCase> BadCases() {
     // they reach the routing.
     {"ManningFarBeyondAnyPipe", Replace(Model(), "2 2 3 40 0.013", "2 2 3 40 1e200"), 217, "1e200", 32,
      "трубопровод «2», коэффициент шероховатости"},
+    // A force main's Manning value counts outside dynamic wave.
+    {"ForceMainManningBeyondAnyPipe",
+     Replace(Replace(Replace(Model(), "2 2 3 40 0.013", "2 2 3 40 120"), "2 CIRCULAR 0.300 0", "2 FORCE_MAIN 0.300 120"),
+             "FLOW_ROUTING DYNWAVE", "FLOW_ROUTING KINWAVE"),
+     217, "120", 32, "трубопровод «2», коэффициент Маннинга напорного трубопровода"},
     {"DiameterFarBeyondAnyPipe", Replace(Model(), "2 CIRCULAR 0.300", "2 CIRCULAR 1e100"), 217, "1e100", 40,
      "трубопровод «2», высота сечения"},
     {"NegativeDryWeatherFlow", Replace(Model(), "1 FLOW 0.002 7", "1 FLOW -0.002 7"), 217, "-0.002", 43,
@@ -208,6 +213,31 @@ TEST(SewageInput, AConduitsBottomShapesItsFlow) {
     }
     EXPECT_NEAR(junction - depth, c.Fill, 0.0005);
   }
+}
+
+// A sewage model keeps one roughness for a force main, its Hazen-Williams C,
+// and writes it as the conduit's Manning value too. Dynamic wave routes a
+// partly full force main by the Manning value its C gives, so the written
+// value is never used: the run is the same with a C in its place.
+TEST(SewageInput, AForceMainUnderDynamicWaveLeavesItsManningValueUnused) {
+  std::vector<TSewageReport> runs[2];
+  const char *manning[] = {"0.013", "120"};
+  for (int i = 0; i < 2; i++) {
+    const std::string text =
+        Replace(Replace(Model(), "2 2 3 40 0.013", std::string("2 2 3 40 ") + manning[i]), "2 CIRCULAR 0.300 0",
+                "2 FORCE_MAIN 0.300 120");
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(RunModel(lib, runs[i]), 0) << lib.AllMessages().toStdString();
+  }
+  ASSERT_EQ(runs[0].size(), 24u);
+  ASSERT_EQ(runs[1].size(), runs[0].size());
+  for (std::size_t r = 0; r < runs[0].size(); r++) {
+    EXPECT_EQ(runs[1][r].Nodes, runs[0][r].Nodes) << "report " << r;
+    EXPECT_EQ(runs[1][r].Links, runs[0][r].Links) << "report " << r;
+  }
+  EXPECT_GT(runs[0].back().Links[5], 0.0008f);  // the force main carries the flow
 }
 
 // A free outfall below a conduit of mild slope takes the critical depth of

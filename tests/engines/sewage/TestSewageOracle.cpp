@@ -381,6 +381,9 @@ const TCase Cases[] = {
   // under an arc, open rectangles leaving side walls out): the routing
   // reads the same geometry as the reference engine.
   {"sewer95_shapes_dyn", TRule::Exact, "own", -0.117},
+  // Two force mains under dynamic wave: partly full they flow by the
+  // Manning value their Hazen-Williams C gives.
+  {"sewer17_force_main_dyn", TRule::Exact, "own", -0.241},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
