@@ -205,7 +205,7 @@ TEST_F(SewerRoad, EveryStandardSectionRunsAsTheReferenceEngine) {
 // roughness and the export writes it in the conduit's Manning place, which
 // dynamic wave leaves unused.
 TEST_F(SewerRoad, ForceMainsRunAsTheReferenceEngine) {
-  RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer17_force_main_dyn"));
+  RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer15_force_main_dyn"));
 }
 
 // A refused run names the elements as the user named them: the engines'

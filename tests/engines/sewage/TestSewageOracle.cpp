@@ -383,7 +383,7 @@ const TCase Cases[] = {
   {"sewer95_shapes_dyn", TRule::Exact, "own", -0.117},
   // Two force mains under dynamic wave: partly full they flow by the
   // Manning value their Hazen-Williams C gives.
-  {"sewer17_force_main_dyn", TRule::Exact, "own", -0.241},
+  {"sewer15_force_main_dyn", TRule::Exact, "own", -0.241},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
