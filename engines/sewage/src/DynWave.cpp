@@ -243,7 +243,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
     if (aMid > TinyArea) losses += k.LossAvg * q / aMid;
     dq5 = losses / 2.0 / length * dt;
   }
-  const double dq6 = ConduitLossRate(k, dt) * 2.5 * dt * v / k.Length;
+  const double dq6 = ConduitLossRate(k, 0.0, dt) * 2.5 * dt * v / k.Length;
   const double denom = 1.0 + dq1 + dq5;
   double q = (qOld - dq2 + dq3 + dq4 + dq6) / denom;
   k.DqDh = 1.0 / denom * Gravity * dt * aWtd / length * barrels;

@@ -408,7 +408,7 @@ void TEngine::SetPumpTargets() {
 
 // --- conduit losses ---------------------------------------------------------
 
-double TEngine::ConduitLossRate(TLink &k, double dt) const {
+double TEngine::ConduitLossRate(TLink &k, double q, double dt) const {
   k.SeepLossRate = 0;
   const double depth = 0.5 * (k.OldDepth + k.NewDepth);
   if (depth <= TinyDepth || k.SeepRate <= 0) return 0;
@@ -416,7 +416,7 @@ double TEngine::ConduitLossRate(TLink &k, double dt) const {
                                                            : k.XSect.WofY(std::min(depth, k.XSect.YwMax));
   double rate = k.SeepRate * width * k.Length;
   // No more can seep away than the conduit holds.
-  rate = std::min(rate, Net.Options.Routing == TRouting::DynWave ? k.NewVolume / dt : std::fabs(k.NewFlow));
+  rate = std::min(rate, Net.Options.Routing == TRouting::DynWave ? k.NewVolume / dt : std::fabs(q));
   k.SeepLossRate = rate;
   return rate;
 }

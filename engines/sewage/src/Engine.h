@@ -103,7 +103,9 @@ private:
   double NodePondedArea(const TNode &n, double d) const;
   double PumpInflow(TLink &k);
   double MaxNodeOutflow(const TNode &n, double q, double dt) const;
-  double ConduitLossRate(TLink &k, double dt) const;
+  // Seepage from one barrel (m³/s) over a step; no more than the barrel
+  // holds under dynamic wave, no more than q (its inflow, m³/s) otherwise.
+  double ConduitLossRate(TLink &k, double q, double dt) const;
   void SetPumpTargets();
   // Water held in the nodes and links (m³); at the end of a run (final).
   double StoredVolume(bool final = false) const;

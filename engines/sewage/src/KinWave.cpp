@@ -33,7 +33,7 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
   const double q1 = k.Q1 / qFull, q2 = k.Q2 / qFull;
   // Most conduits have one barrel: no division to wait for then.
   double qi = (k.Barrels == 1 ? qin : qin / k.Barrels) / qFull;
-  const double q3 = ConduitLossRate(k, dt) / qFull;
+  const double q3 = ConduitLossRate(k, qi * qFull, dt) / qFull;
   const double a1 = k.A1 / aFull, a2 = k.A2 / aFull;
   double ain = 1.0;
   if (qi < 1.0) {

@@ -134,7 +134,7 @@ int TEngine::SteadyExecute(double dt) {
       qout = KinWaveConduit(k, qin, dt);
     } else if (k.Kind == TLinkKind::Conduit) {
       double q = qin / k.Barrels;
-      q -= ConduitLossRate(k, dt);
+      q -= ConduitLossRate(k, q, dt);
       // No more than the conduit carries flowing full: the rest stays at
       // its upstream node (the larger normal flow just below the crown
       // cannot be held once the conduit is full).

@@ -384,6 +384,10 @@ const TCase Cases[] = {
   // Two force mains under dynamic wave: partly full they flow by the
   // Manning value their Hazen-Williams C gives.
   {"sewer15_force_main_dyn", TRule::Exact, "own", -0.241},
+  // Conduits seeping, in US units, some hours more than flows into them:
+  // each loses no more than its inflow of that step, all of it then.
+  {"sewer6_seepage_kin", TRule::Exact, "own", 0.039},
+  {"sewer6_seepage_steady", TRule::Exact, "own", 0.000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
