@@ -415,7 +415,8 @@ double TEngine::ConduitLossRate(TLink &k, double q, double dt) const {
   const double width = k.XSect.Shape == TShape::RectClosed ? k.XSect.WMax
                                                            : k.XSect.WofY(std::min(depth, k.XSect.YwMax));
   double rate = k.SeepRate * width * k.Length;
-  // No more can seep away than the conduit holds.
+  // No more can seep away than the conduit holds (dynamic wave) or than
+  // flows into it in the step.
   rate = std::min(rate, Net.Options.Routing == TRouting::DynWave ? k.NewVolume / dt : std::fabs(q));
   k.SeepLossRate = rate;
   return rate;
