@@ -208,6 +208,13 @@ TEST_F(SewerRoad, ForceMainsRunAsTheReferenceEngine) {
   RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer15_force_main_dyn"));
 }
 
+// A model in US units with a storage unit draining through a raised
+// conduit inlet, and a conduit whose flow limit floods the manhole above it:
+// offsets, limits and the storage shape reach the kinematic wave as given.
+TEST_F(SewerRoad, AStorageOutletAndAFlowLimitRunAsTheReferenceEngine) {
+  RunAsTheReferenceEngine(QStringLiteral("own"), QStringLiteral("sewer6_storage_outlet_kin"));
+}
+
 // A refused run names the elements as the user named them: the engines'
 // messages quote the run text's ids, the log the names.
 TEST_F(CalcRoad, ARefusedRunNamesTheElementsAsTheUserNamedThem) {

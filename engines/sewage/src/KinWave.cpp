@@ -17,6 +17,7 @@ constexpr double WeightT = 0.6;      // time weighting
 constexpr double AreaTol = 0.001;    // convergence of the relative outlet area
 constexpr int StorageTrials = 10;    // successive approximations of a storage node
 constexpr double StorageTol = 0.005 * FtToM; // m, storage depth change counted converged
+constexpr double StorageRelaxation = 0.55; // weight of a storage node's new depth between trials
 }  // namespace
 
 // Outflow of one conduit (m³/s) for its inflow qin (m³/s, all barrels).
@@ -137,7 +138,7 @@ void TEngine::UpdateStorage(TNode &n, std::size_t from, double dt) {
     }
     n.NewVolume = v2;
     n.NewDepth = NodeDepth(n, v2);
-    const double d2 = (1.0 - Relaxation) * d1 + Relaxation * n.NewDepth;
+    const double d2 = (1.0 - StorageRelaxation) * d1 + StorageRelaxation * n.NewDepth;
     const bool done = std::fabs(d2 - d1) <= StorageTol;
     d1 = d2;
     if (done) break;
@@ -148,8 +149,21 @@ void TEngine::UpdateStorage(TNode &n, std::size_t from, double dt) {
 double TEngine::LinkInflow(TLink &k, double dt) {
   const TNode &n1 = Net.Nodes[std::size_t(k.Node1)];
   double q = 0;
-  if (k.Kind == TLinkKind::Pump) q = PumpInflow(k);
-  else if (k.Setting > 0) q = n1.Inflow + n1.Overflow;
+  if (k.Kind == TLinkKind::Pump) {
+    q = PumpInflow(k);
+  } else if (k.Setting > 0) {
+    if (n1.Kind == TNodeKind::Storage) {
+      // A conduit draws from a storage unit the normal flow of the water
+      // standing above its inlet, full flow once that covers its crown.
+      const double y = n1.NewDepth - k.Offset1;
+      if (y >= k.XSect.YFull) q = k.QFull * k.Barrels;
+      else if (y > 0) q = k.Beta * k.XSect.SofA(k.XSect.AofY(y)) * k.Barrels;
+    } else {
+      q = n1.Inflow + n1.Overflow;
+    }
+    // The conduit's own limit, on all its barrels together.
+    if (k.QLimit > 0) q = std::min(q, k.QLimit);
+  }
   return MaxNodeOutflow(n1, q, dt);
 }
 

@@ -388,6 +388,14 @@ const TCase Cases[] = {
   // each loses no more than its inflow of that step, all of it then.
   {"sewer6_seepage_kin", TRule::Exact, "own", 0.039},
   {"sewer6_seepage_steady", TRule::Exact, "own", 0.000},
+  // A storage unit draining through a conduit whose inlet stands 0.5 ft
+  // above its floor (it holds the water below, and passes the normal flow
+  // of what stands above), and a conduit whose flow limit floods the
+  // manhole above it. The continuity errors differ by hundredths of a
+  // percent: they come from the storage unit's trials, which stop at a
+  // tolerance.
+  {"sewer6_storage_outlet_kin", TRule::Exact, "own"},
+  {"sewer6_storage_outlet_steady", TRule::Exact, "own"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
