@@ -153,6 +153,9 @@ int TEngine::SteadyExecute(double dt) {
     n1.Outflow += qin;
     Net.Nodes[std::size_t(k.Node2)].Inflow += qout;
   }
+  // A storage unit that no link leaves still fills with what reaches it.
+  for (TNode &n : Net.Nodes)
+    if (n.Kind == TNodeKind::Storage && !n.Updated) UpdateStorage(n, FSorted.size(), dt);
   // A node other than a storage unit holds nothing while it routes: what its
   // links do not take in this step is overflow, ponded where the node can
   // pond (it drains back from the next step on) and lost otherwise. Either

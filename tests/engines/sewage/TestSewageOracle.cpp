@@ -396,6 +396,9 @@ const TCase Cases[] = {
   // tolerance.
   {"sewer6_storage_outlet_kin", TRule::Exact, "own"},
   {"sewer6_storage_outlet_steady", TRule::Exact, "own"},
+  // A storage unit no link leaves: it fills with all that reaches it and
+  // then floods.
+  {"sewer6_storage_end_steady", TRule::Exact, "own", 0.034},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
