@@ -110,7 +110,7 @@ void TEngine::SetupElements() {
     }
     // A circular conduit filled at its bottom carries its flow above the
     // fill: its ends sit that much higher above the nodes.
-    if (k.XSect.Shape == TShape::FilledCircular) {
+    if (k.XSect.Shape == TShape::FilledCircular && !FSetUp) {
       const double fill = k.XSect.FilledDepth();
       k.Offset1 += fill;
       k.Offset2 += fill;
@@ -151,6 +151,18 @@ void TEngine::SetupElements() {
     k.QMax = k.XSect.SMax * k.Beta;
     k.HasLosses = k.LossInlet != 0 || k.LossOutlet != 0 || k.LossAvg != 0;
   }
+  // A node reaches at least as high as the crown of each conduit end in it:
+  // a node given no depth (or too little) would otherwise flood while its
+  // conduits still had room. A storage unit keeps its own depth.
+  for (const TLink &k : Net.Links) {
+    if (k.Kind != TLinkKind::Conduit) continue;
+    for (int end = 0; end < 2; end++) {
+      TNode &n = Net.Nodes[std::size_t(end ? k.Node2 : k.Node1)];
+      if (n.Kind == TNodeKind::Storage && n.SurDepth <= 0) continue;
+      n.FullDepth = std::max(n.FullDepth, (end ? k.Offset2 : k.Offset1) + k.XSect.YFull);
+    }
+  }
+  FSetUp = true;
   // Links that a flap gate can close, and links whose end depths an
   // outfall sets, found once: every trial asks.
   FOutfallLinks.clear();

@@ -68,6 +68,7 @@ public:
 private:
   TSink FSink;
   bool FLoaded = false, FStarted = false, FEnded = false;
+  bool FSetUp = false;         // the model's one-time adjustments are made (a second start finds them)
   bool FFailed = false;       // a step produced a value that is no number
   double FDuration = 0;       // s from the start to the end
   double FReportStart = 0;    // s from the start

@@ -482,8 +482,17 @@ void TReader::Conduit(const TWords &w) {
   if (v[1] > MaxManning) FRoughRows.push_back({FLinks.at(w[0]), FLine, FSectionName, w});
   k.Length = v[0] * l;
   k.Roughness = v[1];
-  k.Offset1 = v[2] * l;
-  k.Offset2 = v[3] * l;
+  // An end below its node's bottom is taken at the bottom: the node holds
+  // no water below it, and routing from there would take water the run
+  // never had.
+  for (int end = 0; end < 2; end++) {
+    double &offset = end ? k.Offset2 : k.Offset1;
+    offset = v[2 + end] * l;
+    if (offset >= 0) continue;
+    if (offset < -MinDrop)
+      Warning(std::string(end ? "конец" : "начало") + " звена «" + w[0] + "» ниже дна узла, смещение взято равным 0");
+    offset = 0;
+  }
   k.Q0 = v[4] * FUnits.Flow;
   k.QLimit = std::max(0.0, v[5]) * FUnits.Flow;
 }

@@ -88,6 +88,58 @@ TEST(SewageInput, TheExportsRowFormsAreRead) {
   EXPECT_LT(reports.back().Nodes[3 * 6], 0.5f);
 }
 
+// A conduit end written below its node's bottom sits at the bottom, as if
+// written there, with a warning naming the conduit; a last-digit slip below
+// it is taken silently.
+TEST(SewageInput, AnEndBelowItsNodeSitsAtTheBottom) {
+  const auto run = [](const std::string &text, QString &messages) {
+    TSewageLib lib;
+    std::vector<TSewageReport> reports;
+    EXPECT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    EXPECT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+    messages = lib.AllMessages();
+    return reports;
+  };
+  QString plain, below, slip;
+  const std::vector<TSewageReport> atBottom = run(Model(), plain);
+  const std::vector<TSewageReport> lowered =
+      run(Replace(Model(), "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 0 -0.2 0 0 ;"), below);
+  const std::vector<TSewageReport> slipped =
+      run(Replace(Model(), "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 -0.0001 0 0 0 ;"), slip);
+  ASSERT_EQ(lowered.size(), atBottom.size());
+  ASSERT_EQ(slipped.size(), atBottom.size());
+  for (std::size_t r = 0; r < atBottom.size(); r++) {
+    EXPECT_EQ(lowered[r].Nodes, atBottom[r].Nodes) << "report " << r;
+    EXPECT_EQ(lowered[r].Links, atBottom[r].Links) << "report " << r;
+    EXPECT_EQ(slipped[r].Links, atBottom[r].Links) << "report " << r;
+  }
+  EXPECT_TRUE(below.contains(QStringLiteral("Предупреждение: конец звена «1» ниже дна узла, смещение взято равным 0 "
+                                            "(строка 31, раздел [Conduits])")))
+      << below.toStdString();
+  EXPECT_FALSE(slip.contains(QStringLiteral("Предупреждение"))) << slip.toStdString();
+  EXPECT_FALSE(plain.contains(QStringLiteral("Предупреждение"))) << plain.toStdString();
+}
+
+// A model run a second time without being read again gives the first run's
+// reports: setting the run up leaves the model as read.
+TEST(SewageInput, ARunStartedAgainRepeatsTheFirst) {
+  for (const char *routing : {"DYNWAVE", "KINWAVE", "STEADY"}) {
+    std::string text = Replace(Model(), "1 CIRCULAR 0.300 0 0 0 1", "1 FILLED_CIRCULAR 0.300 0.05 0 0 1");
+    text = Replace(text, "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 0 0 0.001 0 ;");
+    text = Replace(text, "FLOW_ROUTING DYNWAVE", std::string("FLOW_ROUTING ") + routing);
+    TSewageLib lib;
+    ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+    std::vector<TSewageReport> first, second;
+    ASSERT_EQ(RunModel(lib, first), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(RunModel(lib, second), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(first.size(), second.size()) << routing;
+    for (std::size_t r = 0; r < first.size(); r++) {
+      EXPECT_EQ(first[r].Nodes, second[r].Nodes) << routing << ", report " << r;
+      EXPECT_EQ(first[r].Links, second[r].Links) << routing << ", report " << r;
+    }
+  }
+}
+
 struct TBadCase {
   const char *Name;
   std::string Text;

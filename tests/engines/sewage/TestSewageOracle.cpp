@@ -399,6 +399,14 @@ const TCase Cases[] = {
   // A storage unit no link leaves: it fills with all that reaches it and
   // then floods.
   {"sewer6_storage_end_steady", TRule::Exact, "own", 0.034},
+  // Two manholes written with no depth and a conduit whose inlet lies
+  // 0.5 ft below its manhole's bottom: each manhole reaches up to the crowns
+  // of its conduits, and the inlet sits at the bottom. The kinematic wave
+  // figure differs by 0.02 % (its outlet searches stop elsewhere within
+  // their tolerance), as on the same network with its depths and offset
+  // left as they were.
+  {"sewer6_depthless_dyn", TRule::Exact, "own", -0.139},
+  {"sewer6_depthless_kin", TRule::Exact, "own"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
