@@ -402,9 +402,9 @@ const TCase Cases[] = {
   // Two manholes written with no depth and a conduit whose inlet lies
   // 0.5 ft below its manhole's bottom: each manhole reaches up to the crowns
   // of its conduits, and the inlet sits at the bottom. The kinematic wave
-  // figure differs by 0.02 % (its outlet searches stop elsewhere within
-  // their tolerance), as on the same network with its depths and offset
-  // left as they were.
+  // figure is 0.036 % here and 0.055 % in the reference, as on the same
+  // network with its depths and offset left as they were, so it is not
+  // compared.
   {"sewer6_depthless_dyn", TRule::Exact, "own", -0.139},
   {"sewer6_depthless_kin", TRule::Exact, "own"},
 };
