@@ -138,7 +138,7 @@ void TEngine::SetupElements() {
       // Partly full, a force main flows as a Manning conduit of equivalent roughness.
       const double d = k.XSect.YFull;
       if (Net.Options.ForceMainDW) {
-        k.XSect.ForceMainRough *= FLengthOut == 1.0 ? 0.001 : 0.0254;  // mm or in to m
+        if (!FSetUp) k.XSect.ForceMainRough *= FLengthOut == 1.0 ? 0.001 : 0.0254;  // mm or in to m
         const double f = DarcyFactor(k.XSect.ForceMainRough, d / 4.0, 1.0e12);
         k.Roughness = std::sqrt(f / (8.0 * Gravity)) * std::pow(d / 4.0, 1.0 / 6.0);
       } else {

@@ -124,7 +124,11 @@ TEST(SewageInput, AnEndBelowItsNodeSitsAtTheBottom) {
 // reports: setting the run up leaves the model as read.
 TEST(SewageInput, ARunStartedAgainRepeatsTheFirst) {
   for (const char *routing : {"DYNWAVE", "KINWAVE", "STEADY"}) {
+    // A filled circle's ends are raised by its fill, a Darcy-Weisbach force
+    // main's roughness height is turned into metres.
     std::string text = Replace(Model(), "1 CIRCULAR 0.300 0 0 0 1", "1 FILLED_CIRCULAR 0.300 0.05 0 0 1");
+    text = Replace(text, "2 CIRCULAR 0.300 0 0 0 1", "2 FORCE_MAIN 0.300 0.5 0 0 1");
+    text = Replace(text, "VARIABLE_STEP 0.75 \r\n", "VARIABLE_STEP 0.75 \r\nFORCE_MAIN_EQUATION D-W\r\n");
     text = Replace(text, "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 0 0 0.001 0 ;");
     text = Replace(text, "FLOW_ROUTING DYNWAVE", std::string("FLOW_ROUTING ") + routing);
     TSewageLib lib;
