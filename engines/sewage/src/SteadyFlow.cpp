@@ -153,16 +153,17 @@ int TEngine::SteadyExecute(double dt) {
     n1.Outflow += qin;
     Net.Nodes[std::size_t(k.Node2)].Inflow += qout;
   }
-  // A storage unit that no link leaves still fills with what reaches it.
-  for (TNode &n : Net.Nodes)
-    if (n.Kind == TNodeKind::Storage && !n.Updated) UpdateStorage(n, FSorted.size(), dt);
   // A node other than a storage unit holds nothing while it routes: what its
   // links do not take in this step is overflow, ponded where the node can
   // pond (it drains back from the next step on) and lost otherwise. Either
   // way it is the node's flooding of the step, and a flooded node stands
   // full.
   for (TNode &n : Net.Nodes) {
-    if (n.Kind == TNodeKind::Storage) continue;
+    if (n.Kind == TNodeKind::Storage) {
+      // A storage unit that no link leaves still fills with what reaches it.
+      if (!n.Updated) UpdateStorage(n, FSorted.size(), dt);
+      continue;
+    }
     n.NewVolume = n.OldVolume + (n.Inflow - n.Outflow) * dt;
     if (n.NewVolume < TinyVolume) n.NewVolume = 0;
     n.Overflow = 0;
