@@ -84,14 +84,13 @@ void TEngine::AddEnergy(long hstep) {
   for (std::size_t p = 0; p < Net.Pumps.size(); p++) {
     const TPump &pump = Net.Pumps[p];
     const int k = pump.Link;
-    if (ReportedStatus(k) <= CLOSED) continue;
+    TPumpEnergy &e = FPump[p].Energy;
+    const double kw = FPump[p].StepKw, eff = FPump[p].StepEff;
+    if (eff == 0.0) continue;  // not running when solved
     const double q = std::max(wconst::QZero, std::fabs(LinkFlow[k]));
     double price = pump.Ecost > 0.0 ? pump.Ecost : o.Ecost;
     price *= pump.Epat >= 0 ? Net.PatternFactor(pump.Epat, n) : f0;
-    double kw, eff;
-    LinkEnergy(k, kw, eff);
     psum += kw;
-    TPumpEnergy &e = FPump[p].Energy;
     e.TimeOnLine += dt;
     e.Efficiency += eff * dt;
     e.KwHrsPerFlow += kw / q * dt;

@@ -302,6 +302,11 @@ int TEngine::RunH(bool withDemandsAndControls, int *time) {
 int TEngine::NextH(int *tstep) {
   if (!FHydInit) return ErrHydNotOpen;
   const long dur = Net.Times.Dur;
+  // The step's energy is that of the network as solved: finding the step's
+  // length moves the tanks and may fire rules, which change the heads and
+  // statuses the power would be taken from.
+  for (std::size_t p = 0; p < FPump.size(); p++)
+    LinkEnergy(Net.Pumps[p].Link, FPump[p].StepKw, FPump[p].StepEff);
   if (Haltflag) Htime = dur;
   long hydstep = 0;
   if (Htime < dur) hydstep = TimeStep();

@@ -76,6 +76,10 @@ struct TPumpState {
   // the pressure held (ft); valid once Solved is set.
   bool Solved = false;
   double SolvedKw = 0.0, SolvedEff = 0.0, SolvedTarget = 0.0;
+  // Power (kW) and efficiency (fraction; 0 = not running) the step just
+  // solved is charged with, taken before the step's end moves tanks or
+  // fires rules.
+  double StepKw = 0.0, StepEff = 0.0;
 };
 
 class TEngine {

@@ -3,7 +3,8 @@
 // states and pump power and efficiency are compared with the reference
 // engine's results at every listed time, within the folder README's
 // tolerances. For the small networks the sequence of hydraulic times must be
-// the same too, and for every network the total of trials.
+// the same too, and so must the pumps' energy over the run; for every
+// network the total of trials.
 
 #include "EngineLib.h"
 #include "OracleReference.h"
@@ -69,6 +70,43 @@ std::vector<char> FedNodes(const std::vector<char> &open, const std::vector<int>
     }
   }
   return fed;
+}
+
+// The energy the run adds up, against the reference's power and efficiency
+// at every hydraulic time, each charged over the step that follows it (a
+// run of a single time counts one hour), as its energy report does: hours
+// running, kWh, peak kW and average efficiency of every pump.
+void ExpectEnergyOfReference(TEngineLib &lib, const TReference &ref, const std::vector<std::string> &linkIds,
+                             int npipes, int npumps) {
+  struct TSum { double Hours = 0.0, KwHrs = 0.0, Peak = 0.0, Effic = 0.0; };
+  std::map<std::string, TSum> sums;
+  const std::vector<long> &t = ref.StepTimes;
+  for (long ti : t) {
+    if (!ref.Times.count(ti)) return;  // the reference lists only some times
+  }
+  for (std::size_t i = 0; i < t.size(); i++) {
+    const double dt = t.size() == 1 ? 1.0 : i + 1 < t.size() ? (t[i + 1] - t[i]) / 3600.0 : 0.0;
+    for (auto &[pid, v] : ref.Times.at(t[i]).Pumps) {
+      TSum &s = sums[pid];
+      if (v.Efficiency == 0.0 || dt == 0.0) continue;  // closed, or the run's end
+      s.Hours += dt;
+      s.KwHrs += v.Power * dt;
+      s.Effic += 100.0 * v.Efficiency * dt;
+      s.Peak = std::max(s.Peak, v.Power);
+    }
+  }
+  for (int p = 0; p < npumps; p++) {
+    auto it = sums.find(linkIds[npipes + p]);
+    if (it == sums.end()) continue;
+    const TSum &s = it->second;
+    const std::string &id = it->first;
+    EXPECT_NEAR(lib.ENGetPumpEnergy(p, 0), s.Hours, 1e-9) << "hours of " << id;
+    EXPECT_NEAR(lib.ENGetPumpEnergy(p, 3), s.KwHrs, std::max(0.01 * s.KwHrs, 0.01 * s.Hours)) << "kWh of " << id;
+    EXPECT_NEAR(lib.ENGetPumpEnergy(p, 4), s.Peak, std::max(0.01 * s.Peak, 0.01)) << "peak kW of " << id;
+    if (s.Hours > 0.0) {
+      EXPECT_NEAR(lib.ENGetPumpEnergy(p, 1), s.Effic / s.Hours, 0.5) << "efficiency of " << id;
+    }
+  }
 }
 
 class TOracle : public ::testing::TestWithParam<TCase> {};
@@ -181,6 +219,9 @@ TEST_P(TOracle, MatchesReferenceEngine) {
       if (::testing::Test::HasFailure()) break;
     }
   } while (tstep > 0);
+  if (std::string(c.Folder) != "large" && !::testing::Test::HasFailure()) {
+    ExpectEnergyOfReference(lib, ref, linkIds, npipes, npumps);
+  }
   lib.ENcloseH();
 
   EXPECT_EQ(compared, long(ref.Times.size()));
