@@ -177,9 +177,7 @@ int TEngine::NodeItem(int i, int item, double &value) const {
     return 0;
   case NV_EMITTER:
     // Back from ft / cfs^Qexp to the input's flow per pressure^(1/Qexp).
-    value = node.Ke > 0.0 ? std::pow(std::pow(ucf[U_FLOW], Net.Opt.Qexp) / ucf[U_PRESSURE] / node.Ke,
-                                     1.0 / Net.Opt.Qexp)
-                          : 0.0;
+    value = node.Ke > 0.0 ? std::pow(Net.EmitterFactor() / node.Ke, 1.0 / Net.Opt.Qexp) : 0.0;
     return 0;
   case NV_INITQUAL: value = node.C0; return 0;
   case NV_TANKLEVEL:
@@ -228,8 +226,7 @@ int TEngine::SetNodeItem(int i, int item, double value) {
   case NV_EMITTER:
     if (!junction) return 0;
     if (value < 0.0) return ErrNodeValue;
-    node.Ke = value > 0.0 ? std::pow(ucf[U_FLOW], Net.Opt.Qexp) / ucf[U_PRESSURE] / std::pow(value, Net.Opt.Qexp)
-                          : 0.0;
+    node.Ke = value > 0.0 ? Net.EmitterFactor() / std::pow(value, Net.Opt.Qexp) : 0.0;
     if (node.Ke > 0.0 && EmitterFlow[i] == 0.0) EmitterFlow[i] = 1.0;
     // An emitter taken away lets no more water out (the trials no longer
     // visit the junction to clear its flow).

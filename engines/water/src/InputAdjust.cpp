@@ -23,11 +23,10 @@ void AdjustData(TNetwork &net) {
   t.Rulestep = std::min(t.Rulestep, t.Hstep);
   t.Qstep = std::min(t.Qstep, t.Hstep);
 
-  if (!o.SiUnits) {
-    if (o.PressUnits != TPressUnits::Feet) o.PressUnits = TPressUnits::PSI;
-  } else if (o.PressUnits == TPressUnits::PSI || o.PressUnits == TPressUnits::Feet) {
-    o.PressUnits = TPressUnits::Meters;
-  }
+  // Pressures are in the units the text names, whatever its flow units: a
+  // file with litres per second and pressures in psi gives its valve
+  // settings and pressure limits in psi.
+  if (o.PressUnits == TPressUnits::Default) o.PressUnits = o.SiUnits ? TPressUnits::Meters : TPressUnits::PSI;
   // Viscosity: a relative value (a multiple of water's) or an absolute one.
   const double ucf = o.SiUnits ? wconst::MperFT * wconst::MperFT : 1.0;
   if (o.Viscos == wconst::Missing) o.Viscos = wconst::Viscos;
@@ -93,17 +92,18 @@ void InitUnits(TNetwork &net) {
   if (o.SiUnits) {
     dcf = 1000.0 * wconst::MperFT;  // mm per ft
     hcf = wconst::MperFT;
-    switch (o.PressUnits) {
-    case TPressUnits::KPA: pcf = wconst::KPAperPSI * wconst::PSIperFT * o.SpGrav; break;
-    case TPressUnits::Bar: pcf = wconst::BARperPSI * wconst::PSIperFT * o.SpGrav; break;
-    default: pcf = wconst::MperFT * o.SpGrav; break;
-    }
     wcf = wconst::KWperHP;
   } else {
     dcf = 12.0;  // inches per ft
     hcf = 1.0;
-    pcf = o.PressUnits == TPressUnits::Feet ? o.SpGrav : wconst::PSIperFT * o.SpGrav;
     wcf = 1.0;
+  }
+  switch (o.PressUnits) {
+  case TPressUnits::KPA: pcf = wconst::KPAperPSI * wconst::PSIperFT * o.SpGrav; break;
+  case TPressUnits::Bar: pcf = wconst::BARperPSI * wconst::PSIperFT * o.SpGrav; break;
+  case TPressUnits::Meters: pcf = wconst::MperFT * o.SpGrav; break;
+  case TPressUnits::Feet: pcf = o.SpGrav; break;
+  default: pcf = wconst::PSIperFT * o.SpGrav; break;
   }
   net.Ucf[U_DEMAND] = qcf;
   net.Ucf[U_FLOW] = qcf;
@@ -264,7 +264,9 @@ void ConvertUnits(TNetwork &net) {
   o.PumpMinInp /= ucf[U_PRESSURE];
   for (TNode &node : net.Nodes) node.Preq /= ucf[U_PRESSURE];
   for (TPressHold &h : net.PressHolds) h.Pressure /= ucf[U_PRESSURE];
-  const double ke = std::pow(ucf[U_FLOW], o.Qexp) / ucf[U_PRESSURE];
+  // Emitter coefficients stay per psi or per metre, whichever units the
+  // text gives pressures in.
+  const double ke = net.EmitterFactor();
   for (int i = 0; i < net.Njuncs; i++) {
     TNode &node = net.Nodes[i];
     if (node.Ke > 0.0) node.Ke = ke / std::pow(node.Ke, o.Qexp);

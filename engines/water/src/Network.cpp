@@ -1,5 +1,7 @@
 #include "Network.h"
 
+#include <cmath>
+
 namespace {
 int Lookup(const std::unordered_map<std::string, int> &map, const std::string &id) {
   auto it = map.find(id);
@@ -68,4 +70,9 @@ double Interp(const std::vector<double> &x, const std::vector<double> &y, double
     }
   }
   return y[n - 1];
+}
+
+double TNetwork::EmitterFactor() const {
+  const double ecf = (Opt.SiUnits ? wconst::MperFT : wconst::PSIperFT) * Opt.SpGrav;
+  return std::pow(Ucf[U_FLOW], Opt.Qexp) / ecf;
 }

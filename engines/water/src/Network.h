@@ -216,7 +216,7 @@ struct TRule {
 // Options and times of the input.
 struct TOptions {
   TFlowUnits FlowUnits = TFlowUnits::GPM;
-  TPressUnits PressUnits = TPressUnits::PSI;
+  TPressUnits PressUnits = TPressUnits::Default;
   bool SiUnits = false;
   THeadLoss Formula = THeadLoss::HW;
   double Hexp = 1.852;          // head loss flow exponent
@@ -424,6 +424,10 @@ struct TNetwork {
   int PumpOfLink(int k) const;
   const TTank &TankOf(int node) const { return Tanks[node - Njuncs]; }
   double PatternFactor(int pat, long period) const;
+  // Turns an emitter coefficient of the input (flow at a unit pressure
+  // drop, psi or metres by the unit system) into ft per cfs^Qexp and back:
+  // the internal coefficient is this over the input's one to the Qexp.
+  double EmitterFactor() const;
 };
 
 // Linear interpolation in a table (x ascending); ends are held.

@@ -76,7 +76,8 @@ enum TStatus : std::uint8_t {
 enum class TPumpType : std::uint8_t { ConstHP, PowerFunc, Custom, NoCurve, ConstHead };
 enum class TControlType : std::uint8_t { LowLevel, HiLevel, Timer, TimeOfDay };
 enum class TFlowUnits : std::uint8_t { CFS, GPM, MGD, IMGD, AFD, LPS, LPM, MLD, CMH, CMD, CMS };
-enum class TPressUnits : std::uint8_t { PSI, KPA, Meters, Bar, Feet };
+// Default: none given, psi with US flow units and metres with SI ones.
+enum class TPressUnits : std::uint8_t { PSI, KPA, Meters, Bar, Feet, Default };
 enum class THeadLoss : std::uint8_t { HW, DW, CM };
 enum class TDemandModel : std::uint8_t { DDA, PDA };
 enum class TQualType : std::uint8_t { None, Chem, Age, Trace };

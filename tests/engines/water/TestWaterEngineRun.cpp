@@ -302,6 +302,50 @@ TEST(WaterEngineRun, ConstantPowerPumpLiftsByItsPowerOverItsFlow) {
   }
 }
 
+// The pressure units of a text are the ones it names, whatever its flow
+// units: a valve setting in psi in a network in litres per second holds
+// that many psi. Emitter coefficients stay per psi or per metre by the unit
+// system. The PRV's setting is 50 ft of water in the text's pressure unit
+// (the reservoir is at 100 m or ft); E, on a short wide pipe from the
+// reservoir, lets out K sqrt(p) with p in psi or metres.
+TEST(WaterEngineRun, PressureUnitsAreTheTextsWhateverTheFlowUnits) {
+  constexpr double MperFT = 0.3048, PSIperFT = 0.4333, KPAperPSI = 6.895, BARperPSI = 0.068948;
+  struct TCase {
+    const char *Units, *Pressure;
+    double PerFoot;  // pressure units per foot of water
+  };
+  const TCase cases[] = {{"LPS", "PSI", PSIperFT},         {"LPS", "KPA", KPAperPSI * PSIperFT},
+                         {"CMH", "FEET", 1.0},             {"LPS", nullptr, MperFT},
+                         {"GPM", "METERS", MperFT},        {"GPM", "BAR", BARperPSI * PSIperFT},
+                         {"GPM", nullptr, PSIperFT}};
+  for (const TCase &c : cases) {
+    const bool si = std::string(c.Units) != "GPM";
+    const std::string name = std::string(c.Units) + " " + (c.Pressure ? c.Pressure : "-");
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    const double setting = 50.0 * c.PerFoot;
+    const std::string text = std::string("[JUNCTIONS]\n A 0 0\n B 0 1\n E 0 0\n[RESERVOIRS]\n R 100\n") +
+                             "[PIPES]\n P R A 10 300 130\n Q R E 1 1000 130\n[VALVES]\n V A B 300 PRV " +
+                             std::to_string(setting) + "\n[EMITTERS]\n E 0.5\n[TIMES]\n Duration 0\n"
+                             "[OPTIONS]\n Units " + c.Units + "\n" +
+                             (c.Pressure ? std::string(" Pressure ") + c.Pressure + "\n" : std::string()) + "[END]\n";
+    ASSERT_EQ(lib.Open(text), 0) << name << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0) << name;
+    ASSERT_EQ(lib.ENinitH(0), 0) << name;
+    int t = 0;
+    ASSERT_LE(lib.ENrunH(&t), 100) << name << JoinedMessages(lib);
+    // Heads come in metres or feet by the unit system.
+    const double headPerFoot = si ? MperFT : 1.0;
+    EXPECT_NEAR(lib.ENGetNodeValue(1, 10), 50.0 * headPerFoot, 1e-3) << name;
+    EXPECT_NEAR(lib.ENGetNodeValue(1, 11), setting, 1e-3) << name;
+    const double feet = lib.ENGetNodeValue(2, 10) / headPerFoot;
+    const double emitterPressure = si ? feet * MperFT : feet * PSIperFT;
+    // Within the trials' accuracy: the emitter flow follows its head a trial late.
+    EXPECT_NEAR(lib.ENGetNodeValue(2, 9), 0.5 * std::sqrt(emitterPressure), 1e-4 * 0.5 * std::sqrt(emitterPressure)) << name;
+    lib.ENcloseH();
+  }
+}
+
 }  // namespace
 
 // Junctions cut off from every reservoir by closed links are counted in the
