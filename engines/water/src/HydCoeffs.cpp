@@ -134,7 +134,6 @@ void TEngine::ResistCoeff(int k) {
     break;
   }
   case TLinkType::Pump: link.R = CBig; break;
-  case TLinkType::PCV: link.R = PCVLossCoeff(k, link.Kc); break;
   default: link.R = CSmall; break;
   }
   KeepPipeCoeffs(k);
@@ -545,9 +544,11 @@ void TEngine::TCVCoeff(int k) {
 }
 
 void TEngine::PCVCoeff(int k) {
+  // The loss follows the setting the valve has now: a control, a rule or
+  // the program may have moved it since the run began.
   TLink &link = Net.Links[k];
   const double km = link.Km;
-  if (LinkSetting[k] != wconst::Missing) link.Km = link.R;
+  if (LinkSetting[k] != wconst::Missing) link.Km = PCVLossCoeff(k, LinkSetting[k]);
   ValveCoeff(k);
   link.Km = km;
 }

@@ -346,6 +346,44 @@ TEST(WaterEngineRun, PressureUnitsAreTheTextsWhateverTheFlowUnits) {
   }
 }
 
+// A positional valve loses by the setting it has now: moved from 83.1 % to
+// 50.2 % open by a control, a rule or the program's setter, it loses at
+// 1:00 what a valve that starts at 50.2 % loses.
+TEST(WaterEngineRun, PositionalValveLosesByTheSettingItHasNow) {
+  const auto text = [](const char *start, const char *extra) {
+    return std::string("[JUNCTIONS]\n J 0 100\n A 0 0\n[RESERVOIRS]\n R 200\n[PIPES]\n P R A 1000 12 100\n"
+                       "[VALVES]\n V A J 12 PCV ") + start + " 3.26 C\n[CURVES]\n C 0 0\n C 50 37.4\n C 100 100\n" +
+           extra + "[TIMES]\n Duration 1:00\n[OPTIONS]\n Units GPM\n[END]\n";
+  };
+  // The head at J at 1:00; setter, when given, runs before that time is solved.
+  const auto headAtOne = [](const std::string &text, const std::function<void(TEngineLib &)> &setter) {
+    TEngineLib lib;
+    EXPECT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+    EXPECT_EQ(lib.ENopenH(), 0);
+    EXPECT_EQ(lib.ENinitH(0), 0);
+    double head = std::nan("");
+    int t = 0, tstep = 0;
+    do {
+      if (t == 3600 && setter) setter(lib);
+      EXPECT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
+      if (t == 3600) head = lib.ENGetNodeValue(0, 10);
+      EXPECT_EQ(lib.ENnextH(&tstep), 0);
+      t += tstep;
+    } while (tstep > 0);
+    return head;
+  };
+  const double fixed = headAtOne(text("50.2", ""), nullptr);
+  const double wide = headAtOne(text("83.1", ""), nullptr);
+  ASSERT_GT(wide - fixed, 0.01);  // the two openings lose measurably apart
+  EXPECT_NEAR(headAtOne(text("83.1", "[CONTROLS]\n LINK V 50.2 AT TIME 1\n"), nullptr), fixed, 1e-6) << "control";
+  EXPECT_NEAR(headAtOne(text("83.1", "[RULES]\nRULE 1\nIF SYSTEM TIME >= 0:30\nTHEN VALVE V SETTING IS 50.2\n"), nullptr),
+              fixed, 1e-6)
+      << "rule";
+  EXPECT_NEAR(headAtOne(text("83.1", ""), [](TEngineLib &lib) { EXPECT_EQ(lib.ENsetlinkvalue(2, 12, 50.2f), 0); }),
+              fixed, 1e-4)
+      << "setter";
+}
+
 }  // namespace
 
 // Junctions cut off from every reservoir by closed links are counted in the
