@@ -288,11 +288,16 @@ std::unique_ptr<VGLayer> ManyLines() {
 }
 
 // The bytes of the shapefile set of Shp, "-" for a file that is missing.
+// The attribute file's date of writing (bytes 1 to 3) is left out: an
+// export finished past midnight is the same set as one finished before.
 QList<QByteArray> SetBytes(const QString &Shp) {
   QList<QByteArray> bytes;
   for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"}) {
     const QString f = Shp.chopped(4) + QLatin1String(ext);
-    bytes << (QFile::exists(f) ? FileBytes(f) : QByteArray("-"));
+    QByteArray b = QFile::exists(f) ? FileBytes(f) : QByteArray("-");
+    if (QLatin1String(ext) == QLatin1String(".dbf") && b.size() > 3)
+      b.replace(1, 3, QByteArray(3, '\0'));
+    bytes << b;
   }
   return bytes;
 }
