@@ -264,8 +264,8 @@ void ConvertUnits(TNetwork &net) {
   o.PumpMinInp /= ucf[U_PRESSURE];
   for (TNode &node : net.Nodes) node.Preq /= ucf[U_PRESSURE];
   for (TPressHold &h : net.PressHolds) h.Pressure /= ucf[U_PRESSURE];
-  // Emitter coefficients stay per psi or per metre, whichever units the
-  // text gives pressures in.
+  // Emitter coefficients are per psi or per metre by the unit system,
+  // whatever units the text gives pressures in.
   const double ke = net.EmitterFactor();
   for (int i = 0; i < net.Njuncs; i++) {
     TNode &node = net.Nodes[i];

@@ -341,7 +341,8 @@ TEST(WaterEngineRun, PressureUnitsAreTheTextsWhateverTheFlowUnits) {
     const double feet = lib.ENGetNodeValue(2, 10) / headPerFoot;
     const double emitterPressure = si ? feet * MperFT : feet * PSIperFT;
     // Within the trials' accuracy: the emitter flow follows its head a trial late.
-    EXPECT_NEAR(lib.ENGetNodeValue(2, 9), 0.5 * std::sqrt(emitterPressure), 1e-4 * 0.5 * std::sqrt(emitterPressure)) << name;
+    const double emitterFlow = 0.5 * std::sqrt(emitterPressure);
+    EXPECT_NEAR(lib.ENGetNodeValue(2, 9), emitterFlow, 1e-4 * emitterFlow) << name;
     lib.ENcloseH();
   }
 }
