@@ -266,6 +266,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
           Shape == TShape::Parabolic || Shape == TShape::Power;
   std::copy(dims, dims + 4, FDims);
   FTab.reset();
+  FTopFrom = 0;
   const double h = dims[0];
   if (!(h > 0)) return "нулевая высота сечения";
   YFull = h;
@@ -290,6 +291,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   case TShape::RectClosed:
   case TShape::RectOpen:
   case TShape::Trapezoidal:
+    if (shape == TShape::RectClosed) FTopFrom = 0.97;
     if (!(dims[1] > 0) && shape != TShape::Trapezoidal) return "нулевая ширина сечения";
     if (shape == TShape::RectOpen && !(dims[2] >= 0 && dims[2] <= 2)) return "неверное число стенок без трения";
     if (shape == TShape::Trapezoidal && !(dims[1] + dims[2] + dims[3] > 0)) return "нулевая ширина сечения";
@@ -319,6 +321,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     break;
   }
   case TShape::RectTriangular:
+    FTopFrom = 0.98;
     if (!(dims[1] > 0)) return "нулевая ширина сечения";
     if (!(dims[2] > 0 && dims[2] <= h)) return "неверная высота треугольного дна";
     WMax = dims[1];
@@ -339,6 +342,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
     FPartY = r * (1.0 - std::cos(0.5 * FPartAngle));
     FPartA = 0.5 * r * r * (FPartAngle - std::sin(FPartAngle));
     if (!(FPartY <= h)) return "радиус скругления не помещается в высоту сечения";
+    if (shape == TShape::RectRound) FTopFrom = 0.98;
     WMax = dims[1];
     YwMax = shape == TShape::ModBasket ? h - FPartY : h;
     break;
@@ -409,7 +413,13 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   // crown for closed ones (a closed top adds perimeter faster than area).
   FYsMax = YFull;
   SMax = SFull;
-  if (!Open()) {
+  if (FTopFrom > 0) {
+    // The section factor of a flat-topped section is largest where its
+    // top starts to count in the wetted perimeter.
+    FYsMax = YofA(FTopFrom * AFull);
+    SMax = 0;
+    SMax = SofY(FYsMax);
+  } else if (!Open()) {
     for (int i = 1; i < 200; i++) {
       const double y = YFull * i / 200.0;
       const double s = SofY(y);
@@ -644,6 +654,23 @@ double TXSect::ProfilePerimeter(double y) const {
   return p;
 }
 
+double TXSect::TopShare(double y) const {
+  if (y >= YFull) return 1.0;
+  const double past = AofY(y) / AFull - FTopFrom;
+  return past > 0 ? past / (1.0 - FTopFrom) : 0.0;
+}
+
+double TXSect::SofY(double y) const {
+  const double a = AofY(y);
+  // Above the start of a flat top the factor falls straight from its
+  // largest value to the full one: the kinematic wave then finds one
+  // outlet area for each flow, and a conduit running full passes its full
+  // flow and no more.
+  if (FTopFrom > 0 && SMax > 0 && a > FTopFrom * AFull)
+    return SMax + (SFull - SMax) * (a / AFull - FTopFrom) / (1.0 - FTopFrom);
+  return a * std::pow(RofY(y), 2.0 / 3.0);
+}
+
 double TXSect::ArcOf(double y) const { return CirclePerimeter(2.0 * FPartR, y); }
 
 double TXSect::AofY(double y) const {
@@ -684,15 +711,15 @@ double TXSect::PofY(double y) const {
   case TShape::FilledCircular:
     return (y >= YFull ? M_PI * h : CirclePerimeter(h, y + FDims[1])) - FFillP + FFillW;
   case TShape::RectClosed:
-    return FDims[1] + 2.0 * y + (y >= YFull ? FDims[1] : 0.0);
+    return FDims[1] + 2.0 * y + TopShare(y) * FDims[1];
   case TShape::RectOpen:
     return FDims[1] + (2.0 - FDims[2]) * y;
   case TShape::RectTriangular:
     if (y <= FPartY) return 2.0 * y * FPartR;
-    return 2.0 * FPartY * FPartR + 2.0 * (y - FPartY) + (y >= YFull ? FDims[1] : 0.0);
+    return 2.0 * FPartY * FPartR + 2.0 * (y - FPartY) + TopShare(y) * FDims[1];
   case TShape::RectRound:
     if (y <= FPartY) return ArcOf(y);
-    return FPartR * FPartAngle + 2.0 * (y - FPartY) + (y >= YFull ? FDims[1] : 0.0);
+    return FPartR * FPartAngle + 2.0 * (y - FPartY) + TopShare(y) * FDims[1];
   case TShape::ModBasket:
     if (y <= YwMax) return FDims[1] + 2.0 * y;
     return FDims[1] + 2.0 * YwMax + FPartR * FPartAngle - ArcOf(h - y);

@@ -89,7 +89,14 @@ private:
   std::array<double, CritSteps + 1> FCritFlow{};
   void KeepCriticalFlows();
   double PofY(double y) const;
-  double SofY(double y) const { return AofY(y) * std::pow(RofY(y), 2.0 / 3.0); }
+  double SofY(double y) const;
+  // The closed top of a flat-topped section (RECT_CLOSED, RECT_TRIANGULAR,
+  // RECT_ROUND) enters the wetted perimeter gradually, from the area share
+  // FTopFrom to the full area, so that the hydraulic radius and the section
+  // factor run on without a jump at the crown; 0 for other shapes.
+  double FTopFrom = 0;
+  // The share of the top width counted in the wetted perimeter at depth y.
+  double TopShare(double y) const;
   bool Tabulated() const;
   double ProfilePerimeter(double y) const;
   double HalfWidth(double y) const;   // parabolic and power channels, y from the invert

@@ -229,7 +229,11 @@ TEST_P(TSewageOracle, MatchesReferenceEngine) {
   EXPECT_NEAR(outOurs, outRef, 0.02 * outRef) << "outfall volume";
   EXPECT_NEAR(floodOurs, floodRef, 0.05 * floodRef + 1e-9) << "flooding volume";
   ASSERT_FALSE(std::isnan(run.Continuity)) << "no continuity message";
-  EXPECT_LE(std::fabs(run.Continuity), 1.0) << "flow routing continuity error, %";
+  // Within 1 %, or within the reference engine's own figure where that is
+  // larger (its kinematic wave solves a flooded conduit with all the water
+  // offered to it, and passes more than it takes in).
+  const double bound = std::isnan(c.Continuity) ? 1.0 : std::max(1.0, std::fabs(c.Continuity) + 0.01);
+  EXPECT_LE(std::fabs(run.Continuity), bound) << "flow routing continuity error, %";
   if (!std::isnan(c.Continuity)) {
     EXPECT_NEAR(run.Continuity, c.Continuity, 0.01) << "flow routing continuity error, %";
   }
@@ -407,6 +411,15 @@ const TCase Cases[] = {
   // compared.
   {"sewer6_depthless_dyn", TRule::Exact, "own", -0.139},
   {"sewer6_depthless_kin", TRule::Exact, "own"},
+  // Three conduits with flat tops (a closed rectangle, one on a triangle,
+  // one on an arc), each given more than it carries full in the day's
+  // peak. Near the crown the top enters the wetted perimeter gradually, so
+  // the section factor falls to the full one instead of jumping down to it
+  // at the crown: with the jump each conduit passed up to a quarter more
+  // than its full flow, and the run made more than twice the reference
+  // engine's water out of nothing.
+  {"sewer6_flat_tops_kin", TRule::Exact, "own", -9.074},
+  {"sewer6_flat_tops_dyn", TRule::Band, "own", 0.516},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
