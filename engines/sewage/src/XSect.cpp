@@ -12,6 +12,7 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -237,6 +238,38 @@ constexpr int InverseSize = 513;       // points of the inverse tables
 constexpr int InverseSamples = 4096;   // points an inverse table is made from
 constexpr double ShallowPsi = 0.015;   // a circle's section factor below which its own table serves
 constexpr double ShallowArea = 0.04;   // a circle's area below which its own table serves
+
+// A circle filled to the area share alpha, by the central angle theta of
+// its water surface: alpha = (theta - sin theta) / 2pi, and the section
+// factor over the full one psi = (theta - sin theta)^(5/3) / (2pi theta^(2/3)).
+// A shallow flow bends these too much for the table's first steps.
+//
+// The angle is found as the reference engine finds it: from its first
+// guess, Newton steps until one moves it by 1e-4 or less. The kinematic
+// wave's search for an outlet area stops within a tolerance, and where it
+// stops follows these figures; the exact angle moves a run's continuity
+// figure by hundredths of a per cent.
+double CircleAngle(double alpha) {
+  const double first = 0.031715 - 12.79384 * alpha + 8.28479 * std::sqrt(alpha);
+  const double target = 2.0 * M_PI * alpha;
+  double theta = first;
+  for (int i = 0; i < 40; i++) {
+    const double d = std::min((theta - std::sin(theta) - target) / (1.0 - std::cos(theta)), 1.0);
+    theta -= d;
+    if (std::fabs(d) <= 1e-4) return theta;
+  }
+  return first;
+}
+double ShallowCirclePsi(double alpha) {
+  if (alpha <= 1e-5) {
+    // theta - sin theta = theta^3 / 6 this near the bottom.
+    const double theta = std::cbrt(37.6911 * alpha);
+    return std::pow(theta, 13.0 / 3.0) / 124.4797;
+  }
+  const double theta = CircleAngle(alpha);
+  const double c = theta - std::sin(theta);
+  return c * std::cbrt(c * c / (theta * theta)) / (2.0 * M_PI);
+}
 
 }  // namespace
 
@@ -808,7 +841,11 @@ double TXSect::SofA(double a) const {
   if (a <= 0) return 0;
   if (a >= AFull) return SFull;
   if (FTab && FTab->S.empty()) return SofAAtDepth(a, YofA(a));
-  if (FTab) return SFull * Lookup(FTab->S, a / AFull);
+  if (FTab) {
+    const double alpha = a / AFull;
+    if (!FTab->ShallowS.empty() && alpha < ShallowArea) return SFull * ShallowCirclePsi(alpha);
+    return SFull * Lookup(FTab->S, alpha);
+  }
   return SofY(YofA(a));
 }
 
@@ -846,6 +883,17 @@ void TXSect::SAndYofA(double a, double &s, double &y) const {
 }
 
 double TXSect::DSdA(double a) const {
+  if (FTab && !FTab->ShallowS.empty() && a < ShallowArea * AFull) {
+    // A shallow circle by the angle of its surface: S = A R^(2/3) with the
+    // wetted perimeter P = theta D / 2, dP/dA = 4 / (D (1 - cos theta)).
+    if (!(a > 1e-30 * AFull)) return 1e-30;
+    const double theta = CircleAngle(a / AFull);
+    const double bend = 1.0 - std::cos(theta);
+    if (!(bend > 0 && theta > 0)) return 1e-30;
+    const double r = a / (0.5 * theta * YFull);
+    const double dPdA = 4.0 / (YFull * bend);
+    return (5.0 / 3.0 - 2.0 / 3.0 * dPdA * r) * std::cbrt(r * r);
+  }
   const double da = 0.001 * AFull;  // m², step of the difference quotient
   const double lo = std::max(a - da, 0.0), hi = std::min(a + da, AFull);
   if (!(hi > lo)) return 0.0;

@@ -420,6 +420,12 @@ const TCase Cases[] = {
   // engine's water out of nothing.
   {"sewer6_flat_tops_kin", TRule::Exact, "own", -9.074},
   {"sewer6_flat_tops_dyn", TRule::Band, "own", 0.516},
+  // Shallow flow in wide circles (a 3 ft conduit, and a short steep one of
+  // two 1.5 ft barrels whose water stands 0.05 ft deep): below 4 % of the
+  // full area the section factor and its slope come from the circle
+  // itself; read from the table there they were up to a tenth too large,
+  // and the conduits ran too shallow and too fast.
+  {"sewer6_shallow_kin", TRule::Exact, "own", -0.034},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
