@@ -56,9 +56,9 @@ double TEngine::KinWaveConduit(TLink &k, double &qin, double dt) {
     auto f = [&](double a) { return beta1 * sectionFactor(a * aFull) + c1 * a + c2; };
     // Bracket the root between full and the largest section factor, or
     // between that and empty (the section keeps its factors at both).
-    double lo = x.AofSMax() / aFull, hi = 1.0;
+    double lo = x.KinAMax, hi = 1.0;
     const double fFull = beta1 * x.SFull + c1 + c2;
-    double flo = lo < hi ? beta1 * x.SofAsMaxRel() + c1 * lo + c2 : fFull, fhi = fFull;
+    double flo = lo < hi ? beta1 * x.KinSMax * x.SFull + c1 * lo + c2 : fFull, fhi = fFull;
     if (flo * fhi > 0) {
       hi = lo, fhi = flo;
       lo = 0, flo = c2;

@@ -472,7 +472,31 @@ void TXSect::KeepSMaxArea() {
   FInvAFull = 1.0 / AFull;
   FSYsMax = SofY(FYsMax);
   FAsMax = AofY(FYsMax);
-  FSAsMaxRel = SofA(FAsMax / AFull * AFull);
+  // The kinematic wave's bracket: the reference engine's area share of the
+  // largest flow for each shape, and its largest section factor there over
+  // the full one (a fixed figure for the tabulated shapes; the full one for
+  // the ellipses and the arch, whose table peaks above it).
+  auto bracket = [&](double area, double factor) {
+    KinAMax = area;
+    KinSMax = factor;
+  };
+  switch (Shape) {
+  case TShape::Circular: bracket(0.9756, 1.08); break;
+  case TShape::ForceMain: bracket(0.9756, 1.06949); break;
+  case TShape::FilledCircular: bracket(0.9756, 1.08); break;
+  case TShape::RectClosed: case TShape::RectTriangular: case TShape::RectRound: bracket(FTopFrom, SMax / SFull); break;
+  case TShape::ModBasket: bracket(0.96, SofA(0.96 * AFull) / SFull); break;
+  case TShape::HorizEllipse: case TShape::VertEllipse: bracket(0.96, 1.0); break;
+  case TShape::Arch: bracket(0.92, 1.0); break;
+  case TShape::Egg: bracket(0.96, 1.065); break;
+  case TShape::Horseshoe: bracket(0.96, 1.077); break;
+  case TShape::Gothic: bracket(0.96, 1.065); break;
+  case TShape::Catenary: bracket(0.98, 1.05); break;
+  case TShape::SemiElliptical: bracket(0.98, 1.045); break;
+  case TShape::BasketHandle: bracket(0.96, 1.06078); break;
+  case TShape::SemiCircular: bracket(0.96, 1.06637); break;
+  default: bracket(1.0, 1.0); break;
+  }
 }
 
 double TXSect::HalfWidth(double y) const {

@@ -68,11 +68,13 @@ public:
   double DSdA(double a) const;
   // SofA(a) and YofA(a) together, for less than the two cost apart.
   void SAndYofA(double a, double &s, double &y) const;
-  // Flow area where the section factor is largest, and the section factor
-  // of that area taken relative to the full area and back (as the
-  // kinematic wave's bracket reads it): fixed by the dimensions, so kept.
+  // Flow area where the section factor is largest: fixed by the
+  // dimensions, so kept.
   double AofSMax() const { return FAsMax; }
-  double SofAsMaxRel() const { return FSAsMaxRel; }
+  // Where the kinematic wave's search for an outlet area splits its
+  // bracket: the area share of the largest flow and the section factor
+  // taken there, over the full one.
+  double KinAMax = 1, KinSMax = 1;
   // Critical depth of the flow q (m³/s).
   double Ycrit(double q) const;
   // The critical depth of flow q (m³/s; q2g = q²/g) found over 25 equal
@@ -113,11 +115,11 @@ private:
   bool FOpen = false;
   double FDims[4] = {0, 0, 0, 0};
   double FYsMax = 0;                  // depth of the largest section factor, m
-  double FAsMax = 0, FSAsMaxRel = 0;  // its area (m²) and SofA((area / AFull) AFull)
+  double FAsMax = 0;                  // its area, m²
   double FInvAFull = 0;               // 1 / AFull
   double FSYsMax = 0;                 // SofY(FYsMax)
   // Keeps the figures above that follow from the full area and the depth
-  // of the largest section factor.
+  // of the largest section factor, and the kinematic wave's bracket.
   void KeepSMaxArea();
   // A·R^(2/3) of the flow area a at its depth y, for shapes whose section
   // factor has no table.

@@ -420,6 +420,12 @@ const TCase Cases[] = {
   // engine's water out of nothing.
   {"sewer6_flat_tops_kin", TRule::Exact, "own", -9.074},
   {"sewer6_flat_tops_dyn", TRule::Band, "own", 0.516},
+  // The same with two ellipses and an arch, whose section factor peaks above
+  // the full one short of the crown: the kinematic wave splits its search
+  // where the reference engine does, and a full conduit passes its full
+  // flow; split where the factor peaks, the root fell below the crown and
+  // the conduits passed more.
+  {"sewer6_ellipses_kin", TRule::Exact, "own", -1.948},
   // Shallow flow in wide circles (a 3 ft conduit, and a short steep one of
   // two 1.5 ft barrels whose water stands 0.05 ft deep): below 4 % of the
   // full area the section factor and its slope come from the circle
