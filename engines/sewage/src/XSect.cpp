@@ -260,13 +260,13 @@ double CircleAngle(double alpha) {
   }
   return first;
 }
-double ShallowCirclePsi(double alpha) {
+// psi of alpha, given its angle theta.
+double ShallowCirclePsi(double alpha, double theta) {
   if (alpha <= 1e-5) {
     // theta - sin theta = theta^3 / 6 this near the bottom.
-    const double theta = std::cbrt(37.6911 * alpha);
-    return std::pow(theta, 13.0 / 3.0) / 124.4797;
+    const double t = std::cbrt(37.6911 * alpha);
+    return std::pow(t, 13.0 / 3.0) / 124.4797;
   }
-  const double theta = CircleAngle(alpha);
   const double c = theta - std::sin(theta);
   return c * std::cbrt(c * c / (theta * theta)) / (2.0 * M_PI);
 }
@@ -867,7 +867,7 @@ double TXSect::SofA(double a) const {
   if (FTab && FTab->S.empty()) return SofAAtDepth(a, YofA(a));
   if (FTab) {
     const double alpha = a / AFull;
-    if (!FTab->ShallowS.empty() && alpha < ShallowArea) return SFull * ShallowCirclePsi(alpha);
+    if (!FTab->ShallowS.empty() && alpha < ShallowArea) return SFull * ShallowCirclePsi(alpha, ShallowAngle(alpha));
     return SFull * Lookup(FTab->S, alpha);
   }
   return SofY(YofA(a));
@@ -906,12 +906,20 @@ void TXSect::SAndYofA(double a, double &s, double &y) const {
   s = t.S.empty() ? SofAAtDepth(a, y) : SofA(a);
 }
 
+double TXSect::ShallowAngle(double alpha) const {
+  if (alpha != FLastAlpha) {
+    FLastAlpha = alpha;
+    FLastAngle = CircleAngle(alpha);
+  }
+  return FLastAngle;
+}
+
 double TXSect::DSdA(double a) const {
   if (FTab && !FTab->ShallowS.empty() && a < ShallowArea * AFull) {
     // A shallow circle by the angle of its surface: S = A R^(2/3) with the
     // wetted perimeter P = theta D / 2, dP/dA = 4 / (D (1 - cos theta)).
     if (!(a > 1e-30 * AFull)) return 1e-30;
-    const double theta = CircleAngle(a / AFull);
+    const double theta = ShallowAngle(a / AFull);
     const double bend = 1.0 - std::cos(theta);
     if (!(bend > 0 && theta > 0)) return 1e-30;
     const double r = a / (0.5 * theta * YFull);

@@ -124,6 +124,11 @@ private:
   // A·R^(2/3) of the flow area a at its depth y, for shapes whose section
   // factor has no table.
   double SofAAtDepth(double a, double y) const;
+  // The angle of a shallow circle's water surface at the area share alpha;
+  // the kinematic wave asks for the section factor and its slope at each
+  // trial area in turn, so the last angle is kept for the second.
+  double ShallowAngle(double alpha) const;
+  mutable double FLastAlpha = -1, FLastAngle = 0;
   double FFillA = 0, FFillP = 0, FFillW = 0; // the filled part of a FILLED_CIRCULAR
   // The part of a composite section that is no rectangle: the triangle
   // under a RECT_TRIANGULAR, the circular segment under a RECT_ROUND or
