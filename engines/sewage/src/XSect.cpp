@@ -448,7 +448,9 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   SMax = SFull;
   if (FTopFrom > 0) {
     // The section factor of a flat-topped section is largest where its
-    // top starts to count in the wetted perimeter.
+    // top starts to count in the wetted perimeter. SofY falls back to
+    // A·R^(2/3) while SMax is 0: the depth found may lie a hair above
+    // that share.
     FYsMax = YofA(FTopFrom * AFull);
     SMax = 0;
     SMax = SofY(FYsMax);
