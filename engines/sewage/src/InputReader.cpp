@@ -639,6 +639,8 @@ void TReader::Dwf(const TWords &w) {
   if (!Within(w, 2, avg * FUnits.Flow, 0, MaxFlow, FUnits.Flow, "средний расход")) return;
   TNode &n = Net.Nodes[node];
   n.HasDwf = true;
+  // A node's row written again replaces the first one whole, patterns too.
+  n.Dwf = TDwf();
   n.Dwf.Average = avg * FUnits.Flow;
   for (std::size_t i = 3; i < w.size(); i++) {
     if (w[i].empty()) continue;

@@ -560,6 +560,19 @@ TEST(SewageInput, AStepStartingOnTheTurnOfTheHourTakesTheNextHour) {
   }
 }
 
+TEST(SewageInput, ANodesDryWeatherFlowWrittenAgainReplacesTheFirstWhole) {
+  // The second row names no pattern: the hourly one of the first must not
+  // stay behind (hour 0 would give 0.004 × 0.5).
+  const std::string text = Replace(Model(), "1 FLOW 0.002 7  ", "1 FLOW 0.002 7  \r\n1 FLOW 0.004 ");
+  TSewageLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(text), 0) << lib.AllMessages().toStdString();
+  std::vector<TSewageReport> reports;
+  ASSERT_EQ(RunModel(lib, reports), 0) << lib.AllMessages().toStdString();
+  ASSERT_FALSE(reports.empty());
+  for (const TSewageReport &r : reports) EXPECT_NEAR(r.Nodes[3], 0.004, 1e-9);  // lateral inflow of junction 1
+}
+
 // Steady flow and kinematic wave route link after link, each link taking
 // all that its upstream node passes on: a second outlet, or one leaving an
 // outfall, would carry the same water twice, and a conduit rising
