@@ -128,18 +128,20 @@ struct TLink {
   bool CapacityLimited = false;
 };
 
+// What a text leaves out means what it means to the reference engine: dynamic
+// wave with a variable step, from midnight of 1 January 2004.
 struct TOptions {
   TFlowUnits FlowUnits = TFlowUnits::CFS;
-  TRouting Routing = TRouting::KinWave;
+  TRouting Routing = TRouting::DynWave;
   TDamping Damping = TDamping::Partial;
   bool AllowPonding = false;
   double MinSurfArea = 0;        // m² (0: the default)
   int MaxTrials = 0;             // (0: the default)
   double HeadTol = 0;            // m (0: the default)
-  double StartDate = 0, EndDate = 0, ReportStartDate = 0; // days since 1899-12-30
+  double StartDate = 37987, EndDate = 37987, ReportStartDate = 0; // days since 1899-12-30
   double StartTime = 0, EndTime = 0, ReportStartTime = 0; // s of the day
   double ReportStep = 900, WetStep = 300, DryStep = 3600, RouteStep = 20; // s
-  double CourantFactor = 0;      // variable step safety factor (0: fixed step)
+  double CourantFactor = 0.75;   // variable step safety factor (0: fixed step)
   double MinRouteStep = MinVariableStep; // s
   bool ForceMainDW = false;      // Darcy-Weisbach for force mains (else Hazen-Williams)
 };

@@ -573,6 +573,36 @@ TEST(SewageInput, ANodesDryWeatherFlowWrittenAgainReplacesTheFirstWhole) {
   for (const TSewageReport &r : reports) EXPECT_NEAR(r.Nodes[3], 0.004, 1e-9);  // lateral inflow of junction 1
 }
 
+TEST(SewageInput, OptionsLeftOutMeanDynamicWaveWithAVariableStepFrom2004) {
+  // The same model written out in full: dynamic wave, variable step 0.75,
+  // 1 January 2004 (a Thursday, which the daily pattern sets apart).
+  std::string full = Replace(Model(), "1 FLOW 0.002 7  ", "1 FLOW 0.002 7 8 ");
+  full = Replace(full, "\r\n\r\n[Coordinates]", "\r\n8 DAILY 1 1 1 1 3 1 1\r\n\r\n[Coordinates]");
+  full = Replace(full, "START_DATE 7/28/2024 ", "START_DATE 1/1/2004 ");
+  full = Replace(full, "END_DATE 7/28/2024 ", "END_DATE 1/1/2004 ");
+  full = Replace(full, "REPORT_START_DATE 7/28/2024 ", "REPORT_START_DATE 1/1/2004 ");
+  std::string bare = full;
+  for (const char *row : {"FLOW_ROUTING DYNWAVE \r\n", "VARIABLE_STEP 0.75 \r\n", "START_DATE 1/1/2004 \r\n",
+                          "END_DATE 1/1/2004 \r\n", "REPORT_START_DATE 1/1/2004 \r\n"}) {
+    ASSERT_NE(bare.find(row), std::string::npos) << row;
+    bare = Replace(bare, row, "");
+  }
+  std::vector<TSewageReport> runs[2];
+  for (int i = 0; i < 2; i++) {
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(i ? bare : full), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(RunModel(lib, runs[i]), 0) << lib.AllMessages().toStdString();
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_FALSE(runs[0].empty());
+  EXPECT_NEAR(runs[0][0].Nodes[3], 0.002 * 0.5 * 3, 1e-7);  // lateral inflow: hour 0, Thursday
+  for (std::size_t r = 0; r < runs[0].size(); r++) {
+    EXPECT_EQ(runs[0][r].Nodes, runs[1][r].Nodes) << "report " << r;
+    EXPECT_EQ(runs[0][r].Links, runs[1][r].Links) << "report " << r;
+  }
+}
+
 // Steady flow and kinematic wave route link after link, each link taking
 // all that its upstream node passes on: a second outlet, or one leaving an
 // outfall, would carry the same water twice, and a conduit rising
