@@ -654,7 +654,7 @@ void TReader::Dwf(const TWords &w) {
 }
 
 void TReader::CurveRow(const TWords &w) {
-  if (!Enough(w, 3)) return;
+  if (!Enough(w, 2)) return;
   TCurve &c = Net.Curves[FCurves.at(w[0])];
   std::size_t first = 1;
   std::string type = w[1];
@@ -671,19 +671,27 @@ void TReader::CurveRow(const TWords &w) {
       Error(ErrKeyword, w[1]);
       return;
     }
-    if (!Enough(w, 4)) return;
+    // The type may stand alone, its points on the rows after it.
+    if (w.size() == 2) return;
   }
-  double x = 0, y = 0;
-  if (!Number(w, first, x) || !Number(w, first + 1, y)) return;
-  if (!Within(w, first, x, -MaxCurveValue, MaxCurveValue, 1, "значение x") ||
-      !Within(w, first + 1, y, -MaxCurveValue, MaxCurveValue, 1, "значение y"))
-    return;
-  if (!c.X.empty() && !(x > c.X.back())) {
-    Error(ErrCurveOrder, w[0]);
+  // A row holds one point or several, each an x and a y.
+  if (w.size() == first || (w.size() - first) % 2 != 0) {
+    Error(ErrItems, w[0]);
     return;
   }
-  c.X.push_back(x);
-  c.Y.push_back(y);
+  for (std::size_t i = first; i < w.size(); i += 2) {
+    double x = 0, y = 0;
+    if (!Number(w, i, x) || !Number(w, i + 1, y)) return;
+    if (!Within(w, i, x, -MaxCurveValue, MaxCurveValue, 1, "значение x") ||
+        !Within(w, i + 1, y, -MaxCurveValue, MaxCurveValue, 1, "значение y"))
+      return;
+    if (!c.X.empty() && !(x > c.X.back())) {
+      Error(ErrCurveOrder, w[0]);
+      return;
+    }
+    c.X.push_back(x);
+    c.Y.push_back(y);
+  }
 }
 
 void TReader::PatternRow(const TWords &w) {

@@ -88,6 +88,41 @@ TEST(SewageInput, TheExportsRowFormsAreRead) {
   EXPECT_LT(reports.back().Nodes[3 * 6], 0.5f);
 }
 
+TEST(SewageInput, ACurveRowMayHoldSeveralPointsOrItsTypeAlone) {
+  // A tabular wet well starting 2 m deep drains into junction 1: its
+  // volume follows every point of its curve, whichever way they are written.
+  auto model = [](const std::string &curve) {
+    std::string text = Replace(Model(), "[Storage]\r\n", "[Storage]\r\n5 9.6 3 2 TABULAR 8 0 0  \r\n");
+    text = Replace(text, "1 1 2 50 0.013 0 0 0 0 ;", "1 1 2 50 0.013 0 0 0 0 ;\r\n3 5 1 30 0.013 0 0 0 0 ;");
+    text = Replace(text, "[XSections]\r\n", "[XSections]\r\n3 CIRCULAR 0.300 0 0 0 1\r\n");
+    return Replace(text, "[Curves]\r\n", "[Curves]\r\n" + curve);
+  };
+  const char *forms[] = {"8 STORAGE 0 20 1 60 3 25\r\n", "8 STORAGE\r\n8 0 20 1 60\r\n8 3 25\r\n",
+                         "8 STORAGE 0 20\r\n8 1 60 3 25\r\n"};
+  std::vector<TSewageReport> runs[3];
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(forms[i]);
+    TSewageLib lib;
+    ASSERT_TRUE(lib.Loaded());
+    ASSERT_EQ(lib.Open(model(forms[i])), 0) << lib.AllMessages().toStdString();
+    ASSERT_EQ(RunModel(lib, runs[i]), 0) << lib.AllMessages().toStdString();
+    ASSERT_FALSE(runs[i].empty());
+  }
+  // Storage unit 5 comes after the junctions and the outfall: node 3. Its
+  // first volume lies between 2 m over the first point's 20 m² and 2 m over
+  // the middle point's 60 m².
+  const float depth = runs[0].front().Nodes[3 * 6], volume = runs[0].front().Nodes[3 * 6 + 2];
+  EXPECT_GT(volume, 20.0f * depth);
+  EXPECT_LT(volume, 60.0f * depth);
+  for (int i = 1; i < 3; i++) {
+    ASSERT_EQ(runs[i].size(), runs[0].size());
+    for (std::size_t r = 0; r < runs[0].size(); r++) {
+      EXPECT_EQ(runs[i][r].Nodes, runs[0][r].Nodes) << forms[i] << "report " << r;
+      EXPECT_EQ(runs[i][r].Links, runs[0][r].Links) << forms[i] << "report " << r;
+    }
+  }
+}
+
 // A conduit end written below its node's bottom sits at the bottom, as if
 // written there, with a warning naming the conduit; a last-digit slip below
 // it is taken silently.
@@ -162,6 +197,7 @@ std::vector<TBadCase> BadCases() {
     {"UnknownCurve", Replace(Model(), "[Pumps]\r\n", "[Pumps]\r\n9 2 3 44 ON 0 0\r\n"), 205, "44", 35},
     {"CurveNotIncreasing",
      Replace(Model(), "[Curves]\r\n", "[Curves]\r\n5 PUMP4 0 0.01\r\n5  0.5 0.02\r\n5  0.4 0.03\r\n"), 212, "5", 48},
+    {"CurvePointWithoutItsY", Replace(Model(), "[Curves]\r\n", "[Curves]\r\n5 PUMP4 0 0.01 0.5\r\n"), 202, "5", 46},
     {"UnreadableNumber", Replace(Model(), "1 10.5 2 0 0 0", "1 10,5x 2 0 0 0"), 207, "10,5x", 22},
     {"UnreadableDate", Replace(Model(), "START_DATE 7/28/2024", "START_DATE 13/28/2024"), 209, "13/28/2024", 9},
     {"UnknownShape", Replace(Model(), "2 CIRCULAR", "2 IRREGULAR"), 208, "IRREGULAR", 40},
