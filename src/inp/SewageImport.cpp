@@ -118,16 +118,20 @@ void TSewageImport::ReadCurves() {
     }
     if (!table)
       continue;
-    const int first = typed ? 2 : 1;
+    // Every point of the row, x and y after x and y: a row may hold several,
+    // or none when its type stands alone.
+    const int first = typed ? 2 : 1, words = s.WordCount(row);
     AtLine(where, name, [&] {
-      for (int w = first; w <= first + 1; ++w) {
+      for (int w = first; w < words; ++w) {
         double d = 0;
         if (const QStringView v = s.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
           throw ERvError(QStringLiteral("Не число: ") + MessageText::Shown(v));
       }
     });
-    points.Add(table->Sem, (*table)["X"], curve, s.WordView(row, first));
-    points.Add(table->Sem, (*table)["Y"], curve, s.WordView(row, first + 1));
+    for (int w = first; w < words; w += 2) {
+      points.Add(table->Sem, (*table)["X"], curve, s.WordView(row, w));
+      points.Add(table->Sem, (*table)["Y"], curve, s.WordView(row, w + 1));
+    }
   }
   points.Flush();
 }

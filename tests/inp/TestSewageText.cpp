@@ -21,7 +21,7 @@ const char *const kNetwork[] = {
     "O2 7 FIXED 7.5 YES", "[STORAGE]", "S1 7 3 0 FUNCTIONAL 12 0 0 0 0", "S2 6 3 0 functional 12 0 0 0 0",
     "[CONDUITS]", "C1 j1 J2 50 0.013 0 0 0 0", "C2 J2 O1 50 0.013 0 0 0 0", "C3 S2 O2 5 0.013",
     "[PUMPS]", "P1 S1 J1 PC1 ON 1 0.5", "[XSECTIONS]", "C1 FORCE_MAIN 0.2 120 0 0 1",
-    "C2 CIRCULAR 0.3 0 0 0 1", "P1 CIRCULAR 9 0 0 0 1", "[CURVES]", "PC1 Pump4 0 1", "PC1 2 3",
+    "C2 CIRCULAR 0.3 0 0 0 1", "P1 CIRCULAR 9 0 0 0 1", "[CURVES]", "PC1 Pump4 0 1", "PC1 2 3 4 2.5",
     "R1 Rating 0 1", "R1 1 2", "PC9 PUMP4 0 1", "[PATTERNS]", "H1 HOURLY 1 1 1", "H1 2 2", "[DWF]",
     "J1 FLOW 1.5 H1", "J1 TSS 99 H1", "[COORDINATES]", "J1 0 0", "J2 100 0", "O1 200 0", "O2 300 0",
     "S2 300 10", "[VERTICES]", "C2 120 5", "C2 140 5", "C2 160 5", "P1 50 50"};
@@ -82,9 +82,12 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   // A fixed outfall keeps its stage.
   EXPECT_FALSE(w.join('\n').contains(QStringLiteral("FIXED"))) << w.join('\n').toStdString();
   EXPECT_TRUE(listed("Узел без координат не показан на карте", "[STORAGE], строка 1: S1")) << w.join('\n').toStdString();
-  // The rating curve's points are not added to the pump curve before it.
+  // The rating curve's points are not added to the pump curve before it;
+  // each point of a row of several is kept.
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
-  EXPECT_EQ(Cell(curves, "X", RowOf(curves, "Name", QStringLiteral("PC1"))), QStringLiteral("0\r\n2\r\n"));
+  const qint64 pc1 = RowOf(curves, "Name", QStringLiteral("PC1"));
+  EXPECT_EQ(Cell(curves, "X", pc1), QStringLiteral("0\r\n2\r\n4\r\n"));
+  EXPECT_EQ(Cell(curves, "Y", pc1), QStringLiteral("1\r\n3\r\n2.5\r\n"));
   // Only the flow row sets the inflow; the pattern's continuation row adds factors.
   TMemTable *j = SemOf(M, "Model", "Junction");
   EXPECT_EQ(Cell(j, "DWFlow", IdOf("Junction", "J1")), QStringLiteral("1.5"));
@@ -163,10 +166,10 @@ TEST_F(SewageText, FaultsStopTheExportNamingTheObject) {
   Set("Model", "Outfall", IdOf("Outfall", "O2"), "Type", QStringLiteral("0"));
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
   const qint64 pc1 = RowOf(curves, "Name", QStringLiteral("PC1"));
-  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n1\r\n2"));
+  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n1\r\n2\r\n3"));
   for (int flags : {0, 1})
     EXPECT_EQ(FailureOf([&] { ExportSewageText(M, flags); }), QStringLiteral("Кривая «PC1» не заполнена"));
-  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n2"));
+  Set("Table", "QHCurve", pc1, "X", QStringLiteral("0\r\n2\r\n4"));
   Set("Model", "Junction", IdOf("Junction", "J2"), "Name", QStringLiteral("j1"));
   const QString twice = FailureOf([&] { ExportSewageText(M, 1); });
   EXPECT_TRUE(twice.startsWith(QStringLiteral("Имя «j1» носят два объекта"))) << twice.toStdString();
