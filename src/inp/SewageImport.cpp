@@ -343,6 +343,9 @@ void TSewageImport::ReadDryWeather() {
     const TTarget &t = layers[node->Layer];
     AtLine(where, name, [&] {
       Put(t, t["DWFlow"], node->ID, s.WordView(row, 2), where);
+      // A node's row written again replaces the first one, patterns too.
+      if (t.Sem->SubCnt(t["DWPattern"], node->ID) > 0)
+        t.Sem->PutView(t["DWPattern"], node->ID, QStringView(), 0);
       for (int w = 3; w < s.WordCount(row); ++w) {
         const auto p = FPatterns.constFind(Key(s.Word(row, w)));
         if (p != FPatterns.constEnd())

@@ -23,7 +23,7 @@ const char *const kNetwork[] = {
     "[PUMPS]", "P1 S1 J1 PC1 ON 1 0.5", "[XSECTIONS]", "C1 FORCE_MAIN 0.2 120 0 0 1",
     "C2 CIRCULAR 0.3 0 0 0 1", "P1 CIRCULAR 9 0 0 0 1", "[CURVES]", "PC1 Pump4 0 1", "PC1 2 3 4 2.5",
     "R1 Rating 0 1", "R1 1 2", "PC9 PUMP4 0 1", "[PATTERNS]", "H1 HOURLY 1 1 1", "H1 2 2", "[DWF]",
-    "J1 FLOW 1.5 H1", "J1 TSS 99 H1", "[COORDINATES]", "J1 0 0", "J2 100 0", "O1 200 0", "O2 300 0",
+    "J1 FLOW 3 H1 H1", "J1 TSS 99 H1", "J1 FLOW 1.5 H1", "[COORDINATES]", "J1 0 0", "J2 100 0", "O1 200 0", "O2 300 0",
     "S2 300 10", "[VERTICES]", "C2 120 5", "C2 140 5", "C2 160 5", "P1 50 50"};
 
 QStringList Lines(std::initializer_list<const char *> Text) {
@@ -91,7 +91,9 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   // Only the flow row sets the inflow; the pattern's continuation row adds factors.
   TMemTable *j = SemOf(M, "Model", "Junction");
   EXPECT_EQ(Cell(j, "DWFlow", IdOf("Junction", "J1")), QStringLiteral("1.5"));
+  // A node's flow row written again replaces the first one, patterns too.
   TMemTable *pat = SemOf(M, "Table", "DPattern");
+  EXPECT_EQ(Cell(j, "DWPattern", IdOf("Junction", "J1")), QString::number(RowOf(pat, "Name", QStringLiteral("H1"))));
   EXPECT_EQ(Cell(pat, "Data", RowOf(pat, "Name", QStringLiteral("H1"))), QStringLiteral("1\r\n1\r\n1\r\n2\r\n2\r\n"));
   // The gate word counts for every outfall type.
   TMemTable *o = SemOf(M, "Model", "Outfall");
