@@ -483,9 +483,8 @@ void TXSect::KeepSMaxArea() {
     KinSMax = factor;
   };
   switch (Shape) {
-  case TShape::Circular: bracket(0.9756, 1.08); break;
+  case TShape::Circular: case TShape::FilledCircular: bracket(0.9756, 1.08); break;
   case TShape::ForceMain: bracket(0.9756, 1.06949); break;
-  case TShape::FilledCircular: bracket(0.9756, 1.08); break;
   case TShape::RectClosed: case TShape::RectTriangular: case TShape::RectRound: bracket(FTopFrom, SMax / SFull); break;
   case TShape::ModBasket: bracket(0.96, SofA(0.96 * AFull) / SFull); break;
   case TShape::HorizEllipse: case TShape::VertEllipse: bracket(0.96, 1.0); break;
