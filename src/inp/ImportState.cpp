@@ -248,10 +248,22 @@ void TImportState::ListUnused(const TSection &S, const TNameMap &Map, const QStr
 void TImportState::Put(const TTarget &T, int Col, qint64 ID, QStringView Value, const TWhere &Where) {
   if (Value.isEmpty())
     return;
+  const TTarget::TKind kind = T.KindOf(Col);
+  // The engines read a count as a real number and truncate it, so "2.0" or
+  // "2.000000e+00" is 2 to them: a whole value in such a form comes in as
+  // that integer, rather than being dropped for not being one.
+  QString asWhole;
+  if (kind == TTarget::Whole && !TextLines::HasBreak(Value)) {
+    qint64 i = 0;
+    double f = 0;
+    if (!TryStrToInt64(Value, i) && TryStrToFloat(Value, f) && std::fabs(f) < 1e15 && f == std::trunc(f)) {
+      asWhole = QString::number(qint64(f));
+      Value = asWhole;
+    }
+  }
   // A new cell the table takes at once passed the same reading of its number.
   if (T.Sem->PutNew(Col, ID, Value))
     return;
-  const TTarget::TKind kind = T.KindOf(Col);
   const bool real = kind == TTarget::Real, whole = kind == TTarget::Whole;
   // A line of Value (the whole of it when it has no break) suits the column.
   const auto fits = [&](QStringView Line) {

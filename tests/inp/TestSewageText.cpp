@@ -21,7 +21,8 @@ const char *const kNetwork[] = {
     "O2 7 FIXED 7.5 YES", "[STORAGE]", "S1 7 3 0 FUNCTIONAL 12 0 0 0 0", "S2 6 3 0 functional 12 0 0 0 0",
     "[CONDUITS]", "C1 j1 J2 50 0.013 0 0 0 0", "C2 J2 O1 50 0.013 0 0 0 0", "C3 S2 O2 5 0.013",
     "[PUMPS]", "P1 S1 J1 PC1 ON 1 0.5", "[XSECTIONS]", "C1 FORCE_MAIN 0.2 120 0 0 1",
-    "C2 CIRCULAR 0.3 0 0 0 1", "P1 CIRCULAR 9 0 0 0 1", "[CURVES]", "PC1 Pump4 0 1", "PC1 2 3 4 2.5",
+    "C2 CIRCULAR 0.3 0 0 0 2.0e+00", "P1 CIRCULAR 9 0 0 0 1", "C3 CIRCULAR 0.3 0 0 0 1.5", "[CURVES]",
+    "PC1 Pump4 0 1", "PC1 2 3 4 2.5",
     "R1 Rating 0 1", "R1 1 2", "PC9 PUMP4 0 1", "[PATTERNS]", "H1 HOURLY 1 1 1", "H1 2 2", "[DWF]",
     "J1 FLOW 3 H1 H1", "J1 TSS 99 H1", "J1 FLOW 1.5 H1", "[COORDINATES]", "J1 0 0", "J2 100 0", "O1 200 0", "O2 300 0",
     "S2 300 10", "[VERTICES]", "C2 120 5", "C2 140 5", "C2 160 5", "P1 50 50"};
@@ -82,6 +83,12 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   // A fixed outfall keeps its stage.
   EXPECT_FALSE(w.join('\n').contains(QStringLiteral("FIXED"))) << w.join('\n').toStdString();
   EXPECT_TRUE(listed("Узел без координат не показан на карте", "[STORAGE], строка 1: S1")) << w.join('\n').toStdString();
+  // A count is a whole number written in any form the engine reads; a
+  // fraction is no count.
+  EXPECT_TRUE(listed("Не число, значение не импортировано", "[XSECTIONS], строка 4: 1.5")) << w.join('\n').toStdString();
+  TMemTable *pipes = SemOf(M, "Model", "Pipe");
+  EXPECT_EQ(Cell(pipes, "Barrels", IdOf("Pipe", "C2")), QStringLiteral("2"));
+  EXPECT_EQ(Cell(pipes, "Barrels", IdOf("Pipe", "C3")), QString());
   // The rating curve's points are not added to the pump curve before it;
   // each point of a row of several is kept.
   TMemTable *curves = SemOf(M, "Table", "QHCurve");
@@ -143,7 +150,7 @@ TEST_F(SewageText, ExportWritesTheEdgeCasesRows) {
   Set("Model", "Junction", IdOf("Junction", "J1"), "DWPattern", QStringList(6, h1).join(QStringLiteral("\r\n")));
   const QStringList text = ExportSewageText(M, 1);
   EXPECT_EQ(Rows(text, "XSections").first(), QStringLiteral("C1 FORCE_MAIN 0.200 120 0 0 1"));
-  EXPECT_EQ(Rows(text, "XSections")[1], QStringLiteral("C2 CIRCULAR 0.300 0 0 0 1"));
+  EXPECT_EQ(Rows(text, "XSections")[1], QStringLiteral("C2 CIRCULAR 0.300 0 0 0 2"));
   EXPECT_EQ(Rows(text, "Vertices"),
             (QStringList{QStringLiteral("C2 120 5 \"; 0\""), QStringLiteral("C2 140 5 \"; 1\""),
                          QStringLiteral("C2 160 5 \"; 2\"")}));
