@@ -97,14 +97,24 @@ QString ReadMoment(const QString &Date, const QString &Time) {
       t = t.left(t.size() - 2).trimmed();
     }
     const QStringList hms = t.split(QLatin1Char(':'));
-    qint32 h = 0, mi = 0, s = 0;
-    if (hms.size() < 2 || hms.size() > 3 || !TryStrToInt(hms[0], h) || !TryStrToInt(hms[1], mi) ||
-        (hms.size() == 3 && !TryStrToInt(hms[2], s)) || mi < 0 || mi > 59 || s < 0 || s > 59 || h < 0 ||
-        h > (half < 0 ? 23 : 12) || (half >= 0 && h == 0))
-      throw fail();
-    if (half >= 0)
-      h = h % 12 + 12 * half;
-    secs = qint64(h) * 3600 + mi * 60 + s;
+    if (hms.size() == 1) {
+      // The hours alone, as the engine reads them: "6", "0", "6.5", "6 PM".
+      double hours = 0;
+      if (!TryStrToFloat(hms[0], hours) || !(half < 0 ? hours >= 0 && hours < 24 : hours >= 1 && hours <= 12))
+        throw fail();
+      if (half >= 0)
+        hours = std::fmod(hours, 12.0) + 12 * half;
+      secs = RoundToInt64(hours * 3600);
+    } else {
+      qint32 h = 0, mi = 0, s = 0;
+      if (hms.size() > 3 || !TryStrToInt(hms[0], h) || !TryStrToInt(hms[1], mi) ||
+          (hms.size() == 3 && !TryStrToInt(hms[2], s)) || mi < 0 || mi > 59 || s < 0 || s > 59 || h < 0 ||
+          h > (half < 0 ? 23 : 12) || (half >= 0 && h == 0))
+        throw fail();
+      if (half >= 0)
+        h = h % 12 + 12 * half;
+      secs = qint64(h) * 3600 + mi * 60 + s;
+    }
   }
   const double day = double(kDayZero.daysTo(date)) + double(secs) / double(kSecondsPerDay);
   return FloatToFixed(day, 6);

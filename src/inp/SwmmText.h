@@ -50,8 +50,9 @@ QString DateText(const QString &DayNumber);
 QString TimeText(const QString &DayNumber);
 // Date, a blank and time of day read back into a day number with six
 // decimals. The date is month/day/year (a two-digit year is in 1950-2049),
-// the time H:mm or H:mm:ss, optionally followed by AM or PM. A text that is
-// neither fails with "Неверная дата: " and the text.
+// the time H:mm, H:mm:ss or hours alone (a real number), optionally followed
+// by AM or PM. A text that is neither fails with "Неверная дата: " and the
+// text.
 QString ReadMoment(const QString &Date, const QString &Time);
 
 // Whole seconds as H:mm:ss, hours of any size (90000 -> 25:00:00); the text

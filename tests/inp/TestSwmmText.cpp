@@ -54,11 +54,16 @@ TEST(SwmmText, ReadingForms) {
       {"05/24/2025", "", "45801.000000"},
       {"5/24/2025", "6:30 PM", "45801.770833"},
       {"5/24/2025", "12:00:00 AM", "45801.000000"},
-      {"1/2/30", "0:00:01", "47485.000012"}};
+      {"1/2/30", "0:00:01", "47485.000012"},
+      {"5/24/2025", "0", "45801.000000"},
+      {"5/24/2025", "6.5", "45801.270833"},
+      {"5/24/2025", "6 PM", "45801.750000"},
+      {"5/24/2025", "12 AM", "45801.000000"}};
   for (const auto &[date, time, want] : moments)
     EXPECT_EQ(Swmm::ReadMoment(QString::fromLatin1(date), QString::fromLatin1(time)), QString::fromLatin1(want)) << date;
   for (const auto &[date, time] : {std::pair{"24.05.2025", ""}, std::pair{"2/30/2025", ""}, std::pair{"5/24/2025", "25:00"},
-                                   std::pair{"5/24/2025", "13:00 PM"}})
+                                   std::pair{"5/24/2025", "13:00 PM"}, std::pair{"5/24/2025", "24"},
+                                   std::pair{"5/24/2025", "0 PM"}, std::pair{"5/24/2025", "-1"}})
     EXPECT_TRUE(FailureOf([date = date, time = time] { Swmm::ReadMoment(QString::fromLatin1(date), QString::fromLatin1(time)); })
                     .startsWith(QStringLiteral("Неверная дата")))
         << date << " " << time;
