@@ -249,10 +249,43 @@ void TSewageImport::ReadConduits() {
       Model("Model", "Pipe", {"Name", "Length", "Roughness", "InOffset", "OutOffset", "InitFlow", "MaxFlow", "Comment"});
   t.Layer->FastMode();
   const int cols[] = {t["Length"], t["Roughness"], t["InOffset"], t["OutOffset"], t["InitFlow"], t["MaxFlow"]};
+  // The model keeps an end's height above its node's invert. A text whose
+  // offsets are elevations ("LINK_OFFSETS ELEVATION") gets them turned into
+  // heights as the engine turns them: "*" stands for the invert itself, and
+  // an end below the invert sits on it.
+  QHash<QString, double> inverts;
+  {
+    TSection options(Set, "OPTIONS");
+    const Inp::TRows rows = options.RowsBy(0, QStringLiteral("LINK_OFFSETS"));
+    if (!rows.isEmpty() && options.Word(rows.first(), 1).compare(QLatin1String("ELEVATION"), Qt::CaseInsensitive) == 0)
+      for (const char *section : {"JUNCTIONS", "OUTFALLS", "STORAGE"}) {
+        const TSection nodes(Set, section);
+        for (int i = 0; i < nodes.Count(); ++i) {
+          double invert = 0;
+          if (TryStrToFloat(nodes.WordView(nodes.Row(i), 1), invert))
+            inverts.insert(Key(nodes.Word(nodes.Row(i), 0)), invert); // the first of two equal names counts
+        }
+      }
+  }
+  const bool elevations = !inverts.isEmpty();
+  QString height;
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
     const qint64 obj = AddLink(t, name, s.Word(row, 1), s.Word(row, 2));
-    for (int w = 3; w <= 8; ++w)
-      Put(t, cols[w - 3], obj, s.WordView(row, w), where);
+    for (int w = 3; w <= 8; ++w) {
+      QStringView word = s.WordView(row, w);
+      if (elevations && (w == 5 || w == 6) && !word.isEmpty()) {
+        double offset = 0;
+        const auto node = inverts.constFind(Key(s.Word(row, w == 5 ? 1 : 2)));
+        if (word == QLatin1String("*"))
+          word = u"0";
+        else if (node != inverts.constEnd() && TryStrToFloat(word, offset)) {
+          // Twelve digits keep the file's decimals and drop the subtraction's last bits.
+          height = offset > *node ? QString::number(offset - *node, 'g', 12) : QStringLiteral("0");
+          word = height;
+        }
+      }
+      Put(t, cols[w - 3], obj, word, where);
+    }
     // A comment with a blank was written as a quoted word: its closing
     // quote is no part of it. Lines of ";;" are the column headings other
     // programs write above the rows, no comment of a conduit; a TAB of a
@@ -518,7 +551,7 @@ void TSewageImport::ListUncarried() {
          {"START_TIME", nullptr},          {"END_DATE", nullptr},           {"END_TIME", nullptr},
          {"REPORT_START_DATE", nullptr},   {"REPORT_START_TIME", nullptr},  {"REPORT_STEP", nullptr},
          {"WET_STEP", nullptr},            {"DRY_STEP", nullptr},           {"ROUTING_STEP", nullptr},
-         {"INFILTRATION", "HORTON"},       {"LINK_OFFSETS", "DEPTH"},       {"FORCE_MAIN_EQUATION", "H-W"},
+         {"INFILTRATION", "HORTON"},       {"LINK_OFFSETS", nullptr},       {"FORCE_MAIN_EQUATION", "H-W"},
          {"IGNORE_RAINFALL", "NO"},        {"IGNORE_SNOWMELT", "NO"},       {"IGNORE_GROUNDWATER", "NO"},
          {"IGNORE_RDII", "NO"},            {"IGNORE_ROUTING", "NO"},        {"IGNORE_QUALITY", "NO"},
          {"SKIP_STEADY_STATE", "NO"},      {"SYS_FLOW_TOL", "5"},           {"LAT_FLOW_TOL", "5"},

@@ -122,6 +122,24 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   EXPECT_EQ(Cell(opt, "VolUnit", row), QStringLiteral("4"));
 }
 
+TEST_F(SewageText, ElevationOffsetsComeInAsHeightsAboveTheInverts) {
+  TAlphaRender m;
+  NewSewageModel(m);
+  TLoadWarnings w;
+  Import(m,
+         Lines({"[OPTIONS]", "LINK_OFFSETS elevation", "[JUNCTIONS]", "J1 100.1 2", "[OUTFALLS]", "O1 98 FREE NO",
+                "[STORAGE]", "S1 99 3 0 FUNCTIONAL 12 0 0 0 0", "[CONDUITS]", "C1 j1 O1 50 0.013 102.3 *",
+                "C2 S1 O1 50 0.013 98.5 98.25"}),
+         w);
+  TMemTable *p = SemOf(m, "Model", "Pipe");
+  const qint64 c1 = RowOf(p, "Name", QStringLiteral("C1")), c2 = RowOf(p, "Name", QStringLiteral("C2"));
+  EXPECT_EQ(Cell(p, "InOffset", c1), QStringLiteral("2.2"));
+  EXPECT_EQ(Cell(p, "OutOffset", c1), QStringLiteral("0")); // "*": at the invert
+  EXPECT_EQ(Cell(p, "InOffset", c2), QStringLiteral("0"));  // below the invert: on it
+  EXPECT_EQ(Cell(p, "OutOffset", c2), QStringLiteral("0.25"));
+  EXPECT_FALSE(w.Lines().join('\n').contains(QStringLiteral("LINK_OFFSETS"))) << w.Lines().join('\n').toStdString();
+}
+
 TEST_F(SewageText, ImportTiesLinksAndPlacesNodes) {
   VGLayer *pipes = M.GetLayer(Full("Model", "Pipe"));
   const qint64 c1 = IdOf("Pipe", "C1");
