@@ -1,5 +1,6 @@
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -51,19 +52,39 @@ bool ReadNumber(std::string_view word, double &value) {
 }
 
 bool ReadDate(std::string_view word, double &days) {
-  std::vector<int> parts;
-  std::size_t start = 0;
-  while (parts.size() < 4) {
-    const std::size_t slash = word.find('/', start);
-    const std::string_view part = word.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (part.empty() || part.size() > 4) return false;
-    for (char c : part)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    parts.push_back(std::atoi(std::string(part).c_str()));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
+  // Read as the reference engine scans it: a number, any one character, a
+  // number, any one character, a number; the month may instead be its first
+  // three letters ("Jul-28-2024"). The text must hold a "/" or a "-";
+  // whatever follows the year is not read.
+  if (word.find('/') == std::string_view::npos && word.find('-') == std::string_view::npos) return false;
+  std::size_t at = 0;
+  // A whole number with an optional sign; a long one is out of every range.
+  const auto number = [&](int &value) {
+    std::size_t i = at;
+    const bool minus = i < word.size() && word[i] == '-';
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) i++;
+    const std::size_t first = i;
+    long v = 0;
+    for (; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); i++)
+      if (v < 1000000) v = v * 10 + (word[i] - '0');
+    if (i == first) return false;
+    value = int(minus ? -v : v);
+    at = i;
+    return true;
+  };
+  const auto separator = [&] { return at < word.size() ? (at++, true) : false; };
+  int parts[3] = {0, 0, 0};
+  bool read = number(parts[0]) && separator() && number(parts[1]);
+  if (!read) {
+    static constexpr const char *Months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    parts[0] = 0;
+    for (int i = 0; i < 12 && word.size() >= 3; i++)
+      if (SameWord(word.substr(0, 3), Months[i])) parts[0] = i + 1;
+    at = std::min<std::size_t>(3, word.size());
+    read = parts[0] > 0 && separator() && number(parts[1]);
   }
-  if (parts.size() != 3) return false;
+  if (!read || !separator() || !number(parts[2])) return false;
   const int m = parts[0], d = parts[1], y = parts[2];
   static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

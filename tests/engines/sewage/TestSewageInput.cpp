@@ -596,6 +596,31 @@ TEST(SewageInput, AStepStartingOnTheTurnOfTheHourTakesTheNextHour) {
   }
 }
 
+TEST(SewageInput, DatesMayUseDashesAndMonthNames) {
+  // The same three dates in the other forms the reference engine reads must
+  // give the same run.
+  const auto run = [](const char *Date, std::vector<TSewageReport> &reports) {
+    std::string text = Model();
+    for (const char *key : {"START_DATE ", "END_DATE ", "REPORT_START_DATE "})
+      text = Replace(text, std::string("\n") + key + "7/28/2024 ", std::string("\n") + key + Date + " ");
+    TSewageLib lib;
+    if (!lib.Loaded() || lib.Open(text) != 0) return false;
+    return RunModel(lib, reports) == 0;
+  };
+  std::vector<TSewageReport> plain;
+  ASSERT_TRUE(run("7/28/2024", plain));
+  ASSERT_FALSE(plain.empty());
+  for (const char *date : {"7-28-2024", "07-28-2024", "Jul/28/2024", "JUL-28-2024", "jul-28-2024"}) {
+    SCOPED_TRACE(date);
+    std::vector<TSewageReport> reports;
+    ASSERT_TRUE(run(date, reports));
+    ASSERT_EQ(reports.size(), plain.size());
+    EXPECT_EQ(reports.back().Nodes, plain.back().Nodes);
+  }
+  std::vector<TSewageReport> none;
+  for (const char *date : {"7.28.2024", "July-28-2024", "28-Jul-2024"}) EXPECT_FALSE(run(date, none)) << date;
+}
+
 TEST(SewageInput, ANodesDryWeatherFlowWrittenAgainReplacesTheFirstWhole) {
   // The second row names no pattern: the hourly one of the first must not
   // stay behind (hour 0 would give 0.004 × 0.5).
