@@ -4,7 +4,18 @@
 #include "InputSections.h"
 #include "TextUtil.h"
 
+#include <cstdlib>
+
 namespace winput {
+
+bool InIdRange(const std::string &id, const std::string &lo, const std::string &hi) {
+  const long n1 = std::atol(lo.c_str()), n2 = std::atol(hi.c_str());
+  if (n1 > 0 && n2 > 0) {
+    const long v = std::atol(id.c_str());
+    return v >= n1 && v <= n2;
+  }
+  return lo <= id && hi >= id;
+}
 
 TFail TReader::Junction(const TLine &l) {
   const int j = FindNode(l.Tok[0]);
@@ -343,7 +354,7 @@ TFail TReader::Quality(const TLine &l) {
   if (!GetFloat(l.Tok[2], c0)) return {ErrNumber, 2};
   if (c0 < 0.0) return {ErrNodeValue, 2};
   for (int j = 0; j < Net.Nnodes(); j++)
-    if (l.Tok[0] <= Net.NodeIds[std::size_t(j)] && l.Tok[1] >= Net.NodeIds[std::size_t(j)]) Net.Nodes[j].C0 = c0;
+    if (InIdRange(Net.NodeId(j), l.Tok[0], l.Tok[1])) Net.Nodes[j].C0 = c0;
   return {};
 }
 
@@ -417,7 +428,7 @@ TFail TReader::Status(const TLine &l) {
     return {};
   }
   for (int k = 0; k < Net.Nlinks(); k++)
-    if (l.Tok[0] <= Net.LinkIds[std::size_t(k)] && l.Tok[1] >= Net.LinkIds[std::size_t(k)]) ChangeStatus(k, status, y);
+    if (InIdRange(Net.LinkId(k), l.Tok[0], l.Tok[1])) ChangeStatus(k, status, y);
   return {};
 }
 

@@ -62,21 +62,6 @@ TFail TReader::Energy(const TLine &l) {
   return {ErrSyntax, -1};
 }
 
-namespace {
-
-// Whether an element id lies in the range of a [REACTIONS] row: numbers
-// compared as numbers when both ends are positive numbers, else as text.
-bool InIdRange(const std::string &id, const std::string &lo, const std::string &hi) {
-  const long n1 = std::atol(lo.c_str()), n2 = std::atol(hi.c_str());
-  if (n1 > 0 && n2 > 0) {
-    const long v = std::atol(id.c_str());
-    return v >= n1 && v <= n2;
-  }
-  return lo <= id && hi >= id;
-}
-
-}  // namespace
-
 TFail TReader::Reaction(const TLine &l) {
   const int n = int(l.Tok.size());
   if (n < 3) return {};

@@ -59,6 +59,11 @@ struct TFail {
 // A row passed over with a warning about its word tok.
 inline TFail WarningAt(TInputWarning kind, int tok) { return {0, tok, kind}; }
 
+// Whether an element id lies in the range lo..hi of a [QUALITY], [STATUS] or
+// [REACTIONS] row: numbers compared as numbers when both ends are positive
+// numbers (10..23 leaves out 2 and 110), else as text.
+bool InIdRange(const std::string &id, const std::string &lo, const std::string &hi);
+
 class TReader {
 public:
   TReader(TNetwork &net, const TMessageSink &sink) : Net(net), Sink(sink) {}

@@ -122,6 +122,31 @@ TEST(WaterEngineInput, NumbersInEveryNotation) {
   }
 }
 
+TEST(WaterEngineInput, RangesOfNumericIdsCompareAsNumbers) {
+  // A range of [QUALITY] or [STATUS] whose ends are numbers takes the ids
+  // between them as numbers: 10..23 holds neither 2 nor 110, which lie
+  // between them as texts. Ends that are no numbers compare as texts.
+  const std::string text = "[JUNCTIONS]\n 10 0 1\n 11 0 1\n 110 0 1\n 2 0 1\n A1 0 1\n B1 0 1\n"
+                           "[RESERVOIRS]\n 9 100\n"
+                           "[PIPES]\n 1 9 10 100 12 100\n 2 10 11 100 12 100\n 3 11 110 100 12 100\n"
+                           " 20 110 2 100 12 100\n 4 2 A1 100 12 100\n 5 A1 B1 100 12 100\n"
+                           "[QUALITY]\n 10 23 0.5\n A0 A9 0.7\n"
+                           "[STATUS]\n 2 3 CLOSED\n"
+                           "[OPTIONS]\n Units GPM\n Quality Chlorine mg/L\n[END]\n";
+  TEngineLib lib;
+  ASSERT_TRUE(lib.Loaded());
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  auto node = [&](const char *id) { int i = 0; lib.ENgetnodeindex(id, &i); return i - 1; };
+  auto link = [&](const char *id) { int k = 0; lib.ENgetlinkindex(id, &k); return k - 1; };
+  constexpr int InitQual = 4, Status = 2, Closed = 2;
+  const std::pair<const char *, double> quality[] = {{"10", 0.5}, {"11", 0.5}, {"110", 0.0}, {"2", 0.0},
+                                                     {"A1", 0.7}, {"B1", 0.0}};
+  for (const auto &[id, want] : quality) EXPECT_EQ(lib.ENGetNodeValue(node(id), InitQual), want) << id;
+  for (const char *id : {"2", "3"}) EXPECT_EQ(lib.ENGetLinkChar(link(id), Status), Closed) << id;
+  for (const char *id : {"1", "20", "4"}) EXPECT_NE(lib.ENGetLinkChar(link(id), Status), Closed) << id;
+}
+
 TEST(WaterEngineInput, RepeatedJunctionRowIsPassedOver) {
   // The heat export writes an orifice junction once per pipe that ends at
   // it; a word-for-word repeat is a warning.
