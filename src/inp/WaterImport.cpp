@@ -49,6 +49,23 @@ QString TState::StatusWord(const QString &Word) const {
   return TryStrToFloat(Word, d) ? QString() : IdByName(FStatusNames, Word);
 }
 
+std::vector<qint64> TState::StatusRows(const QString &Id) {
+  std::vector<qint64> rows;
+  for (const qint64 row : FStatus.RowsBy(0, Id))
+    if (!RangeRow(FStatus, row))
+      rows.push_back(row);
+  return rows;
+}
+
+void TState::ListRanges() {
+  for (TSection *s : {&FQuality, &FStatus})
+    for (int i = 0; i < s->Count(); ++i)
+      if (RangeRow(*s, s->Row(i)))
+        Skip(QStringLiteral("Диапазон элементов не перенесен"),
+             s->Where(s->Row(i)) + QStringLiteral(": ") + s->Word(s->Row(i), 0) + QStringLiteral(" ") +
+                 s->Word(s->Row(i), 1));
+}
+
 // ---------------------------------------------------------------------------
 // Driver
 
@@ -91,6 +108,7 @@ void TState::Run(bool WithOptions) {
   ListUnused(FVertices, Links, QStringLiteral("Точки излома без звена не перенесены"), QString());
   ReadLabels();
   ReadQuality();
+  ListRanges();
   ReadWaterControls();
   ReadWaterRules();
   if (WithOptions)
@@ -358,8 +376,8 @@ void TState::ReadPipes() {
     if (n > 8)
       Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
     Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
-    if (const Inp::TRows s = FStatus.RowsBy(0, id); !s.isEmpty())
-      status = StatusWord(FStatus.Word(s.first(), 1));
+    if (const std::vector<qint64> s = StatusRows(id); !s.empty())
+      status = StatusWord(FStatus.Word(s.front(), 1));
     Put(FPipe, FPipe["Status"], obj, status, where);
     for (qint64 r : FReactions.RowsBy(1, id)) {
       const QString kind = FReactions.Word(r, 0).toUpper();
@@ -409,7 +427,7 @@ void TState::ReadPumps() {
       }
       ++w;
     }
-    for (qint64 s : FStatus.RowsBy(0, id)) {
+    for (qint64 s : StatusRows(id)) {
       const QString v = FStatus.Word(s, 1);
       if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
         Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
@@ -484,8 +502,8 @@ void TState::ReadValves() {
     }
     Put(FValve, FValve["MinorLoss"], obj, minor, where);
     // A [Status] line gives an open or closed state, or a number: a setting.
-    if (const Inp::TRows s = FStatus.RowsBy(0, id); !s.isEmpty()) {
-      const QString v = FStatus.Word(s.first(), 1);
+    if (const std::vector<qint64> s = StatusRows(id); !s.empty()) {
+      const QString v = FStatus.Word(s.front(), 1);
       double d = 0;
       if (TryStrToFloat(v, d)) {
         FValve.Sem->Put(FValve["Setting"], obj, v, 0);
@@ -543,7 +561,7 @@ void TState::ReadQuality() {
   for (int i = 0; i < FQuality.Count(); ++i) {
     const qint64 row = FQuality.Row(i);
     TRef node;
-    if (!nodeOf(FQuality, row, node))
+    if (RangeRow(FQuality, row) || !nodeOf(FQuality, row, node))
       continue;
     const TTarget &t = *targetOf(node);
     if (const int c = colOf(t, "InitQual"); c > 0)

@@ -67,6 +67,12 @@ private:
   QString PatternRef(const TNameMap &Map, const QString &Id, const char *Message) const;
   // A trailing word that names a status: its id, "" when it names none.
   QString StatusWord(const QString &Word) const;
+  // The [STATUS] rows of link Id, without the rows of a range of links.
+  std::vector<qint64> StatusRows(const QString &Id);
+  // The rows of [QUALITY] and [STATUS] that give a range of ids ("10 23
+  // 0.5"): the model keeps values element by element, so they are listed.
+  static bool RangeRow(const TSection &S, qint64 Row) { return S.WordCount(Row) >= 3; }
+  void ListRanges();
 
   TSection FJunctions, FReservoirs, FTanks, FPipes, FPumps, FValves, FLabels, FDemands,
       FEmitters, FPatterns, FCurves, FStatus, FReactions, FTags, FZones, FEnergy, FQuality, FSources, FPress;

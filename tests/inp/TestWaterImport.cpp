@@ -92,6 +92,26 @@ TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST_F(WaterImport, RangeRowsAreListedNotReadAsOneElement) {
+  // "1 2 0.5" gives every node from 1 to 2 its quality, "4 5 Closed" closes
+  // the links from 4 to 5: read as one element's row, node 1 would get the
+  // quality 2 and pump 4 the speed 5.
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QStringList warnings =
+      Import(m, {"[Junctions]", "1 10", "2 11", "[Reservoirs]", "9 50", "[Pipes]", "3 9 1 100 200 120", "[Pumps]",
+                 "4 1 2 HEAD C1", "[Curves]", "C1 10 50", "[Quality]", "1 2 0.5", "2 0.25", "[Status]", "4 5 Closed",
+                 "[Options]", "Quality Chemical mg/L"});
+  TMemTable *junc = SemOf(m, "Model", "Junction"), *pump = SemOf(m, "Model", "Pump");
+  EXPECT_EQ(Cell(junc, "InitQual", RowOf(junc, "Name", "1")), "");
+  EXPECT_EQ(Cell(junc, "InitQual", RowOf(junc, "Name", "2")), "0.25");
+  EXPECT_EQ(Cell(pump, "Speed", pump->GetKey(0)), "");
+  EXPECT_EQ(warnings.filter(QStringLiteral("Диапазон элементов не перенесен")),
+            QStringList{QStringLiteral("Диапазон элементов не перенесен: [Quality], строка 1: 1 2, "
+                                       "[Status], строка 1: 4 5 (всего: 2)")})
+      << warnings.join('\n').toStdString();
+}
+
 TEST_F(WaterImport, ClockTimesAndDurations) {
   const struct {
     const char *Line;
