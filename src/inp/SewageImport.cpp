@@ -208,9 +208,10 @@ void TSewageImport::ReadOutfalls() {
       Put(t, t["Type"], obj, Keyword(types, type, where), where);
     }
     // The gate counts for every type; without the word there is no gate.
+    // The engine reads the word in any case, "no" as "NO".
     const QString word = s.Word(row, gate);
-    Put(t, t["Gate"], obj, word.isEmpty() || word == QLatin1String("NO") ? QStringLiteral("0") : QStringLiteral("1"),
-        where);
+    const bool none = word.isEmpty() || word.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+    Put(t, t["Gate"], obj, none ? QStringLiteral("0") : QStringLiteral("1"), where);
   });
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const char *const kNetwork[] = {
     "[OPTIONS]", "FLOW_UNITS LPS", "START_DATE 5/24/2025", "START_TIME 6:00 PM", "ROUTING_STEP 0:00:30",
-    "REPORT_STEP 0.25", "[JUNCTIONS]", "J1 10 2 0 0 0", "J2 9 2", "[OUTFALLS]", "O1 8 NORMAL NO",
+    "REPORT_STEP 0.25", "[JUNCTIONS]", "J1 10 2 0 0 0", "J2 9 2", "[OUTFALLS]", "O1 8 NORMAL no",
     "O2 7 FIXED 7.5 YES", "[STORAGE]", "S1 7 3 0 FUNCTIONAL 12 0 0 0 0", "S2 6 3 0 functional 12 0 0 0 0",
     "[CONDUITS]", "C1 j1 J2 50 0.013 0 0 0 0", "C2 J2 O1 50 0.013 0 0 0 0", "C3 S2 O2 5 0.013",
     "[PUMPS]", "P1 S1 J1 PC1 ON 1 0.5", "[XSECTIONS]", "C1 FORCE_MAIN 0.2 120 0 0 1",
@@ -102,7 +102,7 @@ TEST_F(SewageText, ImportListsWhatItCannotCarry) {
   TMemTable *pat = SemOf(M, "Table", "DPattern");
   EXPECT_EQ(Cell(j, "DWPattern", IdOf("Junction", "J1")), QString::number(RowOf(pat, "Name", QStringLiteral("H1"))));
   EXPECT_EQ(Cell(pat, "Data", RowOf(pat, "Name", QStringLiteral("H1"))), QStringLiteral("1\r\n1\r\n1\r\n2\r\n2\r\n"));
-  // The gate word counts for every outfall type.
+  // The gate word counts for every outfall type, in any case.
   TMemTable *o = SemOf(M, "Model", "Outfall");
   EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O1")), QStringLiteral("0"));
   EXPECT_EQ(Cell(o, "Gate", IdOf("Outfall", "O2")), QStringLiteral("1"));
