@@ -49,6 +49,9 @@ private:
   void ReadJunctions();
   void ReadOutfalls();
   void ReadStorage();
+  // The node inverts by name when the text's link offsets are elevations
+  // ("LINK_OFFSETS ELEVATION"), else none.
+  QHash<QString, double> ElevationInverts();
   void ReadConduits();
   void ReadPumps();
   void ReadCrossSections();
@@ -242,6 +245,23 @@ void TSewageImport::ReadStorage() {
 // ---------------------------------------------------------------------------
 // Links
 
+QHash<QString, double> TSewageImport::ElevationInverts() {
+  QHash<QString, double> inverts;
+  TSection options(Set, "OPTIONS");
+  const Inp::TRows rows = options.RowsBy(0, QStringLiteral("LINK_OFFSETS"));
+  if (rows.isEmpty() || options.Word(rows.first(), 1).compare(QLatin1String("ELEVATION"), Qt::CaseInsensitive) != 0)
+    return inverts;
+  for (const char *section : {"JUNCTIONS", "OUTFALLS", "STORAGE"}) {
+    const TSection nodes(Set, section);
+    for (int i = 0; i < nodes.Count(); ++i) {
+      double invert = 0;
+      if (TryStrToFloat(nodes.WordView(nodes.Row(i), 1), invert))
+        inverts.insert(Key(nodes.Word(nodes.Row(i), 0)), invert);
+    }
+  }
+  return inverts;
+}
+
 void TSewageImport::ReadConduits() {
   TSection s(Set, "CONDUITS");
   if (!Has(s))
@@ -251,23 +271,10 @@ void TSewageImport::ReadConduits() {
   t.Layer->FastMode();
   const int cols[] = {t["Length"], t["Roughness"], t["InOffset"], t["OutOffset"], t["InitFlow"], t["MaxFlow"]};
   // The model keeps an end's height above its node's invert. A text whose
-  // offsets are elevations ("LINK_OFFSETS ELEVATION") gets them turned into
-  // heights as the engine turns them: "*" stands for the invert itself, and
-  // an end below the invert sits on it.
-  QHash<QString, double> inverts;
-  {
-    TSection options(Set, "OPTIONS");
-    const Inp::TRows rows = options.RowsBy(0, QStringLiteral("LINK_OFFSETS"));
-    if (!rows.isEmpty() && options.Word(rows.first(), 1).compare(QLatin1String("ELEVATION"), Qt::CaseInsensitive) == 0)
-      for (const char *section : {"JUNCTIONS", "OUTFALLS", "STORAGE"}) {
-        const TSection nodes(Set, section);
-        for (int i = 0; i < nodes.Count(); ++i) {
-          double invert = 0;
-          if (TryStrToFloat(nodes.WordView(nodes.Row(i), 1), invert))
-            inverts.insert(Key(nodes.Word(nodes.Row(i), 0)), invert); // the first of two equal names counts
-        }
-      }
-  }
+  // offsets are elevations gets them turned into heights as the engine turns
+  // them: "*" stands for the invert itself, and an end below the invert sits
+  // on it.
+  const QHash<QString, double> inverts = ElevationInverts();
   const bool elevations = !inverts.isEmpty();
   QString height;
   EachRow(s, [&](qint64 row, const QString &name, const TWhere &where) {
