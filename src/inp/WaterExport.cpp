@@ -135,6 +135,16 @@ QString TState::IdOf(VGLayer *L, qint64 ID) const {
   return UseNames && ColOrZero(L->Sem(), "Name") > 0 ? NameOf(L, ID) : QString::number(ID);
 }
 
+QString TState::NodeName(const QString &ObjectId) const {
+  qint64 id = 0;
+  if (!TryStrToInt64(ObjectId, id))
+    return ObjectId;
+  for (const char *kind : {"Junction", "Reservoir", "Tank"})
+    if (VGLayer *l = R.GetLayer(Full("Model", kind)); l && l->Sem()->IndexOf(id) >= 0)
+      return IdOf(l, id);
+  return ObjectId;
+}
+
 namespace {
 
 // A name the engines read back as the same one id: one word of at most 31

@@ -162,6 +162,8 @@ void TState::WriteOptions(bool Heat) {
       third = value("Junction");
       if (third.isEmpty() && !Heat)
         type = QStringLiteral("None");
+      else if (UseNames)
+        third = NodeName(third);
     }
     add("Options", {QStringLiteral("Quality"), type, third});
   }

@@ -48,6 +48,9 @@ public:
   // empty name stops the export, naming the layer and the object, since an
   // empty id shifts its row.
   QString NameOf(VGLayer *L, qint64 ID) const;
+  // A node's id as the text writes it, from its object id given as text: the
+  // junction, reservoir or tank that holds it; any other text unchanged.
+  QString NodeName(const QString &ObjectId) const;
   // With names: the ids of the elements of each group of layers that share
   // one set of ids in the text. An element keeps its "Name" where that is a
   // valid engine id not yet taken in its group; otherwise it goes under its

@@ -285,6 +285,9 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
   Row(L(m, "Table", "SPattern"), 6);
   Set(L(m, "Table", "SPattern"), 6, {{"Name", "скорость"}, {"Data", "0.8"}});
   Set(L(m, "Model", "Pump"), 300, {{"Pattern", "6"}});
+  // A trace node the text names as it names the node (here a reservoir).
+  VGLayer *option = L(m, "Model", "Option");
+  Set(option, option->Sem()->GetKey(0), {{"QType", "3"}, {"Junction", "102"}});
 
   TMultyTable set;
   ExportWaterModel(m, set, true, true, -1);
@@ -320,7 +323,7 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
   EXPECT_NE(messages.find("Ошибка 219"), std::string::npos) << messages;
   EXPECT_EQ(messages.find("[PRESS]"), std::string::npos) << messages;
   for (const auto &[name, row] : {std::pair{"Energy", "Pump Н1 Efficiency кпд"}, std::pair{"Reactions", "Wall Тр2 -0.5"},
-                                  std::pair{"Options", "Pattern  день"}})
+                                  std::pair{"Options", "Pattern  день"}, std::pair{"Options", "Quality Trace R1"}})
     EXPECT_TRUE(SectionOf(text, QString::fromLatin1(name)).contains(QString::fromUtf8(row))) << name;
 
   // A name that is empty, repeated or no engine id gives way to the object's
