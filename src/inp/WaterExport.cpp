@@ -412,24 +412,29 @@ void TState::GpvCurves(VGLayer *Valves, TMemTable *T, VGLayer *Curves) {
   }
 }
 
-void TState::WallReactions(VGLayer *Pipes) {
+void TState::PipeReactions(VGLayer *Pipes) {
   TMemTable *s = Pipes->Sem();
   TMemTable *t = Section("Reactions");
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
-  const int wall = ColOrZero(s, "WallCoef");
-  if (wall <= 0)
-    return;
-  for (int i = 0; i < s->Count(); ++i) {
-    const qint64 id = s->GetKey(i);
-    const QString v = s->Get(wall, id, -1);
-    double d = 0;
-    // Fractional coefficients count as well: the import reads them.
-    if (!TryStrToFloat(v, d) || d == 0)
+  // The bulk coefficient too: the pipe table shows it and the import fills
+  // it, so a run must not fall back on the global value behind the user's.
+  const std::pair<const char *, const char *> kinds[] = {{"Wall", "WallCoef"}, {"Bulk", "BulkCoef"}};
+  for (const auto &[word, column] : kinds) {
+    const int c = ColOrZero(s, column);
+    if (c <= 0)
       continue;
-    const qint64 row = AddRow(t);
-    t->Put(c0, row, QStringLiteral("Wall"), 0);
-    t->Put(c1, row, IdOf(Pipes, id), 0);
-    t->Put(c2, row, v, 0);
+    for (int i = 0; i < s->Count(); ++i) {
+      const qint64 id = s->GetKey(i);
+      const QString v = s->Get(c, id, -1);
+      double d = 0;
+      // Fractional coefficients count as well: the import reads them.
+      if (!TryStrToFloat(v, d) || d == 0)
+        continue;
+      const qint64 row = AddRow(t);
+      t->Put(c0, row, QString::fromLatin1(word), 0);
+      t->Put(c1, row, IdOf(Pipes, id), 0);
+      t->Put(c2, row, v, 0);
+    }
   }
 }
 
@@ -556,7 +561,7 @@ void TState::Run() {
   ResolveNames(t, 7, status);
   if (UseNames)
     ResolveNames(t, 0, pipe);
-  WallReactions(pipe);
+  PipeReactions(pipe);
 
   t = Section("Pumps");
   for (int n = 1; n <= 9; ++n)

@@ -103,7 +103,8 @@ private:
   void ResolveNames(TMemTable *T, int N, VGLayer *L);
   static void DropEmptyRows(TMemTable *T, int N);
   void PumpExtras(VGLayer *Pumps);
-  void WallReactions(VGLayer *Pipes);
+  // Per-pipe wall and bulk coefficients into [Reactions].
+  void PipeReactions(VGLayer *Pipes);
   void GpvCurves(VGLayer *Valves, TMemTable *T, VGLayer *Curves);
   void Quality(VGLayer *L);
 

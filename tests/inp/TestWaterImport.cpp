@@ -24,7 +24,7 @@ const QStringList kSmall = {
     "[Pumps]", "U1 J1 T1 25 HEAD C1 SPEED 0.9", "[Valves]", "V1 J2 T1 100 PRV 30",
     "[Demands]", "J1 5 1", "J1 2", "[Patterns]", "1 1.0 1.2", "1 0.8", "[Curves]", "C1 10 50", "TC 0 0", "TC 10 100",
     "EC 10 70", "[Energy]", "Pump U1 Efficiency EC", "[Coordinates]", "J1 1 2", "J2 3 4", "R1 0 0", "T1 5 5",
-    "[Vertices]", "P2 2 3", "[Reactions]", "Wall P1 -0.5", "[Emitters]", "J2 0.7", "[Status]", "V1 Closed",
+    "[Vertices]", "P2 2 3", "[Reactions]", "Wall P1 -0.5", "Bulk P3 -1.5", "[Emitters]", "J2 0.7", "[Status]", "V1 Closed",
     "[Times]", "Duration 24", "Hydraulic Timestep 1:30", "Start ClockTime 6 PM", "[Options]", "Units LPS",
     "Unbalanced Continue 10", "Quality Chemical mg/L"};
 
@@ -71,6 +71,12 @@ TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
   EXPECT_EQ(Cell(pipe, "MinorLoss", pp2), "");
   EXPECT_EQ(Cell(pipe, "MinorLoss", pp3), "0.5");
   EXPECT_EQ(Cell(pipe, "WallCoef", RowOf(pipe, "Name", "P1")), "-0.5");
+  EXPECT_EQ(Cell(pipe, "BulkCoef", pp3), "-1.5");
+  // Both coefficients reach the engine's text: a run does not fall back on
+  // the global ones.
+  const QStringList reactions = SectionLines(ExportWaterText(m, true), QStringLiteral("Reactions"));
+  EXPECT_TRUE(reactions.contains(QStringLiteral("Wall P1 -0.5"))) << reactions.join('\n').toStdString();
+  EXPECT_TRUE(reactions.contains(QStringLiteral("Bulk P3 -1.5"))) << reactions.join('\n').toStdString();
   VGLayer *pipes = m.GetLayer(Full("Model", "Pipe"));
   EXPECT_EQ(pipes->GetGeom(pp2, false)->PointCnt(), 3);
   EXPECT_EQ(pipes->MasterLID(pp2), RowOf(junc, "Name", "j2")); // ids match without regard to case
