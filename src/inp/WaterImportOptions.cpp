@@ -40,6 +40,8 @@ const TKey kKeys[] = {
     {"Units", nullptr, "Options", "VolUnit", TKind::Named, "Settings\bVolUnit", "GPM"},
     {"Pattern", nullptr, "Options", "Pattern", TKind::Named, "Table\bDPattern", "1"},
     {"Global", "Efficiency", "Energy", "Global Efficiency", TKind::Text, nullptr, "75"},
+    // The form EPANET writes when it saves a network; the engines read both.
+    {"Global", "Effic", "Energy", "Global Efficiency", TKind::Text, nullptr, nullptr},
     {"Global", "Price", "Energy", "Global Price", TKind::Text, nullptr, "0"},
     {"Global", "Bulk", "Reactions", "Global Bulk", TKind::Text, nullptr, "0"},
     {"Global", "Wall", "Reactions", "Global Wall", TKind::Text, nullptr, "0"},

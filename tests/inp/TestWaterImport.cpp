@@ -98,6 +98,18 @@ TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// EPANET saves the global efficiency as "GLOBAL EFFIC": read, not listed.
+TEST_F(WaterImport, GlobalEfficiencyAsEpanetSavesIt) {
+  TAlphaRender m;
+  NewWaterModel(m);
+  QStringList lines = kSmall;
+  lines.insert(lines.indexOf(QStringLiteral("Pump U1 Efficiency EC")) + 1, QStringLiteral("GLOBAL EFFIC 65.0000"));
+  const QStringList warnings = Import(m, lines);
+  TMemTable *opt = SemOf(m, "Model", "Option");
+  EXPECT_EQ(Cell(opt, "Global Efficiency", opt->GetKey(0)), "65.0000");
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(WaterImport, RangeRowsAreListedNotReadAsOneElement) {
   // "1 2 0.5" gives every node from 1 to 2 its quality, "4 5 Closed" closes
   // the links from 4 to 5: read as one element's row, node 1 would get the
