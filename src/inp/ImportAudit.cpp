@@ -59,8 +59,11 @@ bool IsDefault(const QStringList &Values, const char *Default) {
   const QString d = QString::fromLatin1(Default);
   if (d == QLatin1String("*"))
     return false;
-  const QStringList words = d.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (words.size() != Values.size())
+  QStringList words = d.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const bool anyRest = words.size() > 1 && words.last() == QLatin1String("*");
+  if (anyRest)
+    words.removeLast();
+  if (anyRest ? Values.size() < words.size() : words.size() != Values.size())
     return false;
   for (qsizetype i = 0; i < words.size(); ++i)
     if (!SameWord(Values[i], words[i]))

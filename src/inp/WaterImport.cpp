@@ -658,7 +658,9 @@ void TState::ListUncarried(bool WithOptions) {
          {"Wall", nullptr},
          {"Bulk", nullptr},
          {"Tank", "*"}}},
-       {"Mixing", TSectionRule::KeyRows, {{"*", "MIXED"}}},
+       // EPANET saves every tank's row with its fraction, which only a
+       // two-compartment tank reads.
+       {"Mixing", TSectionRule::KeyRows, {{"*", "MIXED *"}}},
        {"Leakage", TSectionRule::KeyRows, {{"*", "0 0"}}},
        {"Tags", TSectionRule::KeyRows, {{"*", "*"}}}},
       Warnings, WithOptions ? std::initializer_list<const char *>{} : std::initializer_list<const char *>{"Options", "Times"});

@@ -98,16 +98,27 @@ TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-// EPANET saves the global efficiency as "GLOBAL EFFIC": read, not listed.
-TEST_F(WaterImport, GlobalEfficiencyAsEpanetSavesIt) {
-  TAlphaRender m;
-  NewWaterModel(m);
+// EPANET saves a network with "GLOBAL EFFIC" and every tank's mixing row
+// with its fraction: read, or left as the default it is, and not listed.
+TEST_F(WaterImport, RowsAsEpanetSavesThem) {
   QStringList lines = kSmall;
   lines.insert(lines.indexOf(QStringLiteral("Pump U1 Efficiency EC")) + 1, QStringLiteral("GLOBAL EFFIC 65.0000"));
+  lines << QStringLiteral("[Mixing]") << QStringLiteral("T1 MIXED 1.0000");
+  {
+    TAlphaRender m;
+    NewWaterModel(m);
+    const QStringList warnings = Import(m, lines);
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    EXPECT_EQ(Cell(opt, "Global Efficiency", opt->GetKey(0)), "65.0000");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  }
+  // A mixing model the model does not keep is still listed.
+  lines.last() = QStringLiteral("T1 2COMP 0.5");
+  TAlphaRender m;
+  NewWaterModel(m);
   const QStringList warnings = Import(m, lines);
-  TMemTable *opt = SemOf(m, "Model", "Option");
-  EXPECT_EQ(Cell(opt, "Global Efficiency", opt->GetKey(0)), "65.0000");
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Не перенесено: [MIXING]"))) << warnings[0].toStdString();
 }
 
 TEST_F(WaterImport, RangeRowsAreListedNotReadAsOneElement) {
