@@ -90,6 +90,7 @@ void TState::Run(bool WithOptions) {
   Inp::CheckCoordinates(FLabels, 0);
   CheckTanks();
   CheckLayers(WithOptions);
+  ReadPressureUnit(WithOptions);
   Nodes.reserve(FJunctions.Count() + FReservoirs.Count() + FTanks.Count());
   Links.reserve(FPipes.Count() + FPumps.Count() + FValves.Count());
   ReadPatterns();
@@ -486,8 +487,15 @@ void TState::ReadValves() {
     Put(FValve, FValve["Type"], obj, type, where);
     // A general-purpose valve is set by its head-loss curve: the setting
     // keeps the curve's object id.
-    if (FValves.Word(row, 4).compare(QLatin1String("GPV"), Qt::CaseInsensitive) == 0)
+    const QString kind = FValves.Word(row, 4).toUpper();
+    const bool byPressure =
+        kind == QLatin1String("PRV") || kind == QLatin1String("PSV") || kind == QLatin1String("PBV");
+    if (byPressure)
+      FPressureValves.insert(obj);
+    if (kind == QLatin1String("GPV"))
       Put(FValve, FValve["Setting"], obj, CurveRef(QHCurves, FValves.Word(row, 5)), where);
+    else if (byPressure)
+      Put(FValve, FValve["Setting"], obj, InModelPressure(FValves.Word(row, 5)), where);
     else
       Put(FValve, FValve["Setting"], obj, FValves.WordView(row, 5), where);
     const int n = FValves.WordCount(row);
@@ -506,7 +514,7 @@ void TState::ReadValves() {
       const QString v = FStatus.Word(s.front(), 1);
       double d = 0;
       if (TryStrToFloat(v, d)) {
-        FValve.Sem->Put(FValve["Setting"], obj, v, 0);
+        FValve.Sem->Put(FValve["Setting"], obj, byPressure ? InModelPressure(v) : v, 0);
         status.clear();
       } else {
         status = StatusWord(v);
@@ -614,7 +622,8 @@ void TState::ListUncarried(bool WithOptions) {
        {"Report", TSectionRule::Ignored},
        {"Options",
         TSectionRule::KeyRows,
-        {{"Units", nullptr},           {"Headloss", nullptr},          {"Specific Gravity", nullptr},
+        {{"Units", nullptr},           {"Pressure", nullptr},          {"Headloss", nullptr},
+         {"Specific Gravity", nullptr},
          {"Viscosity", nullptr},       {"Trials", nullptr},            {"Accuracy", nullptr},
          {"CheckFreq", nullptr},       {"MaxCheck", nullptr},          {"DampLimit", nullptr},
          {"Unbalanced", nullptr},      {"Pattern", nullptr},           {"Demand Multiplier", nullptr},

@@ -97,6 +97,72 @@ QString ClockSeconds(const QString &Value, const QString &Suffix) {
 
 } // namespace
 
+void TState::ReadPressureUnit(bool WithOptions) {
+  FPressure = 1.0;
+  TSection s(Set, "Options");
+  if (!WithOptions || !s.Present())
+    return;
+  QString unit, flow, gravity;
+  for (int i = 0; i < s.Count(); ++i) {
+    const qint64 r = s.Row(i);
+    const QString key = s.Word(r, 0).toUpper();
+    if (key == QLatin1String("PRESSURE") && unit.isEmpty())
+      unit = s.Word(r, 1).toUpper();
+    else if (key == QLatin1String("UNITS") && flow.isEmpty())
+      flow = s.Word(r, 1).toUpper();
+    else if (key == QLatin1String("SPECIFIC") &&
+             s.Word(r, 1).compare(QLatin1String("GRAVITY"), Qt::CaseInsensitive) == 0)
+      gravity = s.Word(r, 2);
+  }
+  if (unit.isEmpty())
+    return;
+  // Where the text names no flow unit the model keeps its own.
+  const TTarget option = Need(Full("Model", "Option"), {});
+  if (option.Sem->Count() > 0) {
+    const qint64 row = option.Sem->GetKey(0);
+    const auto cell = [&](const char *Col) {
+      const int c = option.Sem->ColID(QString::fromLatin1(Col));
+      option.Sem->LastErr.clear();
+      return c > 0 ? option.Sem->Get(c, row, -1) : QString();
+    };
+    if (flow.isEmpty())
+      if (VGLayer *units = R.GetLayer(Full("Settings", "VolUnit")))
+        if (qint64 id = 0; TryStrToInt64(cell("VolUnit"), id) && units->Sem()->IndexOf(id) >= 0)
+          if (const int name = units->Sem()->ColID(QStringLiteral("Name")); name > 0)
+            flow = units->Sem()->Get(name, id, -1).toUpper();
+    if (gravity.isEmpty())
+      gravity = cell("Specific Gravity");
+  }
+  double sg = 1.0;
+  if (!TryStrToFloat(gravity, sg) || !(sg > 0.0))
+    sg = 1.0;
+  // Feet of water per unit, as EPANET reads the units (by their first letters).
+  constexpr double psiPerFoot = 0.4333, metresPerFoot = 0.3048, kPaPerPsi = 6.895, barPerPsi = 0.068948;
+  double file = 0.0;
+  if (unit.startsWith(QLatin1String("PSI")))
+    file = psiPerFoot * sg;
+  else if (unit.startsWith(QLatin1String("KPA")))
+    file = kPaPerPsi * psiPerFoot * sg;
+  else if (unit.startsWith(QLatin1String("METERS")))
+    file = metresPerFoot;
+  else if (unit.startsWith(QLatin1String("BAR")))
+    file = barPerPsi * psiPerFoot * sg;
+  else if (unit.startsWith(QLatin1String("FEET")))
+    file = 1.0;
+  else
+    return; // EPANET refuses the text; the row is listed below
+  const bool us = flow == QLatin1String("CFS") || flow == QLatin1String("GPM") || flow == QLatin1String("MGD") ||
+                  flow == QLatin1String("IMGD") || flow == QLatin1String("AFD");
+  FPressure = (us ? psiPerFoot * sg : metresPerFoot) / file;
+}
+
+QString TState::InModelPressure(const QString &Value) const {
+  double v = 0;
+  if (FPressure == 1.0 || !TryStrToFloat(Value, v))
+    return Value;
+  return FloatToStr(v * FPressure);
+}
+
 void TState::ReadWaterOptions() {
   const TTarget option = Need(Full("Model", "Option"), {});
   if (option.Sem->Count() == 0)
@@ -176,6 +242,9 @@ void TState::ReadWaterOptions() {
         break;
       }
       case TKind::Text:
+        if (QLatin1String(k.Column) == QLatin1String("Minimum Pressure") ||
+            QLatin1String(k.Column) == QLatin1String("Required Pressure"))
+          value = InModelPressure(value);
         if (value.isEmpty())
           option.Sem->Put(col, row, value, 0);
         else

@@ -257,6 +257,8 @@ void TState::ReadWaterControls() {
         continue;
       }
       atStart = kind == tank && HoldsAtStart(elem, rel, value);
+      if (property == QLatin1String("PRESSURE"))
+        ifValue = InModelPressure(value);
     }
     if (tpl < 0) {
       Skip(QStringLiteral("Управление не перенесено"), where);
@@ -264,11 +266,12 @@ void TState::ReadWaterControls() {
     }
     try {
       const QString then = w.LinkRef(s.Word(row, 1).toUpper());
+      const auto link = Links.constFind(Key(s.Word(row, 1)));
+      const QString setting = PressureValve(*link) ? InModelPressure(s.Word(row, 2)) : s.Word(row, 2);
       // What acts at the start becomes the link's initial state: no rule acts
       // before the first rule step.
       if (atStart && !disabled) {
-        const auto link = Links.constFind(Key(s.Word(row, 1)));
-        ActAtStart(*link, s.Word(row, 2));
+        ActAtStart(*link, setting);
         Skip(QStringLiteral("Управления, действующие в начале расчета, заданы начальным состоянием звеньев"), where);
         if (onlyAtStart)
           continue; // a rule of time 0 would never act
@@ -279,7 +282,7 @@ void TState::ReadWaterControls() {
       w.AddLine(rule, "If", elem.Layer ? TAlphaRender::EncodeObj(elem.Layer, elem.ID) : QString(), 0);
       w.AddLine(rule, "IfVal", ifValue, 0);
       w.AddLine(rule, "Then", then, 0);
-      w.AddLine(rule, "ThenVal", s.Word(row, 2).toUpper(), 0);
+      w.AddLine(rule, "ThenVal", setting.toUpper(), 0);
       if (disabled && disabledCol > 0)
         w.Rule.Sem->Put(disabledCol, rule, QStringLiteral("1"), 0);
       Skip(ControlsNote(), where);
@@ -376,6 +379,8 @@ void TState::ReadWaterRules() {
         if (system && property == QLatin1String("CLOCKTIME") &&
             (suffix == QLatin1String("AM") || suffix == QLatin1String("PM")))
           value = ClockValue(value, suffix);
+        if (property == QLatin1String("PRESSURE"))
+          value = InModelPressure(value);
         const int n = w.Lines(rule, "Template") + 1;
         w.AddLine(rule, "LogOp", n == 1 ? QStringLiteral("IF") : first, n);
         w.AddLine(rule, "Template", QString::number(tpl), n);
@@ -385,9 +390,13 @@ void TState::ReadWaterRules() {
         const char *col = state == TClause::Action ? "Then" : "Else";
         const char *valCol = state == TClause::Action ? "ThenVal" : "ElseVal";
         const QString link = w.LinkRef(s.Word(row, 2).toUpper());
+        QString value = s.Word(row, 5);
+        if (s.Word(row, 3).compare(QLatin1String("SETTING"), Qt::CaseInsensitive) == 0 &&
+            PressureValve(*Links.constFind(Key(s.Word(row, 2)))))
+          value = InModelPressure(value);
         const int n = w.Lines(rule, col) + 1;
         w.AddLine(rule, col, link, n);
-        w.AddLine(rule, valCol, s.Word(row, 5).toUpper(), n);
+        w.AddLine(rule, valCol, value.toUpper(), n);
       }
     } catch (const std::exception &e) {
       throw ERvError(FailureText(e) + QStringLiteral(" (") + where + QLatin1Char(')'));

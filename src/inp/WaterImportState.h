@@ -46,6 +46,14 @@ public:
   void ActAtStart(const TRef &Link, const QString &Setting);
   // A report step of 0 in the option row as EPANET reads it.
   void ZeroReportStep(const TTarget &Option, qint64 Row);
+  // The factor from the pressure unit that [OPTIONS] PRESSURE names to the
+  // model's own (psi in US flow units, metres otherwise); 1 without options
+  // or without that row.
+  void ReadPressureUnit(bool WithOptions);
+  // A pressure of the text in the model's unit; any other word unchanged.
+  QString InModelPressure(const QString &Value) const;
+  // Whether the link is a valve set by a pressure (PRV, PSV, PBV).
+  bool PressureValve(const TRef &Link) const { return Link.Layer == FValve.Layer && FPressureValves.contains(Link.ID); }
 
 private:
   void CheckLayers(bool WithOptions);
@@ -81,6 +89,8 @@ private:
   TTarget FCurveTables[3]; // QHCurve, ECurve, SCurve
   TTarget FQPat;           // source patterns; no layer in older models
   int FPressPattern = 0;   // the pumps' pressure pattern column, 0 when none
+  double FPressure = 1.0;  // ReadPressureUnit
+  QSet<qint64> FPressureValves;
 };
 
 } // namespace WaterImport

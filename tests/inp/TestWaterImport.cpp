@@ -2,7 +2,11 @@
 
 #include "InpTestKit.h"
 
+#include "EngineLib.h"
+#include "core/Numbers.h"
 #include "inp/WaterImport.h"
+
+#include <cmath>
 
 using namespace InpTest;
 
@@ -119,6 +123,86 @@ TEST_F(WaterImport, RowsAsEpanetSavesThem) {
   const QStringList warnings = Import(m, lines);
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Не перенесено: [MIXING]"))) << warnings[0].toStdString();
+}
+
+// Heads and flows of a text through the water engine, step after step.
+std::vector<std::vector<double>> EngineRun(const QByteArray &Text) {
+  TEngineLib lib;
+  std::vector<std::vector<double>> steps;
+  if (!lib.Loaded() || lib.Open(Text.toStdString()) != 0 || lib.ENopenH() != 0 || lib.ENinitH(0) != 0) {
+    ADD_FAILURE() << JoinedMessages(lib);
+    return steps;
+  }
+  int njuncs = 0, ntanks = 0, npipes = 0, npumps = 0, nvalves = 0;
+  lib.ENnodes(&njuncs, &ntanks);
+  lib.ENlinks(&npipes, &npumps, &nvalves);
+  const int nnodes = njuncs + ntanks, nlinks = npipes + npumps + nvalves;
+  int tstep = 0;
+  do {
+    int t = 0;
+    EXPECT_LE(lib.ENrunH(&t), 100) << JoinedMessages(lib);
+    std::vector<double> v(size_t(nnodes + nlinks));
+    lib.ENhead(v.data(), nnodes, nullptr);
+    lib.ENflow(v.data() + nnodes, nlinks, nullptr);
+    steps.push_back(v);
+    lib.ENnextH(&tstep);
+  } while (tstep > 0);
+  return steps;
+}
+
+// A network that gives its pressures in bar: the valve settings, pressure
+// limits and pressure conditions come into the metres of a model in litres
+// per second, and the model runs as the text does.
+TEST_F(WaterImport, PressuresComeInTheModelsUnit) {
+  const QStringList text = {
+      "[Junctions]", "J1 0 10", "J2 0 20", "J3 0 5", "[Reservoirs]", "R1 100",
+      "[Pipes]", "P1 R1 J1 500 300 120", "P3 J2 J3 300 200 120", "P4 R1 J3 2000 100 120",
+      "[Valves]", "V1 J1 J2 200 PRV 3", "V2 J3 J2 100 PSV 1", "V3 J1 J3 100 TCV 5",
+      "[Status]", "V2 1.5",
+      "[Controls]", "LINK V1 2.5 AT TIME 2", "LINK P4 CLOSED IF NODE J3 ABOVE 4",
+      "[Rules]", "RULE A", "IF JUNCTION J2 PRESSURE BELOW 2.6", "THEN VALVE V1 SETTING IS 3.5",
+      "AND VALVE V3 SETTING IS 4",
+      "[Times]", "Duration 6", "Hydraulic Timestep 1",
+      "[Options]", "Units LPS", "Pressure BAR", "Demand Model PDA", "Minimum Pressure 0.5", "Required Pressure 2.5"};
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QStringList warnings = Import(m, text);
+  for (const QString &w : warnings)
+    EXPECT_FALSE(w.contains(QStringLiteral("PRESSURE"))) << w.toStdString();
+  const double metresPerBar = 0.3048 / (0.068948 * 0.4333); // as EPANET converts
+  const auto inMetres = [&](double Bar) { return FloatToStr(Bar * metresPerBar); };
+  TMemTable *valve = SemOf(m, "Model", "Valve");
+  EXPECT_EQ(Cell(valve, "Setting", RowOf(valve, "Name", "V1")), inMetres(3));
+  EXPECT_EQ(Cell(valve, "Setting", RowOf(valve, "Name", "V2")), inMetres(1.5)); // by [Status]
+  EXPECT_EQ(Cell(valve, "Setting", RowOf(valve, "Name", "V3")), "5");           // a loss coefficient
+  TMemTable *opt = SemOf(m, "Model", "Option");
+  EXPECT_EQ(Cell(opt, "Minimum Pressure", opt->GetKey(0)), inMetres(0.5));
+  EXPECT_EQ(Cell(opt, "Required Pressure", opt->GetKey(0)), inMetres(2.5));
+  QStringList ifValues, thenValues;
+  TMemTable *rule = SemOf(m, "Model", "Rule");
+  for (int i = 0; i < rule->Count(); ++i) {
+    ifValues << Cell(rule, "IfVal", rule->GetKey(i)).split(QStringLiteral("\r\n"));
+    thenValues << Cell(rule, "ThenVal", rule->GetKey(i)).split(QStringLiteral("\r\n"));
+  }
+  EXPECT_TRUE(ifValues.contains(inMetres(4))) << ifValues.join(' ').toStdString();   // the control on J3
+  EXPECT_TRUE(ifValues.contains(inMetres(2.6))) << ifValues.join(' ').toStdString(); // the rule on J2
+  for (const QString &v : {inMetres(2.5), inMetres(3.5), QStringLiteral("4"), QStringLiteral("CLOSED")})
+    EXPECT_TRUE(thenValues.contains(v)) << v.toStdString() << ": " << thenValues.join(' ').toStdString();
+
+  // Without controls and rules, which act at other moments as rules, the
+  // model's text runs as the original.
+  QStringList plain = text;
+  plain.erase(plain.begin() + plain.indexOf(QStringLiteral("[Controls]")),
+              plain.begin() + plain.indexOf(QStringLiteral("[Times]")));
+  TAlphaRender n;
+  NewWaterModel(n);
+  Import(n, plain);
+  const auto a = EngineRun(plain.join('\n').toLatin1()), b = EngineRun(TMultyTable::LinesToAnsi(ExportWaterText(n)));
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_FALSE(a.empty());
+  for (size_t t = 0; t < a.size(); ++t)
+    for (size_t i = 0; i < a[t].size(); ++i)
+      EXPECT_NEAR(a[t][i], b[t][i], 1e-6 * (1 + std::fabs(a[t][i]))) << "step " << t << ", value " << i;
 }
 
 TEST_F(WaterImport, RangeRowsAreListedNotReadAsOneElement) {
