@@ -608,6 +608,8 @@ void TState::ListUncarried(bool WithOptions) {
   using Inp::TSectionRule;
   // With the options not taken, their rows stay the model's by the user's choice.
   const auto opt = [WithOptions](const char *Default) { return WithOptions ? Default : nullptr; };
+  // A rule step the engine would take anyway loses nothing.
+  const QByteArray ruleStep = WithOptions ? DefaultRuleStep() : QByteArrayLiteral("*");
   Inp::ListUncarried(
       Set,
       {{"Junctions", TSectionRule::Carried}, {"Reservoirs", TSectionRule::Carried}, {"Tanks", TSectionRule::Carried},
@@ -646,7 +648,7 @@ void TState::ListUncarried(bool WithOptions) {
          {"Report Start", nullptr},
          {"Start ClockTime", nullptr},
          {"Statistic", "NONE"},
-         {"Rule Timestep", "*"}}},
+         {"Rule Timestep", ruleStep.constData()}}},
        {"Energy",
         TSectionRule::KeyRows,
         {{"Global Efficiency", nullptr},

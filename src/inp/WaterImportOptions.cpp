@@ -15,6 +15,8 @@
 #include "geo/VectorLayer.h"
 #include "map/LoadWarnings.h"
 
+#include <algorithm>
+
 namespace WaterImport {
 
 namespace {
@@ -281,6 +283,32 @@ void TState::ZeroReportStep(const TTarget &Option, qint64 Row) {
   Option.Sem->Put(report, Row, QString::number(step), 0);
   Skip(QStringLiteral("Нулевой шаг отчета принят равным шагу графиков, как его читает EPANET"),
        QStringLiteral("[TIMES] REPORT TIMESTEP: ") + SecondsToTimeTextHMS(qint32(step)));
+}
+
+QByteArray TState::DefaultRuleStep() {
+  // The engine's own rule step, a tenth of the hydraulic step once that is
+  // held within the pattern and report steps.
+  const TTarget option = Need(Full("Model", "Option"), {});
+  if (option.Sem->Count() == 0)
+    return QByteArrayLiteral("*");
+  const qint64 row = option.Sem->GetKey(0);
+  const auto step = [&](const char *Col) {
+    const int c = option.Sem->ColID(QString::fromLatin1(Col));
+    option.Sem->LastErr.clear();
+    qint64 v = 0;
+    return c > 0 && TryStrToInt64(option.Sem->Get(c, row, -1).trimmed(), v) ? v : qint64(0);
+  };
+  qint64 pattern = step("Pattern Timestep"), report = step("Report Timestep"), hydraulic = step("Hydraulic Timestep");
+  if (pattern <= 0)
+    pattern = 3600;
+  if (report == 0)
+    report = pattern;
+  if (hydraulic <= 0)
+    hydraulic = 3600;
+  hydraulic = std::min({hydraulic, pattern, report});
+  if (hydraulic <= 0 || hydraulic >= qint64(1) << 31)
+    return QByteArrayLiteral("*");
+  return SecondsToTimeTextHMS(qint32(hydraulic / 10)).toLatin1();
 }
 
 void TState::ReadQualityOption(const TTarget &Option, qint64 Row) {

@@ -44,6 +44,9 @@ public:
   // The state a control that acts at the start gives its link, as the
   // link's own initial status, speed or setting.
   void ActAtStart(const TRef &Link, const QString &Setting);
+  // The rule step the engine takes where the text gives none, as a [TIMES]
+  // value, from the steps in the option row; "*" when it cannot tell.
+  QByteArray DefaultRuleStep();
   // A report step of 0 in the option row as EPANET reads it.
   void ZeroReportStep(const TTarget &Option, qint64 Row);
   // The factor from the pressure unit that [OPTIONS] PRESSURE names to the

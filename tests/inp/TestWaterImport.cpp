@@ -102,12 +102,15 @@ TEST_F(WaterImport, ElementsPatternsCurvesAndOptions) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-// EPANET saves a network with "GLOBAL EFFIC" and every tank's mixing row
-// with its fraction: read, or left as the default it is, and not listed.
+// EPANET saves a network with "GLOBAL EFFIC", every tank's mixing row with
+// its fraction and the rule step it takes by default: read, or left as the
+// defaults they are, and not listed.
 TEST_F(WaterImport, RowsAsEpanetSavesThem) {
   QStringList lines = kSmall;
   lines.insert(lines.indexOf(QStringLiteral("Pump U1 Efficiency EC")) + 1, QStringLiteral("GLOBAL EFFIC 65.0000"));
   lines << QStringLiteral("[Mixing]") << QStringLiteral("T1 MIXED 1.0000");
+  // A tenth of the hydraulic step of 1:30, held within the pattern step of an hour.
+  lines.insert(lines.indexOf(QStringLiteral("Hydraulic Timestep 1:30")) + 1, QStringLiteral("RULE TIMESTEP 0:06:00"));
   {
     TAlphaRender m;
     NewWaterModel(m);
@@ -116,13 +119,16 @@ TEST_F(WaterImport, RowsAsEpanetSavesThem) {
     EXPECT_EQ(Cell(opt, "Global Efficiency", opt->GetKey(0)), "65.0000");
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
   }
-  // A mixing model the model does not keep is still listed.
+  // A mixing model or a rule step the model does not keep is still listed.
   lines.last() = QStringLiteral("T1 2COMP 0.5");
+  lines[lines.indexOf(QStringLiteral("RULE TIMESTEP 0:06:00"))] = QStringLiteral("RULE TIMESTEP 0:05");
   TAlphaRender m;
   NewWaterModel(m);
   const QStringList warnings = Import(m, lines);
-  ASSERT_EQ(warnings.size(), 1);
-  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Не перенесено: [MIXING]"))) << warnings[0].toStdString();
+  ASSERT_EQ(warnings.size(), 2) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(warnings.filter(QStringLiteral("Не перенесено: [MIXING]")).size() == 1) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(warnings.filter(QStringLiteral("Не перенесено: [TIMES] RULE TIMESTEP")).size() == 1)
+      << warnings.join('\n').toStdString();
 }
 
 // Heads and flows of a text through the water engine, step after step.
