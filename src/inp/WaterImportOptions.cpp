@@ -16,6 +16,7 @@
 #include "map/LoadWarnings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace WaterImport {
 
@@ -160,8 +161,8 @@ void TState::ReadPressureUnit(bool WithOptions) {
 
 QString TState::InModelPressure(const QString &Value) const {
   double v = 0;
-  if (FPressure == 1.0 || !TryStrToFloat(Value, v))
-    return Value;
+  if (FPressure == 1.0 || !TryStrToFloat(Value, v) || !std::isfinite(v * FPressure))
+    return Value; // an absurd specific gravity leaves the number as it stands
   return FloatToStr(v * FPressure);
 }
 
