@@ -18,8 +18,9 @@ namespace Inp {
 // the engine's default of the words after it ("DDA"; numbers compare as
 // numbers). Default null: the import carries the key. Default "*": no value
 // is a default. A default that ends in " *" takes any words after the ones
-// before it ("MIXED *": a fully mixed tank, whatever fraction follows). A key "*" stands for every row of the section, its element
-// id (word 0) left out of the comparison.
+// before it ("MIXED *": a fully mixed tank, whatever fraction follows). A
+// key "*" stands for every row of the section, its element id (word 0) left
+// out of the comparison.
 struct TKeyRule {
   const char *Key;
   const char *Default;

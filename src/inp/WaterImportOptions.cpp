@@ -106,18 +106,23 @@ void TState::ReadPressureUnit(bool WithOptions) {
   if (!WithOptions || !s.Present())
     return;
   QString unit, flow, gravity;
+  qint64 unitRow = -1;
   for (int i = 0; i < s.Count(); ++i) {
     const qint64 r = s.Row(i);
     const QString key = s.Word(r, 0).toUpper();
-    if (key == QLatin1String("PRESSURE") && unit.isEmpty())
+    // "Pressure Exponent" is pressure-driven demand's, not a unit.
+    if (key == QLatin1String("PRESSURE") && unitRow < 0 &&
+        !s.Word(r, 1).toUpper().startsWith(QLatin1String("EXPO"))) {
       unit = s.Word(r, 1).toUpper();
+      unitRow = r;
+    }
     else if (key == QLatin1String("UNITS") && flow.isEmpty())
       flow = s.Word(r, 1).toUpper();
     else if (key == QLatin1String("SPECIFIC") &&
              s.Word(r, 1).compare(QLatin1String("GRAVITY"), Qt::CaseInsensitive) == 0)
       gravity = s.Word(r, 2);
   }
-  if (unit.isEmpty())
+  if (unitRow < 0)
     return;
   // Where the text names no flow unit the model keeps its own.
   const TTarget option = Need(Full("Model", "Option"), {});
@@ -152,8 +157,12 @@ void TState::ReadPressureUnit(bool WithOptions) {
     file = barPerPsi * psiPerFoot * sg;
   else if (unit.startsWith(QLatin1String("FEET")))
     file = 1.0;
-  else
-    return; // EPANET refuses the text; the row is listed below
+  else {
+    // EPANET refuses such a text; the pressures stay as they stand.
+    Skip(QStringLiteral("Не перенесено: [OPTIONS] PRESSURE"),
+         s.Where(unitRow) + QStringLiteral(": ") + s.Word(unitRow, 1));
+    return;
+  }
   const bool us = flow == QLatin1String("CFS") || flow == QLatin1String("GPM") || flow == QLatin1String("MGD") ||
                   flow == QLatin1String("IMGD") || flow == QLatin1String("AFD");
   FPressure = (us ? psiPerFoot * sg : metresPerFoot) / file;

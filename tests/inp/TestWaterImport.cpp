@@ -169,7 +169,8 @@ TEST_F(WaterImport, PressuresComeInTheModelsUnit) {
       "[Rules]", "RULE A", "IF JUNCTION J2 PRESSURE BELOW 2.6", "THEN VALVE V1 SETTING IS 3.5",
       "AND VALVE V3 SETTING IS 4",
       "[Times]", "Duration 6", "Hydraulic Timestep 1",
-      "[Options]", "Units LPS", "Pressure BAR", "Demand Model PDA", "Minimum Pressure 0.5", "Required Pressure 2.5"};
+      "[Options]", "Units LPS", "Pressure Exponent 0.5", "Pressure BAR", "Demand Model PDA", "Minimum Pressure 0.5",
+      "Required Pressure 2.5"};
   TAlphaRender m;
   NewWaterModel(m);
   const QStringList warnings = Import(m, text);
