@@ -171,7 +171,7 @@ void TState::ReadPressureUnit(bool WithOptions) {
 QString TState::InModelPressure(const QString &Value) const {
   double v = 0;
   if (FPressure == 1.0 || !TryStrToFloat(Value, v) || !std::isfinite(v * FPressure))
-    return Value; // an absurd specific gravity leaves the number as it stands
+    return Value; // a conversion that overflows leaves the number as it stands
   return FloatToStr(v * FPressure);
 }
 
