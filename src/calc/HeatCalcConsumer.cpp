@@ -16,7 +16,10 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
                    float *Shortfall) {
   if (Shortfall)
     *Shortfall = 0;
-  Pdem = HeatReq * (Indoor - Tout) / (Indoor - NominalTemp);
+  // A consumer without a heating load (hot water only) takes no heating,
+  // whatever its nominal temperatures: they would divide 0 by 0.
+  const bool Heats = HeatReq != 0;
+  Pdem = Heats ? HeatReq * (Indoor - Tout) / (Indoor - NominalTemp) : 0;
   P = 0;
   float R = Tsup;
   if (Tin >= Tsup) {
@@ -25,7 +28,7 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
   }
   float M = Tsup;
   for (int I = 0; I < RadiatorIterations; ++I) {
-    P = HeatReq * (M - Tin) / (NomAVG - Indoor);
+    P = Heats ? HeatReq * (M - Tin) / (NomAVG - Indoor) : 0;
     if (Regulator)
       P = std::min(P, Pdem);
     R = std::max(Tsup - P / G, Tin);

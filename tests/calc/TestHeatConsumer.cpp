@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace HeatConsumer;
 
@@ -98,6 +99,22 @@ TEST(HeatConsumer, HotWaterWithinReach) {
   const float R = ConsumerHeat(-30, 80, 20, 0, 1, -30, 70, Tin, P, Pdem, 0.5f, 5, false);
   EXPECT_NEAR(R, R0 - 0.5f, Tol);
   EXPECT_NEAR(P, 0.5f, Tol);
+}
+
+// A consumer that only draws hot water has no heating to scale by its
+// nominal temperatures, so their coincidences (which the prerequisite check
+// lists only for heated consumers) change nothing.
+TEST(HeatConsumer, HotWaterOnlyIgnoresNominalTemperatures) {
+  const std::pair<float, float> Nominals[] = {{80, -30}, {20, -30}, {80, 20}, {20, 20}}; // NomAVG, NominalTemp
+  for (const auto &[NomAVG, NominalTemp] : Nominals) {
+    SCOPED_TRACE(testing::Message() << "NomAVG " << NomAVG << ", NominalTemp " << NominalTemp);
+    float Tin = 20, P = 0, Pdem = -1;
+    const float R = ConsumerHeat(NominalTemp, NomAVG, 20, 0, 1, -10, 70, Tin, P, Pdem, 0.5f, 5, true);
+    EXPECT_NEAR(R, 69.5f, Tol);
+    EXPECT_NEAR(P, 0.5f, Tol);
+    EXPECT_EQ(Pdem, 0);
+    EXPECT_EQ(Tin, 20); // regulated: no demand is met, the target held
+  }
 }
 
 TEST(HeatConsumer, IndoorInertia) {
