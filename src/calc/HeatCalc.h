@@ -155,9 +155,11 @@ public:
   // thermostats into the engine, from the temperatures of the last thermal
   // step. HydStep: the engine's hydraulic step; Time: elapsed run seconds.
   void RegulationStep(int HydStep, int Time);
-  // The outdoor temperature at At seconds: the weather device's value, else
-  // the outdoor-temperature pattern's.
-  float OutdoorTemperature(int At);
+  // The outdoor temperature: the weather device's value at DeviceAt seconds,
+  // else (no device, or no value from it) the outdoor-temperature pattern's
+  // at PatternAt. A missing value would spread through every indoor and
+  // pipe temperature for the rest of the run.
+  float OutdoorTemperature(int DeviceAt, int PatternAt);
 
   // At a report time: records the current state into Stream and computes
   // the temperatures of the coming interval Dt (seconds, 1 after the last

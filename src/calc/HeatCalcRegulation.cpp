@@ -20,15 +20,16 @@ constexpr float ThermostatStep = 0.001f;  // thermostat opening change per step
 constexpr float ThermostatMinDiam = 1;    // millimetres: a narrower thermostat closes
 } // namespace
 
-float THeatCalc::OutdoorTemperature(int At) {
+float THeatCalc::OutdoorTemperature(int DeviceAt, int PatternAt) {
   if (!WeatherDevNo.isEmpty())
-    return DeviceValue(StrToInt(WeatherDevNo), At);
-  return PatternValue(Weather, At, true);
+    if (const float v = DeviceValue(StrToInt(WeatherDevNo), DeviceAt); !std::isnan(v))
+      return v;
+  return PatternValue(Weather, PatternAt, true);
 }
 
 void THeatCalc::RegulationStep(int HydStep, int Time) {
   RegulateShunts(HydStep, Time);
-  const float tout = OutdoorTemperature(Engine->Htime());
+  const float tout = OutdoorTemperature(Engine->Htime(), Engine->Htime());
   RegulateConsumers(Time, tout);
   RegulateThermostats(Time, tout);
 }

@@ -33,8 +33,7 @@ constexpr float Pi = std::numbers::pi_v<float>;
 void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) {
   if (Dt <= 0)
     Dt = 1;
-  const float tout =
-      WeatherDevNo.isEmpty() ? PatternValue(Weather, Time, true) : OutdoorTemperature(Engine->Htime());
+  const float tout = OutdoorTemperature(Engine->Htime(), Time);
   if (Time == 0)
     InitStartTemperatures(tout);
   WriteResultRecords(Stream, Time, Dt, tout);

@@ -41,11 +41,15 @@ public:
   // run's start on.
   QTemporaryDir Dir;
   TDataManager DM;
-  void AddMeasure(qint64 DevID, VGLayer *Layer, qint64 ObjID, const char *Field, double Value) {
+  void AddDeviceColumns() {
     TMemTable &devices = *M.Dev->Sem();
     for (const char *c : DeviceColumns)
       if (!devices.ColID(QString::fromLatin1(c).section(QLatin1String("\r\n"), 0, 0)))
         devices.AddCol(QString::fromLatin1(c));
+  }
+  void AddMeasure(qint64 DevID, VGLayer *Layer, qint64 ObjID, const char *Field, double Value) {
+    AddDeviceColumns();
+    TMemTable &devices = *M.Dev->Sem();
     AddDevice(devices, DevID,
               {{"Ref", TAlphaRender::EncodeObj(Layer, ObjID)},
                {"Field", QLatin1String(Field) + QStringLiteral("=подпись")},
@@ -268,6 +272,23 @@ TEST_F(THeatRun, FailureIsLoggedBeforeTheEnd) {
     EXPECT_EQ(Log.Lines(), QStringList{QString::fromUtf8(c.Message)});
     THeatModel::SetAll(M.Opt, 1, {{"Pattern Timestep", "3600"}, {"TempPatt", "700"}});
   }
+}
+
+// A weather device that has no values (its database gave nothing) leaves
+// the outdoor temperature to the pattern, as if there were no device.
+TEST_F(THeatRun, WeatherDeviceWithoutValuesLeavesItToThePattern) {
+  Prepare();
+  RunAll();
+  const QByteArray plain = Recs;
+  ASSERT_EQ(Records(), 25);
+  AddDeviceColumns();
+  AddDevice(*M.Dev->Sem(), 902, {{"Ref", QString()}, {"Field", QString()}});
+  THeatModel::SetAll(M.Opt, 1, {{"Weather", "902"}});
+  PrepareMeasured();
+  ASSERT_EQ(Run->WeatherDevNo, QStringLiteral("0"));
+  RunAll();
+  EXPECT_FALSE(std::isnan(Node(24, Consumer, HN::HN_Indoor)));
+  EXPECT_EQ(Recs, plain);
 }
 
 TEST(HeatCreate, MissingTemperaturePatternsAreToldAtCreation) {
