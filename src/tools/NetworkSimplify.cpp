@@ -86,8 +86,11 @@ bool EraseNodes(VGLayer *PipeLayer, VGLayer *NodeLayer, qint64 NodeID) {
     finish = FirstEnd(PipeLayer, pipe2);
   }
   // Two pipes between the same two ends close a ring: joining would leave a
-  // pipe from a node to itself.
-  if ((start.Layer && start == finish) || g1->FirstPoint() == g2->LastPoint())
+  // pipe from a node to itself. A pipe from the junction back to itself is
+  // a ring of its own: the joined pipe would be tied to the junction it
+  // removes.
+  if (start.Is(NodeLayer, NodeID) || finish.Is(NodeLayer, NodeID) || (start.Layer && start == finish) ||
+      g1->FirstPoint() == g2->LastPoint())
     return false;
 
   g1->AddPoints(*g2); // the shared vertex stands once

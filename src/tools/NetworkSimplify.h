@@ -25,8 +25,8 @@ class VGLayer;
 // Length (2 decimals; a text that is no number counts 0) and the far ends'
 // ties, and is selected. Answers whether it joined; nothing changes when the
 // junction does not qualify: other than two single-part pipes tied to it, a
-// table referring to any of the three, or both pipes running between the
-// same two ends.
+// table referring to any of the three, both pipes running between the
+// same two ends, or a pipe running from the junction back to itself.
 bool EraseNodes(VGLayer *PipeLayer, VGLayer *NodeLayer, qint64 NodeID);
 
 // Joins the pipes at every junction of Model:Junction that no table refers

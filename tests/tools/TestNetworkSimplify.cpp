@@ -72,6 +72,31 @@ TEST_F(NetworkSimplify, TwoPipesBecomeOneThroughTheJunctionsPlace) {
   EXPECT_EQ(Points(C.PipeLayer, p).front(), (TFPoint{-1, 0}));
 }
 
+TEST_F(NetworkSimplify, AJunctionWithAPipeBackToItselfIsNotJoined) {
+  // A pipe from the junction to itself (here of no length, as imported
+  // drawings leave them) and a pipe on to the network, in either order of
+  // the junction's links: joining would tie the new pipe to the junction
+  // it removes.
+  for (const bool loopFirst : {true, false}) {
+    SCOPED_TRACE(loopFirst ? "loop first" : "loop second");
+    History->Clear();
+    const double x = loopFirst ? 0 : 100;
+    const qint64 a = J(x, 0), b = J(x + 10, 0);
+    if (loopFirst)
+      P(b, b);
+    P(a, b);
+    if (!loopFirst)
+      P(b, b);
+    const auto before = Links();
+    const int junctions = Rows(C.JuncLayer);
+    EXPECT_EQ(FailureOf([&] { EXPECT_FALSE(EraseNodes(C.PipeLayer, C.JuncLayer, b)); }), QString());
+    EXPECT_EQ(Links(), before);
+    EXPECT_EQ(Rows(C.JuncLayer), junctions);
+  }
+  EXPECT_EQ(FailureOf([&] { EXPECT_EQ(SimplifyNetwork(M), 0); }), QString());
+  EXPECT_EQ(Rows(C.PipeLayer), 4);
+}
+
 TEST_F(NetworkSimplify, JunctionsThatDoNotQualifyStay) {
   // A ring of two pipes, a pipe and a pump, a referenced junction, a dead end.
   const qint64 a = J(0, 0), b = J(10, 0);
