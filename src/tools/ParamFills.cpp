@@ -32,7 +32,9 @@ QStringList CellLines(const QString &Cell) {
 }
 
 // The smallest positive diameter among the links tied to the node, of every
-// layer that has a Diameter column; 0 when there is none.
+// layer that has a Diameter column; 0 when there is none. Diameters are
+// written as whole numbers, so one that would be written as 0 fills nothing:
+// it does not count.
 double SmallestDiameterAt(VGLayer *Node, qint64 NodeID, double Best) {
   if (!Node)
     return Best;
@@ -44,7 +46,7 @@ double SmallestDiameterAt(VGLayer *Node, qint64 NodeID, double Best) {
     if (col == 0)
       continue;
     const double d = StrToFloatDefault(layer->Sem()->Get(col, links.GetKey(i), -1), 0);
-    if (d > 0 && (Best == 0 || d < Best))
+    if (d > 0 && StrToFloatDefault(FloatToFixed(d, 0), 0) > 0 && (Best == 0 || d < Best))
       Best = d;
   }
   return Best;

@@ -67,6 +67,26 @@ TEST_F(DiameterFillTest, DiametersComeFromTheNeighboursRingByRing) {
   EXPECT_EQ(FillDiameters(M), 3);
 }
 
+TEST_F(DiameterFillTest, ADiameterThatIsWrittenAsZeroFillsNothing) {
+  // Below 0.5 a neighbour's diameter would be written as "0", leaving the
+  // pipe as empty as before, pass after pass.
+  std::vector<qint64> j;
+  for (int i = 0; i < 7; ++i)
+    j.push_back(Node(i * 10, 0));
+  Pipe(j[0], j[1], "0.3");
+  const qint64 between = Pipe(j[1], j[2]);
+  Pipe(j[2], j[3], "150");
+  Pipe(j[4], j[5], "0.4");
+  const qint64 beyond = Pipe(j[5], j[6]);
+  TFakeProgress progress;
+  // The old fill never ended on its own: stop it where it had long finished.
+  progress.CancelWhen = [](const QString &Oper, const QString &) { return Oper == QStringLiteral("Шаг 10"); };
+  EXPECT_EQ(FillDiameters(M), -1);
+  EXPECT_FALSE(progress.Canceled);
+  EXPECT_EQ(D(between), "150");
+  EXPECT_EQ(D(beyond), "");
+}
+
 TEST(BendCoefficient, RisesFrom45To135AndIsZeroOutside) {
   const std::pair<double, double> table[] = {{0, 0},      {44.9, 0},  {45, 0.25},  {90, 0.5},
                                              {135, 0.75}, {135.1, 0}, {170, 0},    {67.5, 0.375}};
