@@ -45,6 +45,12 @@ QString Fixed(double V, int Decimals) { return FloatToFixed(V, Decimals); }
 // Record Step of the results; far ends that no record can have stay far.
 qint32 Record(qint64 Step) { return qint32(std::clamp<qint64>(Step, -1, INT_MAX)); }
 
+// The whole seconds from day D0 to Moment, both day numbers. A moment on
+// the hour often lies a fraction of a microsecond below it in binary; it is
+// rounded to milliseconds first, so that only a real part of a second is
+// dropped and the moment meets the record of its own time.
+qint64 SecondsFrom(double D0, double Moment) { return RoundToInt64((Moment - D0) * kSecondsPerDay * 1000) / 1000; }
+
 const QString kRunMissing = QStringLiteral("Отсутствует расчет на момент, указанный в калибровках");
 
 // The object a row's reference names, when it is a row of one of Layers.
@@ -285,7 +291,7 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
     double measured = 0, calculated = 0;
     int j = 0;
     for (int i = 0; i < measures.Count(); ++i) {
-      FCtx.TimePosition = Record(TruncToInt64((measures.GetKey(i) - d0) * kSecondsPerDay) / step);
+      FCtx.TimePosition = Record(SecondsFrom(d0, measures.GetKey(i)) / step);
       measured += measures.GetFlt(i);
       const QString calc = layer->Sem()->Get(c, obj, 8);
       if (calc.isEmpty())

@@ -253,4 +253,29 @@ TEST_F(CalibrationReports, DeviceCorrelationsReadTheMeasuredDataOfTheRunsDays) {
                                          "за который есть данные"));
 }
 
+TEST_F(CalibrationReports, AMeasurementOnTheHourMeetsTheRecordOfThatHour) {
+  // Moments as the measured data holds them, day + seconds / 86400: 01:00
+  // lies a fraction of a microsecond below the hour in binary and must not
+  // fall to the record of 00:30 (records 30 minutes apart).
+  Run();
+  const double day = 45000;
+  Reports.Hooks.CalendarDay = [day] { return day; };
+  TMemTable devices;
+  CalcTest::AddDeviceColumns(devices);
+  QString t;
+  for (const int s : {3600, 5400, 7200, 9000})
+    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
+  const qint64 d = AddPoint(C.DevLayer, 0, 0);
+  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
+  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
+  // Pipe 1 carries 10 + record: 12, 13, 14, 15 at records 2 to 5.
+  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("12\r\n13\r\n14\r\n15")}});
+  Ctx.DataManager = std::make_unique<TDataManager>();
+  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
+  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
+  ASSERT_GE(Lines.size(), 2);
+  EXPECT_EQ(Lines[1].toStdString(),
+            (QStringLiteral("P1\t4\t13.50\t13.50\t0.00\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+}
+
 } // namespace
