@@ -1,5 +1,6 @@
 #include "app/ZoneReports.h"
 
+#include "app/FlowUnits.h"
 #include "app/MainContext.h"
 #include "app/ReportTabs.h"
 #include "app/ResultsFiles.h"
@@ -423,21 +424,23 @@ void TZoneReports::WaterLoss() {
   }
   FTabs.ShowChartTab(chart, QStringLiteral("График утечек"));
 
+  // The table says cubic metres an hour; demands are in the model's flow units.
+  const TFlowUnits units = ModelFlowUnits(FMap.Render);
   TStringList table;
   table.Add(QStringLiteral("Зона\tПодано м3/час\tОплачено м3/час\tРазница м3/час\t%\t$RefObj"));
   const int nameCol = Col(zones, "Name");
   for (int r = 0; r < int(rows.size()); ++r) {
     const TRow &row = rows[size_t(r)];
-    const double supplied = row.Dem / records;
+    const double supplied = units.CubicMetresPerHour(row.Dem / records), paid = units.CubicMetresPerHour(row.Pay);
     const bool isZone = r > 0 && r <= zoneCount;
     const qint64 zoneID = isZone ? zones->Sem()->GetKey(r - 1) : 0;
     const QString name = r == 0 ? QStringLiteral("<Не заполнено>")
                          : !isZone ? QStringLiteral("Итого")
                                    : (nameCol > 0 ? zones->Sem()->Get(nameCol, zoneID, -1) : QString());
-    QString line = name + QLatin1Char('\t') + Fixed(supplied, 2) + QLatin1Char('\t') + Fixed(row.Pay, 2) +
-                   QLatin1Char('\t') + Fixed(supplied - row.Pay, 2) + QLatin1Char('\t');
+    QString line = name + QLatin1Char('\t') + Fixed(supplied, 2) + QLatin1Char('\t') + Fixed(paid, 2) +
+                   QLatin1Char('\t') + Fixed(supplied - paid, 2) + QLatin1Char('\t');
     if (supplied != 0)
-      line += Fixed((supplied - row.Pay) / supplied * 100, 1) + QLatin1Char('%');
+      line += Fixed((supplied - paid) / supplied * 100, 1) + QLatin1Char('%');
     if (isZone)
       line += QLatin1Char('\t') + TAlphaRender::EncodeObj(zones, zoneID);
     table.Add(line);

@@ -179,7 +179,8 @@ TEST_F(ZoneReports, MissingLayersAndColumnsStopTheReports) {
 namespace CalcRoadTest {
 
 // The loss report on Net2's run: the total supplied is the mean of the summed
-// junction demands over the report times.
+// junction demands over the report times, in cubic metres an hour as the
+// table says (Net2 counts in gallons a minute: 1 GPM is 0.2271 m3/h).
 TEST_F(CalcRoad, LossesOfNet2SupplyTheMeanOfTheJunctionDemands) {
   ImportNet("Net2");
   K.RunOfflineActionExecute();
@@ -222,7 +223,7 @@ TEST_F(CalcRoad, LossesOfNet2SupplyTheMeanOfTheJunctionDemands) {
   EXPECT_TRUE(table.Lines[1].startsWith(QStringLiteral("<Не заполнено>\t")));
   EXPECT_TRUE(table.Lines[2].startsWith(QStringLiteral("Север\t")));
   EXPECT_TRUE(table.Lines[2].endsWith(QLatin1Char('\t') + TAlphaRender::EncodeObj(map.DemZone, 1)));
-  EXPECT_EQ(table.Lines[3].section(QLatin1Char('\t'), 2, 2), QStringLiteral("10.00"));
+  EXPECT_EQ(table.Lines[3].section(QLatin1Char('\t'), 2, 2), QStringLiteral("2.27")); // 10 GPM
   const QStringList total = table.Lines[4].split(QLatin1Char('\t'));
   ASSERT_EQ(total.size(), 5);
   EXPECT_EQ(total[0], QStringLiteral("Итого"));
@@ -248,7 +249,8 @@ TEST_F(CalcRoad, LossesOfNet2SupplyTheMeanOfTheJunctionDemands) {
   }
   ASSERT_EQ(times, 56);
   // The sum of the per-junction tolerances at a time, averaged over the times.
-  EXPECT_NEAR(total[1].toDouble(), sum / times, tol / times + 0.005);
+  const double perGpm = 3.785411784e-3 * 60;
+  EXPECT_NEAR(total[1].toDouble(), sum / times * perGpm, tol / times * perGpm + 0.005);
   // The chart: a line per record with its summed demand and billed value.
   const auto &chart = *tabs.Find(QStringLiteral("График утечек"));
   ASSERT_EQ(chart.Lines.size(), 57);
