@@ -1,10 +1,12 @@
 #pragma once
 // TEnergyReports: "Отчет по электроэнергии", how each pump of the model
 // worked over every record of the last calculation.
-//  - water: the share of records it ran (status not 2), its mean power over
-//    all records, its largest power, mean efficiency, energy per volume and
-//    cost: power x "Global Price" x the tariff factor (the option `Energy`
-//    names a Table:CPattern row) x the record's hours, so kWh times price;
+//  - water: the share of records it ran (status above 2: the engine stops a
+//    pump that cannot give its head, 0, or that a tank shuts, 1, as well as
+//    a closed one), its mean power over all records, its largest power, mean
+//    efficiency, energy per volume and cost: power x "Global Price" x the
+//    tariff factor (the option `Energy` names a Table:CPattern row) x the
+//    record's hours, so kWh times price;
 //  - sewage: its running share (flow above 0.001), start-ups, the least,
 //    mean and largest flow while running, the volume and the power summed
 //    over the running records (SewageLinkPower).

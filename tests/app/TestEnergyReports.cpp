@@ -78,7 +78,7 @@ protected:
                                         flow = k == 0 ? 10 : 4;
                             switch (F) {
                             case 0: return on ? flow : 0.0f;
-                            case 1: return on ? 0.0f : 2.0f;
+                            case 1: return on ? 3.0f : 2.0f; // open or closed
                             case 3: return power;
                             case 4: return effic;
                             default: return 0.0f;
@@ -128,6 +128,28 @@ TEST_F(WaterEnergy, PumpsRunningStoppedAndPriced) {
   // An option that names no row by an integer stops the report.
   Option("Energy", QStringLiteral("первый"));
   EXPECT_THROW(Report.E.EnergyReportActionExecute(), ERvError);
+}
+
+// The engine stops a pump that cannot give its head (status 0) or that a full
+// or empty tank shuts (status 1) as well as a closed one (2); none of them
+// runs, and each gives power and efficiency 0 as the engine writes them.
+TEST_F(WaterEnergy, APumpStoppedByTheEngineDoesNotRun) {
+  const qint64 a = Pump("A");
+  const float status[] = {3, 0, 1, 3, 2, 4, 5, 0}; // open, active and beyond its flow run
+  RecordsTest::WriteRun(Report.R, Report.Ctx, Report.Dir.filePath(QStringLiteral("p.ResWater")), false, 8, 3600,
+                        [](int, qint64, int) { return 0.0f; }, [&status](int S, qint64, int F) {
+                          const bool on = status[S] > 2;
+                          switch (F) {
+                          case 0: return on ? 10.0f : 0.0f;
+                          case 1: return status[S];
+                          case 3: return on ? 2.0f : 0.0f;
+                          case 4: return on ? 80.0f : 0.0f;
+                          default: return 0.0f;
+                          }
+                        });
+  Report.E.EnergyReportActionExecute();
+  // 4 of 8 hours at 2 kW and 80 %.
+  EXPECT_EQ(Table(Report.Tabs), QStringList({Header, Row(a, "A\t50.0\t1.0\t2.0\t80.0\t0.200\t0.0")}));
 }
 
 TEST_F(WaterEnergy, WithoutPumpsTheHeaderAlone) {
