@@ -180,7 +180,8 @@ void TEnergyReports::ShowSewageEnergyReport() {
           s.Max = std::max(s.Max, q);
           s.Sum += q;
           s.Volume += q * FCtx.ReportStep / kSecondsPerHour;
-          s.Energy += SewageLinkPower(pumps[j], q);
+          // Power over the record's time, as the volume: kWh whatever the report step.
+          s.Energy += SewageLinkPower(pumps[j], q) * FCtx.ReportStep / kSecondsPerHour;
         }
         s.Prev = q;
       }

@@ -8,8 +8,8 @@
 //    tariff factor (the option `Energy` names a Table:CPattern row) x the
 //    record's hours, so kWh times price;
 //  - sewage: its running share (flow above 0.001), start-ups, the least,
-//    mean and largest flow while running, the volume and the power summed
-//    over the running records (SewageLinkPower).
+//    mean and largest flow while running, the volume and the energy: the
+//    power (SewageLinkPower) times the hours of each running record.
 // The pumps are the Model:Pump entries of the results' link map; their
 // values are read by id. A heat model has no such report.
 //

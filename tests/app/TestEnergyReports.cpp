@@ -186,11 +186,11 @@ protected:
     Wells.push_back(w);
     return p;
   }
-  // Hourly flows of the first pump: 0, 1, 1, 0, 2; the second never runs.
-  // The wells stand 8 deep.
-  void Run() {
+  // Flows of the first pump, one record every Step seconds: 0, 1, 1, 0, 2;
+  // the second never runs. The wells stand 8 deep.
+  void Run(qint32 Step = 3600) {
     const float flows[] = {0, 1, 1, 0, 2};
-    RecordsTest::WriteRun(Report.R, Report.Ctx, Report.Dir.filePath(QStringLiteral("p.ResSewage")), true, 5, 3600,
+    RecordsTest::WriteRun(Report.R, Report.Ctx, Report.Dir.filePath(QStringLiteral("p.ResSewage")), true, 5, Step,
                           [this](int, qint64 ID, int F) {
                             return F == 0 && std::find(Wells.begin(), Wells.end(), ID) != Wells.end() ? 8.0f : 0.0f;
                           },
@@ -218,6 +218,24 @@ TEST_F(SewageEnergy, StartUpsFlowsVolumeAndPower) {
   EXPECT_EQ(Report.E.SewageLinkPower(a, 0.5), Report.E.SewageLinkPower(a, 1) / 2);
   C.PumpLayer->RemoveMaster(a, false);
   EXPECT_EQ(Report.E.SewageLinkPower(a, 1), 0.0);
+}
+
+// The energy is the power times the time of each running record, as the
+// volume is the flow times it: records a quarter of an hour apart give a
+// quarter of what hourly ones give.
+TEST_F(SewageEnergy, VolumeAndEnergyFollowTheRecordsLength) {
+  Pump("S1");
+  const struct {
+    qint32 Step;
+    const char *Volume, *Energy;
+  } cases[] = {{3600, "4.000", "0.183"}, {900, "1.000", "0.046"}, {300, "0.333", "0.015"}};
+  for (const auto &c : cases) {
+    Run(c.Step);
+    Report.Tabs.Shown.clear();
+    Report.E.EnergyReportActionExecute();
+    const QString row = Table(Report.Tabs).value(1);
+    EXPECT_EQ(row.section(QLatin1Char('\t'), 6, 7).toStdString(), std::string(c.Volume) + '\t' + c.Energy) << c.Step;
+  }
 }
 
 TEST_F(SewageEnergy, CancelShowsNothingAndLeavesTheSlidersRecord) {
