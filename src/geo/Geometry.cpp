@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "shapes are stored as little-endian memory images");
 
@@ -667,16 +668,23 @@ int TGeometry::ConvexSquare(int StartPoint, int Len) const {
 bool TGeometry::IsPointInside(const TFPoint &P) const {
   if (!(P.X >= Extent.MinX && P.X <= Extent.MaxX && P.Y >= Extent.MinY && P.Y <= Extent.MaxY))
     return false;
-  const TFLine ray{P, {Extent.MaxX, P.Y}};
+  // Crossings of the ray from P to the right. A side counts when one end lies
+  // above the ray's level and the other at or below it: a ray through a
+  // vertex then crosses the boundary once where it passes from one side to
+  // the other and not at all where it only touches, instead of counting both
+  // sides that meet there.
   const int n = PointCnt();
   int hits = 0;
   for (int i = 0; i < n; ++i) {
-    const TFLine seg{GetPoint(i), GetPoint(i == 0 ? n - 1 : i - 1)};
-    // Cheap rejection of segments wholly above, below or left of the ray.
-    if ((seg.P0.Y > P.Y && seg.P1.Y > P.Y) || (seg.P0.Y < P.Y && seg.P1.Y < P.Y) ||
-        (seg.P0.X < P.X && seg.P1.X < P.X))
+    TFLine seg{GetPoint(i), GetPoint(i == 0 ? n - 1 : i - 1)};
+    if ((seg.P0.Y > P.Y) == (seg.P1.Y > P.Y) || AnyInfinite(seg))
       continue;
-    if (LineIntersect(ray, seg))
+    // The lower end first, so that a side walked both ways (the step between
+    // two closed rings and back) gives the same crossing both times.
+    if (seg.P0.Y > seg.P1.Y)
+      std::swap(seg.P0, seg.P1);
+    const double x = seg.P0.X + (P.Y - seg.P0.Y) * (seg.P1.X - seg.P0.X) / (seg.P1.Y - seg.P0.Y);
+    if (x >= P.X)
       ++hits;
   }
   return hits % 2 == 1;

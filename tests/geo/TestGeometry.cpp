@@ -423,6 +423,30 @@ TEST(GeometryMeasures, PointInPolygonAndInsideTests) {
   EXPECT_FALSE(holed->IsGeomTouched(nullptr));
 }
 
+// A ray through a vertex meets the two sides that share it, yet crosses the
+// boundary once (or not at all, where both sides lie on one side of it).
+TEST(GeometryMeasures, PointInPolygonOnTheLevelOfAVertex) {
+  auto diamond = Shape(5, {P(0, 5), P(5, 0), P(10, 5), P(5, 10), P(0, 5)});
+  auto ell = Shape(5, {P(0, 0), P(10, 0), P(10, 5), P(5, 5), P(5, 10), P(0, 10), P(0, 0)});
+  auto notch = Shape(5, {P(0, 0), P(10, 0), P(10, 10), P(8, 10), P(7, 5), P(6, 10), P(0, 10), P(0, 0)});
+  struct Case {
+    const TGeometry *g;
+    TFPoint p;
+    bool inside;
+  } cases[] = {
+      {diamond.get(), P(2, 5), true},  {diamond.get(), P(5, 5), true},  {diamond.get(), P(1, 1), false},
+      {ell.get(), P(2, 5), true},      {ell.get(), P(7, 7), false},     {ell.get(), P(2, 8), true},
+      {notch.get(), P(2, 5), true},    {notch.get(), P(9, 5), true},    {notch.get(), P(7, 8), false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.g->IsPointInside(c.p), c.inside) << c.p.X << "," << c.p.Y;
+  // The same on a polygon with a hole: the level of the hole's corners.
+  EXPECT_TRUE(SquareWithHole()->IsPointInside(P(1, 2)));
+  EXPECT_TRUE(SquareWithHole()->IsPointInside(P(1, 3)));
+  // A box inside the diamond is found by its centre.
+  EXPECT_TRUE(diamond->InExtent({1.5, 4.5, 2.5, 5.5}));
+}
+
 TEST(GeometryMeasures, AreaPerimeterCentreAndConvexity) {
   EXPECT_DOUBLE_EQ(SquareWithHole()->Square(), 101.0); // every ring counts positive
   auto big = Shape(5, {P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)});
