@@ -201,7 +201,10 @@ qint64 VGLayer::FindBest(const TGeometry &G, double Rad, double &MinDist, const 
   const std::function<bool(qint64)> excluded = SkipOf(ExcList, this, met);
   int bestRow = -1;
   for (const auto &[box, pos] : order) {
-    if (bestRow >= 0 && box > MinDist)
+    // A shape lies no nearer than its box, except that a point inside a
+    // polygon measures a negative distance, and only from a box that holds it
+    // (box distance 0): a negative best still leaves those boxes to measure.
+    if (bestRow >= 0 && box > std::max(MinDist, 0.0))
       break;
     const TGeometry &hit = *Geom[size_t(pos)];
     if (excluded && excluded(hit.ID()))

@@ -261,6 +261,23 @@ TEST(VGLayerSearch, NearestAndClosest) {
   (void)near;
 }
 
+// A point inside a polygon lies at a negative distance from it, the farther
+// from its border the lower; so of two polygons holding the point the one
+// whose border lies farther wins, whichever row comes first.
+TEST(VGLayerSearch, NearestOfPolygonsHoldingThePoint) {
+  VGLayer l(QStringLiteral("L"), 5);
+  const qint64 inner = l.NewGeom(*PolygonShape({{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}));
+  const qint64 outer = l.NewGeom(*PolygonShape({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}));
+  TGeometry probe(TFPoint{50, 50});
+  double d = 0;
+  EXPECT_EQ(l.FindNearest(probe, 5, d, nullptr), outer);
+  EXPECT_EQ(d, -50);
+  TIntList exc;
+  exc.AddObj(outer, &l);
+  EXPECT_EQ(l.FindNearest(probe, 5, d, &exc), inner);
+  EXPECT_EQ(d, -10);
+}
+
 TEST(VGLayerSearch, DistanceToAShapeSkipsTheStepBetweenParts) {
   VGLayer l(QStringLiteral("L"), 3);
   const qint64 id = l.NewGeom(*LineShape({{{0, 0}, {10, 0}}, {{100, 0}, {110, 0}, {110, 10}}}));
