@@ -226,6 +226,34 @@ TEST(MifLayer, ReadingCases) {
   }
 }
 
+// A column count past the declarations: the reading is refused as before,
+// without taking the objects' lines (the same statement over and over) for
+// columns at the Data line; and in a file with no Data line, each repetition
+// of a declared name gets one underscore more without trying every shorter
+// name again.
+TEST(MifLayer, AColumnCountPastTheDeclarations) {
+  constexpr int kPens = 1000;
+  QString pens;
+  for (int i = 0; i < kPens; ++i)
+    pens += QStringLiteral("Pen (1,2,0)\n");
+  const QString head = QStringLiteral("Version 300\nDelimiter \",\"\nColumns 100000\nA Char(5)\npen Char(5)\n");
+  {
+    VGLayerMIF layer;
+    ASSERT_EQ(layer.OpenMem(Lines(head + "Data\nPoint 1 2\n" + pens), Lines("\"a\",\"b\"\n"), QStringLiteral("t.mif")),
+              QStringLiteral("EOF before data"));
+    EXPECT_EQ(layer.Sem()->ColCnt(false), 2);
+  }
+  VGLayerMIF layer;
+  ASSERT_EQ(layer.OpenMem(Lines(head + pens), Lines("\"a\"\n"), QStringLiteral("t.mif")), QStringLiteral("EOF before data"));
+  TMemTable &sem = *layer.Sem();
+  ASSERT_EQ(sem.ColCnt(false), kPens + 2);
+  EXPECT_EQ(sem.ColName(1), QStringLiteral("A"));
+  EXPECT_EQ(sem.ColName(2), QStringLiteral("pen"));
+  // "pen" is taken, letter case ignored: the first "Pen" is "Pen_".
+  EXPECT_EQ(sem.ColName(3), QStringLiteral("Pen_"));
+  EXPECT_EQ(sem.ColName(kPens + 2), QStringLiteral("Pen") + QString(kPens, QLatin1Char('_')));
+}
+
 TEST(MifLayer, DeclaredTypes) {
   VGLayerMIF layer;
   ASSERT_EQ(layer.OpenMem(Lines(Header("Columns 4\nDiam DECIMAL(10,2)\nCode Char(8)\nN Integer\nOk Logical") + "NONE\nNONE\n"),

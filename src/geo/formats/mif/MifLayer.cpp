@@ -14,7 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -387,7 +389,19 @@ QString VGLayerMIF::ReadTexts(const TStringList &MIF, const TStringList *MID, co
   // Column declarations.
   std::vector<int> numeric;
   int declared = 0;
+  // Names taken, as columns compare them (letter case ignored), and how many
+  // underscores the next repetition of a declared name starts from: a count
+  // that runs on past the declarations into the objects ("Pen" after "Pen")
+  // must not try every shorter name again for each repetition.
+  QSet<QString> taken;
+  for (int col = 1; col <= sem.ColCnt(false); ++col)
+    taken.insert(sem.ColName(col).toCaseFolded());
+  QHash<QString, int> repeats;
   for (; columns > 0 && declared < columns && !c.AtEnd(); ++declared) {
+    // "Data" alone declares nothing: a count past the declarations ends
+    // there rather than taking every object's line for a column.
+    if (c.Peek(0).compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0)
+      break;
     const QString text = c.Next();
     const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("\\s")));
     QString name = blank < 0 ? text : text.left(blank);
@@ -397,8 +411,6 @@ QString VGLayerMIF::ReadTexts(const TStringList &MIF, const TStringList *MID, co
     QString caption = eq < 0 ? QString() : name.mid(eq);
     if (eq >= 0)
       name = name.left(eq);
-    while (sem.ColID(name) >= 1)
-      name += QLatin1Char('_');
     QString letter = QStringLiteral("?");
     for (const auto &[w, l] : kTypeWords)
       if (type.startsWith(QLatin1String(w))) {
@@ -414,6 +426,13 @@ QString VGLayerMIF::ReadTexts(const TStringList &MIF, const TStringList *MID, co
     }
     if (!MID)
       continue; // no values to hold
+    int &underscores = repeats[name.toCaseFolded()];
+    name += QString(underscores, QLatin1Char('_'));
+    while (taken.contains(name.toCaseFolded())) {
+      name += QLatin1Char('_');
+      ++underscores;
+    }
+    taken.insert(name.toCaseFolded());
     const int col = sem.AddCol(QStringLiteral("%1%2\r\nType=%3\r\nMaxLen=%4\r\nMaxDec=%5")
                                    .arg(name, caption, letter)
                                    .arg(maxLen)
