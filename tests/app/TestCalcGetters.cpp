@@ -93,6 +93,7 @@ protected:
   }
 
   // Nodes J1, J2, T1, T2 and links P1, P2, P3, PU in engine order; two records.
+  // P1 open, P2 closed, P3 a check valve pipe the engine holds shut, PU closed.
   void WriteResults() {
     const auto n = [](qint64 ID) { return QString::number(ID); };
     QBuffer b;
@@ -107,7 +108,7 @@ protected:
         rec.Put<float>(1.5f).Put<float>(h).Put<float>(0).Put<float>(1);
       // flow, status, setting, power, efficiency, quality, measured, stability
       for (const auto &l : {std::array<float, 8>{36, 3, 1, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0, 0},
-                            {0, 3, 0, 0, 0, 0, 0, 0}, {100, 2, 0.9f, 7, 60, 0, 0, 0}})
+                            {0, 1, 0, 0, 0, 0, 0, 0}, {100, 2, 0.9f, 7, 60, 0, 0, 0}})
         for (float v : l)
           rec.Put<float>(v);
     }
@@ -138,6 +139,7 @@ TEST_F(CalcGetters, WaterColumnsOfTheCurrentRecord) {
       {p, "ResSpeed", &P1, -1, "1.27"},
       {p, "ResHLoss", &P1, -1, "20.00"}, // 10 m over half a kilometre
       {p, "ResHLoss", &P2, -1, "0.00"},  // shut
+      {p, "ResHLoss", &P3, -1, "0.00"},  // its check valve shut by the head against it (status 1)
       {p, "Slope", &P1, -1, "0.01"},
       {p, "ResELoss", &P1, -1, "2.00"},
       {p, "ResStat", &P1, -1, "3"},
