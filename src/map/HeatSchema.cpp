@@ -12,6 +12,7 @@
 #include "geo/VectorLayer.h"
 
 #include <tuple>
+#include <utility>
 
 using namespace MapModelPrivate;
 
@@ -234,11 +235,23 @@ void TAlphaRender::AddHeatResultColumns() {
               link("ResTemp", "Температура подачи, °C"), link("RResTemp", "Температура обратки, °C"),
               link("ResHLoss", "Потеря напора подачи, м/км"), link("RResHLoss", "Потеря напора обратки, м/км"),
               link("ResHeatLoss", "Теплопотери подачи, Вт/м"), link("RResHeatLoss", "Теплопотери обратки, Вт/м")});
-  // A caption written by an older load keeps up with the power unit chosen since.
-  for (const char *layer : {"Junction", "Reservoir"})
+  // A caption written by an older load keeps up with the power unit chosen
+  // since. The unit's own caption may hold ", " too: the text before the
+  // unit is the known one where the caption begins with it, and a caption
+  // that ends with the unit already is left, so that no load adds to it.
+  const std::pair<const char *, const char *> powerCaptions[] = {{"Junction", "Тепло потребителя, "},
+                                                                 {"Reservoir", "Мощность источника, "}};
+  for (const auto &[layer, head] : powerCaptions)
     if (TMemTable *sem = LayerSem(Full("Model", layer)))
       if (const int c = ColOf(sem, "ResPower"); c > 0) {
         const QString capt = sem->ColCapt(c);
+        const QString known = S(head);
+        if (capt.startsWith(known)) {
+          sem->SetColCapt(c, known + power);
+          continue;
+        }
+        if (capt.endsWith(QStringLiteral(", ") + power))
+          continue;
         const int comma = int(capt.lastIndexOf(QStringLiteral(", ")));
         if (comma > 0)
           sem->SetColCapt(c, capt.left(comma + 2) + power);

@@ -162,3 +162,28 @@ TEST_F(HeatSchema, EditorsWithoutTheirUsualColumnsAndDuplicateOptionEditors) {
   EXPECT_EQ(ColumnOf(m, Full("Settings", "Status"), "Capt"), 0);
   EXPECT_EQ(Cell(m, Full("Settings", "Status"), "ResPump", 0), QString());
 }
+
+TEST_F(HeatSchema, ThePowerUnitInResultCaptionsStaysPutFromLoadToLoad) {
+  // A unit caption of the user's own may hold a comma; the caption of the
+  // heat columns must still come out the same at every opening.
+  QStringList lines = HeatHeader();
+  lines << QString() << Head(Full("Settings", "EnergyUnit"), QStringLiteral("Единицы мощности")) + QStringLiteral("\tName\tCapt")
+        << QStringLiteral("0\tkW\tкВт") << QStringLiteral("3\tGcal\tГкал, в час") << QString()
+        << Head(Full("Model", "Option"), QStringLiteral("Параметры")) + QStringLiteral("\tEnergyUnit")
+        << QStringLiteral("1\t3") << QString()
+        << Head(Full("Model", "Junction"), QStringLiteral("Узлы")) + QStringLiteral("\tName")
+        << QString() << Head(Full("Model", "Reservoir"), QStringLiteral("Источники")) + QStringLiteral("\tName");
+  QStringList text = lines;
+  for (int load = 1; load <= 3; ++load) {
+    SCOPED_TRACE(load);
+    TAlphaRender m;
+    ASSERT_EQ(Load(m, text), QString());
+    TMemTable *nodes = m.GetLayer(Full("Model", "Junction"))->Sem();
+    TMemTable *sources = m.GetLayer(Full("Model", "Reservoir"))->Sem();
+    EXPECT_EQ(nodes->ColCapt(ColumnOf(m, Full("Model", "Junction"), "ResPower")),
+              QStringLiteral("Тепло потребителя, Гкал, в час"));
+    EXPECT_EQ(sources->ColCapt(ColumnOf(m, Full("Model", "Reservoir"), "ResPower")),
+              QStringLiteral("Мощность источника, Гкал, в час"));
+    text = Save(m);
+  }
+}
