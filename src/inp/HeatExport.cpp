@@ -68,6 +68,7 @@ private:
   const QString FDefRoughness;
   TLoadWarnings *const FWarnings;
   VGLayer *FJunc = nullptr, *FShunt = nullptr, *FOption = nullptr, *FStatus = nullptr;
+  VGLayer *FDPattern = nullptr, *FPPattern = nullptr;
   double FOffset = 0.5;          // of the return side's coordinates
   QSet<QString> FExchangerNodes; // return copies that an exchanger's reservoir replaces
   QSet<qint64> FKeptStatusRows;  // [Pipes] rows whose status word stays as written
@@ -110,6 +111,8 @@ private:
   void SupplyPipes(VGLayer *Pipes, const QString &Width);
   void ReturnPipes(VGLayer *Pipes, const QString &Width);
   void Pumps(VGLayer *Pumps);
+  // A pump's stabilised pressure as the [Press] row must say it.
+  QString HeldPressure(const QString &Stab) const;
   void Valves(VGLayer *Valves, VGLayer *Types);
   void Exchangers(VGLayer *Exchangers);
   void Thermostats(VGLayer *Thermostats);
@@ -334,8 +337,23 @@ void THeatState::Pumps(VGLayer *Pumps) {
     if (junction.isEmpty() || (stab.isEmpty() && pattern.isEmpty()))
       continue;
     const QChar side = Val(Pumps, "IsOnRev", id) == QLatin1String("1") ? QLatin1Char('R') : QLatin1Char('F');
-    Row("Press", 0, {F(id), side + junction, pattern.isEmpty() ? stab : pattern});
+    Row("Press", 0, {F(id), side + junction, pattern.isEmpty() ? HeldPressure(stab) : pattern});
   }
+}
+
+QString THeatState::HeldPressure(const QString &Stab) const {
+  // The engine reads a lone whole number here as the pattern of that id when
+  // the text has one, so such a pressure is written with its decimal point.
+  const bool whole = !Stab.isEmpty() && std::all_of(Stab.begin(), Stab.end(), [](QChar C) {
+    return C >= QLatin1Char('0') && C <= QLatin1Char('9');
+  });
+  if (!whole)
+    return Stab;
+  const qint64 id = Stab.toLongLong();
+  for (VGLayer *l : {FDPattern, FPPattern})
+    if (l->Sem()->IndexOf(id) >= 0)
+      return Stab + QStringLiteral(".0");
+  return Stab;
 }
 
 void THeatState::Valves(VGLayer *Valves, VGLayer *Types) {
@@ -438,7 +456,7 @@ void THeatState::Consumers() {
 // Driver
 
 void THeatState::RunHeat() {
-  VGLayer *dpat = Need(Full("Table", "DPattern")), *ppat = Need(Full("Table", "PPattern")),
+  VGLayer *dpat = FDPattern = Need(Full("Table", "DPattern")), *ppat = FPPattern = Need(Full("Table", "PPattern")),
           *scurve = Need(Full("Table", "SCurve")), *qhcurve = Need(Full("Table", "QHCurve")),
           *ecurve = Need(Full("Table", "ECurve"));
   FStatus = Need(Full("Settings", "Status"));

@@ -286,3 +286,35 @@ TEST_F(HeatExport, DegreesShuntExchangersAndValvesOnTheReturnLine) {
   EXPECT_TRUE(SectionRows(lines, QStringLiteral("Valves")).contains(QStringLiteral("F15 R3 R2 100 TCV 10 0")));
   EXPECT_TRUE(SectionRows(lines, QStringLiteral("Pipes")).contains(QStringLiteral("R15 F2 F3 1 100 0.5 0 Open")));
 }
+
+TEST_F(HeatExport, AStabilisedPressureIsHeldAsThePressureEvenBesideAPatternOfThatId) {
+  // The engine takes a lone word after the junction as the pattern of that
+  // id when there is one, so a pressure equal to a pattern's id must not read
+  // as that pattern.
+  struct TCase {
+    const char *StabPress, *PressPattern;
+    double Held;
+  };
+  const TCase cases[] = {{"30", "", 30}, {"30", "61", 7}, {"12.5", "", 12.5}};
+  for (const TCase &c : cases) {
+    THeatModel h;
+    h.Build();
+    VGLayer *ppat = h.M.GetLayer(Full("Table", "PPattern"));
+    ppat->Sem()->Add(30);
+    Put(ppat, 30, {{"Data", "5"}});
+    ppat->Sem()->Add(61);
+    Put(ppat, 61, {{"Data", "7"}});
+    Put(h.Pump, 5, {{"StabPress", c.StabPress}, {"PressPattern", c.PressPattern}});
+    const QByteArray text = TMultyTable::LinesToAnsi(HeatText(h.M));
+    TEngineLib lib;
+    ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
+    ASSERT_EQ(lib.Open(text.toStdString()), 0) << JoinedMessages(lib);
+    ASSERT_EQ(lib.ENopenH(), 0);
+    ASSERT_EQ(lib.ENinitH(0), 0);
+    int t = 0;
+    const int code = lib.ENrunH(&t);
+    ASSERT_TRUE(code >= 0 && code < 100) << code;
+    EXPECT_DOUBLE_EQ(lib.GetPumpVal(0, 0), c.Held) << c.StabPress << " / " << c.PressPattern;
+    lib.ENcloseH();
+  }
+}
