@@ -158,6 +158,10 @@ void TMapEdits::ConvertOne(VGLayer *Src, qint64 ID, VGLayer *Dst, bool Link) {
   if (!refused.isEmpty())
     throw ERvError(refused);
   const auto g = Src->GetGeom(ID, false);
+  // A row added through the table may have no geometry at all, and a
+  // selection may hold it: refuse it as any missing geometry is refused.
+  if (!g)
+    throw ERvError(QStringLiteral("Попытка получения несуществующей геометрии"));
   const qint64 newID = Dst->NewGeom(*g);
   Dst->CurrentID = newID;
   if (Link)

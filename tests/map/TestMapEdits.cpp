@@ -124,6 +124,26 @@ TEST_F(OneObjectEdits, ConvertingTheSelectionAsksFirst) {
   EXPECT_EQ(Rows(C.JuncLayer), 3);
 }
 
+TEST_F(OneObjectEdits, ASelectedRowWithoutGeometryIsRefusedInsteadOfConverted) {
+  // A row added through the table has no place on the map to convert.
+  const qint64 a = Node(C.JuncLayer, 0, 0);
+  const qint64 bare = C.JuncLayer->Sem()->NextID();
+  C.JuncLayer->Sem()->OldAdd(bare);
+  for (qint64 id : {a, bare})
+    C.JuncLayer->Sem()->SetMask(id, TTag::kMaskSelected);
+  M.CurrentLayer = C.JuncLayer;
+  C.JuncLayer->CurrentID = a;
+  Answers.Reply = TAnswer::Ok;
+  try {
+    Edits.ChangeType(TMapConversion::ToTank);
+    FAIL() << "converted";
+  } catch (const ERvError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Попытка получения несуществующей геометрии"));
+  }
+  EXPECT_EQ(Rows(C.TankLayer), 0);
+  EXPECT_EQ(Rows(C.JuncLayer), 2);
+}
+
 TEST_F(OneObjectEdits, AReferencedJunctionIsNotConverted) {
   Star();
   Refer(C.JuncLayer, J);
