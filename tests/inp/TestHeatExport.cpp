@@ -127,6 +127,15 @@ QStringList SectionRows(const QStringList &Lines, const QString &Name) {
   return Lines.mid(from + 1, Lines.indexOf(QString(), from) - from - 1);
 }
 
+// The model's heat text opened in the water engine, ready to run its hydraulics.
+void OpenInEngine(TEngineLib &Lib, TAlphaRender &M) {
+  const QByteArray text = TMultyTable::LinesToAnsi(HeatText(M));
+  ASSERT_TRUE(Lib.Loaded()) << Lib.ErrorString().toStdString();
+  ASSERT_EQ(Lib.Open(text.toStdString()), 0) << JoinedMessages(Lib);
+  ASSERT_EQ(Lib.ENopenH(), 0);
+  ASSERT_EQ(Lib.ENinitH(0), 0);
+}
+
 // Deletes a row of a settings layer without looking at the choices that name it.
 void Unchecked(THeatModel &H, const char *Settings, qint64 ID) {
   H.M.GetLayer(Full("Settings", Settings))->Sem()->DelRow(ID, -1, -1, false);
@@ -156,12 +165,8 @@ TEST_F(HeatExport, GoldenTextOfADoubledNetwork) {
 TEST_F(HeatExport, TheWaterEngineRunsTheTextThroughItsDuration) {
   THeatModel h;
   h.Build();
-  const QByteArray text = TMultyTable::LinesToAnsi(HeatText(h.M));
   TEngineLib lib;
-  ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
-  ASSERT_EQ(lib.Open(text.toStdString()), 0) << JoinedMessages(lib);
-  ASSERT_EQ(lib.ENopenH(), 0);
-  ASSERT_EQ(lib.ENinitH(0), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenInEngine(lib, h.M));
   int njuncs = 0, ntanks = 0, npipes = 0, npumps = 0, nvalves = 0;
   lib.ENnodes(&njuncs, &ntanks);
   lib.ENlinks(&npipes, &npumps, &nvalves);
@@ -305,12 +310,8 @@ TEST_F(HeatExport, AStabilisedPressureIsHeldAsThePressureEvenBesideAPatternOfTha
     ppat->Sem()->Add(61);
     Put(ppat, 61, {{"Data", "7"}});
     Put(h.Pump, 5, {{"StabPress", c.StabPress}, {"PressPattern", c.PressPattern}});
-    const QByteArray text = TMultyTable::LinesToAnsi(HeatText(h.M));
     TEngineLib lib;
-    ASSERT_TRUE(lib.Loaded()) << lib.ErrorString().toStdString();
-    ASSERT_EQ(lib.Open(text.toStdString()), 0) << JoinedMessages(lib);
-    ASSERT_EQ(lib.ENopenH(), 0);
-    ASSERT_EQ(lib.ENinitH(0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenInEngine(lib, h.M));
     int t = 0;
     const int code = lib.ENrunH(&t);
     ASSERT_TRUE(code >= 0 && code < 100) << code;
