@@ -36,6 +36,9 @@ constexpr int kDepthDecimals = 4;
 QString Text(VGLayer *Layer, qint64 ID, const QString &Col, int DecDig = -1) {
   if (!Layer || !Layer->Sem()) return QString();
   TMemTable &sem = *Layer->Sem();
+  // The path outlives edits of the model: an object deleted since has no
+  // values, where asking for them would fail inside the chart's repaint.
+  if (sem.IndexOf(ID) < 0) return QString();
   const int c = sem.ColID(Col);
   return c > 0 ? sem.Get(c, ID, DecDig) : QString();
 }

@@ -1,5 +1,6 @@
 #include "app/ProfileSeries.h"
 
+#include "FailureText.h"
 #include "../map/MapTestKit.h"
 #include "core/IdList.h"
 #include "core/IdSet.h"
@@ -120,6 +121,25 @@ TEST_F(ProfilePath, TheShortestWayRunsFromTheSecondPointBackToTheFirst) {
   EXPECT_EQ(Links.GetKey(0), P2);
   EXPECT_EQ(Links.GetObj(1), Pipe);
   EXPECT_EQ(Links.GetKey(1), P1);
+}
+
+// The profile tab keeps its path while the model is edited: a node or pipe
+// deleted since reads as one without values at the next repaint.
+TEST_F(ProfilePath, AnObjectDeletedSinceReadsWithoutValues) {
+  Junc->Sem()->Put(Junc->Sem()->AddCol(QStringLiteral("Elevation")), J2, QStringLiteral("7"), 0);
+  Out->AddMask(O1, TTag::kMaskSelected);
+  Junc->AddMask(J1, TTag::kMaskSelected);
+  ASSERT_EQ(ChooseProfilePath(M, Nodes, Links), "");
+  ASSERT_EQ(ReadProfilePath(Nodes, Links).Nodes[1].Elevation, QStringLiteral("7"));
+  Pipe->DelGeom(P1);
+  Junc->DelGeom(J2);
+  TProfilePath p;
+  EXPECT_EQ(FailureOf([&] { p = ReadProfilePath(Nodes, Links); }), QString());
+  ASSERT_EQ(p.Nodes.size(), 3u);
+  EXPECT_EQ(p.Nodes[1].Elevation, QString());
+  ASSERT_EQ(p.Links.size(), 2u);
+  EXPECT_EQ(p.Links[1].Length, QString());
+  EXPECT_EQ(ProfileRebuild(p).NodeInvert.size(), 3u);
 }
 
 TEST_F(ProfilePath, OtherModelsAndOtherSelectionsAreRefused) {
