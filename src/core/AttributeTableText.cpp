@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QIODevice>
 
+#include <cmath>
 #include <cstring>
 
 using namespace TextLines;
@@ -264,7 +265,22 @@ namespace {
 struct TDbfColumn {
   TDBFField Field;
   bool Stored = true;
+  bool Real = false;
 };
+
+// A real number's text longer than its field, rounded to the most digits
+// that fit: cut at the width it would lose its exponent or its last whole
+// digits and read back as another number. Anything else is left to be cut.
+QByteArray NumberToFit(const QByteArray &Text, int Width) {
+  bool ok = false;
+  const double v = Text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v))
+    return Text;
+  for (int digits = 15; digits > 0; --digits)
+    if (const QByteArray s = QByteArray::number(v, 'g', digits); s.size() <= Width)
+      return s;
+  return Text;
+}
 
 void WriteAll(QIODevice &Stream, const char *Data, qint64 Len) {
   if (Stream.write(Data, Len) != Len)
@@ -308,13 +324,22 @@ void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream, const std::vector<int
     case 'L': t = 'L'; width = 1; decimal = 1; break;
     default: break; // 'C' and every other letter: text
     }
-    fields.push_back({Dbf::MakeField(StringToAnsi(ColName(col).toUpper()), t, width, decimal), !IsVirtGet(col)});
+    fields.push_back({Dbf::MakeField(StringToAnsi(ColName(col).toUpper()), t, width, decimal), !IsVirtGet(col),
+                      t == 'F'});
   }
   if (fields.empty())
     fields.push_back({Dbf::MakeField("_DUMMY", 'C', 1, 0), false});
   int recordLength = 1;
   for (const TDbfColumn &f : fields)
     recordLength += f.Field.Width;
+  // The header holds both lengths in 16 bits: a longer one would be written
+  // wrapped, and no reader could find the records.
+  const int headerLength = 32 * (int(fields.size()) + 1) + 1;
+  if (recordLength > 0xFFFF || headerLength > 0xFFFF)
+    throw ERvError(QStringLiteral("Таблица не помещается в файл dBASE: %1 столбцов, запись длиной %2 байт "
+                                  "(допустимо не более 2046 столбцов и 65535 байт)")
+                       .arg(fields.size())
+                       .arg(recordLength));
 
   WriteHeader(Stream, today, rows, int(fields.size()), recordLength);
   for (const TDbfColumn &f : fields)
@@ -330,7 +355,9 @@ void TMemTable::SaveDbfHeaderAndRecords(QIODevice &Stream, const std::vector<int
     for (size_t i = 0; i < fields.size(); ++i) {
       const int width = fields[i].Field.Width;
       if (fields[i].Stored) {
-        const QByteArray bytes = StringToAnsi(CellOrEmpty(*FColumns[i], pos));
+        QByteArray bytes = StringToAnsi(CellOrEmpty(*FColumns[i], pos));
+        if (fields[i].Real && bytes.size() > width)
+          bytes = NumberToFit(bytes, width);
         std::memcpy(record.data() + at, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), width)));
       }
       at += width;

@@ -1,6 +1,8 @@
 #include "TableTestKit.h"
 #include "TestData.h"
 
+#include "core/DbfCodec.h"
+#include "core/Errors.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
 
@@ -371,6 +373,45 @@ TEST_F(TableTest, DbfCutsLongTextsAndGivesAnEmptyTableOneField) {
   none.Add(1);
   QByteArray expected = Header(1, 1, 2) + Descriptor("_DUMMY", 'C', 1, 0) + "\x0D" + "  ";
   EXPECT_EQ(WithoutDate(Dbf(none)), expected);
+}
+
+TEST_F(TableTest, DbfNumbersLongerThanTheirFieldKeepTheirValue) {
+  // A real field is 20 bytes wide: a longer text cut at the width would
+  // lose its exponent or its last whole digits.
+  for (const char *text : {"-2.77555756156289E-17", "1.23456789012345E-100", "123456789012345678901234"}) {
+    TMemTable t;
+    t.AddCol(QStringLiteral("V\r\nType=float"));
+    t.AddStr(1, QLatin1String(text));
+    t.AddStr(1, QStringLiteral("7"));
+    QByteArray bytes = Dbf(t);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TDbfReader reader(buffer, QStringLiteral("numbers.dbf"));
+    const int width = reader.Fields()[0].Width;
+    QByteArray record;
+    ASSERT_TRUE(reader.Next(record)) << text;
+    const double expected = QByteArray(text).toDouble();
+    const double written = record.mid(reader.FieldOffset(0), width).trimmed().toDouble();
+    EXPECT_NEAR(written / expected, 1.0, 1e-9) << text << " written as " << record.mid(1).toStdString();
+    ASSERT_TRUE(reader.Next(record));
+    EXPECT_EQ(record.mid(1), QByteArray("7").leftJustified(width, ' ')) << text;
+  }
+}
+
+TEST_F(TableTest, DbfRefusesARecordLongerThanItsHeaderCanSay) {
+  // The header holds the record length in 16 bits: 258 full text fields
+  // fit, 259 do not.
+  auto wide = [](int Columns) {
+    auto t = std::make_unique<TMemTable>();
+    for (int c = 1; c <= Columns; ++c) {
+      t->AddCol(QStringLiteral("C%1").arg(c));
+      t->AddStr(c, QString(254, QLatin1Char('x')));
+    }
+    return t;
+  };
+  const QByteArray bytes = Dbf(*wide(258));
+  EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 10), 1 + 258 * 254);
+  EXPECT_THROW(Dbf(*wide(259)), ERvError);
 }
 
 } // namespace
