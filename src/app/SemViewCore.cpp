@@ -214,6 +214,9 @@ void TSemViewCore::SortBy(int GridCol) {
 }
 
 bool TSemViewCore::Find(int GridCol, const QString &Text) {
+  // The find runs outside the error path, so a row order left behind by rows
+  // deleted elsewhere must not send it to a position the table no longer has.
+  SyncIndex();
   const int col = TableCol(GridCol);
   for (size_t r = 0; col > 0 && r < FIndex.size(); ++r)
     if (Table()->Get(col, RowID(int(r) + 1), -1) == Text) {

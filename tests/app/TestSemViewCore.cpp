@@ -140,3 +140,16 @@ TEST_F(TSemView, ReferenceToMissingLayerOffersOnlyTheEmptyEntry) {
   Make({}, {QString()});
   EXPECT_EQ(V.ReferenceChoices(c), (QList<QPair<QString, QString>>{{QString(), QString()}}));
 }
+
+TEST_F(TSemView, FindAfterRowsDeletedElsewhereWalksTheRowsLeft) {
+  Make({QStringLiteral("A")}, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  V.SortBy(1);
+  ASSERT_EQ(Layer->DelGeom(T().GetKey(0)), QString());
+  // The window calls the find directly, not through the error path.
+  bool found = true;
+  EXPECT_NO_THROW(found = V.Find(1, QStringLiteral("zz")));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(Infos, QStringList{QStringLiteral("EntryNF zz")});
+  EXPECT_TRUE(V.Find(1, QStringLiteral("b")));
+  EXPECT_EQ(T().Get(1, V.CurID(), -1), QStringLiteral("b"));
+}
