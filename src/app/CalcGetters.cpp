@@ -385,7 +385,9 @@ QString TCalcGetters::GetWJuncName(TMemTable *Sem, const QString &, qint64 ID, i
   const QString junction = CellOf(Sem, "Junction", ID);
   TMemTable *j = ModelSem("Junction");
   qint64 id = 0;
-  if (junction.isEmpty() || !j || !HasCol(j, "Name") || !TryStrToInt64(junction, id))
+  // A junction deleted since the row named it has no name, where asking for
+  // one would fail inside the repaint of the table or the map.
+  if (junction.isEmpty() || !j || !HasCol(j, "Name") || !TryStrToInt64(junction, id) || j->IndexOf(id) < 0)
     return QString();
   return CellOf(j, "Name", id);
 }
@@ -396,8 +398,9 @@ QString TCalcGetters::GetWPipeName(TMemTable *Sem, const QString &, qint64 ID, i
   TMemTable *p = ModelSem("Pipe");
   qint64 id = 0;
   // A cell that is not a whole number names no pipe: the placeholder stays.
+  // A pipe deleted since has no name (an empty one, as a pipe never named).
   if (!pipe.isEmpty() && p && HasCol(p, "Name") && TryStrToInt64(pipe, id))
-    result = CellOf(p, "Name", id);
+    result = p->IndexOf(id) >= 0 ? CellOf(p, "Name", id) : QString();
   return result;
 }
 

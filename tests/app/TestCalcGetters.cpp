@@ -5,6 +5,7 @@
 #include "app/MainContext.h"
 #include "app/PublishedMethods.h"
 
+#include "FailureText.h"
 #include "ResultsTestKit.h"
 #include "core/SettingsStore.h"
 
@@ -226,6 +227,24 @@ TEST_F(CalcGetters, NamesLabelsAndReferences) {
   EXPECT_EQ(G.GetWPipeName(s, "", l, -1), ""); // the pipe's empty name
   put("Junction", QString::number(J1));
   EXPECT_EQ(G.GetWJuncName(s, "", l, -1), QStringLiteral("Узел 1"));
+}
+
+// A row keeps the id of its junction and pipe while the model is edited: one
+// deleted since names nothing, where asking for its name would fail inside
+// the repaint of the table or the map.
+TEST_F(CalcGetters, AJunctionOrPipeDeletedSinceNamesNothing) {
+  VGLayer *meters = AddLayer(M, Full("Model", "Meter"), "Счетчики", {"Pipe", "Junction"});
+  TMemTable *s = meters->Sem();
+  const qint64 m = AddPoint(meters, 0, 0);
+  s->Put(s->ColID(QStringLiteral("Pipe")), m, QString::number(P1), 0);
+  s->Put(s->ColID(QStringLiteral("Junction")), m, QString::number(J1), 0);
+  Pipe->DelGeom(P1);
+  Junc->DelGeom(J1);
+  QString pipe = QStringLiteral("?"), junction = QStringLiteral("?");
+  EXPECT_EQ(FailureOf([&] { pipe = G.GetWPipeName(s, "", m, -1); }), QString());
+  EXPECT_EQ(FailureOf([&] { junction = G.GetWJuncName(s, "", m, -1); }), QString());
+  EXPECT_EQ(pipe, QString());
+  EXPECT_EQ(junction, QString());
 }
 
 TEST_F(CalcGetters, PatternValueWrapsAndRefusesNoSteps) {
