@@ -317,6 +317,10 @@ float TResultsFiles::ValueAt(const TIntList &Map, qint64 ID, qint64 RecordSize, 
   if (p < 0 || FCtx.TimePosition < 0)
     return kNaNf;
   const qint64 record = FCtx.RunDataStartPos + RecordSize * FCtx.TimePosition;
+  // The run appends through its own handle: a record it has not reported may
+  // be only partly written, and its first values would show as the step's.
+  if (FCtx.TimePosition >= FCtx.RunDataCount && f->size() < record + RecordSize)
+    return kNaNf;
   const qint64 in = SlotStart + SlotSize * p + qint64(Field) * 4;
   char b[4];
   if (const char *cached = CachedRecord(*f, record, RecordSize); cached && in + 4 <= RecordSize)

@@ -244,6 +244,36 @@ TEST_F(ResultsFiles, ARewrittenRecordShowsOnceTheRunReportsIt) {
   EXPECT_EQ(R.ReadWaterNodeValue(j1, quint8(TEnumWNodeFld::WN_Head)), 11.0f);
 }
 
+// The run appends while the window reads: a record that is neither reported
+// nor wholly in the file yet is not shown, although its first values are
+// already there.
+TEST_F(ResultsFiles, ARecordBeingWrittenIsNotRead) {
+  Layers({"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"});
+  const qint64 j1 = AddPoint(L("Junction"), 0, 0);
+  const qint64 p1 = MapTest::AddLine(L("Pipe"), {{0, 0}, {1, 0}});
+  QBuffer b;
+  b.open(QIODevice::ReadWrite);
+  R.WriteWaterResultsHeader(b, Names(1, 0, 1, 1, {{QString::number(j1), 0}}, {{QString::number(p1), 0}}));
+  TBytes recs;
+  for (int r = 0; r < 2; ++r) {
+    recs.Put<qint32>(3600 * r).Put<qint32>(3600);
+    for (int n = 0; n < 4 + 8; ++n)
+      recs.Put<float>(float(10 * r + n));
+  }
+  // The second record stops within its link slot.
+  OpenResFile(b.data() + recs.B.left(recs.B.size() - 12));
+  ASSERT_TRUE(R.ReadWaterResultsHeader(C.ResFile.get()));
+  ASSERT_EQ(C.RunDataCount, 1);
+  C.TimePosition = 0;
+  EXPECT_EQ(R.ReadWaterNodeValue(j1, quint8(TEnumWNodeFld::WN_Head)), 1.0f);
+  C.TimePosition = 1;
+  EXPECT_TRUE(std::isnan(R.ReadWaterNodeValue(j1, quint8(TEnumWNodeFld::WN_Head))));
+  EXPECT_TRUE(std::isnan(R.ReadWaterLinkValue(p1, quint8(TEnumWLinkFld::WL_Flow))));
+  // Once the run reports it, it shows.
+  C.RunDataCount = 2;
+  EXPECT_EQ(R.ReadWaterLinkValue(p1, quint8(TEnumWLinkFld::WL_Flow)), 14.0f);
+}
+
 TEST_F(ResultsFiles, UnusableFilesAreRefused) {
   Layers({"Junction", "Reservoir", "Tank", "Pipe", "Pump", "Valve"});
   AddPoint(L("Junction"), 0, 0);
