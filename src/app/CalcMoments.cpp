@@ -30,6 +30,12 @@ TCalcStart CalcStartMoment(const TCalcStartInput &In) {
       const double day = std::floor(m);
       r.StartDay = TruncToInt32(day);
       r.StartSec = RoundToInt32((m - day) * 86400);
+      // A moment a hair below midnight rounds to the whole day: that is the
+      // next day's 0:00, as the engine reads a start clock of 24:00.
+      if (r.StartSec >= 86400) {
+        r.StartDay += 1;
+        r.StartSec -= 86400;
+      }
     }
   }
   if (In.ReportStep != 0)

@@ -49,6 +49,25 @@ TEST(CalcMoments, StartMomentByModeAndMeasuredData) {
   EXPECT_EQ(CalcStartMoment(in).StartSec, 3600);
 }
 
+// Measured up to 02:30, averaged over 30 minutes, two hours long: the run
+// starts at midnight, which the day arithmetic reaches a hair below. The
+// engine takes a start clock of 24:00 as 0:00, so the start must be the next
+// day at second 0, not the day before at second 86400.
+TEST(CalcMoments, AStartAtMidnightBelongsToItsDay) {
+  TCalcStartInput in;
+  in.HasMeasured = true;
+  in.CalcMode = 1;
+  in.AvgMinutes = 30;
+  in.CalcDuration = 7200;
+  for (qint32 step : {0, 900}) {
+    in.ReportStep = step;
+    in.MaxMeasured = 46000 + 9000 / 86400.0;
+    const TCalcStart s = CalcStartMoment(in);
+    EXPECT_EQ(s.StartDay, 46000) << step;
+    EXPECT_EQ(s.StartSec, 0) << step;
+  }
+}
+
 TEST(CalcMoments, ClockTextOfAPosition) {
   const struct {
     qint32 Day, Sec, Pos, Step;
