@@ -22,6 +22,8 @@
 #include "geo/VectorLayer.h"
 #include "map/LoadWarnings.h"
 
+#include <limits>
+
 namespace WaterImport {
 
 namespace {
@@ -110,6 +112,14 @@ QString ClockValue(const QString &Value, const QString &Suffix) {
   if (secs < 0)
     throw ERvError(QStringLiteral("Неверный формат времени: ") + MessageText::Shown(Value + QLatin1Char(' ') + Suffix));
   return SecondsToTimeTextHMS(qint32(secs % 86400));
+}
+
+// An elapsed time with its unit word as an hours:minutes:seconds text.
+QString SpanValue(const QString &Value, const QString &Unit) {
+  const qint64 secs = Inp::SpanSeconds(Value, Unit);
+  if (secs < 0 || secs > std::numeric_limits<qint32>::max())
+    throw ERvError(QStringLiteral("Неверный формат времени: ") + MessageText::Shown(Value + QLatin1Char(' ') + Unit));
+  return SecondsToTimeTextHMS(qint32(secs));
 }
 
 // The full layer names, in upper case, whose templates may say a condition
@@ -379,6 +389,10 @@ void TState::ReadWaterRules() {
         if (system && property == QLatin1String("CLOCKTIME") &&
             (suffix == QLatin1String("AM") || suffix == QLatin1String("PM")))
           value = ClockValue(value, suffix);
+        // An elapsed time with its unit word ("30 MIN", "2 DAYS"): the rule's
+        // value carries no unit, so the time is written out in full.
+        if (system && property == QLatin1String("TIME") && !suffix.isEmpty())
+          value = SpanValue(value, suffix);
         if (property == QLatin1String("PRESSURE"))
           value = InModelPressure(value);
         const int n = w.Lines(rule, "Template") + 1;

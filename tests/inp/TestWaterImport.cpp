@@ -323,6 +323,23 @@ TEST_F(WaterImport, ControlsAndRulesBecomeRuleObjects) {
                                           "строка 2, строка 3"))) << all.toStdString();
 }
 
+TEST_F(WaterImport, RuleElapsedTimeKeepsItsUnit) {
+  // The engine reads "SYSTEM TIME = 30 MIN" as half an hour; the rule keeps
+  // that time, not 30 hours.
+  const std::pair<const char *, const char *> cases[] = {
+      {"30 MIN", "0:30:00"}, {"90 SEC", "0:01:30"}, {"2 HOURS", "2:00:00"}, {"1 DAY", "24:00:00"}, {"4:00", "4:00"}};
+  for (const auto &[time, expected] : cases) {
+    TAlphaRender m;
+    NewWaterModel(m);
+    Import(m, {"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Rules]", "RULE R1",
+               QStringLiteral("IF SYSTEM TIME = ") + time, "THEN PIPE P1 STATUS IS CLOSED"});
+    TMemTable *rules = SemOf(m, "Model", "Rule");
+    const qint64 r1 = RowOf(rules, "Name", "R1");
+    ASSERT_GE(r1, 0) << time;
+    EXPECT_EQ(Cell(rules, "IfVal", r1), QString::fromLatin1(expected)) << time;
+  }
+}
+
 TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
   QFile f(OracleNet(QStringLiteral("small"), QStringLiteral("5fcvs")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
