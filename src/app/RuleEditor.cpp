@@ -262,7 +262,11 @@ void TRuleEditor::Delete(TRulePage Page, int R) {
   static const std::vector<int> cond = {cLogOp, cTemplate, cIf, cIfVal}, then = {cThen, cThenVal},
                                 els = {cElse, cElseVal};
   RV_GUARD(for (int c : Page == TRulePage::Cond ? cond : Page == TRulePage::Then ? then : els)
-               Sem().DelSub(FRCol[c], FID, R + 1););
+               Sem().DelSub(FRCol[c], FID, R + 1);
+           // The condition that now comes first opens the rule: the engine
+           // refuses a rule that begins with "AND" or "OR".
+           if (Page == TRulePage::Cond && R == 0 && Count(TRulePage::Cond) > 0)
+               Put(cLogOp, QStringLiteral("IF"), 1););
 }
 
 void TRuleEditor::SetDisabled(bool Disabled) {

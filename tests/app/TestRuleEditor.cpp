@@ -74,6 +74,24 @@ TEST_F(RuleEditor, StoredLinesBecomeTheRowsOfTheThreeLists) {
   EXPECT_FALSE(e.Action(TRulePage::Else, 0).HasLines);
 }
 
+TEST_F(RuleEditor, DeletingTheFirstConditionMakesTheNextOneOpenTheRule) {
+  // A rule whose first condition is joined by "AND" or "OR" is refused by the
+  // engine, and the editor offers no operator for the first condition.
+  for (const char *op : {"AND", "OR"}) {
+    const QString pump = TAlphaRender::EncodeObj(Pump, PumpID);
+    Set("LogOp", QStringLiteral("IF\r\n%1\r\n").arg(QLatin1String(op)));
+    Set("Template", "1\r\n1\r\n");
+    Set("If", pump + "\r\n" + pump + "\r\n");
+    Set("IfVal", "OPEN\r\nCLOSED\r\n");
+    TRuleEditor e(M);
+    e.Delete(TRulePage::Cond, 0);
+    EXPECT_EQ(e.ShowRule().Cond, QStringList({"Ежели Состояние насоса N1 равно Выключен"})) << op;
+    const int logOp = Rules->Sem()->ColID("LogOp");
+    EXPECT_EQ(Rules->Sem()->SubCnt(logOp, RuleID), 1) << op;
+    EXPECT_EQ(Rules->Sem()->GetSub(logOp, RuleID, 1), "IF") << op;
+  }
+}
+
 TEST_F(RuleEditor, AMissingColumnStopsTheRefresh) {
   Rules->Sem()->DelCol(Rules->Sem()->ColID("ElseVal"));
   TRuleEditor e(M);
