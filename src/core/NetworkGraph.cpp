@@ -285,9 +285,40 @@ int TOXU_Graph::Zones_(std::span<int> Zone) {
 // ---------------------------------------------------------------------------
 // Walks back
 
+// A relation S -> N of weight W gives N its result: N lies that far from S.
+// S must be strictly nearer, so that the walk back cannot come round again
+// over relations of weight 0.
+bool TOXU_Graph::Gives(int S, int N, double W) const {
+  const double from = ResultOf(Res, S), here = ResultOf(Res, N);
+  if (!(from < here) || from + W != here)
+    return false;
+  for (const TRelRec &r : Rel[size_t(S)])
+    if (r.Obj == N && r.Weight == W)
+      return true;
+  return false;
+}
+
+// The in-neighbour of N on a shortest way to it. A nearer in-neighbour alone
+// is not enough: one that is nearer to the start but joined by a long link
+// would lead the walk off the shortest way. In a graph built both ways the
+// relation at the same place of N's own list is the link's reverse, so the
+// link that gives the result is preferred to a parallel longer one.
 int TOXU_Graph::StepBack(int N, int &InPos) const {
   const double here = ResultOf(Res, N);
   const auto &in = Rev[size_t(N)];
+  const auto &out = Rel[size_t(N)];
+  for (size_t i = 0; i < in.size() && i < out.size(); ++i)
+    if (out[i].Obj == in[i] && Gives(in[i], N, out[i].Weight)) {
+      InPos = int(i);
+      return in[i];
+    }
+  for (size_t i = 0; i < in.size(); ++i)
+    for (const TRelRec &r : Rel[size_t(in[i])])
+      if (r.Obj == N && Gives(in[i], N, r.Weight)) {
+        InPos = int(i);
+        return in[i];
+      }
+  // Results of another graph state: any nearer in-neighbour still leads back.
   for (size_t i = 0; i < in.size(); ++i)
     if (ResultOf(Res, in[i]) < here) {
       InPos = int(i);

@@ -126,7 +126,9 @@ private:
   int AddNode(qint64 Layer, qint64 ID);
   int NodeOrFail(qint64 Layer, qint64 ID) const;
   void AddPair(TIntList &List, int Pos) const;
-  // The next node back from N: the first in-neighbour with a strictly smaller
-  // result, with its place in N's in-list; -1 when there is none.
+  // The next node back from N: an in-neighbour on a shortest way to N (else
+  // the first one with a strictly smaller result), with its place in N's
+  // in-list; -1 when there is none.
   int StepBack(int N, int &InPos) const;
+  bool Gives(int S, int N, double W) const;
 };

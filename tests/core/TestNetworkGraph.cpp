@@ -162,6 +162,26 @@ TEST(Graph, TracesBack) {
   EXPECT_EQ(flat.RevTrace(Nodes, 7), nullptr);
 }
 
+// The walk back follows a shortest way, not merely the first in-neighbour
+// that lies nearer to the start: S - X - T is 9 + 100, S - Y - T is 5 + 5.
+TEST(Graph, TracesBackAlongTheShortestWay) {
+  TOXU_Graph g;
+  Link(g, 1, 2, 9, 12);
+  Link(g, 2, 3, 100, 23);
+  Link(g, 1, 4, 5, 14);
+  Link(g, 4, 3, 5, 43);
+  g.Fill(Nodes, 1, true);
+  ASSERT_EQ(g.GetRes(Nodes, 3), 10);
+  EXPECT_EQ(Keys(g.RevTrace(Nodes, 3).get()), (std::vector<qint64>{3, 4, 1}));
+  EXPECT_EQ(Keys(g.RevPath(Nodes, 3).get()), (std::vector<qint64>{43, 14}));
+  // Of two parallel links the shorter one is on the way.
+  TOXU_Graph twin;
+  Link(twin, 1, 2, 7, 71);
+  Link(twin, 1, 2, 3, 31);
+  twin.Fill(Nodes, 1, true);
+  EXPECT_EQ(Keys(twin.RevPath(Nodes, 2).get()), (std::vector<qint64>{31}));
+}
+
 TEST(Graph, RemoveAllKeepsTheOthers) {
   TOXU_Graph g; // a chain 1 - 2 - 3 - 4 and a branch 2 - 5
   Link(g, 1, 2, 1, 12);
