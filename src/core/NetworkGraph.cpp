@@ -182,6 +182,8 @@ int TOXU_Graph::Fill(int Start, bool Clear) {
     for (const int u : frontier)
       for (const TRelRec &r : Rel[size_t(u)]) {
         const double via = Res[size_t(u)] + r.Weight;
+        if (std::isnan(via))
+          continue; // a relation of no weight reaches nothing
         double &t = Res[size_t(r.Obj)];
         if (std::isnan(t) || t > via) {
           t = via;

@@ -182,6 +182,19 @@ TEST(Graph, TracesBackAlongTheShortestWay) {
   EXPECT_EQ(Keys(twin.RevPath(Nodes, 2).get()), (std::vector<qint64>{31}));
 }
 
+// A relation without a usable weight (NaN) reaches nothing; before, two nodes
+// behind it kept handing the NaN label to each other and the fill never ended.
+TEST(Graph, FillPassesOverRelationsOfNoWeight) {
+  TOXU_Graph g; // A -> B of weight NaN, B - C of weight 1, A - D of weight 2
+  g.AddRel(Nodes, 1, Nodes, 2, NaN, 0, 0);
+  Link(g, 2, 3, 1, 23);
+  Link(g, 1, 4, 2, 14);
+  EXPECT_EQ(g.Fill(Nodes, 1, true), 1);
+  EXPECT_TRUE(std::isnan(g.GetRes(Nodes, 2)));
+  EXPECT_TRUE(std::isnan(g.GetRes(Nodes, 3)));
+  EXPECT_EQ(g.GetRes(Nodes, 4), 2);
+}
+
 TEST(Graph, RemoveAllKeepsTheOthers) {
   TOXU_Graph g; // a chain 1 - 2 - 3 - 4 and a branch 2 - 5
   Link(g, 1, 2, 1, 12);
