@@ -50,7 +50,10 @@ void TSewageCalc::Execute() {
       break;
     }
     if (Engine->HydraulToStream(*FileStream, 0, 0)) {
-      lastSecs = elapsed != 0 ? TruncToInt32(elapsed * 86400) : lastSecs + reportStep;
+      // Days as a double miss many whole seconds by a rounding error (1:55:00
+      // comes back as 6899.999... seconds); the tolerance keeps such a report
+      // on its second instead of the one before.
+      lastSecs = elapsed != 0 ? TruncToInt32(elapsed * 86400 + 1e-6) : lastSecs + reportStep;
       Minutes = SecondsToTimeText(lastSecs, true);
       ReportProgress();
       if (StopReq)

@@ -165,6 +165,9 @@ TEST(SewageRun, EndsAndRecords) {
       {"error later", "nodes 1 0 0 0 links 1 0 0 0 0 steps 10 days 0.25 error 3 5", false, 2, "end after 3 steps", "12:00:00"},
       // Hours are not limited to a day.
       {"a day and a half", "nodes 1 0 0 0 links 1 0 0 0 0 steps 6 days 0.25", false, 6, "end after 7 steps", "36:00:00"},
+      // Five-minute steps: 7 x (300 / 86400) days times 86400 falls a hair
+      // short of 2100 seconds, yet the record is the one of 0:35:00.
+      {"five-minute reports", "nodes 1 0 0 0 links 1 0 0 0 0 steps 7 days 0.003472222222222222", false, 7, "end after 8 steps", "0:35:00"},
       // The record of the step that ends the simulation (elapsed 0) carries
       // the time of the record before it and one report step.
       {"report at the end", "nodes 1 0 0 0 links 1 0 0 0 0 steps 2 days 0.25 final", false, 3, "end after 3 steps", "12:15:00"},
