@@ -159,10 +159,8 @@ QString TCalcGetters::GetWJuncCalcData(TMemTable *Sem, const QString &ColName, q
 QString TCalcGetters::GetWPipeCalcData(TMemTable *Sem, const QString &ColName, qint64 ID, int DecDig) {
   using F = TEnumWLinkFld;
   const auto val = [&](F f) { return double(FRes.ReadWaterLinkValue(ID, quint8(f))); };
-  // The engine's codes up to 2 all carry no water: 0 a pump that cannot give
-  // its head, 1 a link a check valve or a full or empty tank holds shut, 2
-  // closed. Such a link loses no head, whatever the heads at its ends.
-  const bool shut = val(F::WL_Stat) <= 2;
+  // A link held shut loses no head, whatever the heads at its ends.
+  const bool shut = LinkHeldShut(val(F::WL_Stat));
   const QString &c = ColName;
   if (c == QLatin1String("ResFlow"))
     return Fmt(val(F::WL_Flow), Setting("seFlowPrec"));

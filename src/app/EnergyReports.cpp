@@ -24,9 +24,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSecondsPerHour = 3600;
-// Link statuses up to this one stop a pump: 0 it cannot give its head, 1 a
-// full or empty tank shuts it, 2 closed; the engine gives them no power.
-constexpr float kClosed = 2;
 constexpr double kRunningFlow = 0.001; // a sewage pump below this flow stands
 
 QString Cell(TMemTable *T, const char *Col, qint64 ID) {
@@ -113,7 +110,7 @@ void TEnergyReports::ShowWaterEnergyReport() {
           factor = v;
       }
       for (size_t j = 0; j < pumps.size(); ++j) {
-        if (value(pumps[j], F::WL_Stat) <= kClosed)
+        if (LinkHeldShut(value(pumps[j], F::WL_Stat)))
           continue;
         TSums &s = sums[j];
         const double power = value(pumps[j], F::WL_Power);

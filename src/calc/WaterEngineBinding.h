@@ -52,6 +52,10 @@ struct THydLinkRec {
   float operator[](TEnumWLinkFld F) const { return V[int(F)]; }
 };
 static_assert(sizeof(THydLinkRec) == 32);
+// Whether a link's WL_Stat says it carries no water: the engine's codes up to
+// closed (0 a pump that cannot give its head, 1 a link a check valve or a full
+// or empty tank holds shut, 2 closed) give no flow, head loss or power.
+inline bool LinkHeldShut(double Stat) { return Stat <= 2; }
 
 // Node and link of a heat record (their writer belongs to the heat run).
 enum class TEnumHNodeFld {
