@@ -386,6 +386,15 @@ void TfrmChart::SetObjLayer(VGLayer *Value) {
   Splitter->setSizes({std::max(Splitter->width() - list, 2 * list), list});
 }
 
+void TfrmChart::ForgetLayer(const VGLayerBase *Layer) {
+  if (!Layer || static_cast<const VGLayerBase *>(FObjLayer) != Layer)
+    return;
+  FObjLayer = nullptr;
+  QSignalBlocker block(FieldsListCheckBox);
+  FieldsListCheckBox->clear();
+  FieldsListCheckBox->hide();
+}
+
 void TfrmChart::SetObjFields(const QString &Value) {
   FObjFields = Value;
   QSignalBlocker block(FieldsListCheckBox);

@@ -22,6 +22,7 @@ class QAction;
 class QSplitter;
 class QToolButton;
 class VGLayer;
+class VGLayerBase;
 
 class TfrmChart : public QWidget {
   Q_OBJECT
@@ -40,6 +41,9 @@ public:
   QString Title() const;
   VGLayer *ObjLayer() const { return FObjLayer; }
   void SetObjLayer(VGLayer *Value);
+  // Drops Layer, about to be deleted, if it is the one whose objects the
+  // chart rebuilds from: the chart stays, without its field list.
+  void ForgetLayer(const VGLayerBase *Layer);
   const QString &ObjFields() const { return FObjFields; }
   void SetObjFields(const QString &Value);
   qint64 ObjID = 0;

@@ -41,7 +41,11 @@ void TMainForm::InstallObjectCallbacks() {
   ResultTabs->BuildObjectChart = [this](VGLayer *Layer, const QString &Fields, qint64 ID) {
     ObjectCallbacks->BuildObjectChart(Layer, Fields, ID);
   };
-  Render()->OnBeforeDelLayer = [this](VGLayerBase *Layer) { ObjectCallbacks->BeforeDeleteLayer(Layer); };
+  // Nothing shown may keep pointing at a layer about to go.
+  Render()->OnBeforeDelLayer = [this](VGLayerBase *Layer) {
+    ObjectCallbacks->BeforeDeleteLayer(Layer);
+    ResultTabs->ForgetLayer(Layer);
+  };
 
   // The property tree shows and edits objects through the same callbacks.
   TfrmTreePropEdit *tree = frmTreePropEdit;

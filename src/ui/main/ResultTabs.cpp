@@ -112,6 +112,12 @@ void TResultTabs::ClosePageAt(int Index) {
   delete page;
 }
 
+void TResultTabs::ForgetLayer(const VGLayerBase *Layer) {
+  for (int i = 1; i < FCenter->count(); ++i)
+    for (TfrmChart *chart : FCenter->widget(i)->findChildren<TfrmChart *>())
+      chart->ForgetLayer(Layer);
+}
+
 void TResultTabs::CloseAllTabs() {
   FWindow->setUpdatesEnabled(false);
   for (int i = FCenter->count() - 1; i >= 1; --i)

@@ -40,6 +40,8 @@ public:
   // The four kinds of tab as the hooks of the reports below the widgets;
   // valid while this object lives.
   TReportTabs ReportHooks();
+  // Every chart tab drops Layer, about to be deleted (see TfrmChart::ForgetLayer).
+  void ForgetLayer(const VGLayerBase *Layer);
   // Closes every page but the map.
   void CloseAllTabs();
   // "X": closes the active page unless it is the map.

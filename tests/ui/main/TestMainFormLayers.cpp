@@ -5,6 +5,8 @@
 #include "map/MapModel.h"
 #include "ui/main/MainActions.h"
 #include "ui/TreeGrid.h"
+#include "app/ObjectCallbacks.h"
+#include "ui/frames/ChartFrame.h"
 #include "ui/frames/FrameLayerList.h"
 #include "ui/frames/QueryDialog.h"
 #include "ui/frames/SemView.h"
@@ -145,4 +147,35 @@ TEST_F(MainFormLayers, TheTableWindowOpensReadableInsideTheWindowAndButtonsShowW
       SaveGrab(*Form->pcTop, QStringLiteral("top_file_page"));
   }
   EXPECT_GT(seen, 10);
+}
+
+TEST_F(MainFormLayers, AnObjectChartLetsGoOfItsLayerWhenTheLayerIsDeleted) {
+  ASSERT_EQ(Form->LoadModelFile(TestDataDir() + "/map_water_project.darOdizo", false), QString());
+  QFile csv(Dir.filePath("levels.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write("ID;Name\r\n1;a\r\n");
+  csv.close();
+  auto *layer = dynamic_cast<VGLayer *>(Form->Render()->OpenLayer(csv.fileName()));
+  ASSERT_NE(layer, nullptr);
+  const qint64 id = layer->Sem()->GetKey(0);
+  const int level = layer->Sem()->AddCol("Level=Уровень\r\nType=F");
+  ASSERT_GT(level, 0);
+  ASSERT_TRUE(layer->Sem()->Put(level, id, "2.5", -1));
+  Form->ObjectCallbacks->BuildObjectChart(layer, "Level", id);
+  auto *chart = Form->pcCenter->currentWidget()->findChild<TfrmChart *>();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->ObjLayer(), layer);
+  auto *fields = chart->findChild<QListWidget *>();
+  ASSERT_NE(fields, nullptr);
+  ASSERT_GT(fields->count(), 0);
+
+  // Deleting the layer leaves the chart as it is; ticking a field or asking
+  // for a rebuild afterwards must not reach into the freed layer.
+  ASSERT_TRUE(Form->Render()->Del(layer));
+  EXPECT_EQ(chart->ObjLayer(), nullptr);
+  EXPECT_EQ(fields->count(), 0);
+  chart->FieldsListCheckBoxClick();
+  chart->RefreshButtonClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form->pcCenter->currentWidget()->findChild<TfrmChart *>(), chart);
 }
