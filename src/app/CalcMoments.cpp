@@ -3,22 +3,26 @@
 #include "core/DateTimeFormat.h"
 #include "core/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 TCalcStart CalcStartMoment(const TCalcStartInput &In) {
   TCalcStart r;
   if (In.HasMeasured) {
     const double ofs = In.AvgMinutes / 1440;
-    const qint32 wait = std::max(In.WaitRecalcMinutes, 1);
+    // A wait of many days is the longest interval a timer takes; its
+    // milliseconds must not wrap round to an interval that never fires.
+    const auto waitMs = qint32(std::min<qint64>(std::max(In.WaitRecalcMinutes, 1) * qint64(60000), INT32_MAX));
     double m = std::nan("");
     switch (In.CalcMode) {
     case 0:
       m = In.Now - ofs - In.CalcDuration / 86400.0;
-      r.RecalcInterval = wait * 60000;
+      r.RecalcInterval = waitMs;
       break;
     case 1:
       m = In.MaxMeasured - ofs - In.CalcDuration / 86400.0;
-      r.RecalcInterval = wait * 60000;
+      r.RecalcInterval = waitMs;
       break;
     case 2:
       m = std::floor(In.CalendarDay);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 TEST(CalcMoments, StartMomentByModeAndMeasuredData) {
@@ -47,6 +50,23 @@ TEST(CalcMoments, StartMomentByModeAndMeasuredData) {
   in.AvgMinutes = 0;
   in.MaxMeasured = 46000 + 3700 / 86400.0;
   EXPECT_EQ(CalcStartMoment(in).StartSec, 3600);
+}
+
+// The wait is a model option typed by the user; one of many days must still
+// arm the timer, at the longest interval a timer takes (about 24 days),
+// instead of wrapping the milliseconds round to a negative interval that
+// never fires.
+TEST(CalcMoments, ALongWaitStillArmsTheRecalculation) {
+  TCalcStartInput in;
+  in.HasMeasured = true;
+  in.CalcDuration = 3600;
+  for (qint32 mode : {0, 1})
+    for (qint32 wait : {35791, 40000, 1 << 30}) {
+      in.CalcMode = mode;
+      in.WaitRecalcMinutes = wait;
+      EXPECT_EQ(CalcStartMoment(in).RecalcInterval, std::min<qint64>(qint64(wait) * 60000, INT32_MAX))
+          << mode << ' ' << wait;
+    }
 }
 
 // Measured up to 02:30, averaged over 30 minutes, two hours long: the run
