@@ -136,8 +136,13 @@ qint64 ClockToSeconds(const QString &Text) {
   const QStringList parts = Text.trimmed().split(QLatin1Char(':'));
   if (Text.trimmed().isEmpty() || parts.size() > 4)
     throw ERvError(QStringLiteral("Неверный формат времени"));
-  if (parts.size() == 1)
-    return RoundToInt64(StrToFloat(parts[0]) * 3600);
+  if (parts.size() == 1) {
+    // Hours beyond any clock would not fit the whole seconds.
+    const double hours = StrToFloat(parts[0]);
+    if (std::fabs(hours) > 1e12)
+      throw ERvError(QStringLiteral("Неверный формат времени"));
+    return RoundToInt64(hours * 3600);
+  }
   static const qint64 scale3[] = {3600, 60, 1};
   static const qint64 scale4[] = {86400, 3600, 60, 1};
   const qint64 *scale = parts.size() == 4 ? scale4 : scale3;

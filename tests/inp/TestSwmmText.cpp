@@ -45,7 +45,8 @@ TEST(SwmmText, ReadingForms) {
       {"30", 108000}, {"0:00:30", 30}, {"0.5", 1800}, {"1:30", 5400}, {"1:0:0:5", 86405}, {"x:0:7.9", 7}};
   for (const auto &[text, want] : steps)
     EXPECT_EQ(Swmm::ClockToSeconds(QString::fromLatin1(text)), want) << text;
-  for (const char *bad : {"", "1:2:3:4:5"})
+  // Hours too many for any clock fail as a long last part does, not as a wrapped number.
+  for (const char *bad : {"", "1:2:3:4:5", "1e20", "-1e300"})
     EXPECT_EQ(FailureOf([&] { Swmm::ClockToSeconds(QString::fromLatin1(bad)); }), QStringLiteral("Неверный формат времени"))
         << bad;
   EXPECT_FALSE(FailureOf([] { Swmm::ClockToSeconds(QStringLiteral("0:0:x")); }).isEmpty());
