@@ -17,6 +17,7 @@
 #include "inp/SwmmText.h"
 #include "map/LoadWarnings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -489,7 +490,11 @@ void TSewageImport::ReadSewageOptions() {
         double seconds = 0;
         const bool plain = routing && !word.contains(QLatin1Char(':')) &&
                            TryStrToFloat(word, seconds) && seconds >= 0 && seconds < 1e9;
-        Put(t, t[column], id, QString::number(plain ? std::llround(seconds) : Swmm::ClockToSeconds(word)), where);
+        // The model holds whole seconds and reads 0 as no step given: a
+        // positive step under half a second keeps the shortest it holds.
+        const qint64 whole = plain ? (seconds > 0 ? std::max<qint64>(1, std::llround(seconds)) : 0)
+                                   : Swmm::ClockToSeconds(word);
+        Put(t, t[column], id, QString::number(whole), where);
       });
     }
 }

@@ -239,3 +239,21 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
   History->Redo();
   EXPECT_EQ(Saved(n), imported);
 }
+
+// The engine reads a routing step of a bare number as seconds, fractions
+// included; the model keeps whole seconds, in which 0 means no step given
+// (written as the default minute). A step under half a second keeps the
+// model's shortest step instead of becoming sixty times longer or more.
+TEST_F(SewageText, ShortRoutingStepsStayShortThroughTheModel) {
+  const std::pair<const char *, const char *> cases[] = {{"0.4", "1"}, {"0.05", "1"}, {"0.5", "1"}, {"2", "2"}};
+  for (const auto &[step, seconds] : cases) {
+    TAlphaRender m;
+    NewSewageModel(m);
+    TLoadWarnings w;
+    Import(m, QStringList{QStringLiteral("[OPTIONS]"), QStringLiteral("ROUTING_STEP ") + QLatin1String(step)}, w);
+    TMemTable *opt = SemOf(m, "Model", "Option");
+    EXPECT_EQ(Cell(opt, "RoutStep", opt->GetKey(0)), QString::fromLatin1(seconds)) << step;
+    EXPECT_TRUE(ExportSewageText(m, 1).contains(QStringLiteral("ROUTING_STEP 0:00:0") + QLatin1String(seconds) + QLatin1Char(' ')))
+        << step;
+  }
+}
