@@ -59,10 +59,13 @@ QString VGLayer::Perform(const QString &Command, TIntList *AddrTranslation) {
     RemoveMaster(id(), word.endsWith(QLatin1Char('F')));
   } else if (is("SetProjection", 2)) {
     SetProjection(qint32(id()));
-  } else if (is("NewGeom", 3) || is("SetGeom", 3)) {
+  } else if (is("NewGeom", 3) || is("SetGeom", 3) || is("NewGeom", 2) || is("SetGeom", 2)) {
+    // An object without points is written with an empty last field; the
+    // journal replay trims the line, TAB included, so it arrives as two cells.
     const qint64 target = id();
     TGeometry g(0, nullptr, 0);
-    g.ImportFromStr(StringToAnsi(VWTabStr::StrCell(Command, 2)));
+    if (n == 3)
+      g.ImportFromStr(StringToAnsi(VWTabStr::StrCell(Command, 2)));
     if (word == QLatin1String("NewGeom")) {
       NewGeom(g, &target);
     } else {

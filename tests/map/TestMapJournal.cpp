@@ -255,3 +255,28 @@ TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
 }
 
 } // namespace
+
+// An object made without points (a pasted row of a table layer) is journalled
+// with an empty geometry field, the last of its line; the replay must still
+// make it, or every later line about it stops the replay.
+TEST_F(Journal, AnObjectWithoutPointsReplaysWithItsValues) {
+  TAlphaRender m;
+  TMapContext c(m);
+  Open(m, c);
+  ASSERT_TRUE(StartJournal(m, Private, Project));
+  TMemTable *sem = c.JuncLayer->Sem();
+  const int name = sem->ColID(QStringLiteral("Name"));
+  const qint64 id = sem->NextID();
+  TGeometry none(0, nullptr, 0);
+  c.JuncLayer->NewGeom(none, &id);
+  sem->Put(name, id, QStringLiteral("Узел 1"), 0);
+
+  TAlphaRender r;
+  TMapContext rc(r);
+  Open(r, rc);
+  QString reason;
+  EXPECT_TRUE(r.ApplyScript(JournalLines(), Project, &reason)) << reason.toStdString();
+  ASSERT_GE(rc.JuncLayer->Sem()->IndexOf(id), 0);
+  EXPECT_EQ(rc.JuncLayer->Sem()->Get(name, id, -1), QStringLiteral("Узел 1"));
+  EXPECT_EQ(rc.JuncLayer->ExportGeom(id), QString());
+}
