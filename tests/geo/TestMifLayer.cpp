@@ -451,3 +451,41 @@ TEST(MifWriter, RenderExportCombinesTheVisibleLayers) {
   }
   EXPECT_FALSE(QFile::exists(other));
 }
+
+TEST(MifWriter, DeclaredColumnsStayOneWord) {
+  // White space, commas, parentheses and quotes in a column line split its
+  // declaration: GDAL then refuses the whole file. Captions of model columns
+  // hold blanks and commas as a rule.
+  const std::unique_ptr<VGLayer> l = PipeLayer(QStringLiteral("Model\x08" "A=A"), 0.5, {"x"});
+  l->Sem()->AddCol(QStringLiteral("D=Диаметр трубы, мм"));
+  l->Sem()->AddCol(QStringLiteral("Q=Расход (\"л/с\")\tфакт"));
+  l->Sem()->Put(2, l->Sem()->GetKey(0), QStringLiteral("100"), 0);
+  l->Sem()->Put(3, l->Sem()->GetKey(0), QStringLiteral("2.5"), 0);
+  TStringList layers;
+  layers.AddObject(l->Name + QLatin1Char('=') + l->Caption, l.get());
+  const QString all = TestOutDir() + QStringLiteral("/all.mif");
+  ExportRenderMIF(all, layers);
+  TStringList mif;
+  mif.LoadFromFile(all);
+  EXPECT_EQ(ListLines(mif).mid(5, 3), (QStringList{"Name=Name Char(1)", "D=Диаметр_трубы__мм Char(3)", "Q=Расход___л/с___факт Char(3)"}));
+  const std::vector<TOgrFeature> ogr = OgrInfo(all);
+  ASSERT_EQ(ogr.size(), 1u);
+  EXPECT_EQ(ogr[0].Values.at(QString::fromLatin1(QStringLiteral("D=Диаметр_трубы__мм").toUtf8())), QByteArray("100"));
+  VGLayerMIF again;
+  ASSERT_EQ(again.Open(all), QString());
+  EXPECT_EQ(again.Sem()->ColCapt(2), QStringLiteral("Диаметр_трубы__мм"));
+  EXPECT_EQ(again.Sem()->GetType(2), again.Sem()->GetType(1)); // a text column like the others
+  EXPECT_EQ(Column(again, 3), QStringList{"2.5"});
+
+  // The layer writer declares bare names the same way.
+  VGLayer named(QStringLiteral("N"), 1);
+  named.Sem()->AddCol(QStringLiteral("Расход, л/с"));
+  named.Sem()->Put(1, named.NewGeom(TGeometry(TFPoint{0.1, 0.2})), QStringLiteral("7"), 0);
+  TStringList lmif, lmid;
+  ASSERT_EQ(ExportLayerMIF(named, lmif, lmid), QString());
+  EXPECT_EQ(lmif[5], QStringLiteral("Расход__л/с Char(1)"));
+  const QString one = TestOutDir() + QStringLiteral("/one.mif");
+  lmif.SaveToFile(one);
+  lmid.SaveToFile(TestOutDir() + QStringLiteral("/one.mid"));
+  ASSERT_EQ(OgrInfo(one).size(), 1u);
+}

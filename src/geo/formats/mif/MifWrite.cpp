@@ -47,6 +47,16 @@ QString MidField(QString Text) {
   return QLatin1Char('"') + Text + QLatin1Char('"');
 }
 
+// A column as one word of a declaration: white space, commas, parentheses
+// and quotes split the declaration for other readers (they refuse the whole
+// file), so each of them becomes "_".
+QString DeclaredColumn(QString Column) {
+  for (QChar &c : Column)
+    if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"'))
+      c = QLatin1Char('_');
+  return Column;
+}
+
 QString PairText(const TFPoint &P, TNumberText Num) { return Num(P.X) + QLatin1Char(' ') + Num(P.Y); }
 
 // Each part as a line with its point count and a line per point.
@@ -120,7 +130,7 @@ QString ExportLayerMIF(VGLayer &Layer, TStringList &MIF, TStringList &MID) {
   const int cols = sem.ColCnt(false);
   MIF.Add(QStringLiteral("Columns %1").arg(cols));
   for (int c = 1; c <= cols; ++c)
-    MIF.Add(QStringLiteral("%1 Char(%2)").arg(QString(sem.ColName(c)).replace(QLatin1Char(' '), QLatin1Char('_'))).arg(std::max(sem.MaxLength(c), 1)));
+    MIF.Add(QStringLiteral("%1 Char(%2)").arg(DeclaredColumn(sem.ColName(c))).arg(std::max(sem.MaxLength(c), 1)));
   MIF.Add(QStringLiteral("Data"));
   const bool selection = sem.SelCount() > 0;
   const int rows = sem.Count();
@@ -170,7 +180,7 @@ void ExportRenderMIF(const QString &FileName, const TStringList &Layers) {
   mif.Add(QStringLiteral("CoordSys Earth Projection 1, 104"));
   mif.Add(QStringLiteral("Columns %1").arg(columns.size()));
   for (const TCombinedColumn &c : columns)
-    mif.Add(QStringLiteral("%1 Char(%2)").arg(c.Line).arg(c.Width));
+    mif.Add(QStringLiteral("%1 Char(%2)").arg(DeclaredColumn(c.Line)).arg(c.Width));
   mif.Add(QStringLiteral("Data"));
 
   for (VGLayer *l : included) {
