@@ -55,6 +55,33 @@ int ColOrZero(TMemTable *S, const char *Name) {
   return qMax(c, 0);
 }
 
+// The element rows are read by the place of their words, and an empty word
+// leaves no word behind: a gap before a filled word would hand that word to
+// the gap's place, so the engine would read, say, a minor loss as the
+// roughness or a volume curve as the minimum volume. Such a row stops the
+// export, naming the empty column. MayBeEmpty is the column whose gap the
+// engine tells apart (a status word read in the minor loss's place).
+void RefuseGaps(VGLayer *L, TMemTable *T, const QList<QPair<QString, int>> &Pairs, const QString &MayBeEmpty = QString()) {
+  TMemTable *s = L->Sem();
+  std::vector<int> cols;
+  for (const auto &p : Pairs)
+    cols.push_back(Inp::Col(T, p.second));
+  for (int i = 0; i < s->Count() && i < T->Count(); ++i) {
+    const qint64 row = T->GetKey(i);
+    const QString *gap = nullptr;
+    for (size_t k = 0; k < cols.size(); ++k) {
+      const QString &column = Pairs[qsizetype(k)].first;
+      if (T->Get(cols[k], row, -1).isEmpty()) {
+        if (!gap && column != MayBeEmpty)
+          gap = &column;
+      } else if (gap) {
+        throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
+                           .arg(L->Caption, Inp::ShownObject(L, s->GetKey(i)), *gap));
+      }
+    }
+  }
+}
+
 } // namespace
 
 TState::TState(TAlphaRender &Render, TMultyTable &Table, bool Names, bool Emitters, qint32 Start)
@@ -521,6 +548,7 @@ void TState::Run() {
   // Junctions, emitters, reservoirs, tanks.
   TMemTable *t = Section("Junctions");
   CopyLayerRows(junc, t, {{"Elevation", 1}, {"Demand", 2}, {"Pattern", 3}});
+  RefuseGaps(junc, t, {{"Elevation", 1}, {"Demand", 2}, {"Pattern", 3}});
   NodeCoordinates(junc);
   if (UseNames) {
     ResolveNames(t, 0, junc);
@@ -537,6 +565,7 @@ void TState::Run() {
   }
   t = Section("Reservoirs");
   CopyLayerRows(res, t, {{"Elevation", 1}, {"Pattern", 2}});
+  RefuseGaps(res, t, {{"Elevation", 1}, {"Pattern", 2}});
   NodeCoordinates(res);
   // Pressure and speed patterns keep "P" and their id in names mode too,
   // as [Patterns] writes them.
@@ -544,8 +573,10 @@ void TState::Run() {
     ResolveNames(t, 0, res);
   PrefixPatternIds(t, 2);
   t = Section("Tanks");
-  CopyLayerRows(tank, t,
-                {{"Elevation", 1}, {"InitLevel", 2}, {"MinLevel", 3}, {"MaxLevel", 4}, {"Diameter", 5}, {"MinVol", 6}, {"Curve", 7}});
+  const TPairs tankWords = {{"Elevation", 1}, {"InitLevel", 2}, {"MinLevel", 3}, {"MaxLevel", 4},
+                            {"Diameter", 5},  {"MinVol", 6},    {"Curve", 7}};
+  CopyLayerRows(tank, t, tankWords);
+  RefuseGaps(tank, t, tankWords);
   NodeCoordinates(tank);
   if (UseNames) {
     ResolveNames(t, 0, tank);
@@ -556,7 +587,9 @@ void TState::Run() {
   t = Section("Pipes");
   Col(t, 1);
   Col(t, 2);
-  CopyLayerRows(pipe, t, {{"Length", 3}, {"Diameter", 4}, {"Roughness", 5}, {"MinorLoss", 6}, {"Status", 7}});
+  const TPairs pipeWords = {{"Length", 3}, {"Diameter", 4}, {"Roughness", 5}, {"MinorLoss", 6}, {"Status", 7}};
+  CopyLayerRows(pipe, t, pipeWords);
+  RefuseGaps(pipe, t, pipeWords, QStringLiteral("MinorLoss"));
   LinkEnds(pipe, t);
   ResolveNames(t, 7, status);
   if (UseNames)
@@ -580,10 +613,12 @@ void TState::Run() {
   t = Section("Valves");
   Col(t, 1);
   Col(t, 2);
-  CopyLayerRows(valve, t, {{"Diameter", 3}, {"Type", 4}, {"Setting", 5}, {"MinorLoss", 6}, {"Status", 7}});
+  const TPairs valveWords = {{"Diameter", 3}, {"Type", 4}, {"Setting", 5}, {"MinorLoss", 6}, {"Status", 7}};
+  CopyLayerRows(valve, t, valveWords);
   LinkEnds(valve, t);
   ResolveNames(t, 4, vtype);
-  GpvCurves(valve, t, qh);
+  GpvCurves(valve, t, qh); // names a general-purpose valve's missing curve as such
+  RefuseGaps(valve, t, valveWords, QStringLiteral("MinorLoss"));
   ResolveNames(t, 7, status);
   if (UseNames)
     ResolveNames(t, 0, valve);

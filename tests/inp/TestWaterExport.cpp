@@ -347,3 +347,37 @@ TEST_F(WaterExport, NamesModeWritesNamesWhereIdsStood) {
                                   L(m, "Model", "Valve")->Caption + QStringLiteral(": 401_1, 402")}));
   EXPECT_TRUE(SectionOf(text, QStringLiteral("Pipes")).contains(QStringLiteral("401 R1 J1 13.5 200.5 120.5 0.25 ")));
 }
+
+// An element row's words are read by their place: an empty value before a
+// filled one would hand the later value to its place (a minor loss read as
+// the roughness), so such a row stops the export, naming the empty column.
+// An empty minor loss before a status is read right and stays allowed.
+TEST_F(WaterExport, AnEmptyValueBeforeAFilledOneStopsTheExport) {
+  const struct {
+    const char *Layer;
+    qint64 ID;
+    const char *Column;
+    const char *Message;
+  } cases[] = {
+      {"Pipe", 201, "Roughness", "слой Трубы, объект (объект 201), столбец Roughness"},
+      {"Pipe", 200, "Diameter", "слой Трубы, объект (объект 200), столбец Diameter"},
+      {"Valve", 401, "Setting", "слой Клапаны, объект (объект 401), столбец Setting"},
+      {"Junction", 100, "Elevation", "слой Узлы, объект «J1», столбец Elevation"},
+      {"Reservoir", 102, "Elevation", "слой Резервуары, объект «R1», столбец Elevation"},
+      {"Tank", 103, "MinVol", "слой Баки, объект «T1», столбец MinVol"},
+  };
+  for (const auto &c : cases) {
+    TAlphaRender m;
+    BuildModel(m);
+    Set(L(m, "Model", "Reservoir"), 102, {{"Pattern", "5"}}); // a word behind the elevation
+    Set(L(m, "Model", c.Layer), c.ID, {{c.Column, ""}});
+    const QString f = FailureOf([&] { ExportText(m); });
+    EXPECT_EQ(f, QStringLiteral("Не заполнено значение: ") + QString::fromUtf8(c.Message)) << c.Layer << " " << c.Column;
+  }
+  // Empty values at the end of a row leave nothing after them to move.
+  TAlphaRender m;
+  BuildModel(m);
+  Set(L(m, "Model", "Pipe"), 201, {{"MinorLoss", ""}, {"Roughness", ""}});
+  Set(L(m, "Model", "Tank"), 103, {{"Curve", ""}, {"MinVol", ""}});
+  EXPECT_EQ(FailureOf([&] { ExportText(m); }), QString());
+}
