@@ -60,11 +60,13 @@ std::unique_ptr<TStringList> THeatCalc::HeatCheckPrereq() {
   for (const TOptionCheck &c : OptionChecks)
     if (setting(c.Option).isEmpty())
       list->Add(QString::fromUtf8(c.Line));
-  const bool tempPatt = !setting("TempPatt").isEmpty();
 
   each(ResrLayer, [&](qint64 ID) {
     const QString name = Cell(ResrLayer, "Name", ID);
-    if (empty(ResrLayer, "OutputTemp", ID) && !tempPatt)
+    // The station's own temperature pattern or its curve by the outdoor
+    // temperature stands in for a fixed output temperature; the outdoor
+    // pattern of the options does not.
+    if (empty(ResrLayer, "OutputTemp", ID) && empty(ResrLayer, "TempPatt", ID) && empty(ResrLayer, "TempCurv", ID))
       add(ResrLayer, QStringLiteral("Не заполнена выходная температура станции ") + name, ID);
     if (empty(ResrLayer, "MaxPower", ID))
       add(ResrLayer, QStringLiteral("Не заполнена максимальная мощность станции ") + name, ID);

@@ -183,6 +183,21 @@ TEST_F(THeatTables, CraftedModelListsEveryProblem) {
   EXPECT_EQ(Problems(), expected);
 }
 
+TEST_F(THeatTables, StationNeedsAnOutputTemperatureOfItsOwn) {
+  // The outdoor-temperature pattern of the options is filled here: it gives
+  // a station no output temperature of its own.
+  const struct {
+    const char *Out, *Patt, *Curve;
+    bool Listed;
+  } cases[] = {{"", "", "", true}, {"", "700", "", false}, {"", "", "500", false}, {"90", "", "", false}};
+  for (const auto &c : cases) {
+    THeatModel::SetAll(M.Resr, 1, {{"OutputTemp", c.Out}, {"TempPatt", c.Patt}, {"TempCurv", c.Curve}});
+    const QStringList expected =
+        c.Listed ? QStringList{QStringLiteral("Не заполнена выходная температура станции ТЭЦ=1")} : QStringList();
+    EXPECT_EQ(Problems(), expected) << c.Out << "/" << c.Patt << "/" << c.Curve;
+  }
+}
+
 TEST_F(THeatTables, ReturnValuesAreReportedOnlyWhenZero) {
   THeatModel::SetAll(M.Pipe, 10, {{"RLength", "0"}});
   EXPECT_EQ(Problems(), QStringList{QStringLiteral("Ошибка длины обратной трубы=10")});
