@@ -150,7 +150,9 @@ QStringList TCalcPressFast::Process(int DevCount) {
   for (;;) {
     FGraph.Fill(start, true);
     far = Farthest(FGraph, d);
-    if (far < 0 || std::fabs(previous - d) < 1e-6)
+    // An infinite distance (a line to a node that lies nowhere) comes back
+    // equal, but the difference of two infinities is no number.
+    if (far < 0 || d == previous || std::fabs(previous - d) < 1e-6)
       break;
     previous = d;
     start = far;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class TPlace : public ::testing::Test {
@@ -65,6 +67,15 @@ TEST_F(TPlace, MoreDevicesThanNodes) {
   ASSERT_EQ(fast.size(), 4);
   EXPECT_TRUE(fast[1].startsWith(QStringLiteral("2\t1.00\t")));
   EXPECT_TRUE(fast[3].contains(QStringLiteral("\t0.00\t")));
+}
+
+TEST_F(TPlace, FastEndsWhenTheLongestWayIsInfinite) {
+  // A line to a node that lies nowhere is infinitely long.
+  Join(1, 2, std::numeric_limits<double>::infinity());
+  Join(2, 3, 1);
+  EXPECT_EQ(CalcPressDevFast(Graph, 3), (QStringList{QStringLiteral("ID\tValue\t$RefObj"),
+                                                     QStringLiteral("2\t1.00\t") + Ref(2)}));
+  EXPECT_EQ(Selected(), (QList<qint64>{1, 2, 3}));
 }
 
 // Cancels when the progress shows the given choice.
