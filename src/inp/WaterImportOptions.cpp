@@ -105,7 +105,7 @@ void TState::ReadPressureUnit(bool WithOptions) {
   TSection s(Set, "Options");
   if (!WithOptions || !s.Present())
     return;
-  QString unit, flow, gravity;
+  QString unit, flow;
   qint64 unitRow = -1;
   for (int i = 0; i < s.Count(); ++i) {
     const qint64 r = s.Row(i);
@@ -118,9 +118,6 @@ void TState::ReadPressureUnit(bool WithOptions) {
     }
     else if (key == QLatin1String("UNITS") && flow.isEmpty())
       flow = s.Word(r, 1).toUpper();
-    else if (key == QLatin1String("SPECIFIC") &&
-             s.Word(r, 1).compare(QLatin1String("GRAVITY"), Qt::CaseInsensitive) == 0)
-      gravity = s.Word(r, 2);
   }
   if (unitRow < 0)
     return;
@@ -138,23 +135,20 @@ void TState::ReadPressureUnit(bool WithOptions) {
         if (qint64 id = 0; TryStrToInt64(cell("VolUnit"), id) && units->Sem()->IndexOf(id) >= 0)
           if (const int name = units->Sem()->ColID(QStringLiteral("Name")); name > 0)
             flow = units->Sem()->Get(name, id, -1).toUpper();
-    if (gravity.isEmpty())
-      gravity = cell("Specific Gravity");
   }
-  double sg = 1.0;
-  if (!TryStrToFloat(gravity, sg) || !(sg > 0.0))
-    sg = 1.0;
-  // Feet of water per unit, as EPANET reads the units (by their first letters).
+  // Units per foot of head, as the engine reads them (by their first
+  // letters). The engine scales every pressure unit by the specific gravity,
+  // the model's own metres or psi as well, so the gravity cancels out.
   constexpr double psiPerFoot = 0.4333, metresPerFoot = 0.3048, kPaPerPsi = 6.895, barPerPsi = 0.068948;
   double file = 0.0;
   if (unit.startsWith(QLatin1String("PSI")))
-    file = psiPerFoot * sg;
+    file = psiPerFoot;
   else if (unit.startsWith(QLatin1String("KPA")))
-    file = kPaPerPsi * psiPerFoot * sg;
+    file = kPaPerPsi * psiPerFoot;
   else if (unit.startsWith(QLatin1String("METERS")))
     file = metresPerFoot;
   else if (unit.startsWith(QLatin1String("BAR")))
-    file = barPerPsi * psiPerFoot * sg;
+    file = barPerPsi * psiPerFoot;
   else if (unit.startsWith(QLatin1String("FEET")))
     file = 1.0;
   else {
@@ -165,7 +159,7 @@ void TState::ReadPressureUnit(bool WithOptions) {
   }
   const bool us = flow == QLatin1String("CFS") || flow == QLatin1String("GPM") || flow == QLatin1String("MGD") ||
                   flow == QLatin1String("IMGD") || flow == QLatin1String("AFD");
-  FPressure = (us ? psiPerFoot * sg : metresPerFoot) / file;
+  FPressure = (us ? psiPerFoot : metresPerFoot) / file;
 }
 
 QString TState::InModelPressure(const QString &Value) const {

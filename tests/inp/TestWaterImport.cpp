@@ -212,6 +212,38 @@ TEST_F(WaterImport, PressuresComeInTheModelsUnit) {
       EXPECT_NEAR(a[t][i], b[t][i], 1e-6 * (1 + std::fabs(a[t][i]))) << "step " << t << ", value " << i;
 }
 
+// The engine reads every pressure unit through the specific gravity, the
+// model's own metres or psi too, so the gravity drops out of the conversion:
+// with a denser liquid the imported model still runs as the text does.
+TEST_F(WaterImport, PressureUnitsWithASpecificGravityRunAsTheText) {
+  const struct {
+    const char *Units;
+    const char *Pressure;
+  } cases[] = {{"LPS", "PSI"}, {"LPS", "KPA"}, {"LPS", "FEET"}, {"GPM", "METERS"}, {"GPM", "FEET"}, {"GPM", "KPA"}};
+  for (const auto &c : cases) {
+    const QStringList text = {
+        "[Junctions]", "J1 0 10", "J2 0 20", "J3 0 5", "[Reservoirs]", "R1 100",
+        "[Pipes]", "P1 R1 J1 500 300 120", "P3 J2 J3 300 200 120", "P4 R1 J3 2000 100 120",
+        "[Valves]", "V1 J1 J2 200 PRV 30", "V2 J3 J2 100 PSV 20",
+        "[Times]", "Duration 2", "Hydraulic Timestep 1",
+        "[Options]", QStringLiteral("Units %1").arg(QLatin1String(c.Units)),
+        QStringLiteral("Pressure %1").arg(QLatin1String(c.Pressure)), "Specific Gravity 1.3"};
+    TAlphaRender m;
+    NewWaterModel(m);
+    Import(m, text);
+    const auto a = EngineRun(text.join('\n').toLatin1()), b = EngineRun(TMultyTable::LinesToAnsi(ExportWaterText(m)));
+    ASSERT_EQ(a.size(), b.size()) << c.Units << " " << c.Pressure;
+    ASSERT_FALSE(a.empty());
+    // The converted settings differ from the text's in their last digits, and
+    // the engine's trials stop at its accuracy, so two runs agree to a few
+    // millionths (with a gravity of 1 too); the wrong gravity is off by 30 %.
+    for (size_t t = 0; t < a.size(); ++t)
+      for (size_t i = 0; i < a[t].size(); ++i)
+        EXPECT_NEAR(a[t][i], b[t][i], 1e-4 * (1 + std::fabs(a[t][i])))
+            << c.Units << " " << c.Pressure << ", step " << t << ", value " << i;
+  }
+}
+
 TEST_F(WaterImport, RangeRowsAreListedNotReadAsOneElement) {
   // "1 2 0.5" gives every node from 1 to 2 its quality, "4 5 Closed" closes
   // the links from 4 to 5: read as one element's row, node 1 would get the
