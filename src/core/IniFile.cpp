@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Numbers.h"
+#include "core/SaveFile.h"
 #include "core/StringList.h"
 #include "core/TextCodec.h"
 
@@ -184,5 +185,15 @@ void TIniFile::UpdateFile() const {
     lines.Add(QLatin1Char('[') + FSections[i].Name + QLatin1Char(']'));
     addEntries(FSections[i].Entries);
   }
+  // Windows-1251 has no byte for a Latin accent, a Kazakh letter or a Chinese
+  // sign in a path or a name: written 8-bit they would come back as "?". Such
+  // a file goes out as UTF-8 with its mark, which the reader honours; a file
+  // that fits stays 8-bit as ever.
+  for (int i = 0; i < lines.Count(); ++i)
+    if (!FitsAnsi(lines[i])) {
+      const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + lines.Text().toUtf8();
+      SaveFileWhole(FFileName, [&](QIODevice &Stream) { Stream.write(bytes); });
+      return;
+    }
   lines.SaveToFile(FFileName);
 }

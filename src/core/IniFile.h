@@ -3,9 +3,10 @@
 // regard to letter case and stay where they were; new ones are appended.
 // Values are stored as written (no escaping). Reading trims blanks around keys
 // and values and drops one pair of quotes around a value. Comment lines (";")
-// are kept. The file is 8-bit Windows-1251 (a byte-order mark is honoured on
-// reading) with CR LF; changes reach the disk only through UpdateFile, which
-// replaces the file whole.
+// are kept. The file is 8-bit Windows-1251 with CR LF, or UTF-8 with its mark
+// when some text has no Windows-1251 byte (a byte-order mark is honoured on
+// reading); changes reach the disk only through UpdateFile, which replaces the
+// file whole.
 
 #include <QList>
 #include <QString>

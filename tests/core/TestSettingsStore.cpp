@@ -101,6 +101,27 @@ TEST_F(SettingsTest, FileRoundTripReplacesOnlyItsSection) {
   EXPECT_EQ(S.GetFloat(QStringLiteral("edZoom")), 1.5);
 }
 
+// Paths and names are not all Windows-1251: a recent project in a folder
+// with a Latin accent, a Kazakh letter or a Chinese sign must come back as it
+// was saved, and so must the other sections of the file.
+TEST_F(SettingsTest, ValuesOutsideWindows1251ReadBackUnchanged) {
+  const QString path = WriteTestFile(QStringLiteral("wide.ini"), "[Layer1]\r\nName=\xD3\xE7\xE5\xEB\r\n");
+  const QString values[] = {
+      QStringLiteral("/home/müller/Проекты/сеть.rvl"),
+      QStringLiteral("C:\\Қала\\су құбыры.rvl"),
+      QStringLiteral("D:/水网/模型.rvl"),
+  };
+  for (int i = 0; i < 3; ++i)
+    S.SetValue(QStringLiteral("RecentFile") + QString::number(i), values[i]);
+  S.SaveToFile(path, QStringLiteral("Settings"));
+  S.Clear();
+  S.LoadFromFile(path, QStringLiteral("Settings"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(S.Values(QStringLiteral("RecentFile") + QString::number(i)), values[i]);
+  S.LoadFromFile(path, QStringLiteral("Layer1"));
+  EXPECT_EQ(S.Values(QStringLiteral("Name")), QStringLiteral("Узел"));
+}
+
 TEST_F(SettingsTest, MissingFileOrSectionLeavesTheStoreEmpty) {
   S.Add(QStringLiteral("a=1"));
   EXPECT_NO_THROW(S.LoadFromFile(TestOutDir() + QStringLiteral("/no-such-settings.ini"), QStringLiteral("Settings")));
