@@ -397,6 +397,30 @@ TEST_F(TileLayer, AMemoryLimitOfOneStillDrawsEveryTile) {
   EXPECT_EQ(layer->QueueCount(), 0);
 }
 
+// A view reaching west of the antimeridian (columns -0.3 .. 2.2 of zoom 12):
+// column 0 starts 0.3 of a tile right of the canvas's left edge, and the strip
+// beyond the edge of the world stays empty.
+TEST_F(TileLayer, TilesWestOfTheEdgeOfTheWorldKeepTheirPlace) {
+  const QRgb colors[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)};
+  for (int x = 0; x < 3; ++x) {
+    const QString tile = QStringLiteral("/12/%1/1500.png").arg(x);
+    QDir().mkpath(QFileInfo(CacheFile(tile)).path());
+    QFile f(CacheFile(tile));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PngBytes(256, 256, colors[x]));
+  }
+  auto layer = Layer(QStringLiteral("http://127.0.0.1:9/{ZOOM}/{X}/{Y}.png"));
+  const TFExtent west{Lon(-0.3, 12), Lat(1500.8, 12), Lon(2.2, 12), Lat(1500.3, 12)};
+  EXPECT_EQ(layer->Repaint(west, &C.Canvas, nullptr), 1);
+  // 2.5 tiles over 256 pixels: a tile is 102.4 pixels wide and column 0 starts at 31.
+  const struct {
+    int X;
+    QRgb Color;
+  } probes[] = {{10, 0}, {40, colors[0]}, {120, colors[0]}, {145, colors[1]}, {245, colors[2]}};
+  for (const auto &p : probes)
+    EXPECT_EQ(C.Image.pixel(p.X, CanvasSide / 2), p.Color) << p.X;
+}
+
 // Views the layer does not draw: a whole region (a zoom below 10), one in
 // local metres, one outside the scale range, and a hidden layer.
 TEST_F(TileLayer, ViewsItDoesNotDrawRequestNothing) {

@@ -238,7 +238,10 @@ void VGLayerWMTS::DrawTiles(TLgCanvas &Canvas, const TFExtent &V, int &Result) {
   if (spanX <= 0 || spanY <= 0)
     return;
   const double sx = double(TileSize) * W / double(spanX), sy = double(TileSize) * H / double(spanY);
-  const double ox = -RoundHalfEven((x1 - std::floor(x1)) * sx), oy = -RoundHalfEven((y1 - std::floor(y1)) * sy);
+  // The first tile is Trunc(x1), so its offset is the signed fraction: west of
+  // the antimeridian (or north of the last row) x1 is negative and tile 0
+  // starts to the right of the canvas's edge.
+  const double ox = -RoundHalfEven(Frac(x1) * sx), oy = -RoundHalfEven(Frac(y1) * sy);
   const QString format = FParams.Values(QStringLiteral("Format"));
   const qint64 tiles = qint64(1) << zoom;
   const qint64 cx = TruncToInt64(x1), cy = TruncToInt64(y1);
