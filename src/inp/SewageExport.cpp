@@ -78,6 +78,24 @@ template <class V> V &EntryOf(std::vector<std::pair<const TMemTable *, V>> &List
   return List.back().second;
 }
 
+// The element rows are read by the place of their words, and an empty word
+// leaves no word behind: a gap before a filled word hands that word to the
+// gap's place, so the engine would read an offset as the roughness, a status
+// as the pump's curve or the evaporation as the ponded area. Such a row stops
+// the export, naming the empty column; gaps at the row's end move nothing.
+// Words: the columns in the row's order with the texts written for them.
+void RefuseGaps(const TTarget &T, qint64 ID, std::initializer_list<std::pair<const char *, QString>> Words) {
+  const char *gap = nullptr;
+  for (const auto &[column, text] : Words)
+    if (text.isEmpty()) {
+      if (!gap)
+        gap = column;
+    } else if (gap) {
+      throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
+                         .arg(T.Layer->Caption, Inp::ShownObject(T.Layer, ID), QLatin1String(gap)));
+    }
+}
+
 class TExport {
 public:
   TExport(TAlphaRender &Render, TMultyTable &Set, bool UseNames) : R(Render), Set(Set), UseNames(UseNames) {}
@@ -372,10 +390,14 @@ void TExport::Pumps() {
     const QString name = Named(FLinks, t.Layer, id);
     Put(out, row, 0, name);
     LinkEnds(t, id, out, row, name, false);
-    Put(out, row, 3, NameOf(curves, Cell(t, "Curve", i, id)));
-    Put(out, row, 4, SettingName(status, t.Sem->Get(t["Status"], id, -1)));
-    Put(out, row, 5, Cell(t, "Startup", i, id));
-    Put(out, row, 6, Cell(t, "Shutoff", i, id));
+    const QString curve = NameOf(curves, Cell(t, "Curve", i, id)),
+                  state = SettingName(status, t.Sem->Get(t["Status"], id, -1)), startup = Cell(t, "Startup", i, id),
+                  shutoff = Cell(t, "Shutoff", i, id);
+    RefuseGaps(t, id, {{"Curve", curve}, {"Status", state}, {"Startup", startup}, {"Shutoff", shutoff}});
+    Put(out, row, 3, curve);
+    Put(out, row, 4, state);
+    Put(out, row, 5, startup);
+    Put(out, row, 6, shutoff);
   }
 }
 
@@ -391,8 +413,11 @@ void TExport::Conduits() {
     const QString name = Named(FLinks, t.Layer, id);
     Put(out, row, 0, name);
     LinkEnds(t, id, out, row, name, true);
-    Put(out, row, 3, Cell(t, "Length", i, id));
-    Put(out, row, 4, Cell(t, "Roughness", i, id));
+    const QString length = Cell(t, "Length", i, id), roughness = Cell(t, "Roughness", i, id);
+    // the offsets always follow, with their defaults
+    RefuseGaps(t, id, {{"Length", length}, {"Roughness", roughness}, {"InOffset", QStringLiteral("0")}});
+    Put(out, row, 3, length);
+    Put(out, row, 4, roughness);
     int n = 5;
     for (const char *c : {"InOffset", "OutOffset", "InitFlow", "MaxFlow"})
       Put(out, row, n++, Swmm::NumberOr(Cell(t, c, i, id), QStringLiteral("0")));
@@ -419,16 +444,21 @@ void TExport::Storage() {
     const qint64 row = AddRow(out);
     const QString name = Named(FNodes, t.Layer, id);
     Put(out, row, 0, name);
-    Put(out, row, 1, Cell(t, "Elevation", i, id));
-    Put(out, row, 2, Cell(t, "MaxDepth", i, id));
-    Put(out, row, 3, Cell(t, "InitDepth", i, id));
-    if (const QString curve = Cell(t, "Curve", i, id); !curve.isEmpty()) {
-      Put(out, row, 4, QStringLiteral("TABULAR"));
+    const QString elevation = Cell(t, "Elevation", i, id), maxDepth = Cell(t, "MaxDepth", i, id),
+                  initDepth = Cell(t, "InitDepth", i, id), curve = Cell(t, "Curve", i, id);
+    const QString shape = curve.isEmpty() ? QStringLiteral("FUNCTIONAL") : QStringLiteral("TABULAR");
+    RefuseGaps(t, id, {{"Elevation", elevation}, {"MaxDepth", maxDepth}, {"InitDepth", initDepth}, {"Curve", shape}});
+    Put(out, row, 1, elevation);
+    Put(out, row, 2, maxDepth);
+    Put(out, row, 3, initDepth);
+    Put(out, row, 4, shape);
+    if (!curve.isEmpty()) {
+      const QString ponded = Cell(t, "Aponded", i, id), evaporation = Cell(t, "Evapor", i, id);
+      RefuseGaps(t, id, {{"Aponded", ponded}, {"Evapor", evaporation}});
       Put(out, row, 5, NameOf(curves, curve));
-      Put(out, row, 6, Cell(t, "Aponded", i, id));
-      Put(out, row, 7, Cell(t, "Evapor", i, id));
+      Put(out, row, 6, ponded);
+      Put(out, row, 7, evaporation);
     } else {
-      Put(out, row, 4, QStringLiteral("FUNCTIONAL"));
       Put(out, row, 5, Swmm::NumberOr(Cell(t, "Size", i, id), QStringLiteral("1000")));
       int n = 6;
       for (const char *c : {"Exp", "Const", "Aponded", "Evapor"})
@@ -461,8 +491,10 @@ void TExport::Outfalls() {
     if (upper == QLatin1String("TIDAL") || upper == QLatin1String("TIMESERIES") || (fixed && stage <= 0))
       throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2")
                          .arg(MessageText::Shown(type), Inp::ShownObject(t.Layer, id)));
+    const QString elevation = Cell(t, "Elevation", i, id);
+    RefuseGaps(t, id, {{"Elevation", elevation}, {"Type", type}});
     Put(out, row, 0, name);
-    Put(out, row, 1, Cell(t, "Elevation", i, id));
+    Put(out, row, 1, elevation);
     Put(out, row, 2, type);
     int gate = 3;
     if (fixed) {

@@ -257,3 +257,51 @@ TEST_F(SewageText, ShortRoutingStepsStayShortThroughTheModel) {
         << step;
   }
 }
+
+// An element row's words are read by their place: an empty value before a
+// filled one would hand the later value to its place (an offset read as the
+// roughness, a status as the pump's curve, the evaporation as the ponded
+// area), so such a row stops the export, naming the empty column. Empty
+// values at a row's end move nothing and stay allowed.
+TEST_F(SewageText, AnEmptyValueBeforeAFilledOneStopsTheExport) {
+  // S2 keeps its volume in a curve, with the ponded area and the evaporation behind it.
+  SemOf(M, "Table", "TankCurve")->Add(900);
+  Set("Table", "TankCurve", 900, "X", QStringLiteral("0"));
+  Set("Table", "TankCurve", 900, "Y", QStringLiteral("10"));
+  Set("Table", "TankCurve", 900, "Name", QStringLiteral("V1"));
+  const qint64 s2 = IdOf("Tank", "S2");
+  Set("Model", "Tank", s2, "Curve", QStringLiteral("900"));
+  Set("Model", "Tank", s2, "Aponded", QStringLiteral("0"));
+  Set("Model", "Tank", s2, "Evapor", QStringLiteral("0.5"));
+  const struct {
+    const char *Layer, *Name, *Column;
+  } cases[] = {
+      {"Outfall", "O1", "Elevation"}, {"Tank", "S1", "Elevation"}, {"Tank", "S1", "InitDepth"},
+      {"Tank", "S2", "Aponded"},      {"Pipe", "C1", "Length"},    {"Pipe", "C2", "Roughness"},
+      {"Pump", "P1", "Curve"},        {"Pump", "P1", "Status"},    {"Pump", "P1", "Startup"},
+  };
+  for (const auto &c : cases) {
+    const qint64 id = IdOf(c.Layer, c.Name);
+    TMemTable *s = SemOf(M, "Model", c.Layer);
+    const QString kept = Cell(s, c.Column, id);
+    Set("Model", c.Layer, id, c.Column, QString());
+    const QString expected = QStringLiteral("Не заполнено значение: слой %1, объект «%2», столбец %3")
+                                 .arg(M.GetLayer(Full("Model", c.Layer))->Caption, QLatin1String(c.Name),
+                                      QLatin1String(c.Column));
+    for (int flags : {0, 1})
+      EXPECT_EQ(FailureOf([&] { ExportSewageText(M, flags); }), expected) << c.Name << " " << c.Column;
+    Set("Model", c.Layer, id, c.Column, kept);
+  }
+  // Gaps at the row's end: a pump with neither status nor depths, a storage
+  // node without evaporation, or without the ponded area and evaporation.
+  const qint64 p1 = IdOf("Pump", "P1");
+  for (const char *c : {"Status", "Startup", "Shutoff"})
+    Set("Model", "Pump", p1, c, QString());
+  Set("Model", "Tank", s2, "Evapor", QString());
+  QStringList text;
+  EXPECT_EQ(FailureOf([&] { text = ExportSewageText(M, 1); }), QString());
+  EXPECT_EQ(Rows(text, "Pumps").first().trimmed(), QStringLiteral("P1 S1 J1 PC1"));
+  Set("Model", "Tank", s2, "Aponded", QString());
+  EXPECT_EQ(FailureOf([&] { text = ExportSewageText(M, 1); }), QString());
+  EXPECT_EQ(Rows(text, "Storage").last().trimmed(), QStringLiteral("S2 6 3 0 TABULAR V1"));
+}
