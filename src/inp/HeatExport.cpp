@@ -58,6 +58,24 @@ double NumberOrZero(const QString &Text) {
   return ReadsAsNumber(Text, dotted) ? StrToFloat(dotted) : 0;
 }
 
+// The link rows are read by the place of their words, and an empty word
+// leaves no word behind: a gap before a filled word hands that word to the
+// gap's place, so the engine would read a diameter as the length, the
+// default roughness as the diameter, or a valve's minor loss as its setting.
+// Such a row stops the export, naming the empty column; gaps at the row's
+// end move nothing. Words: the columns in the row's order with their texts.
+void RefuseGaps(const VGLayer *L, qint64 ID, std::initializer_list<std::pair<const char *, QString>> Words) {
+  const char *gap = nullptr;
+  for (const auto &[column, text] : Words)
+    if (text.isEmpty()) {
+      if (!gap)
+        gap = column;
+    } else if (gap) {
+      throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
+                         .arg(L->Caption, Inp::ShownObject(L, ID), QLatin1String(gap)));
+    }
+}
+
 class THeatState : public WaterExport::TState {
 public:
   THeatState(TAlphaRender &Render, TMultyTable &Set, const QString &DefRoughness, TLoadWarnings *Warnings)
@@ -368,6 +386,10 @@ void THeatState::Valves(VGLayer *Valves, VGLayer *Types) {
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i), row = t->GetKey(i);
     const TEnds e = EndsOf(Valves, id);
+    // the other line's pipe writes the diameter before its minor loss "0"
+    RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"Type", Val(Valves, "Type", id)},
+                            {"Setting", Val(Valves, "Setting", id)}, {"MinorLoss", Val(Valves, "MinorLoss", id)}});
+    RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
     const bool rev = Val(Valves, "IsOnRev", id) == QLatin1String("1");
     t->Put(c1, row, rev ? Ret(e.To, e.ToID, false) : F(e.FromID), 0);
     t->Put(c2, row, rev ? Ret(e.From, e.FromID, false) : F(e.ToID), 0);
@@ -393,6 +415,9 @@ void THeatState::Exchangers(VGLayer *Exchangers) {
       continue;
     }
     const QString first = QString::number(e.FromID), second = QString::number(e.ToID);
+    // the return row falls back on these two, and a minor loss "0" follows
+    RefuseGaps(Exchangers, id, {{"Length", Val(Exchangers, "Length", id)}, {"Diameter", Val(Exchangers, "Diameter", id)},
+                                {"MinorLoss", QStringLiteral("0")}});
     // The primary side takes heat from the first end's supply to its return;
     // the secondary side feeds the second end, whose return is a source.
     Row("Pipes", 0, {F(id), F(e.FromID), QLatin1Char('R') + first, Val(Exchangers, "Length", id),
@@ -414,6 +439,7 @@ void THeatState::Thermostats(VGLayer *Thermostats) {
       Listed(QStringLiteral("Термостат не между двумя узлами не передан в расчет"), Thermostats, id);
       continue;
     }
+    RefuseGaps(Thermostats, id, {{"Diameter", Val(Thermostats, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
     Row("Pipes", 0, {F(id), F(e.FromID), F(e.ToID), QStringLiteral("1"), Val(Thermostats, "Diameter", id),
                      FDefRoughness, QStringLiteral("0")});
     Row("Pipes", 0, {QLatin1Char('R') + QString::number(id), QLatin1Char('R') + QString::number(e.ToID),

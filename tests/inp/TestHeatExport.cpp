@@ -319,3 +319,36 @@ TEST_F(HeatExport, AStabilisedPressureIsHeldAsThePressureEvenBesideAPatternOfTha
     lib.ENcloseH();
   }
 }
+
+// A link row's words are read by their place: an empty value before a filled
+// one would hand the later value to its place (a valve's minor loss read as
+// its setting, the default roughness as an exchanger's diameter), so such a
+// row stops the export, naming the empty column. An empty minor loss at the
+// end of a valve's row moves nothing and stays allowed.
+TEST_F(HeatExport, AnEmptyValueBeforeAFilledOneStopsTheExport) {
+  const struct {
+    const char *Layer;
+    qint64 ID;
+    const char *Column;
+  } cases[] = {
+      {"HChanger", 30, "Length"}, {"HChanger", 30, "Diameter"}, {"Thermostat", 41, "Diameter"},
+      {"Valve", 15, "Setting"},   {"Valve", 15, "Type"},        {"Valve", 15, "Diameter"},
+  };
+  for (const auto &c : cases) {
+    THeatModel h;
+    h.Build();
+    h.Link(h.Thermostat, 41, h.Junc, 1, h.Junc, 6, {{"Diameter", "50"}});
+    VGLayer *l = h.M.GetLayer(Full("Model", c.Layer));
+    Put(l, c.ID, {{c.Column, ""}});
+    EXPECT_EQ(FailureOf([&] { HeatText(h.M); }),
+              QStringLiteral("Не заполнено значение: слой %1, объект (объект %2), столбец %3")
+                  .arg(l->Caption)
+                  .arg(c.ID)
+                  .arg(QLatin1String(c.Column)))
+        << c.Layer << " " << c.Column;
+  }
+  THeatModel h;
+  h.Build();
+  Put(h.Valve, 15, {{"MinorLoss", ""}});
+  EXPECT_EQ(FailureOf([&] { HeatText(h.M); }), QString());
+}
