@@ -6,6 +6,7 @@
 
 #include "core/MessageText.h"
 #include "inp/ObjectNames.h"
+#include "inp/RowGaps.h"
 #include "inp/WaterExportState.h"
 
 #include "core/Errors.h"
@@ -56,24 +57,6 @@ QString NumberOr(const QString &Text, const QString &Default) {
 double NumberOrZero(const QString &Text) {
   QString dotted;
   return ReadsAsNumber(Text, dotted) ? StrToFloat(dotted) : 0;
-}
-
-// The link rows are read by the place of their words, and an empty word
-// leaves no word behind: a gap before a filled word hands that word to the
-// gap's place, so the engine would read a diameter as the length, the
-// default roughness as the diameter, or a valve's minor loss as its setting.
-// Such a row stops the export, naming the empty column; gaps at the row's
-// end move nothing. Words: the columns in the row's order with their texts.
-void RefuseGaps(const VGLayer *L, qint64 ID, std::initializer_list<std::pair<const char *, QString>> Words) {
-  const char *gap = nullptr;
-  for (const auto &[column, text] : Words)
-    if (text.isEmpty()) {
-      if (!gap)
-        gap = column;
-    } else if (gap) {
-      throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
-                         .arg(L->Caption, Inp::ShownObject(L, ID), QLatin1String(gap)));
-    }
 }
 
 class THeatState : public WaterExport::TState {
@@ -387,9 +370,9 @@ void THeatState::Valves(VGLayer *Valves, VGLayer *Types) {
     const qint64 id = s->GetKey(i), row = t->GetKey(i);
     const TEnds e = EndsOf(Valves, id);
     // the other line's pipe writes the diameter before its minor loss "0"
-    RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"Type", Val(Valves, "Type", id)},
+    Inp::RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"Type", Val(Valves, "Type", id)},
                             {"Setting", Val(Valves, "Setting", id)}, {"MinorLoss", Val(Valves, "MinorLoss", id)}});
-    RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
+    Inp::RefuseGaps(Valves, id, {{"Diameter", Val(Valves, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
     const bool rev = Val(Valves, "IsOnRev", id) == QLatin1String("1");
     t->Put(c1, row, rev ? Ret(e.To, e.ToID, false) : F(e.FromID), 0);
     t->Put(c2, row, rev ? Ret(e.From, e.FromID, false) : F(e.ToID), 0);
@@ -416,7 +399,7 @@ void THeatState::Exchangers(VGLayer *Exchangers) {
     }
     const QString first = QString::number(e.FromID), second = QString::number(e.ToID);
     // the return row falls back on these two, and a minor loss "0" follows
-    RefuseGaps(Exchangers, id, {{"Length", Val(Exchangers, "Length", id)}, {"Diameter", Val(Exchangers, "Diameter", id)},
+    Inp::RefuseGaps(Exchangers, id, {{"Length", Val(Exchangers, "Length", id)}, {"Diameter", Val(Exchangers, "Diameter", id)},
                                 {"MinorLoss", QStringLiteral("0")}});
     // The primary side takes heat from the first end's supply to its return;
     // the secondary side feeds the second end, whose return is a source.
@@ -439,7 +422,7 @@ void THeatState::Thermostats(VGLayer *Thermostats) {
       Listed(QStringLiteral("Термостат не между двумя узлами не передан в расчет"), Thermostats, id);
       continue;
     }
-    RefuseGaps(Thermostats, id, {{"Diameter", Val(Thermostats, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
+    Inp::RefuseGaps(Thermostats, id, {{"Diameter", Val(Thermostats, "Diameter", id)}, {"MinorLoss", QStringLiteral("0")}});
     Row("Pipes", 0, {F(id), F(e.FromID), F(e.ToID), QStringLiteral("1"), Val(Thermostats, "Diameter", id),
                      FDefRoughness, QStringLiteral("0")});
     Row("Pipes", 0, {QLatin1Char('R') + QString::number(id), QLatin1Char('R') + QString::number(e.ToID),

@@ -15,6 +15,7 @@
 #include "inp/ImportState.h"
 #include "inp/LayerName.h"
 #include "inp/ObjectNames.h"
+#include "inp/RowGaps.h"
 #include "inp/SectionTables.h"
 #include "inp/SwmmText.h"
 #include "map/MapModel.h"
@@ -76,24 +77,6 @@ template <class V> V &EntryOf(std::vector<std::pair<const TMemTable *, V>> &List
       std::iter_swap(it, List.end() - 1);
   }
   return List.back().second;
-}
-
-// The element rows are read by the place of their words, and an empty word
-// leaves no word behind: a gap before a filled word hands that word to the
-// gap's place, so the engine would read an offset as the roughness, a status
-// as the pump's curve or the evaporation as the ponded area. Such a row stops
-// the export, naming the empty column; gaps at the row's end move nothing.
-// Words: the columns in the row's order with the texts written for them.
-void RefuseGaps(const TTarget &T, qint64 ID, std::initializer_list<std::pair<const char *, QString>> Words) {
-  const char *gap = nullptr;
-  for (const auto &[column, text] : Words)
-    if (text.isEmpty()) {
-      if (!gap)
-        gap = column;
-    } else if (gap) {
-      throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
-                         .arg(T.Layer->Caption, Inp::ShownObject(T.Layer, ID), QLatin1String(gap)));
-    }
 }
 
 class TExport {
@@ -393,7 +376,7 @@ void TExport::Pumps() {
     const QString curve = NameOf(curves, Cell(t, "Curve", i, id)),
                   state = SettingName(status, t.Sem->Get(t["Status"], id, -1)), startup = Cell(t, "Startup", i, id),
                   shutoff = Cell(t, "Shutoff", i, id);
-    RefuseGaps(t, id, {{"Curve", curve}, {"Status", state}, {"Startup", startup}, {"Shutoff", shutoff}});
+    Inp::RefuseGaps(t.Layer, id, {{"Curve", curve}, {"Status", state}, {"Startup", startup}, {"Shutoff", shutoff}});
     Put(out, row, 3, curve);
     Put(out, row, 4, state);
     Put(out, row, 5, startup);
@@ -415,7 +398,7 @@ void TExport::Conduits() {
     LinkEnds(t, id, out, row, name, true);
     const QString length = Cell(t, "Length", i, id), roughness = Cell(t, "Roughness", i, id);
     // the offsets always follow, with their defaults
-    RefuseGaps(t, id, {{"Length", length}, {"Roughness", roughness}, {"InOffset", QStringLiteral("0")}});
+    Inp::RefuseGaps(t.Layer, id, {{"Length", length}, {"Roughness", roughness}, {"InOffset", QStringLiteral("0")}});
     Put(out, row, 3, length);
     Put(out, row, 4, roughness);
     int n = 5;
@@ -447,14 +430,14 @@ void TExport::Storage() {
     const QString elevation = Cell(t, "Elevation", i, id), maxDepth = Cell(t, "MaxDepth", i, id),
                   initDepth = Cell(t, "InitDepth", i, id), curve = Cell(t, "Curve", i, id);
     const QString shape = curve.isEmpty() ? QStringLiteral("FUNCTIONAL") : QStringLiteral("TABULAR");
-    RefuseGaps(t, id, {{"Elevation", elevation}, {"MaxDepth", maxDepth}, {"InitDepth", initDepth}, {"Curve", shape}});
+    Inp::RefuseGaps(t.Layer, id, {{"Elevation", elevation}, {"MaxDepth", maxDepth}, {"InitDepth", initDepth}, {"Curve", shape}});
     Put(out, row, 1, elevation);
     Put(out, row, 2, maxDepth);
     Put(out, row, 3, initDepth);
     Put(out, row, 4, shape);
     if (!curve.isEmpty()) {
       const QString ponded = Cell(t, "Aponded", i, id), evaporation = Cell(t, "Evapor", i, id);
-      RefuseGaps(t, id, {{"Aponded", ponded}, {"Evapor", evaporation}});
+      Inp::RefuseGaps(t.Layer, id, {{"Aponded", ponded}, {"Evapor", evaporation}});
       Put(out, row, 5, NameOf(curves, curve));
       Put(out, row, 6, ponded);
       Put(out, row, 7, evaporation);
@@ -492,7 +475,7 @@ void TExport::Outfalls() {
       throw ERvError(QStringLiteral("Тип выпуска «%1» не может быть записан: выпуск %2")
                          .arg(MessageText::Shown(type), Inp::ShownObject(t.Layer, id)));
     const QString elevation = Cell(t, "Elevation", i, id);
-    RefuseGaps(t, id, {{"Elevation", elevation}, {"Type", type}});
+    Inp::RefuseGaps(t.Layer, id, {{"Elevation", elevation}, {"Type", type}});
     Put(out, row, 0, name);
     Put(out, row, 1, elevation);
     Put(out, row, 2, type);

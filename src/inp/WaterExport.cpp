@@ -11,6 +11,7 @@
 #include "geo/VectorLayer.h"
 #include "inp/LayerName.h"
 #include "inp/ObjectNames.h"
+#include "inp/RowGaps.h"
 #include "inp/SectionTables.h"
 #include "map/MapModel.h"
 
@@ -55,30 +56,25 @@ int ColOrZero(TMemTable *S, const char *Name) {
   return qMax(c, 0);
 }
 
-// The element rows are read by the place of their words, and an empty word
-// leaves no word behind: a gap before a filled word would hand that word to
-// the gap's place, so the engine would read, say, a minor loss as the
-// roughness or a volume curve as the minimum volume. Such a row stops the
-// export, naming the empty column. MayBeEmpty is the column whose gap the
-// engine tells apart (a status word read in the minor loss's place).
+// Each row of T copied from L, its cells in Pairs, through Inp::RefuseGaps.
+// MayBeEmpty is the column whose gap the engine tells apart (a status word
+// read in the minor loss's place).
 void RefuseGaps(VGLayer *L, TMemTable *T, const QList<QPair<QString, int>> &Pairs, const QString &MayBeEmpty = QString()) {
   TMemTable *s = L->Sem();
   std::vector<int> cols;
   for (const auto &p : Pairs)
     cols.push_back(Inp::Col(T, p.second));
+  std::vector<std::pair<QString, QString>> words;
   for (int i = 0; i < s->Count() && i < T->Count(); ++i) {
     const qint64 row = T->GetKey(i);
-    const QString *gap = nullptr;
+    words.clear();
     for (size_t k = 0; k < cols.size(); ++k) {
       const QString &column = Pairs[qsizetype(k)].first;
-      if (T->Get(cols[k], row, -1).isEmpty()) {
-        if (!gap && column != MayBeEmpty)
-          gap = &column;
-      } else if (gap) {
-        throw ERvError(QStringLiteral("Не заполнено значение: слой %1, объект %2, столбец %3")
-                           .arg(L->Caption, Inp::ShownObject(L, s->GetKey(i)), *gap));
-      }
+      QString text = T->Get(cols[k], row, -1);
+      if (!text.isEmpty() || column != MayBeEmpty)
+        words.emplace_back(column, std::move(text));
     }
+    Inp::RefuseGaps(L, s->GetKey(i), words);
   }
 }
 
