@@ -23,7 +23,11 @@ void CheckForType(TMemTable &T, int Col, const QString &Value) {
   if (Value.isEmpty() || !T.IsNum(Col))
     return;
   const double v = SemNumber(Value);
-  if (IsWholeType(T.GetType(Col).toUpper()) && v != RoundHalfEven(v))
+  const QString type = T.GetType(Col).toUpper();
+  // An integer column takes back only a whole number written as such: 12.0,
+  // 1e3 or a number beyond 32 bits would leave the column a text column.
+  qint32 whole = 0;
+  if ((type == QLatin1String("N") && !TryStrToInt(Value, whole)) || (IsWholeType(type) && v != RoundHalfEven(v)))
     throw ERvError(QStringLiteral("'%1' не является целым числом").arg(Value));
 }
 

@@ -71,6 +71,26 @@ TEST_F(TSemValues, ReplaceSelectedChecksTheAnswerAgainstTheColumnType) {
   EXPECT_EQ(T().GetType(2), QStringLiteral("N"));
 }
 
+TEST_F(TSemValues, ReplaceSelectedRefusesAWholeNumberTheIntegerColumnCannotReadBack) {
+  // Each is a whole number, but not in the form an integer column reads:
+  // written, it would have turned the column into a text column.
+  for (const QString &answer : {QStringLiteral("12.0"), QStringLiteral("1e3"), QStringLiteral("3000000000")}) {
+    Layer = std::make_unique<VGLayer>(QStringLiteral("Trees=Деревья"), 1);
+    Layer->SetCanUndo(true);
+    T().SetCanUndo(true);
+    Closed.clear();
+    Make({QStringLiteral("N\rType=N")}, {QStringLiteral("1"), QStringLiteral("2")});
+    Select({0});
+    Answers = {answer};
+    SemValues::ReplaceSelected(V);
+    EXPECT_EQ(Closed, QStringLiteral("Ошибка при работе с семантикой.\r\n('%1' не является целым числом)\r\n"
+                                     "Окно будет закрыто")
+                          .arg(answer));
+    EXPECT_EQ(T().GetType(1), QStringLiteral("N")) << answer.toStdString();
+    EXPECT_EQ(Column(1), (QStringList{QStringLiteral("1"), QStringLiteral("2")})) << answer.toStdString();
+  }
+}
+
 TEST_F(TSemValues, ReplaceSubstringRestartsAndEnds) {
   Make({QStringLiteral("T"), QStringLiteral("F\rType=F")}, {QStringLiteral("aab\t1"), QStringLiteral("a\t2")});
   QStringList pairs = {QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("aa")};
