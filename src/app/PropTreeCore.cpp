@@ -262,6 +262,8 @@ QString TPropTreeCore::RowText(int d, int Col) const {
   }
   if (!OnGetText)
     return QStringLiteral("???");
+  // The main window answers for the layer's current object.
+  const TCurrentScope current(FUserObj, FID);
   const QString f = FieldOf(d, Col);
   const int c = f.isEmpty() ? 0 : sem->ColID(f);
   if (c == 0)
@@ -337,7 +339,11 @@ TEditorChoice TPropTreeCore::ChooseEditor(const TSubTree *Node, int Pos, int Col
     return e;
   IDLookup.Clear();
   const QString group = StructText(StructGroup, i);
-  const QString display = OnGetText ? OnGetText(f, FUserObj) : QString();
+  QString display;
+  if (OnGetText) {
+    const TCurrentScope current(FUserObj, FID);
+    display = OnGetText(f, FUserObj);
+  }
   const QString pkTable = sem->PKTableName(c);
   QString v = sem->Get(c, FID, -1);
   if (pkTable.isEmpty() && (type == QLatin1String("TIME") || v.contains(QLatin1Char('\r'))))
@@ -439,8 +445,7 @@ bool TPropTreeCore::WriteEdit(int i, int Col, bool ReadOnly, const QString &Text
   QString value = Text;
   if (MemStruct && value.isEmpty() && StructText(StructReq, i) == QLatin1String("1"))
     value = Start;
-  const TCurrentScope current(FUserObj, FID);
-  OnSetText(FieldOf(i, Col), value, FUserObj);
+  SetShownText(FieldOf(i, Col), value);
   return true;
 }
 
@@ -453,9 +458,15 @@ bool TPropTreeCore::WriteList(int i, int Col, int Index, int StartIndex) {
   QString value = idText(Index);
   if (MemStruct && value.isEmpty() && StructText(StructReq, i) == QLatin1String("1"))
     value = idText(StartIndex);
-  const TCurrentScope current(FUserObj, FID);
-  OnSetText(FieldOf(i, Col), value, FUserObj);
+  SetShownText(FieldOf(i, Col), value);
   return true;
+}
+
+// The main window writes the layer's current object, which a right-click on
+// the map or an edit in a table may have moved off the object shown here.
+void TPropTreeCore::SetShownText(const QString &FieldName, const QString &Value) {
+  const TCurrentScope current(FUserObj, FID);
+  OnSetText(FieldName, Value, FUserObj);
 }
 
 // ---------------- buttons ----------------
@@ -469,7 +480,7 @@ bool TPropTreeCore::PickObject(int Row, int Col, QString &Text) {
   qint64 id = 0;
   if (!GetMapObj(layer, id) || !layer)
     return false;
-  OnSetText(FieldOf(Row, 1), TAlphaRender::EncodeObj(layer, id), FUserObj);
+  SetShownText(FieldOf(Row, 1), TAlphaRender::EncodeObj(layer, id));
   Text = RowText(Row, Col);
   return true;
 }
@@ -490,7 +501,8 @@ bool TPropTreeCore::PickLookup(int Row, QString &Text) {
     Prompt().Message(TPromptKind::Error, QStringLiteral("Ожидался объект из другого слоя"));
     return false;
   }
-  OnSetText(f, QString::number(id), FUserObj);
+  SetShownText(f, QString::number(id));
+  const TCurrentScope current(FUserObj, FID);
   Text = OnGetText(f, FUserObj);
   return true;
 }
@@ -508,6 +520,7 @@ bool TPropTreeCore::RunMethod(int Row) {
     Prompt().Message(TPromptKind::Error, QStringLiteral("Метод не найден: ") + m);
     return false;
   }
+  const TCurrentScope current(FUserObj, FID);
   fn(FUserObj);
   return true;
 }
@@ -564,7 +577,7 @@ bool TPropTreeCore::EditGroup(int Row, int Col, const TEditColumns &Dialog, bool
   for (const TGroupColumn &c : cols) {
     if (!OnSetText)
       continue;
-    OnSetText(c.FieldName, c.Data.join(QStringLiteral("\r\n")), FUserObj);
+    SetShownText(c.FieldName, c.Data.join(QStringLiteral("\r\n")));
     Multi = Multi || c.Data.size() > 1;
   }
   return true;

@@ -175,6 +175,9 @@ public:
   bool UseSeconds() const;
 
 protected:
+  // OnSetText for the shown object, whatever the layer's current one is.
+  void SetShownText(const QString &FieldName, const QString &Value);
+
   VGLayer *FUserObj = nullptr;
   qint64 FID = -1;
 };

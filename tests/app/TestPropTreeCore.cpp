@@ -357,6 +357,61 @@ TEST_F(PropTreeCore, MapPicksForKeysAndReferences) {
   EXPECT_EQ(Get(a, QStringLiteral("Ref")), TAlphaRender::EncodeObj(other, well));
 }
 
+// A right-click on the map or a table edit moves the layer's current object
+// without showing it; the buttons of the tree still write the object shown,
+// whose values the group dialog was filled with.
+TEST_F(PropTreeCore, ButtonsWriteTheShownObjectWhenAnotherIsCurrent) {
+  Main.Install(Core);
+  Row(10, {"Field=Well"});
+  Row(20, {"Field=Ref"});
+  Row(30, {"Field=X", "Group=1"});
+  Row(40, {"Field=Y", "Group=1"});
+  Row(50, {"Field=File", "EditMethod=TestEditor"});
+  Set(a, QStringLiteral("X"), QStringLiteral("0\r\n1"));
+  Set(a, QStringLiteral("Y"), QStringLiteral("5\r\n6"));
+  Set(b, QStringLiteral("Y"), QStringLiteral("7"));
+  Set(a, QStringLiteral("Ref"), QString());
+  Show(edit->Sem());
+  Main.PickOk = true;
+  Main.PickLayer = wells;
+  Main.PickID = well;
+  const auto addPoint = [](std::vector<TGroupColumn> &Cols, bool) {
+    Cols[0].Data.append(QStringLiteral("2"));
+    return true;
+  };
+  EditorMethods().Register(QStringLiteral("TestEditor"), [](VGLayer *L) {
+    L->Sem()->Put(L->Sem()->ColID(QStringLiteral("File")), L->CurrentID, QStringLiteral("метод"), 0);
+    return true;
+  });
+  const struct {
+    const char *Name;
+    std::function<bool()> Press;
+    const char *Field;
+    QString Shown;
+  } cases[] = {
+      {"key picked on the map", [&] { QString t; return Core.PickLookup(0, t); }, "Well", QString::number(well)},
+      {"object picked on the map", [&] { QString t; return Core.PickObject(1, 1, t); }, "Ref",
+       TAlphaRender::EncodeObj(wells, well)},
+      {"group dialog", [&] { bool multi = false; return Core.EditGroup(2, 1, addPoint, multi); }, "X",
+       QStringLiteral("0\r\n1\r\n2")},
+      {"edit method", [&] { return Core.RunMethod(4); }, "File", QStringLiteral("метод")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    nodes->CurrentID = b;
+    ASSERT_TRUE(c.Press());
+    EXPECT_EQ(Get(a, QLatin1String(c.Field)), c.Shown);
+    EXPECT_EQ(Get(b, QLatin1String(c.Field)), QString());
+    EXPECT_EQ(nodes->CurrentID, b);
+    // and the lines show that object's values
+    EXPECT_EQ(Text(2, 1), FirstLineShown(Get(a, QStringLiteral("X"))));
+  }
+  EditorMethods().Unregister(QStringLiteral("TestEditor"));
+  // The untouched column of the group keeps each object's own value.
+  EXPECT_EQ(Get(a, QStringLiteral("Y")), QStringLiteral("5\r\n6"));
+  EXPECT_EQ(Get(b, QStringLiteral("Y")), QStringLiteral("7"));
+}
+
 TEST_F(PropTreeCore, GroupDialogEditsTheGroupAsOneTable) {
   Main.Install(Core);
   // The curve structure: Name alone, X and Y together in group "1".
