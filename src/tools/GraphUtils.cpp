@@ -28,6 +28,10 @@ void AppendLinks(VGLayer *Node, qint64 NodeID, std::vector<std::pair<qint64, VGL
 
 namespace {
 
+// The weight of a line of no length: far below any length shown (lengths are
+// shown to the centimetre), far above the rounding of a network's distances.
+constexpr double kLeastLineWeight = 1e-6;
+
 QString ModelLayerName(const char *Name) { return QStringLiteral("Model") + QChar(0x08) + QLatin1String(Name); }
 
 // The nodes a link's ends are tied to; false for a row without a geometry,
@@ -78,8 +82,14 @@ void AddLayerLinks(TOXU_Graph &G, VGLayer &L, bool IsPipe, const TLinkStates &St
     }
     double w = 1.0;
     if (Flags & LineWeights)
-      if (const auto g = L.GetGeom(id, true))
+      if (const auto g = L.GetGeom(id, true)) {
         w = g->Perim();
+        // A line of no length (two nodes on one spot, a well and its pump's
+        // outlet) still lies between them: at a weight of 0 both ends are
+        // equally far, and a walk back along the shortest way ends there.
+        if (w == 0)
+          w = kLeastLineWeight;
+      }
     G.AddRel(e.FL, e.FID, e.LL, e.LID, w, layer, id);
     const bool back = (IsPipe && ((Flags & PipesBothWays) || !oneWay)) || (Flags & (IgnoreStates | LinksBothWays));
     if (back)

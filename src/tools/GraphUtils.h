@@ -52,7 +52,7 @@ void AppendLinks(VGLayer *Node, qint64 NodeID, std::vector<std::pair<qint64, VGL
 
 // The flag bits of BuildNetworkGraph.
 namespace GraphFlags {
-constexpr quint8 LineWeights = 1;  // weight = the link's line length (map units), else 1
+constexpr quint8 LineWeights = 1;  // weight = the link's line length (map units; a millionth for none), else 1
 constexpr quint8 PipesBothWays = 2; // every pipe both ways, whatever its Status
 constexpr quint8 PipesOnly = 4;     // valves and pumps left out
 constexpr quint8 IgnoreStates = 8;  // no link skipped for its state, every link both ways

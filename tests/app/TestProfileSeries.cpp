@@ -123,6 +123,39 @@ TEST_F(ProfilePath, TheShortestWayRunsFromTheSecondPointBackToTheFirst) {
   EXPECT_EQ(Links.GetKey(1), P1);
 }
 
+// Two nodes on one spot (a well and its pump's outlet) joined by a line of
+// no length: the way back goes on over it, wherever it lies on the way.
+TEST_F(ProfilePath, ALineOfNoLengthOnTheWayIsPassed) {
+  const qint64 J4 = MapTest::AddPoint(Junc, 40, 0); // on J2
+  const qint64 O2 = MapTest::AddPoint(Out, 40, -30);
+  const qint64 P4 = Link(Junc, J2, Junc, J4, "0");
+  const qint64 P5 = Link(Junc, J4, Out, O2, "30");
+  const struct {
+    VGLayer *FirstLayer;
+    qint64 First;
+    VGLayer *SecondLayer;
+    qint64 Second;
+    std::vector<qint64> Nodes, Links;
+  } cases[] = {
+      {Junc, J1, Out, O2, {O2, J4, J2, J1}, {P5, P4, P1}}, // in the middle
+      {Junc, J4, Out, O1, {O1, J2, J4}, {P2, P4}},         // at the first point
+  };
+  for (const auto &c : cases) {
+    for (const auto &[l, id] : {std::pair{Junc, J1}, {Junc, J4}, {Out, O1}, {Out, O2}})
+      l->RemMask(id, TTag::kMaskSelected);
+    c.FirstLayer->AddMask(c.First, TTag::kMaskSelected);
+    c.SecondLayer->AddMask(c.Second, TTag::kMaskSelected);
+    ASSERT_EQ(ChooseProfilePath(M, Nodes, Links), "");
+    std::vector<qint64> nodes, links;
+    for (int i = 0; i < Nodes.Count(); ++i)
+      nodes.push_back(Nodes.GetKey(i));
+    for (int i = 0; i < Links.Count(); ++i)
+      links.push_back(Links.GetKey(i));
+    EXPECT_EQ(nodes, c.Nodes);
+    EXPECT_EQ(links, c.Links);
+  }
+}
+
 // The profile tab keeps its path while the model is edited: a node or pipe
 // deleted since reads as one without values at the next repaint.
 TEST_F(ProfilePath, AnObjectDeletedSinceReadsWithoutValues) {
