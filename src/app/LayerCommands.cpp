@@ -254,8 +254,14 @@ void TLayerCommands::ChooseLayerProjection() {
     return;
   if (Prompt().Ask(QStringLiteral("Выполнить преобразование геометрии слоя?"), TButtons::YesNo) != TAnswer::Yes)
     return;
-  if (!ReprojectLayer(*l, old, code, TFPoint{0, 0}))
+  // The conversion sets the new code inside its own undo step; it must find
+  // the old one there, or undoing the step would bring the coordinates back
+  // under the new code.
+  l->Projection = old;
+  if (!ReprojectLayer(*l, old, code, TFPoint{0, 0})) {
+    l->Projection = code;
     Prompt().Message(TPromptKind::Error, QStringLiteral("Ошибка преобразования слоя ") + l->Caption);
+  }
 }
 
 void TLayerCommands::ExportMIF() {

@@ -208,6 +208,28 @@ TEST_F(LayerCommandsTest, GroupingRenamingAndProjection) {
   EXPECT_EQ(P.Questions.last(), QStringLiteral("Выполнить преобразование геометрии слоя?"));
 }
 
+TEST_F(LayerCommandsTest, UndoingAConvertedProjectionGivesBackTheCodeWithTheCoordinates) {
+  VGLayer *streets = AddLayer(M, Full("Background", "Streets"), QStringLiteral("Улицы"));
+  streets->SetCanUndo(true);
+  streets->Sem()->SetCanUndo(true);
+  streets->Projection = 256; // degrees
+  const qint64 id = AddPoint(streets, 37.62, 55.75);
+  Pick(streets);
+  C.ChooseProjection = [](int) { return 2 * 256 + 255; }; // Gauss-Kruger, zone from the coordinates
+  P.Reply = TAnswer::Yes;
+  C.ChooseLayerProjection();
+  ASSERT_EQ(streets->Projection, 2 * 256 + 255);
+  ASSERT_GT(streets->FirstPoint(id).X, 7e6);
+  // One undo step: degrees again, and the layer says so, so that a later
+  // conversion starts from what the coordinates really are.
+  History->Undo();
+  EXPECT_EQ(streets->FirstPoint(id), (TFPoint{37.62, 55.75}));
+  EXPECT_EQ(streets->Projection, 256);
+  History->Redo();
+  EXPECT_GT(streets->FirstPoint(id).X, 7e6);
+  EXPECT_EQ(streets->Projection, 2 * 256 + 255);
+}
+
 TEST_F(LayerCommandsTest, FillAllThemesAppendsOrReplacesTheLayersLine) {
   VGLayer *pipes = AddLayer(M, Full("Model", "Pipe"), QStringLiteral("Трубы"));
   VGLayer *themes = AddLayer(M, Full("Settings", "LayerSettings"), QStringLiteral("Темы"),
