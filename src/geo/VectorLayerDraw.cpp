@@ -181,7 +181,8 @@ int VGLayer::DrawPass(const TFExtent &LViewPort, qint64 Start) {
   TPass pass;
   const float arrow = float(StrToFloatDefault(ArrowSize, 0));
   pass.A0 = arrow < 0 ? -arrow : arrow * scale / ProjMult;
-  pass.A0 = pass.A0 < 2 ? 0 : std::min(pass.A0, 15.0);
+  // A size that reads as NaN ("NAN" in a settings text) draws no arrows.
+  pass.A0 = pass.A0 >= 2 ? std::min(pass.A0, 15.0) : 0;
   auto numericCol = [this](const QString &Field) {
     if (Field.isEmpty())
       return 0;

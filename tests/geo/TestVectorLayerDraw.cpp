@@ -487,3 +487,19 @@ TEST_F(DrawTest, LayersInDegreesMeasureSizesInMetres) {
   const QPoint c = Canvas.MapToPixel(37.62, 55.75, 37.62, 55.75);
   EXPECT_EQ(Ink(QRect(c.x(), c.y() - 10, 1, 21)), 2);
 }
+
+// An arrow size of NaN (a damaged settings text) draws no arrows rather
+// than heads whose corners lie nowhere.
+TEST_F(DrawTest, AnArrowSizeOfNaNDrawsNoArrows) {
+  VGLayer l(QStringLiteral("P"), 3);
+  l.Visible = true;
+  const int flow = l.Sem()->AddCol(QStringLiteral("Flow\r\nType=F"));
+  l.ArrowField = QStringLiteral("Flow");
+  l.ArrowSize = QStringLiteral("NAN");
+  const qint64 id = l.NewGeom(*LineShape({{{60, 100}, {140, 100}}}));
+  l.Sem()->Put(flow, id, QStringLiteral("1"), 0);
+  EXPECT_EQ(Draw(l), 1);
+  const QPoint m = Canvas.MapToPixel(100, 100, 100, 100);
+  EXPECT_EQ(Ink(QRect(0, 0, 200, 200)), Ink(QRect(0, m.y(), 200, 1)));
+  EXPECT_GT(Ink(QRect(0, m.y(), 200, 1)), 0);
+}
