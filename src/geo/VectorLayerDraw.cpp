@@ -64,6 +64,110 @@ bool MostlyInView(const TFExtent &All, const TFExtent &View) {
 
 QPoint Middle(const QPoint &A, const QPoint &B) { return {N((A.x() + B.x()) / 2.0), N((A.y() + B.y()) / 2.0)}; }
 
+// Pixels of a pass before rounding (and before rows are flipped). A pixel
+// that does not fit an int rounds to the int's smallest value, on the wrong
+// side of the view, so lines and rings are cut where they leave a wide
+// margin around the canvas before they are rounded; the cut ends lie so far
+// off the canvas that thick pens and joins look the same.
+class TRawPixels {
+public:
+  TRawPixels(const TLgCanvas &C, const TFPoint &View) : C(C), View(View) {}
+  QPointF At(const TFPoint &P) const {
+    double dx = (P.X - View.X) * C.Scale * C.MultX;
+    double dy = (P.Y - View.Y) * C.Scale * C.MultY;
+    if (C.Angle != 0) {
+      const double rx = dx * C.CosA - dy * C.SinA;
+      dy = dx * C.SinA + dy * C.CosA;
+      dx = rx;
+    }
+    return {dx + C.Width() / 2.0, dy + C.Height() / 2.0};
+  }
+  bool Inside(const QPointF &P) const {
+    return P.x() >= -kReach && P.x() <= C.Width() + kReach && P.y() >= -kReach && P.y() <= C.Height() + kReach;
+  }
+  // As the canvas's MapToPixel rounds, for a pixel within the margin.
+  QPoint Round(const QPointF &P) const {
+    const int row = Near(P.y());
+    return {Near(P.x()), C.InvertY ? C.Height() - 1 - row : row};
+  }
+  // Cuts A-B to the margin; false when nothing of it is left.
+  bool Cut(QPointF &A, QPointF &B) const {
+    if (Inside(A) && Inside(B))
+      return true;
+    const double dx = B.x() - A.x(), dy = B.y() - A.y();
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double P, double Q) {
+      if (P == 0)
+        return Q >= 0;
+      const double t = Q / P;
+      if (P < 0) {
+        if (t > t1)
+          return false;
+        t0 = std::max(t0, t);
+      } else {
+        if (t < t0)
+          return false;
+        t1 = std::min(t1, t);
+      }
+      return true;
+    };
+    const double x0 = -kReach, x1 = C.Width() + kReach, y0 = -kReach, y1 = C.Height() + kReach;
+    if (!(std::isfinite(dx) && std::isfinite(dy)) || !edge(-dx, A.x() - x0) || !edge(dx, x1 - A.x()) ||
+        !edge(-dy, A.y() - y0) || !edge(dy, y1 - A.y()))
+      return false;
+    const QPointF a = A;
+    if (t1 < 1)
+      B = QPointF(a.x() + t1 * dx, a.y() + t1 * dy);
+    if (t0 > 0)
+      A = QPointF(a.x() + t0 * dx, a.y() + t0 * dy);
+    return true;
+  }
+  // The part of a ring within the margin, as a filled polygon shows it.
+  std::vector<QPointF> CutRing(std::vector<QPointF> Ring) const {
+    const double x0 = -kReach, x1 = C.Width() + kReach, y0 = -kReach, y1 = C.Height() + kReach;
+    auto clip = [&Ring](auto In, auto Cross) {
+      std::vector<QPointF> out;
+      for (size_t i = 0; i < Ring.size(); ++i) {
+        const QPointF &a = Ring[i == 0 ? Ring.size() - 1 : i - 1], &b = Ring[i];
+        if (In(b)) {
+          if (!In(a))
+            out.push_back(Cross(a, b));
+          out.push_back(b);
+        } else if (In(a)) {
+          out.push_back(Cross(a, b));
+        }
+      }
+      Ring = std::move(out);
+    };
+    auto atX = [](double X) {
+      return [X](const QPointF &A, const QPointF &B) {
+        return QPointF(X, A.y() + (B.y() - A.y()) * (X - A.x()) / (B.x() - A.x()));
+      };
+    };
+    auto atY = [](double Y) {
+      return [Y](const QPointF &A, const QPointF &B) {
+        return QPointF(A.x() + (B.x() - A.x()) * (Y - A.y()) / (B.y() - A.y()), Y);
+      };
+    };
+    clip([x0](const QPointF &P) { return P.x() >= x0; }, atX(x0));
+    clip([x1](const QPointF &P) { return P.x() <= x1; }, atX(x1));
+    clip([y0](const QPointF &P) { return P.y() >= y0; }, atY(y0));
+    clip([y1](const QPointF &P) { return P.y() <= y1; }, atY(y1));
+    return Ring;
+  }
+
+private:
+  static constexpr double kReach = 1e6;
+  // Nearest, halves to even, for a value well inside the int's range: adding
+  // and taking away 1.5 * 2^52 rounds in the mode the program keeps.
+  static int Near(double V) {
+    constexpr double Shift = 6755399441055744.0;
+    return V > -1e9 && V < 1e9 ? int((V + Shift) - Shift) : N(V);
+  }
+  const TLgCanvas &C;
+  TFPoint View;
+};
+
 } // namespace
 
 inline QPoint VGLayer::ToPixel(const TFPoint &P) const {
@@ -452,10 +556,14 @@ void VGLayer::DrawGeom(const TGeometry &G) {
     // Animated lines and vertex crosses go segment by segment; plain lines
     // go part by part, so that thick ones get their joins.
     const bool stepwise = FlowFld || VertSize > 0;
+    const TRawPixels raw(*Canvas, ViewPoint);
     if (!stepwise && n == 2 && G.PartCnt() == 1 && G.GetPart(0) == 0 && DrawCharCode == 0) {
       // The most common shape of a network: a pipe without bends.
-      const QPoint ends[2] = {ToPixel(G.GetPoint(0)), ToPixel(G.GetPoint(1))};
-      Canvas->Polyline(ends, 2);
+      QPointF a = raw.At(G.GetPoint(0)), b = raw.At(G.GetPoint(1));
+      if (raw.Cut(a, b)) {
+        const QPoint ends[2] = {raw.Round(a), raw.Round(b)};
+        Canvas->Polyline(ends, 2);
+      }
       break;
     }
     std::vector<QPoint> &part = FPartPixels;
@@ -466,23 +574,48 @@ void VGLayer::DrawGeom(const TGeometry &G) {
       part.clear();
     };
     int nextPart = 0;
+    QPointF previous;
+    bool previousIn = false;
     for (int i = 0; i < n; ++i) {
-      const QPoint p = ToPixel(G.GetPoint(i));
+      const QPointF here = raw.At(G.GetPoint(i));
+      const bool hereIn = raw.Inside(here);
       bool starts = false;
       for (; nextPart < G.PartCnt() && G.GetPart(nextPart) <= i; ++nextPart)
         starts = starts || G.GetPart(nextPart) == i;
+      // The piece of the segment from the previous point that is drawn.
+      QPointF from = previous, to = here;
+      const bool drawn = !starts && (i > 0) && raw.Cut(from, to);
+      previous = here;
+      const bool cameIn = !previousIn; // the piece begins at a cut
+      previousIn = hereIn;
       if (!stepwise) {
-        if (starts)
+        if (starts) {
           flush();
-        part.push_back(p);
+          if (hereIn)
+            part.push_back(raw.Round(here));
+        } else if (!drawn) {
+          flush();
+        } else {
+          if (cameIn) {
+            flush();
+            part.push_back(raw.Round(from));
+          }
+          part.push_back(raw.Round(to));
+          if (!hereIn)
+            flush();
+        }
       } else if (starts) {
-        Canvas->MoveTo(p.x(), p.y());
-      } else {
+        if (hereIn)
+          Canvas->MoveTo(raw.Round(here).x(), raw.Round(here).y());
+      } else if (drawn) {
+        if (cameIn)
+          Canvas->MoveTo(raw.Round(from).x(), raw.Round(from).y());
+        const QPoint p = raw.Round(to);
         if (FlowFld)
           Canvas->Animate(p.x(), p.y(), AnimateSpeed);
         else
           Canvas->LineTo(p.x(), p.y());
-        if (VertSize > 0)
+        if (VertSize > 0 && hereIn)
           DrawVertexCross(p);
       }
     }
@@ -495,31 +628,46 @@ void VGLayer::DrawGeom(const TGeometry &G) {
     break;
   }
   case 5: {
-    std::vector<QPoint> ring;
+    const TRawPixels raw(*Canvas, ViewPoint);
+    std::vector<QPointF> ring;
+    auto drawRing = [&] {
+      const bool inside = std::all_of(ring.begin(), ring.end(), [&](const QPointF &P) { return raw.Inside(P); });
+      const std::vector<QPointF> cut = inside ? std::move(ring) : raw.CutRing(std::move(ring));
+      std::vector<QPoint> pixels;
+      pixels.reserve(cut.size());
+      for (const QPointF &p : cut)
+        pixels.push_back(raw.Round(p));
+      DrawPolygonRing(pixels);
+      ring.clear();
+    };
     for (int part = 0; part < G.PartCnt(); ++part) {
       const int from = G.GetPart(part), to = part + 1 < G.PartCnt() ? G.GetPart(part + 1) : n;
-      if (part > 0) {
-        DrawPolygonRing(ring);
-        ring.clear();
-      }
+      if (part > 0)
+        drawRing();
       for (int i = from; i < to; ++i)
-        ring.push_back(ToPixel(G.GetPoint(i)));
+        ring.push_back(raw.At(G.GetPoint(i)));
     }
-    DrawPolygonRing(ring);
+    drawRing();
     break;
   }
   case 103: {
     if (n < 2 || G.GetPoint(0) == G.GetPoint(1) || !Finite(G.GetPoint(0)))
       return;
-    const QPoint p0 = ToPixel(G.GetPoint(0)), p1 = ToPixel(G.GetPoint(1));
+    const TRawPixels raw(*Canvas, ViewPoint);
+    QPointF a = raw.At(G.GetPoint(0)), b = raw.At(G.GetPoint(1));
+    const QPoint p0 = raw.Round(a);
     const QPen saved = Canvas->Pen();
     QPen wide = saved;
     wide.setWidth(saved.width() * 2);
     Canvas->SetPen(wide);
-    Canvas->FillCirc(p0.x(), p0.y());
+    if (raw.Inside(a))
+      Canvas->FillCirc(p0.x(), p0.y());
     Canvas->SetPen(saved);
-    Canvas->MoveTo(p0.x(), p0.y());
-    Canvas->LineTo(p1.x(), p1.y());
+    if (raw.Cut(a, b)) {
+      const QPoint from = raw.Round(a), to = raw.Round(b);
+      Canvas->MoveTo(from.x(), from.y());
+      Canvas->LineTo(to.x(), to.y());
+    }
     break;
   }
   default:
@@ -536,8 +684,12 @@ double VGLayer::LongestVisibleSegment(const TGeometry &G, QPoint &P1, QPoint &P2
   const TFPoint area{double(Canvas->Width() - 1), double(Canvas->Height() - 1)};
   double best = -1;
   int bestAt = -1;
+  const TRawPixels raw(*Canvas, ViewPoint);
   for (int i = 0; i + 1 < G.PointCnt(); ++i) {
-    const QPoint a = ToPixel(G.GetPoint(i)), b = ToPixel(G.GetPoint(i + 1));
+    QPointF ra = raw.At(G.GetPoint(i)), rb = raw.At(G.GetPoint(i + 1));
+    if (!raw.Cut(ra, rb))
+      continue;
+    const QPoint a = raw.Round(ra), b = raw.Round(rb);
     TFPoint s{double(a.x()), double(a.y())}, f{double(b.x()), double(b.y())};
     if (!LineInRect(s, f, area))
       continue;

@@ -488,6 +488,33 @@ TEST_F(DrawTest, LayersInDegreesMeasureSizesInMetres) {
   EXPECT_EQ(Ink(QRect(c.x(), c.y() - 10, 1, 21)), 2);
 }
 
+// A point whose pixel lies beyond the range of an int (a deep zoom, or a
+// stray point of imported data) still draws its line and area towards it,
+// not towards the other side of the view.
+TEST_F(DrawTest, ShapesReachingFarOffTheViewAreDrawnTowardsIt) {
+  // 1e7 pixels per metre: a kilometre runs 1e10 pixels east.
+  Canvas.Scale = 1e7;
+  const TFExtent view{100 - 1e-5, 100 - 1e-5, 100 + 1e-5, 100 + 1e-5};
+  const double h = 5e-6; // 50 pixels
+  for (const int type : {3, 5}) {
+    SCOPED_TRACE(type);
+    VGLayer l(QStringLiteral("L"), type);
+    l.Visible = true;
+    l.PenWidth = QStringLiteral("-1");
+    l.BrushColor = 0xFF0000;
+    if (type == 3) {
+      l.NewGeom(*LineShape({{{100, 100}, {1100, 100}}}));
+      l.NewGeom(*LineShape({{{100, 100 + h}, {1100, 100 + h}, {1100, 100 + 2 * h}}}));
+    } else {
+      l.NewGeom(*PolygonShape({{100, 100 - h}, {1100, 100 - h}, {1100, 100 + h}, {100, 100 + h}, {100, 100 - h}}));
+    }
+    Canvas.Clear(0);
+    EXPECT_EQ(l.Repaint(view, &Canvas, nullptr), 1);
+    EXPECT_EQ(Ink(QRect(0, 0, 95, 200)), 0);
+    EXPECT_GE(Ink(QRect(105, 0, 95, 200)), type == 3 ? 2 * 95 : 95 * 90);
+  }
+}
+
 // An arrow size of NaN (a damaged settings text) draws no arrows rather
 // than heads whose corners lie nowhere.
 TEST_F(DrawTest, AnArrowSizeOfNaNDrawsNoArrows) {
