@@ -49,7 +49,9 @@ std::optional<QString> TankResult(TTankField Dest, const std::array<QString, 3> 
       r = (*d / 2) * (*d / 2) * kPi * *h;
     break;
   }
-  if (!r)
+  // A negative volume has no diameter (the root of a negative number), and
+  // sizes far apart can leave the range of numbers: no size either way.
+  if (!r || !std::isfinite(*r))
     return std::nullopt;
   return FloatToFixed(*r, 2);
 }

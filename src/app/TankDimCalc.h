@@ -21,8 +21,8 @@ std::optional<double> TankNumber(const QString &Text);
 // both hold numbers, the diameter after entering the volume, else the volume.
 TTankField TankTarget(TTankField Entered, const std::array<QString, 3> &Texts);
 // The new text of Dest from the other two, with 2 decimals and "."; none
-// when they give no result (no number, or a height or radius of 0 or less
-// for a diameter or height result).
+// when they give no result (no number, a height or radius of 0 or less
+// for a diameter or height result, or a result that is no finite number).
 std::optional<QString> TankResult(TTankField Dest, const std::array<QString, 3> &Texts);
 
 // The dialog over diameter and height texts; it returns them edited.

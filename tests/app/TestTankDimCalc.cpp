@@ -42,6 +42,11 @@ TEST(TankDimCalc, Results) {
       {TTankField::Diam, {"", "0", "100"}, std::nullopt},
       {TTankField::Vol, {"10", "", ""}, std::nullopt},
       {TTankField::Vol, {"a", "5", ""}, std::nullopt},
+      // A negative volume has no diameter, and a result past the largest
+      // number is none either: neither may reach a field as "NAN" or "INF".
+      {TTankField::Diam, {"", "5", "-100"}, std::nullopt},
+      {TTankField::MaxLev, {"1e-200", "", "1e300"}, std::nullopt},
+      {TTankField::Vol, {"1e200", "1e200", ""}, std::nullopt},
   };
   for (const TCase &t : cases)
     EXPECT_EQ(TankResult(t.Dest, t.Texts), t.Result) << t.Texts[0].toStdString() << " " << int(t.Dest);
