@@ -24,6 +24,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QTimer>
@@ -164,10 +165,20 @@ bool TfrmChart::InitChart(const TStringList &Table, const TStringList *Params) {
   if (FData.Series.empty()) return true;
   QAbstractAxis *xAxis = nullptr;
   if (bars) {
-    // Bars stand at their positions; their labels name the categories.
+    // Bars stand at their positions; their labels name the categories. The
+    // axis drops a name it already has (or a null one), which would leave the
+    // bars after it beyond its end: a repeat gets zero-width spaces.
     auto *cat = new QBarCategoryAxis;
-    for (const TChartPoint &p : FData.Series.front().Points)
-      cat->append(p.Label.section(QLatin1Char('\r'), 0, 0));
+    QStringList names;
+    QSet<QString> used;
+    for (const TChartPoint &p : FData.Series.front().Points) {
+      QString text = p.Label.section(QLatin1Char('\r'), 0, 0);
+      while (text.isNull() || used.contains(text))
+        text += QChar(0x200B);
+      used.insert(text);
+      names << text;
+    }
+    cat->append(names);
     xAxis = cat;
   } else {
     // Points carry no label text of their own here: labelled points label

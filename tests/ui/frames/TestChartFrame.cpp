@@ -8,6 +8,9 @@
 #include "geo/VectorLayer.h"
 #include "ui/frames/FieldSelectDialog.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
@@ -206,4 +209,23 @@ TEST(ChartFrame, TwoSeriesOverADayHaveTheirOwnColoursAndWholeHourLabels) {
       EXPECT_EQ(stride, 1) << "every hour fits a wide chart";
     }
   }
+}
+
+TEST(ChartFrame, BarsOfRepeatedNamesAllStandOnTheAxis) {
+  // A report's first column may name two rows alike: each row is a bar of
+  // its own, under its own place on the axis.
+  const TStringList t = Lines({QStringLiteral("Name=Название\tValue=Значение"), QStringLiteral("Насос\t3"),
+                               QStringLiteral("Насос\t5"), QStringLiteral("Узел\t2"), QStringLiteral("Насос\t4")});
+  const TStringList params = Lines({QStringLiteral("Type Value=TBarSeries")});
+  TfrmChart f;
+  f.resize(640, 400);
+  ASSERT_TRUE(f.InitChart(t, &params));
+  auto *bars = qobject_cast<QBarSeries *>(f.Chart->chart()->series().value(0));
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->barSets().value(0)->count(), 4);
+  auto *axis = qobject_cast<QBarCategoryAxis *>(f.Chart->chart()->axes(Qt::Horizontal).first());
+  ASSERT_NE(axis, nullptr);
+  QStringList names = axis->categories();
+  for (QString &n : names) n.remove(QChar(0x200B));
+  EXPECT_EQ(names, (QStringList{"Насос", "Насос", "Узел", "Насос"}));
 }
