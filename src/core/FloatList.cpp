@@ -267,8 +267,14 @@ double TFloatList::LineInterpol(double Key) const {
 double TFloatList::Correlation() const {
   const double n = Count();
   double sk = 0, sv = 0, skk = 0, svv = 0, skv = 0;
+  // Keys or values all of one number have no correlation; the sums of
+  // squares below cancel for them only up to rounding, which would make a
+  // coefficient of anything, even beyond 1.
+  bool oneKey = true, oneVal = true;
   for (const TRecord &r : FItems) {
     const double k = r.Key, v = std::bit_cast<double>(r.Tag);
+    oneKey = oneKey && k == FItems.front().Key;
+    oneVal = oneVal && v == std::bit_cast<double>(FItems.front().Tag);
     sk += k;
     sv += v;
     skk += k * k;
@@ -279,7 +285,7 @@ double TFloatList::Correlation() const {
   const double b = n * svv - sv * sv;
   const double c = n * skv - sk * sv;
   const double d = a * b;
-  if (d == 0)
+  if (oneKey || oneVal || d == 0)
     return 0;
   return d > 0 ? c / std::sqrt(d) : -c / std::sqrt(-d);
 }

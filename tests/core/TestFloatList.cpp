@@ -157,6 +157,31 @@ TEST(FloatList, Statistics) {
   EXPECT_DOUBLE_EQ(down.Correlation(), -1);
 }
 
+
+// Pairs whose keys or values are all one number have no correlation: the
+// sums of squares cancel only up to rounding (7 x 1.1 squared is not 7
+// times 1.21 in binary), which once gave any number, even 1.5.
+TEST(FloatList, CorrelationOfAConstantIsZero) {
+  struct TCase {
+    double Key, Val;
+    int Count;
+  };
+  const TCase cases[] = {{1.1, 2.35, 7}, {50.3, 4.1, 6}, {50.3, 49.9, 6}, {0.3, 1.1, 7}};
+  for (const TCase &c : cases) {
+    TFloatList same;
+    for (int i = 0; i < c.Count; ++i)
+      same.Add(c.Key, c.Val);
+    EXPECT_EQ(same.Correlation(), 0) << c.Key << " " << c.Val << " x " << c.Count;
+  }
+  // One side constant, the other spread: still no correlation.
+  TFloatList keys, vals;
+  for (int i = 0; i < 7; ++i) {
+    keys.Add(0.3, i);
+    vals.Add(i, 15.7);
+  }
+  EXPECT_EQ(keys.Correlation(), 0);
+  EXPECT_EQ(vals.Correlation(), 0);
+}
 TEST(FloatList, SortPutsInfinitePivotsAtTheEnds) {
   TFloatList l;
   for (double k : {3.0, kInf, 1.0, -kInf, 2.0, 0.5, kInf, -3.0})
