@@ -165,8 +165,12 @@ void TDataManager::WriteManualCache(int DevNo, const QString &TimeCell, const QS
   TDevState &d = Dev[std::size_t(DevNo)];
   const QStringList times = CellLines(TimeCell), values = CellLines(ValueCell);
   std::vector<std::pair<double, double>> recs;
-  for (const QString &t : times)
-    recs.emplace_back(StrToFloatDefault(t.trimmed(), 0), 0.0);
+  for (const QString &t : times) {
+    // "NAN" reads as a number but is no moment; left in, it would break the
+    // sort and with it the ascending order every search relies on.
+    const double moment = StrToFloatDefault(t.trimmed(), 0);
+    recs.emplace_back(std::isnan(moment) ? 0.0 : moment, 0.0);
+  }
   for (int k = 0; k < std::min(times.size(), values.size()); ++k)
     recs[std::size_t(k)].second = StrToFloatDefault(values[k].trimmed(), kNaN);
   std::stable_sort(recs.begin(), recs.end(), [](const auto &A, const auto &B) { return A.first < B.first; });

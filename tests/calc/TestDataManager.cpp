@@ -61,6 +61,17 @@ const TStoreCase StoreCases[] = {
      EXPECT_EQ(S.DM.GetMinMoment(0), 45000.25);
      EXPECT_EQ(S.DM.GetMaxMoment(0), 45000.5);
    }},
+  // "NAN" reads as a number but is no moment: the cache stays in order.
+  {"ManualTimeNotANumberReadsAsZero",
+   [](TStore &S) {
+     AddDevice(S.Table, 7, {{"Time", "45000.5\r\nNAN\r\n45000.25"}, {"DevValue", "1\r\n2\r\n3"}});
+     EXPECT_EQ(S.Init(), QString());
+     const std::vector<std::pair<double, double>> want = {{0, 2}, {45000.25, 3}, {45000.5, 1}};
+     EXPECT_EQ(CacheOf(S.DM, 0), want);
+     EXPECT_EQ(S.DM.GetMinMoment(0), 0);
+     EXPECT_EQ(S.DM.GetMaxMoment(0), 45000.5);
+     EXPECT_EQ(S.DM.GetBefore(0, 45000.3), 3);
+   }},
   {"ThreeTimesOneValue",
    [](TStore &S) {
      AddDevice(S.Table, 7, {{"Time", "1\n2\n3"}, {"DevValue", "9"}});
