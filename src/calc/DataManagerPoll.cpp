@@ -183,7 +183,7 @@ bool SaneMoment(double Moment) {
 // Reads the rows of Item after Last on the open connection; answers the
 // query's error text, empty on success. Skipped: rows left out as broken (a
 // moment that is no number or lies outside the years 1900 to 2200, a value
-// that is no number).
+// that is no finite number).
 QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db, double Last,
                    std::vector<std::pair<double, double>> &Pairs, int &Skipped) {
   Pairs.clear();
@@ -228,7 +228,9 @@ QString PollDevice(TPollWork &W, const TPollWork::TItem &Item, QSqlDatabase &Db,
       bool ok = false;
       const double value = v.toDouble(&ok);
       // One broken row costs only itself: the rows after it are still read.
-      if (!SaneMoment(moment) || !ok) {
+      // An infinite value (or a "nan" text the reader takes) is no reading:
+      // cached, it would make every average of the device infinite or NaN.
+      if (!SaneMoment(moment) || !ok || !std::isfinite(value)) {
         ++Skipped;
         continue;
       }

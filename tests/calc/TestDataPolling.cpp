@@ -167,6 +167,25 @@ TEST_F(TPoll, BrokenRowsAreSkippedAndToldOncePerDevice) {
   }
 }
 
+// A value the database holds as infinite, or as a text the number reader
+// takes for one, is no measurement: it would make every average of the
+// device infinite or NaN.
+TEST_F(TPoll, NonFiniteValuesAreBrokenRows) {
+  Exec("insert into meas values (7, '2026-01-05 12:00:00', 9e999, '')");
+  Exec("insert into meas values (7, '2026-01-05 12:01:00', -9e999, '')");
+  Exec("insert into meas values (7, '2026-01-05 12:02:00', 'nan', '')");
+  Exec("insert into meas values (7, '2026-01-05 12:03:00', 'inf', '')");
+  Exec("insert into meas values (7, '2026-01-05 12:05:00', 7, '')");
+  Device(7, "dev = 7");
+  ASSERT_EQ(Init(), QString());
+  ASSERT_TRUE(Circles(2));
+  const auto seven = CacheOf(*DM, 0);
+  ASSERT_EQ(seven.size(), 1u);
+  EXPECT_EQ(seven[0].second, 7);
+  ASSERT_EQ(Log.size(), 1) << Log.join('\n').toStdString();
+  EXPECT_TRUE(Log[0].endsWith(QStringLiteral(": 4"))) << Log[0].toStdString();
+}
+
 // The threads of this process, as the system counts them.
 int ProcessThreads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
