@@ -402,27 +402,28 @@ void TLocalBreak::Run(TRun &R, qint64 Failed) {
   };
   R.Sources = GetSourceLinks();
   TIntList &sources = *R.Sources;
-  // What the kept sources reach before any closure: the union of their
-  // fills, gathered while the sources are sorted out.
-  std::vector<double> before(size_t(g.Count()), NaN);
+  // What is fed before and after the closures counts every source, also
+  // one that does not reach the failed pipe: a link it still feeds keeps
+  // its water.
+  std::vector<TKey> feeding;
+  for (int i = 0; i < sources.Count(); ++i)
+    feeding.push_back({sources.GetTag(i), sources.GetKey(i)});
+  const auto fillAll = [&] {
+    g.Res.assign(size_t(g.Count()), NaN);
+    for (const TKey &s : feeding)
+      if (g.GetPos(s.first, s.second) >= 0)
+        g.Fill(s.first, s.second, false);
+  };
+  fillAll();
+  const std::vector<double> before = g.Res;
   for (int i = sources.Count() - 1; i >= 0; --i)
     if (!reaches({sources.GetTag(i), sources.GetKey(i)}))
       sources.Del(i);
-    else
-      for (size_t p = 0; p < before.size(); ++p)
-        if (!std::isnan(g.Res[p]))
-          before[p] = 0;
   if (sources.Count() == 0)
     return;
   for (int i = 0; i < sources.Count(); ++i)
     R.SourceSet.insert({sources.GetTag(i), sources.GetKey(i)});
 
-  const auto fillAll = [&] {
-    g.Res.assign(size_t(g.Count()), NaN);
-    for (int i = 0; i < sources.Count(); ++i)
-      if (g.GetPos(sources.GetTag(i), sources.GetKey(i)) >= 0)
-        g.Fill(sources.GetTag(i), sources.GetKey(i), false);
-  };
   std::vector<TKey> reachedBefore;
   for (int p = 0; p < g.Count(); ++p)
     if (!std::isnan(before[size_t(p)])) {

@@ -162,6 +162,23 @@ TEST_F(LocalBreak, ATeeWithTwoNearerPipesClosesOnlyTheFailedPipesValve) {
   EXPECT_EQ(Cell(C.PipeLayer, f, "SValve"), QStringLiteral("2"));
 }
 
+TEST_F(LocalBreak, ALinkStillFedByAnotherReservoirIsNotDry) {
+  // R1 feeds F and, through the check-valve pipe V, the pipes T and S2 down
+  // to R2; R2 feeds T and S2 itself but cannot get past V to F.
+  const qint64 r1 = Res(0, 0), a = J(10, 0), b = J(20, 0), c = J(30, 0), d = J(40, 0), e = J(50, 0),
+               r2 = Res(60, 0);
+  P(r1, a);
+  P(a, b);
+  const qint64 f = P(b, c), v = P(c, d), t = P(d, e);
+  P(e, r2);
+  Put(C.PipeLayer, v, "Status", QStringLiteral("2"));
+  Break(f);
+  EXPECT_EQ(Answers.Messages, QStringList());
+  EXPECT_EQ(Tab("Требуемые оперции"), QStringList{Close(f, true)});
+  EXPECT_EQ(Tab("Отключенные трубы"), QStringList({Dry(f), Dry(v)}));
+  EXPECT_FALSE(C.PipeLayer->Sem()->IsMask(t, TTag::kMaskSelected));
+}
+
 TEST_F(LocalBreak, AFailedPipeThatIsItsReservoirsOnlyLinkStops) {
   const qint64 r = Res(0, 0), a = J(10, 0), b = J(20, 0);
   const qint64 f = P(r, a);
