@@ -15,6 +15,7 @@
 #include "core/IdList.h"
 #include "core/AttributeTable.h"
 #include "geo/VectorLayer.h"
+#include "map/LinkStates.h"
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "tools/GraphUtils.h"
@@ -76,6 +77,9 @@ std::unique_ptr<TOXU_Graph> TZoneReports::BuildFlowGraph(const TIntList &Skip) c
   const QString open = RowNamed(status, "Open"), cv = RowNamed(status, "CV");
   if (open.isEmpty() || cv.isEmpty())
     return g;
+  // A pipe with a shut valve at either end carries nothing, as in every
+  // other graph of the network: a closed valve often bounds a zone.
+  const TLinkStates states = TLinkStates::Of(FMap.Render);
   for (VGLayer *l : {FMap.PipeLayer, FMap.ValvLayer, FMap.PumpLayer}) {
     if (!l)
       continue;
@@ -83,6 +87,7 @@ std::unique_ptr<TOXU_Graph> TZoneReports::BuildFlowGraph(const TIntList &Skip) c
     if (col <= 0)
       throw ERvError(QStringLiteral("Не найдено поле состояния в слое ") + l->Caption);
     const bool pipes = l == FMap.PipeLayer;
+    const int sValve = pipes ? Col(l, "SValve") : 0, fValve = pipes ? Col(l, "FValve") : 0;
     TMemTable &t = *l->Sem();
     for (int r = 0; r < t.Count(); ++r) {
       const qint64 id = t.GetKey(r);
@@ -90,6 +95,9 @@ std::unique_ptr<TOXU_Graph> TZoneReports::BuildFlowGraph(const TIntList &Skip) c
         continue;
       const QString s = t.Get(col, id, -1);
       if (s != open && !s.isEmpty() && s != cv)
+        continue;
+      if ((sValve > 0 && states.ValveShut(t.Get(sValve, id, -1))) ||
+          (fValve > 0 && states.ValveShut(t.Get(fValve, id, -1))))
         continue;
       VGLayer *fl = l->MasterFLayer(id), *ll = l->MasterLLayer(id);
       const qint64 f = fl ? l->MasterFID(id) : 0, e = ll ? l->MasterLID(id) : 0;

@@ -156,6 +156,23 @@ TEST_F(ZoneReports, TheSharePaidOfADay) {
   EXPECT_THROW(R.Waterloss24hActionExecute(), ERvError);
 }
 
+TEST_F(ZoneReports, APipeWithAShutEndValveCarriesNoFlow) {
+  // Shut-off valve states of the water template: Open 1, Close 2.
+  const struct {
+    const char *SValve, *FValve;
+    bool Carries;
+  } cases[] = {{"", "", true}, {"1", "1", true}, {"2", "1", false}, {"1", "2", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.SValve) + "/" + c.FValve);
+    const qint64 a = Node(C.JuncLayer, 0, 0), b = Node(C.JuncLayer, 10, 0), p = Pipe(a, b);
+    Put(C.PipeLayer, p, "SValve", QString::fromLatin1(c.SValve));
+    Put(C.PipeLayer, p, "FValve", QString::fromLatin1(c.FValve));
+    const auto g = R.BuildFlowGraph(TIntList());
+    const qint64 j = qint64(C.JuncLayer->Handle());
+    EXPECT_EQ(!std::isnan(g->FindRel(j, a, j, b)), c.Carries);
+  }
+}
+
 TEST_F(ZoneReports, MissingLayersAndColumnsStopTheReports) {
   try {
     R.ZonesLast24ActionExecute();
