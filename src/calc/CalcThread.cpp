@@ -5,6 +5,7 @@
 #include "core/DateTimeFormat.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QMetaObject>
 
 #include <exception>
@@ -57,6 +58,12 @@ void TCalcThread::ReportProgress() {
     OnMainThread([&] { ExtUpdate(code, minutes, count); });
   }
   ++RunDataCount;
+}
+
+void TCalcThread::ReportRecord(QIODevice &Stream) {
+  if (auto *file = dynamic_cast<QFileDevice *>(&Stream); file && !file->flush())
+    throw ERvError(QStringLiteral("Ошибка записи файла расчета: ") + file->errorString());
+  ReportProgress();
 }
 
 void TCalcThread::ReportEnd() {

@@ -10,6 +10,7 @@
 // once its thread has ended.
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QString>
 #include <QThread>
 
@@ -48,6 +49,10 @@ protected:
   virtual void Execute() = 0;
   // Progress: ExtUpdate on the user-interface thread, then RunDataCount + 1.
   void ReportProgress();
+  // Progress for a record just written to Stream. The window reads reported
+  // records through a handle of its own while the run goes on, so the record
+  // leaves the writer's buffer first; a failed flush raises the write error.
+  void ReportRecord(QIODevice &Stream);
   // The end ("Время расчета " and the elapsed time), at most once.
   void ReportEnd();
   // Adds a line to the calculation log when there is one.

@@ -65,7 +65,7 @@ void THeatCalc::Execute() {
       code = e.NextH(tstep);
     if (time % ReportStep == 0) {
       ThermalStep(*FileStream, time, tstep != 0 ? tstep : 1);
-      ReportProgress();
+      ReportRecord(*FileStream);
       if (StopReq)
         return;
     }

@@ -4,8 +4,6 @@
 #include "core/Numbers.h"
 #include "core/DateTimeFormat.h"
 
-#include <QFileDevice>
-
 TSewageCalc::TSewageCalc(const QString &LibPath) : Engine(std::make_unique<TSWMMEngine>(LibPath)) {}
 
 TSewageCalc::~TSewageCalc() {
@@ -52,16 +50,12 @@ void TSewageCalc::Execute() {
       break;
     }
     if (Engine->HydraulToStream(*FileStream, 0, 0)) {
-      // The window reads a reported record through its own handle on the
-      // file: a record left in this writer's buffer would read as empty.
-      if (auto *file = dynamic_cast<QFileDevice *>(FileStream.get()); file && !file->flush())
-        throw ERvError(QStringLiteral("Ошибка записи файла расчета: ") + file->errorString());
       // Days as a double miss many whole seconds by a rounding error (1:55:00
       // comes back as 6899.999... seconds); the tolerance keeps such a report
       // on its second instead of the one before.
       lastSecs = elapsed != 0 ? TruncToInt32(elapsed * 86400 + 1e-6) : lastSecs + reportStep;
       Minutes = SecondsToTimeText(lastSecs, true);
-      ReportProgress();
+      ReportRecord(*FileStream);
       if (StopReq)
         break;
     }

@@ -266,7 +266,7 @@ void TWaterCalc::Execute() {
         code = e.NextH(tstep);
       if (own % R == 0) {
         e.HydraulToStream(*FileStream, nullptr, t, tstep != 0 ? tstep : H, false);
-        ReportProgress();
+        ReportRecord(*FileStream);
       }
       t += tstep;
       if (StopReq)

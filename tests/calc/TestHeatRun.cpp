@@ -12,6 +12,7 @@
 #include "core/Errors.h"
 #include "core/StringList.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -250,6 +251,26 @@ TEST_F(THeatRun, StopRequestEndsAfterItsRecord) {
   EXPECT_EQ(ends.Ends, 1);
   EXPECT_EQ(Run->FileStream->size() - TestHeader.size(), 3 * Run->RecordSize());
   EXPECT_EQ(Run->DataManager, nullptr);
+}
+
+// The window reads a reported record through its own handle on the file
+// while the run goes on: by then the record must be in the file.
+TEST_F(THeatRun, EachReportedRecordIsInTheFileForAnotherHandle) {
+  Prepare();
+  Run->FileStream = ResultsFile();
+  QFile reader(dynamic_cast<QFile &>(*Run->FileStream).fileName());
+  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+  std::vector<qint64> seen, wanted;
+  Run->ExtUpdate = [&](int, const QString &, int Count) {
+    seen.push_back(reader.size());
+    wanted.push_back(TestHeader.size() + Run->RecordSize() * (Count + 1));
+  };
+  Run->start();
+  while (!Run->isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Run->wait();
+  ASSERT_GT(seen.size(), 1u);
+  EXPECT_EQ(seen, wanted);
 }
 
 TEST_F(THeatRun, FailureIsLoggedBeforeTheEnd) {
