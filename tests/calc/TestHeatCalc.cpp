@@ -2,9 +2,12 @@
 
 #include "HeatTestKit.h"
 
+#include "../map/MapTestKit.h"
+
 #include "core/Errors.h"
 #include "core/StringList.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace HeatTest;
@@ -213,4 +216,29 @@ TEST_F(THeatTables, ConsumerWhoseTemperaturesCoincideIsListed) {
   EXPECT_TRUE(p[0].endsWith(QStringLiteral("=2")));
   THeatModel::SetAll(M.Junc, 2, {{"IndoorTemp", ""}, {"NomAVG", "20"}});
   EXPECT_EQ(Problems().size(), 1);
+}
+
+TEST(HeatEnergyUnits, TheTemplatesUnitsAreTheOnesTheRunReckonsIn) {
+  // A heat load typed in the unit its caption names must reach the run as
+  // the same heat. The run's own unit is one megacalorie per second.
+  const double mcalPerS = 4.1868e6; // watts
+  const std::pair<const char *, double> units[] = {
+      {"Гкал/ч", 1e9 * 4.1868 / 3600}, {"МВт", 1e6},         {"Мкал/с", mcalPerS},
+      {"кВт", 1e3},                    {"ккал/ч", 4186.8 / 3600}, {"МДж/ч", 1e6 / 3600}};
+  TAlphaRender m;
+  ASSERT_EQ(MapTest::Load(m, MapTest::TemplateLines("Empty.zidIrez")), QString());
+  TMemTable *table = m.GetLayer(MapTest::Full("Settings", "EnergyUnit"))->Sem();
+  ASSERT_GT(table->Count(), 0);
+  const int capt = table->ColID(QStringLiteral("Capt"));
+  for (int i = 0; i < table->Count(); ++i) {
+    const qint64 code = table->GetKey(i);
+    const QString caption = table->Get(capt, code, -1);
+    const auto *unit = std::find_if(std::begin(units), std::end(units),
+                                    [&](const auto &u) { return caption == QString::fromUtf8(u.first); });
+    ASSERT_NE(unit, std::end(units)) << caption.toStdString();
+    EXPECT_NEAR(HeatEnergyFactor(QString::number(code)), unit->second / mcalPerS, 1e-9) << caption.toStdString();
+  }
+  // New models start in a unit the run knows.
+  TMemTable *opt = m.GetLayer(MapTest::Full("Model", "Option"))->Sem();
+  EXPECT_GE(table->IndexOf(opt->Get(opt->ColID(QStringLiteral("EnergyUnit")), opt->GetKey(0), -1).toLongLong()), 0);
 }
