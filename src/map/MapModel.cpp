@@ -333,10 +333,13 @@ bool TAlphaRender::Del(VGLayerBase *Layer) {
     OnBeforeDelLayer(Layer);
   const auto it = std::find_if(FRenderList.begin(), FRenderList.end(),
                                [&](const TListRec &R) { return R.Layer == Layer; });
-  if (it == FRenderList.end())
+  // A layer added during the running redraw waits for its end, yet is the
+  // model's already: it goes as it would from its group.
+  const auto waiting = std::find(FPendingAdd.begin(), FPendingAdd.end(), Layer);
+  if (it == FRenderList.end() && waiting == FPendingAdd.end())
     return false;
   const int index = int(it - FRenderList.begin());
-  const int g = GroupOfIndex(index);
+  const int g = it != FRenderList.end() ? GroupOfIndex(index) : TargetGroup(Layer);
   if (g < 0)
     return false;
   const QString group = FGroupList.Names(g).isEmpty() ? FGroupList[g] : FGroupList.Names(g);
@@ -346,6 +349,11 @@ bool TAlphaRender::Del(VGLayerBase *Layer) {
     return false;
   if (CurrentLayer == Layer)
     CurrentLayer = nullptr;
+  if (it == FRenderList.end()) {
+    FPendingAdd.erase(waiting);
+    ReleaseLayer(Layer);
+    return true;
+  }
   if (FInDraw) {
     // The redraw may be drawing this very layer: free it at the redraw's end.
     if (std::find(FPendingDel.begin(), FPendingDel.end(), Layer) == FPendingDel.end())

@@ -193,6 +193,30 @@ TEST_F(AlphaRenderDraw, LayersAddedOrDeletedDuringARedrawWaitForItsEnd) {
   ExpectColor(Image, 150, 50, 0, 0, 255);
 }
 
+// Refreshing a layer from a file in the middle of a redraw opens the new
+// layer first and takes it back when the old one may not go: a layer still
+// waiting for the redraw's end is deleted like a registered one.
+TEST_F(AlphaRenderDraw, ALayerAddedAndDeletedDuringARedrawNeverArrives) {
+  TBox *red = Box("red.shp", {-1000, -1000, 1000, 1000}, Qt::red);
+  auto *late = new TBox(QStringLiteral("late.shp"), {0, -1000, 1000, 1000}, Qt::blue);
+  auto *overlay = new TBox(QStringLiteral("Overlay") + QChar(0x0008) + QStringLiteral("Selection"),
+                           {-1000, -1000, 0, 1000}, Qt::green);
+  const quint64 lateKey = late->Handle();
+  red->OnDraw = [&](TBox &) {
+    ASSERT_TRUE(M.Add(late));
+    ASSERT_TRUE(M.Add(overlay));
+    EXPECT_TRUE(M.Del(late));
+    EXPECT_FALSE(M.Del(overlay)); // its group is protected, waiting or not
+  };
+  M.Generate();
+  red->OnDraw = nullptr;
+  EXPECT_EQ(ObjectByHandle(lateKey), nullptr);
+  ASSERT_EQ(M.LayerCount(), 2);
+  EXPECT_EQ(M.Record(0).Layer, red);
+  EXPECT_EQ(M.Record(1).Layer, overlay);
+  M.Generate();
+  ExpectColor(Image, 150, 50, 255, 0, 0);
+}
 TEST_F(AlphaRenderDraw, FailuresOfALayerLeaveTheRedrawUsable) {
   TBox *red = Box("red.shp", {-1000, -1000, 1000, 1000}, Qt::red);
   red->OnDraw = [](TBox &) { throw ERvError(QStringLiteral("сбой слоя")); };
