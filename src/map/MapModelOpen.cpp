@@ -16,10 +16,13 @@
 #include "geo/formats/wms/WmsLayer.h"
 #include "geo/formats/wmts/TileServerLayer.h"
 #include "map/MapModel.h"
+#include "map/MapModelPrivate.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,13 +151,18 @@ VGLayerBase *TAlphaRender::OpenLayer(const QString &FName, QString *ReadError) {
 
   VGLayerBase *result = nullptr;
   if (layer) {
+    // A layer opened during the running redraw waits for its end: its name is taken all the same.
+    const auto taken = [this](const QString &Name) {
+      VGLayerBase *existing = nullptr;
+      if (GetLayer(Name, existing))
+        return true;
+      return std::any_of(FPendingAdd.begin(), FPendingAdd.end(),
+                         [&](const VGLayerBase *L) { return MapModelPrivate::SameLayerName(L->Name, Name); });
+    };
     const QString base = layer->Name;
     QString name = base;
-    VGLayerBase *existing = nullptr;
-    for (int n = 1; GetLayer(name, existing); ++n) {
-      existing = nullptr;
+    for (int n = 1; taken(name); ++n)
       name = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-    }
     layer->Name = name;
     if (Add(layer.get())) {
       result = layer.release();

@@ -60,6 +60,30 @@ TEST_F(OpenLayer, TheSameShapefileGetsNumberedNames) {
   EXPECT_TRUE(Logged.isEmpty());
 }
 
+// A file opened from a command that runs inside a redraw (its event
+// pumping) waits for the redraw's end, and so may its twin opened next.
+TEST_F(OpenLayer, FilesOpenedDuringARedrawGetNumberedNamesToo) {
+  const QString shp = TestDataDir() + QStringLiteral("/oracle/gis/generated/wells_gk7_cp1251.shp");
+  QImage image(20, 10, QImage::Format_RGB32);
+  M.SetTarget(&image);
+  M.SetScale(1);
+  auto *busy = new VGLayer(QStringLiteral("busy=busy"), -1);
+  busy->Visible = true;
+  QStringList names;
+  busy->CustomDraw = [&](VGLayer *, const TFExtent &, TLgCanvas *, TObject *) {
+    for (int i = 0; i < 2; ++i)
+      if (VGLayerBase *l = M.OpenLayer(shp))
+        names.append(l->Name);
+    return 1;
+  };
+  ASSERT_TRUE(M.Add(busy));
+  M.Generate();
+  busy->CustomDraw = nullptr;
+  EXPECT_EQ(names, (QStringList{shp, shp + QStringLiteral(" (1)")}));
+  VGLayerBase *found = nullptr;
+  EXPECT_TRUE(M.GetLayer(shp + QStringLiteral(" (1)"), found));
+}
+
 TEST_F(OpenLayer, HeightTileNamesGiveTheCornerWithItsSigns) {
   const QByteArray zeros(kHgtTileBytes, '\0');
   M.Projection = ProjectionCode(pkGaussKruger, 7);
