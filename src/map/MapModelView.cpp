@@ -128,8 +128,9 @@ void TAlphaRender::FitBounds(const TFExtent &Extent, bool Exact) {
 
 QString TAlphaRender::GetScale() const {
   const double n = GetDegreeSize() * PixelsPerInch / FScale / 0.0254; // map metres per metre of screen
+  // A view zoomed out far beyond any whole number of 64 bits is written from the double itself.
   if (n > 10)
-    return QStringLiteral("1:") + QString::number(RoundToInt64(n));
+    return QStringLiteral("1:") + (n < 9e18 ? QString::number(RoundToInt64(n)) : FloatToFixed(n, 0));
   return QStringLiteral("1:") + FloatToFixed(n, 2);
 }
 

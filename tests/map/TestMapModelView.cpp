@@ -141,6 +141,11 @@ TEST_F(AlphaRenderView, ScaleText) {
     M.SetScale(96 / 0.0254 / c.n);
     EXPECT_EQ(M.GetScale(), QString::fromLatin1(c.text)) << c.n;
   }
+  // Zoomed out far past any whole number of 64 bits, the scale stays a positive number.
+  M.SetScale(96 / 0.0254 / 1e20);
+  const QString far = M.GetScale();
+  ASSERT_TRUE(far.startsWith(QLatin1String("1:"))) << far.toStdString();
+  EXPECT_NEAR(far.mid(2).toDouble() / 1e20, 1, 1e-12) << far.toStdString(); // a few ulps of the division
 }
 
 TEST_F(AlphaRenderView, LengthsAndAreasInMetres) {
