@@ -58,6 +58,7 @@ bool TMapDrawing::BeginPipe(const TFPoint &P, VGLayer *Hit, qint64 HitID) {
     }
     C.NewObj->NewGeom(*MakeShape(3, {p, p}), &kPipeObj);
     C.NewObj->SetMaster(kPipeObj, true, nodeLayer, node);
+    FClickAdded = false;
     FPause.Suspend();
   } catch (...) {
     Abandon();
@@ -71,8 +72,10 @@ qint64 TMapDrawing::ClickPipe(const TFPoint &P, VGLayer *Hit, qint64 HitID) {
     return -1;
   if (C.IsPipeEnd(Hit)) {
     // A pipe from a node back to itself is no pipe.
-    if (Hit == C.NewObj->MasterFLayer(kPipeObj) && HitID == C.NewObj->MasterFID(kPipeObj))
+    if (Hit == C.NewObj->MasterFLayer(kPipeObj) && HitID == C.NewObj->MasterFID(kPipeObj)) {
+      FClickAdded = false;
       return -1;
+    }
     std::vector<TFPoint> pts = PointsOf(*C.NewObj->GetGeom(kPipeObj, false));
     pts.back() = Hit->FirstPoint(HitID);
     return CompletePipe(pts, Hit, HitID);
@@ -81,6 +84,7 @@ qint64 TMapDrawing::ClickPipe(const TFPoint &P, VGLayer *Hit, qint64 HitID) {
   pts.back() = P;
   pts.push_back(P);
   C.NewObj->SetGeom(kPipeObj, *MakeShape(3, pts));
+  FClickAdded = true;
   return -1;
 }
 
@@ -99,8 +103,11 @@ qint64 TMapDrawing::FinishPipe(const TFPoint &P, VGLayer *Hit, qint64 HitID) {
       node = nodeLayer->NewGeom(TGeometry(p));
       C.FillDefaultsOf(nodeLayer, node);
     }
-    if (pts.size() > 2)
-      pts.pop_back(); // the duplicate left by the first click of the double click
+    // The first click of the double click left a duplicate point, unless it
+    // fell on the start node and added nothing: then the last point is the
+    // rubber band after the user's last bend, and that bend stays.
+    if (pts.size() > 2 && FClickAdded)
+      pts.pop_back();
     pts.back() = p;
     return CompletePipe(pts, nodeLayer, node);
   } catch (...) {

@@ -93,4 +93,5 @@ private:
   TOpenTransaction FCreate;
   TOpenJournalPause FPause;
   VGLayer *FAddLayer = nullptr; // target layer of the background object in progress
+  bool FClickAdded = false;      // the pipe's last click added a point
 };

@@ -55,6 +55,20 @@ TEST_F(Drawing, APipeBackToItsStartNodeIsRefusedAndADoubleClickThereEndsAtANewJu
   EXPECT_EQ(Rows(C.JuncLayer), 2);
 }
 
+TEST_F(Drawing, ADoubleClickOnTheStartNodeKeepsTheLastBend) {
+  // The first click of the double click falls on the start node and adds
+  // nothing, so the double click has no duplicate point to drop.
+  const qint64 start = Node(C.JuncLayer, 0, 0);
+  ASSERT_TRUE(D.BeginPipe(TFPoint{0, 0}, C.JuncLayer, start));
+  D.ClickPipe(TFPoint{50, 0}, nullptr, 0);
+  D.ClickPipe(TFPoint{50, 40}, nullptr, 0);
+  D.MoveTo(TFPoint{1, 1});
+  EXPECT_EQ(D.ClickPipe(TFPoint{1, 1}, C.JuncLayer, start), -1);
+  const qint64 pipe = D.FinishPipe(TFPoint{1, 1}, C.JuncLayer, start);
+  ASSERT_GE(pipe, 0);
+  EXPECT_EQ(Points(C.PipeLayer, pipe), (std::vector<TFPoint>{{0, 0}, {50, 0}, {50, 40}, {1, 1}}));
+}
+
 TEST_F(Drawing, AFirstClickOnAPipeSplitsIt) {
   const qint64 pipe = Pipe(Node(C.JuncLayer, 0, 0, QStringLiteral("0")), Node(C.JuncLayer, 100, 0, QStringLiteral("10")));
   ASSERT_TRUE(D.BeginPipe(TFPoint{30, 2}, C.PipeLayer, pipe));
