@@ -82,11 +82,16 @@ int FillDiameters(TAlphaRender &Render) {
   std::vector<qint64> visit;
   for (int i = 0; i < sem.Count(); ++i)
     visit.push_back(sem.GetKey(i));
-  for (int pass = 1; !visit.empty(); ++pass) {
+  bool canceled = false;
+  for (int pass = 1; !visit.empty() && !canceled; ++pass) {
     std::vector<std::pair<qint64, double>> noted;
     for (size_t i = 0; i < visit.size(); ++i) {
-      if (walk.Percent(qint64(i), qint64(visit.size()), QStringLiteral("Шаг ") + QString::number(pass)))
-        return total;
+      // A pass cut short writes nothing; what is left unfilled is told.
+      if (walk.Percent(qint64(i), qint64(visit.size()), QStringLiteral("Шаг ") + QString::number(pass))) {
+        canceled = true;
+        noted.clear();
+        break;
+      }
       const qint64 id = visit[i];
       if (!Missing(sem, col, id) || pipes->GeomPointCnt(id, true) < 0)
         continue;

@@ -14,7 +14,7 @@ class VGLayer;
 // after pass (values written in a pass are read in the next), inside the undo
 // step "Заполнение диаметров". Answers the number written, or minus the
 // number of pipes left without a diameter; 0 without the layer or column.
-// After Cancel: the number written in the passes that ended.
+// Cancel keeps the passes that ended and answers the same way.
 int FillDiameters(TAlphaRender &Render);
 
 // Bend coefficient of a turn of M degrees (0 straight on, 180 turning back):

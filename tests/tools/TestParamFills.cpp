@@ -87,6 +87,23 @@ TEST_F(DiameterFillTest, ADiameterThatIsWrittenAsZeroFillsNothing) {
   EXPECT_EQ(D(beyond), "");
 }
 
+TEST_F(DiameterFillTest, CancelTellsWhatIsLeft) {
+  // A chain filled one pipe a pass: stopped in the second pass, the last pipe
+  // is left without a diameter and the answer says so.
+  std::vector<qint64> j;
+  for (int i = 0; i < 4; ++i)
+    j.push_back(Node(i * 10, 0));
+  Pipe(j[0], j[1], "100");
+  const qint64 second = Pipe(j[1], j[2]);
+  const qint64 third = Pipe(j[2], j[3]);
+  TFakeProgress progress;
+  progress.CancelWhen = [](const QString &Oper, const QString &) { return Oper == QStringLiteral("Шаг 2"); };
+  EXPECT_EQ(FillDiameters(M), -1);
+  EXPECT_TRUE(progress.Canceled);
+  EXPECT_EQ(D(second), "100");
+  EXPECT_EQ(D(third), "");
+}
+
 TEST(BendCoefficient, RisesFrom45To135AndIsZeroOutside) {
   const std::pair<double, double> table[] = {{0, 0},      {44.9, 0},  {45, 0.25},  {90, 0.5},
                                              {135, 0.75}, {135.1, 0}, {170, 0},    {67.5, 0.375}};
