@@ -16,6 +16,7 @@
 #include "map/MapModel.h"
 #include "map/MapContext.h"
 #include "tools/GraphUtils.h"
+#include "tools/UndoStep.h"
 
 #include <QElapsedTimer>
 
@@ -80,7 +81,9 @@ void TGraphCommands::GraphDistanceActionExecute() {
   VGLayer *junc = FMap.JuncLayer;
   if (!junc || FMap.Render.CurrentLayer != junc)
     throw ERvError(QStringLiteral("Выребрите слой улов"));
-  TUndoTransaction step(QStringLiteral("Расстояние в графе"));
+  // A start off the network fails before anything is written: no empty step
+  // is left behind for Undo.
+  TUndoStep step(QStringLiteral("Расстояние в графе"));
   THideProgress hide;
   Progress().Show(QStringLiteral("ожидайте..."), QStringLiteral("Построение графа"));
   const std::unique_ptr<TOXU_Graph> g = BuildNetworkGraph(FMap.Render, kPlacementFlags);

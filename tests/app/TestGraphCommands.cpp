@@ -73,6 +73,17 @@ TEST_F(GraphCommands, DistanceAlongTheNetworkIgnoresStatesAndIslands) {
   EXPECT_EQ(Dist(A), QStringLiteral("0.00"));
 }
 
+// A current junction tied to no link is no node of the graph: the command
+// fails with the graph's message and leaves no undo step that undoes nothing.
+TEST_F(GraphCommands, DistanceFromAJunctionOffTheNetworkLeavesNoUndoStep) {
+  const qint64 lone = Node(C.JuncLayer, 900, 900);
+  History->Clear();
+  M.CurrentLayer = C.JuncLayer;
+  C.JuncLayer->CurrentID = lone;
+  EXPECT_EQ(FailureOf([&] { Cmd.GraphDistanceActionExecute(); }), QStringLiteral("Элемент не найден."));
+  EXPECT_FALSE(History->CanUndo());
+}
+
 TEST_F(GraphCommands, DeadEndsBeyondTheCurrentLinkSkipClosedPipes) {
   M.CurrentLayer = C.PipeLayer;
   C.PipeLayer->CurrentID = BC;
