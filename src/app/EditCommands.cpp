@@ -113,7 +113,8 @@ void TEditCommands::EraseCycledPipesActionExecute() {
   VGLayer *pipes = FMap.PipeLayer;
   if (!pipes)
     return;
-  TUndoTransaction step(QStringLiteral("Удаление нулевых труб"));
+  // A network with no such pipe leaves no empty undo step.
+  TUndoStep step(QStringLiteral("Удаление нулевых труб"));
   THideProgress hide;
   const std::vector<qint64> ids = RowIDs(*pipes);
   const int n = int(ids.size());
@@ -131,7 +132,8 @@ void TEditCommands::PipeSimplActionExecute() {
   VGLayer *pipes = FMap.PipeLayer;
   if (!pipes)
     return;
-  TUndoTransaction step(QStringLiteral("Упрощение труб"));
+  // Pipes without repeated vertices leave no empty undo step.
+  TUndoStep step(QStringLiteral("Упрощение труб"));
   for (const qint64 id : RowIDs(*pipes)) {
     std::unique_ptr<TGeometry> g = pipes->GetGeom(id, true);
     if (!g)

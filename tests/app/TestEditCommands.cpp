@@ -171,6 +171,19 @@ TEST_F(EditCommands, TopologyChecksThatFindNothingLeaveNoUndoStep) {
   }
 }
 
+// The clean-ups of pipes closing on themselves and of repeated vertices find
+// nothing in a tidy network and then leave no undo step that undoes nothing.
+TEST_F(EditCommands, PipeCleanUpsThatFindNothingLeaveNoUndoStep) {
+  const qint64 a = J(0, 0), b = J(10, 0);
+  Pipe(a, b, {{5, 0}});
+  for (const auto &command : {&TEditCommands::EraseCycledPipesActionExecute, &TEditCommands::PipeSimplActionExecute}) {
+    History->Clear();
+    (Cmd.*command)();
+    EXPECT_EQ(Rows(C.PipeLayer), 1);
+    EXPECT_FALSE(History->CanUndo()) << History->UndoComment().toStdString();
+  }
+}
+
 TEST_F(EditCommands, TheSkeletonIsSelectedInOneStep) {
   const qint64 a = J(0, 0), b = J(10, 0), c = J(5, 10), d = J(5, -10);
   const qint64 ring[] = {Pipe(a, b), Pipe(b, c), Pipe(c, a)};
