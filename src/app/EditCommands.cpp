@@ -64,7 +64,7 @@ void TEditCommands::NetworkSimplificationActionExecute() {
         selected.insert(id);
   // The marks go within the same step: outside it they would be a step of
   // their own, and Undo would take back only them.
-  TUndoTransaction step(QStringLiteral("Упрощение сети"));
+  TUndoStep step(QStringLiteral("Упрощение сети"));
   SimplifyNetwork(FMap.Render);
   if (!pipes)
     return;
@@ -78,7 +78,7 @@ void TEditCommands::EraseNodesActionExecute() {
   VGLayer *junc = FMap.JuncLayer;
   if (!junc)
     return;
-  TUndoTransaction step(QStringLiteral("Упрощение сети"));
+  TUndoStep step(QStringLiteral("Упрощение сети"));
   // From the last row to the first, as the rows stood before the first join.
   std::vector<qint64> chosen;
   for (int i = junc->Sem()->Count() - 1; i >= 0; --i)

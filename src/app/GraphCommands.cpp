@@ -143,7 +143,7 @@ void TGraphCommands::AllignDevicesActionExecute() {
   const int ref = Col(dev, "Ref");
   if (!dev || ref <= 0)
     return;
-  TUndoTransaction step(QStringLiteral("Перемещение датчиков"));
+  TUndoStep step(QStringLiteral("Перемещение датчиков"));
   TMemTable &t = *dev->Sem();
   for (int r = 0; r < t.Count(); ++r) {
     const qint64 id = t.GetKey(r);
@@ -169,7 +169,7 @@ void TGraphCommands::AllignDevicesActionExecute() {
 }
 
 void TGraphCommands::DetachLabelsDevicesActionExecute() {
-  TUndoTransaction step(QStringLiteral("Убрать привязку меток и датчиков"));
+  TUndoStep step(QStringLiteral("Убрать привязку меток и датчиков"));
   for (VGLayer *l : {FMap.LablLayer, FMap.DevLayer}) {
     const int ref = Col(l, "Ref");
     if (!l || ref <= 0)

@@ -19,6 +19,7 @@
 #include "map/MapContext.h"
 #include "map/MapEdits.h"
 #include "tools/GraphUtils.h"
+#include "tools/UndoStep.h"
 
 #include <QSet>
 
@@ -320,7 +321,7 @@ void TSelectionCommands::InvertLayerSelectionActionExecute() {
   VGLayer *l = CurrentVector();
   if (!l)
     return;
-  TUndoTransaction step(QStringLiteral("Инвертировать выделение слоя"));
+  TUndoStep step(QStringLiteral("Инвертировать выделение слоя"));
   TMemTable &t = *l->Sem();
   for (int r = t.Count() - 1; r >= 0; --r) {
     const qint64 id = t.GetKey(r);

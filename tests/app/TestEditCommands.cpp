@@ -171,12 +171,15 @@ TEST_F(EditCommands, TopologyChecksThatFindNothingLeaveNoUndoStep) {
   }
 }
 
-// The clean-ups of pipes closing on themselves and of repeated vertices find
-// nothing in a tidy network and then leave no undo step that undoes nothing.
+// The clean-ups of pipes closing on themselves and of repeated vertices, and
+// the joins of junctions, find nothing in a tidy network (nothing selected)
+// and then leave no undo step that undoes nothing.
 TEST_F(EditCommands, PipeCleanUpsThatFindNothingLeaveNoUndoStep) {
   const qint64 a = J(0, 0), b = J(10, 0);
   Pipe(a, b, {{5, 0}});
-  for (const auto &command : {&TEditCommands::EraseCycledPipesActionExecute, &TEditCommands::PipeSimplActionExecute}) {
+  for (const auto &command : {&TEditCommands::EraseCycledPipesActionExecute, &TEditCommands::PipeSimplActionExecute,
+                              &TEditCommands::NetworkSimplificationActionExecute,
+                              &TEditCommands::EraseNodesActionExecute}) {
     History->Clear();
     (Cmd.*command)();
     EXPECT_EQ(Rows(C.PipeLayer), 1);

@@ -138,6 +138,19 @@ TEST_F(GraphCommands, DevicesMoveOntoTheirObjectsAndReferencesGo) {
   EXPECT_EQ(Cell(C.DevLayer, onJunction, "Ref"), TAlphaRender::EncodeObj(C.JuncLayer, D));
 }
 
+// Devices and labels without references: moving and detaching change
+// nothing and leave no undo step that undoes nothing.
+TEST_F(GraphCommands, DevicesWithoutReferencesLeaveNoUndoStep) {
+  Node(C.DevLayer, 7, 7);
+  C.LablLayer->Sem()->AddCol(QStringLiteral("Ref"));
+  Node(C.LablLayer, 1, 1);
+  for (const auto &command : {&TGraphCommands::AllignDevicesActionExecute, &TGraphCommands::DetachLabelsDevicesActionExecute}) {
+    History->Clear();
+    (Cmd.*command)();
+    EXPECT_FALSE(History->CanUndo()) << History->UndoComment().toStdString();
+  }
+}
+
 TEST_F(GraphCommands, FlowMeterDivisionAndPlacementTabs) {
   Answers.TextCancel = true;
   Cmd.FlowDevActionExecute();

@@ -197,6 +197,13 @@ TEST_F(SelectionCommands, InversionIsOneUndoStepAndBypassesNeedADiameter) {
   EXPECT_EQ(History->UndoComment(), QStringLiteral("Инвертировать выделение слоя"));
   History->Undo();
   EXPECT_EQ(Juncs(), "1000001");
+  // A layer without rows inverts nothing and leaves no step.
+  History->Clear();
+  M.CurrentLayer = C.TankLayer;
+  ASSERT_EQ(C.TankLayer->Sem()->Count(), 0);
+  S.InvertLayerSelectionActionExecute();
+  EXPECT_FALSE(History->CanUndo());
+  M.CurrentLayer = C.JuncLayer;
 
   S.SelectBypassExecute(); // no IntDiam: nothing
   EXPECT_EQ(Juncs(), "1000001");
