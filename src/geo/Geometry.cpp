@@ -476,6 +476,21 @@ void TGeometry::SetMaster(bool Start, TGeometry *ExtGeom) {
   const TFPoint own = Start ? FPoints.front() : FPoints.back();
   if (own != ExtGeom->FPoints[0])
     throw ERvError(MovesError());
+  // A point may follow a point, but not one that follows it, however far
+  // back: a moved point moves its followers, and a circle would never end.
+  std::vector<const TGeometry *> ahead{ExtGeom}, seen;
+  while (!ahead.empty()) {
+    const TGeometry *m = ahead.back();
+    ahead.pop_back();
+    if (m == this)
+      throw ERvError(AccessError());
+    if (std::find(seen.begin(), seen.end(), m) != seen.end())
+      continue;
+    seen.push_back(m);
+    for (const TGeometry *next : {m->FMasterF, m->FMasterL})
+      if (next)
+        ahead.push_back(next);
+  }
   tie = ExtGeom;
   ExtGeom->AddSlave(this);
 }

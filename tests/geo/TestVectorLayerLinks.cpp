@@ -237,3 +237,29 @@ TEST_F(LinksTest, ReverseKeepsTheEndsOnTheirJunctions) {
   Pipes->ReverseGeom(twoParts);
   EXPECT_EQ(PointsOf(*Pipes, twoParts), (std::vector<TFPoint>{{0, 0}, {1, 0}, {5, 5}, {6, 6}}));
 }
+
+// A point object may follow another point, but a circle of such ties would
+// have each point move the next for ever: the tie that closes it is refused.
+TEST_F(LinksTest, ATieClosingACircleOfPointsIsRefused) {
+  const qint64 a = Junctions->NewGeom(*PointShape(3, 3));
+  const qint64 b = Junctions->NewGeom(*PointShape(3, 3));
+  const qint64 c = Junctions->NewGeom(*PointShape(3, 3));
+  Junctions->SetMaster(b, true, Junctions.get(), a);
+  Junctions->SetMaster(c, false, Junctions.get(), b);
+  History->Clear();
+  const struct {
+    qint64 ID;
+    bool Start;
+    qint64 Master;
+  } closing[] = {{a, true, b}, {a, false, c}, {b, false, c}};
+  for (const auto &t : closing) {
+    EXPECT_EQ(FailureOf([&] { Junctions->SetMaster(t.ID, t.Start, Junctions.get(), t.Master); }),
+              QStringLiteral("Ошибка обращения с геометрией"))
+        << t.ID << " to " << t.Master;
+    EXPECT_FALSE(History->CanUndo());
+  }
+  Junctions->SetGeom(a, *PointShape(4, 4));
+  EXPECT_EQ(Junctions->FirstPoint(c), (TFPoint{4, 4}));
+  EXPECT_EQ(Junctions->MasterFID(a), 0);
+  EXPECT_EQ(Junctions->MasterLID(b), 0);
+}
