@@ -73,11 +73,15 @@ void GeomMercatorToDegrees(TGeometry &G) {
 // ---------------------------------------------------------------------------
 // Gauss-Kruger (series of GOST R 51794-2001)
 
-int GaussKrugerZone(double Lon) { return TruncToInt32((Lon + 6) / 6); }
+// Zones are counted down to the west of Greenwich too: rounding toward minus
+// infinity keeps a western longitude in the zone whose central meridian is
+// nearest, and keeps the easting's millions equal to the zone, so that the
+// inverse finds the same zone again.
+int GaussKrugerZone(double Lon) { return FloorToInt32((Lon + 6) / 6); }
 
 void GaussKrugerInverse(double E, double N, double &Lat, double &Lon, int &Zone) {
   if (Zone < 0 || Zone > 59)
-    Zone = TruncToInt32(E * double(1e-6f)); // the factor is single precision on purpose
+    Zone = FloorToInt32(E * double(1e-6f)); // the factor is single precision on purpose
   const double b0 = N / GkArc;
   const double s0 = Sqr(std::sin(b0));
   const double b = b0 + std::sin(2 * b0) * (0.00252588685 - 0.0000149186 * s0 + 0.00000011904 * s0 * s0);
@@ -110,7 +114,7 @@ struct TGkTerms {
 
 TGkTerms GkTerms(double Lat, double Lon, int Zone) {
   if (Zone < 0)
-    Zone = TruncToInt32(Lon + 6) / 6;
+    Zone = GaussKrugerZone(Lon);
   TGkTerms t;
   t.zone = Zone;
   t.l = (Lon - (6.0 * Zone - 3)) / GkDegPerRad;

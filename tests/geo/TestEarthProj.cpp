@@ -90,6 +90,25 @@ TEST(EarthProj, GaussKrugerExampleAndRoundTrip) {
   EXPECT_EQ(zone, 7);
 }
 
+// A layer taken to Gauss-Kruger with the zone left to the coordinates and
+// back finds its zone again from the easting, west of Greenwich as well.
+TEST(EarthProj, GaussKrugerZoneFoundAgainFromTheEasting) {
+  for (const double lon : {37.62, 0.5, -3.0, -6.5, -20.0, -171.7, 179.0}) {
+    const int zone = GaussKrugerZone(lon);
+    double e = 0, n = 0;
+    WgsToGaussKruger(50, lon, e, n, zone);
+    double lat = 0, back = 0;
+    int found = GaussKrugerAnyZone;
+    GaussKrugerInverse(e, n, lat, back, found);
+    EXPECT_EQ(found, zone) << lon;
+    // SK-42 degrees: the datum shift stays, some seconds of arc.
+    EXPECT_NEAR(back, lon, 0.01) << lon;
+    EXPECT_NEAR(lat, 50, 0.01) << lon;
+    // The zone is the one whose central meridian is nearest.
+    EXPECT_LE(std::fabs(lon - (6.0 * zone - 3)), 3) << lon;
+  }
+}
+
 TEST(EarthProj, Mercator) {
   double x = 180, y = 90;
   MercatorForward(x, y);
