@@ -231,6 +231,10 @@ void TState::ReadWaterControls() {
       try {
         if (word4 == QLatin1String("TIME")) {
           const qint64 at = Inp::SpanSeconds(s.Word(row, 5), unit);
+          // The engine refuses a time before the start; a rule of such a
+          // time would stop every run of the model.
+          if (at < 0 || at > std::numeric_limits<qint32>::max())
+            throw ERvError(QStringLiteral("Неверный формат времени"));
           ifValue = SecondsToTimeTextHMS(qint32(at));
           atStart = onlyAtStart = at == 0;
         } else {

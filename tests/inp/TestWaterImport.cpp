@@ -372,6 +372,20 @@ TEST_F(WaterImport, RuleElapsedTimeKeepsItsUnit) {
   }
 }
 
+// A time control whose time the engine refuses (before the start, or past
+// what its clock counts) is listed, not made a rule that would stop every run.
+TEST_F(WaterImport, TimeControlOutOfRangeIsListedNotRuled) {
+  for (const char *time : {"-2", "-30 MIN", "700000"}) {
+    TAlphaRender m;
+    NewWaterModel(m);
+    const QStringList warnings = Import(m, {"[Junctions]", "J1 1", "J2 1", "[Pipes]", "P1 J1 J2 1 1 1", "[Controls]",
+                                            QStringLiteral("LINK P1 CLOSED AT TIME ") + time});
+    EXPECT_EQ(SemOf(m, "Model", "Rule")->Count(), 0) << time;
+    EXPECT_TRUE(warnings.join('\n').contains(QStringLiteral("Управление не перенесено: [Controls], строка 1")))
+        << time << ": " << warnings.join('\n').toStdString();
+  }
+}
+
 TEST_F(WaterImport, OracleNetworksWithCommentedHeaders) {
   QFile f(OracleNet(QStringLiteral("small"), QStringLiteral("5fcvs")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
