@@ -77,8 +77,11 @@ void TState::WriteWaterRules() {
       if (!Words[n].isEmpty())
         t->Put(cols[n], row, Words[n], 0);
   };
+  qint64 current = 0; // the rule being written
   // The object id of a reference: its last 16 hexadecimal digits, or with
-  // names the "Name" of the object in the layer the reference names.
+  // names the "Name" of the object in the layer the reference names. With
+  // names, an object deleted since is a faulty rule: its bare id could be
+  // the name of another element, which the rule would then work.
   auto objectOf = [&](const QString &Ref) -> QString {
     if (Ref.isEmpty())
       return QString();
@@ -87,10 +90,13 @@ void TState::WriteWaterRules() {
       return QString::number(id);
     VGLayer *l = nullptr;
     qint64 oid = 0;
-    return R.DecodeObj(Ref, l, oid) && l->Sem()->IndexOf(oid) >= 0 ? IdOf(l, oid) : QString::number(id);
+    if (!R.DecodeObj(Ref, l, oid) || l->Sem()->IndexOf(oid) < 0)
+      throw TRuleFault{current};
+    return IdOf(l, oid);
   };
   for (int i = 0; i < s->Count(); ++i) {
     const qint64 id = s->GetKey(i);
+    current = id;
     if (disabled > 0 && s->Get(disabled, id, -1) == QLatin1String("1"))
       continue;
     const int firstLine = t->Count();

@@ -270,6 +270,24 @@ TEST_F(WaterExport, ARuleThatFailsLeavesNoHalfRule) {
   EXPECT_EQ(rules.first(), QStringLiteral("RULE 500     "));
 }
 
+// With names, a rule working an object deleted since is a faulty rule: the
+// object's bare id may be the name of another element.
+TEST_F(WaterExport, NamesModeRefusesARuleOnADeletedObject) {
+  TAlphaRender m;
+  BuildModel(m);
+  Set(L(m, "Model", "Pump"), 301, {{"Name", "300"}});
+  L(m, "Model", "Pump")->DelGeom(300);
+  TNullPrompt prompt;
+  SetPrompt(&prompt);
+  TMultyTable set;
+  ExportWaterModel(m, set, true, true, -1);
+  SetPrompt(nullptr);
+  QStringList text;
+  set.ExportToINP(text);
+  EXPECT_EQ(prompt.Messages, QStringList{QStringLiteral("Ошибка в правиле «насосы»")});
+  EXPECT_TRUE(SectionOf(text, QStringLiteral("Rules")).isEmpty()) << text.join('\n').toStdString();
+}
+
 // With names the text names every element, demand pattern and curve by its
 // "Name" where the ids stood; pressure and speed patterns keep "P" and their
 // id, as [Patterns] writes them.
