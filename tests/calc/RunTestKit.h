@@ -4,6 +4,7 @@
 
 #include "calc/WaterCalc.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QCoreApplication>
@@ -49,6 +50,29 @@ template <class TRun> void RunToEnd(TRun &Run, TRunLog &Log) {
   while (!Run.isFinished())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   Run.wait();
+}
+
+// Runs Run to its end on a results file that a second handle reads at every
+// progress call, as the window does while a run goes on. Answers the file's
+// size that handle saw at each call, and the size the records reported so
+// far need (the header and Count + 1 records of RecordSize bytes).
+template <class TRun> std::pair<std::vector<qint64>, std::vector<qint64>> SizesSeenAtProgress(TRun &Run, qint64 RecordSize) {
+  std::unique_ptr<QIODevice> stream = ResultsFile();
+  QFile reader(dynamic_cast<QFile &>(*stream).fileName());
+  EXPECT_TRUE(reader.open(QIODevice::ReadOnly));
+  if constexpr (requires { Run.RunDataStartPos; })
+    Run.RunDataStartPos = stream->pos();
+  Run.FileStream = std::move(stream);
+  std::vector<qint64> seen, wanted;
+  Run.ExtUpdate = [&](int, const QString &, int Count) {
+    seen.push_back(reader.size());
+    wanted.push_back(TestHeader.size() + RecordSize * (Count + 1));
+  };
+  Run.start();
+  while (!Run.isFinished())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Run.wait();
+  return {seen, wanted};
 }
 
 // The records the run wrote, after the test header.

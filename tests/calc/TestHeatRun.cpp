@@ -12,7 +12,6 @@
 #include "core/Errors.h"
 #include "core/StringList.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -257,18 +256,7 @@ TEST_F(THeatRun, StopRequestEndsAfterItsRecord) {
 // while the run goes on: by then the record must be in the file.
 TEST_F(THeatRun, EachReportedRecordIsInTheFileForAnotherHandle) {
   Prepare();
-  Run->FileStream = ResultsFile();
-  QFile reader(dynamic_cast<QFile &>(*Run->FileStream).fileName());
-  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-  std::vector<qint64> seen, wanted;
-  Run->ExtUpdate = [&](int, const QString &, int Count) {
-    seen.push_back(reader.size());
-    wanted.push_back(TestHeader.size() + Run->RecordSize() * (Count + 1));
-  };
-  Run->start();
-  while (!Run->isFinished())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  Run->wait();
+  const auto [seen, wanted] = SizesSeenAtProgress(*Run, Run->RecordSize());
   ASSERT_GT(seen.size(), 1u);
   EXPECT_EQ(seen, wanted);
 }

@@ -16,8 +16,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
 
 #include <cstring>
 
@@ -200,24 +198,9 @@ TEST(SewageRun, EachReportedRecordIsInTheFileForAnotherHandle) {
   run.Engine->SetWriteCallback(&log);
   ASSERT_EQ(run.Engine->OpenM("nodes 2 1 0 0 links 1 1 0 0 0 steps 6 days 0.25"), 0);
   ASSERT_EQ(run.Engine->Start(), 0);
-  auto file = std::make_unique<QTemporaryFile>();
-  ASSERT_TRUE(file->open());
-  file->write(TestHeader);
-  QFile reader(file->fileName());
-  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-  const qint64 size = run.Engine->RecordSize(0);
-  std::vector<qint64> seen, wanted;
-  run.FileStream = std::move(file);
-  run.ExtUpdate = [&](int, const QString &, int Count) {
-    seen.push_back(reader.size());
-    wanted.push_back(TestHeader.size() + size * (Count + 1));
-  };
   int ends = 0;
   run.ExtFinish = [&](const QString &) { ++ends; };
-  run.start();
-  while (!run.isFinished())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  run.wait();
+  const auto [seen, wanted] = SizesSeenAtProgress(run, run.Engine->RecordSize(0));
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen, wanted);

@@ -12,7 +12,6 @@
 #include "geo/VectorLayer.h"
 #include "map/MapModel.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -231,20 +230,7 @@ TEST_F(TWaterRun, StopGivesOneEnd) {
 // while the run goes on: by then the record must be in the file.
 TEST_F(TWaterRun, EachReportedRecordIsInTheFileForAnotherHandle) {
   auto run = Prepared();
-  run->FileStream = ResultsFile();
-  run->RunDataStartPos = run->FileStream->pos();
-  QFile reader(dynamic_cast<QFile &>(*run->FileStream).fileName());
-  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-  const qint64 size = run->Engine->RecordSize();
-  std::vector<qint64> seen, wanted;
-  run->ExtUpdate = [&](int, const QString &, int Count) {
-    seen.push_back(reader.size());
-    wanted.push_back(TestHeader.size() + size * (Count + 1));
-  };
-  run->start();
-  while (!run->isFinished())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  run->wait();
+  const auto [seen, wanted] = SizesSeenAtProgress(*run, run->Engine->RecordSize());
   ASSERT_GT(seen.size(), 1u);
   EXPECT_EQ(seen, wanted);
 }
