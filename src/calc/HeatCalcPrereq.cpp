@@ -107,7 +107,9 @@ std::unique_ptr<TStringList> THeatCalc::HeatCheckPrereq() {
     }
   });
   each(PumpLayer, [&](qint64 ID) {
-    if (!empty(PumpLayer, "Junction", ID) && empty(PumpLayer, "StabPress", ID) && empty(PumpLayer, "Pattern", ID))
+    // The pressure held is StabPress or the pressure pattern; "Pattern" is
+    // the pump's speed pattern, which holds no pressure at the junction.
+    if (!empty(PumpLayer, "Junction", ID) && empty(PumpLayer, "StabPress", ID) && empty(PumpLayer, "PressPattern", ID))
       add(PumpLayer, QStringLiteral("Насос имеет точку стабилизации без значения или графика"), ID);
   });
   each(PipeLayer, [&](qint64 ID) {

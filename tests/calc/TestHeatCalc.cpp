@@ -242,3 +242,37 @@ TEST(HeatEnergyUnits, TheTemplatesUnitsAreTheOnesTheRunReckonsIn) {
   TMemTable *opt = m.GetLayer(MapTest::Full("Model", "Option"))->Sem();
   EXPECT_GE(table->IndexOf(opt->Get(opt->ColID(QStringLiteral("EnergyUnit")), opt->GetKey(0), -1).toLongLong()), 0);
 }
+
+TEST(HeatCheck, APumpHoldingAPressureIsListedWhenNoPressureOfItReachesTheEngine) {
+  // The pressure a pump holds at its junction is its StabPress or its
+  // pressure pattern; its speed pattern holds none. A pump the check lets
+  // through must find its pressure in the engine's [Press] rows.
+  const struct {
+    const char *StabPress, *PressPattern, *SpeedPattern;
+    bool Listed;
+  } cases[] = {{"", "", "", true}, {"30", "", "", false}, {"", "61", "", false}, {"", "", "62", true}};
+  for (const auto &c : cases) {
+    THeatProject m;
+    VGLayer *ppat = m.Model.GetLayer(Full("Table", "PPattern"));
+    ASSERT_NE(ppat, nullptr);
+    for (qint64 id : {61, 62}) {
+      ppat->Sem()->Add(id);
+      ppat->Sem()->Put(ppat->Sem()->ColID(QStringLiteral("Data")), id, QStringLiteral("1"), -1);
+    }
+    for (const auto &[col, value] : {std::pair{"Junction", "3"}, {"StabPress", c.StabPress},
+                                     {"PressPattern", c.PressPattern}, {"Pattern", c.SpeedPattern}}) {
+      const int n = m.Pump->Sem()->ColID(QLatin1String(col));
+      ASSERT_GT(n, 0) << col;
+      m.Pump->Sem()->Put(n, 20, QLatin1String(value), -1);
+    }
+    THeatCalc run(m.Model, 0.0);
+    const std::unique_ptr<TStringList> problems = run.HeatCheckPrereq();
+    bool listed = false;
+    for (int i = 0; i < problems->Count(); ++i)
+      listed = listed || (*problems)[i] == QStringLiteral("Насос имеет точку стабилизации без значения или графика=20");
+    EXPECT_EQ(listed, c.Listed) << c.StabPress << "/" << c.PressPattern << "/" << c.SpeedPattern;
+    const QString text = QString::fromLatin1(ExportedText(m.Model));
+    const QString press = text.mid(text.indexOf(QLatin1String("[Press]")));
+    EXPECT_EQ(press.contains(QLatin1String("F20 F3")), !c.Listed) << press.left(80).toStdString();
+  }
+}
