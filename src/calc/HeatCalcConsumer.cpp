@@ -26,11 +26,15 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
     Tin = Tout;
     return Tsup;
   }
+  // Warmer outside than the target indoor temperature, a regulated building
+  // takes no heat; a negative demand would give heat to the water and send
+  // it back hotter than it came.
+  const float Limit = std::max(Pdem, 0.0f);
   float M = Tsup;
   for (int I = 0; I < RadiatorIterations; ++I) {
     P = Heats ? HeatReq * (M - Tin) / (NomAVG - Indoor) : 0;
     if (Regulator)
-      P = std::min(P, Pdem);
+      P = std::min(P, Limit);
     R = std::max(Tsup - P / G, Tin);
     M = (Tsup + R) / 2;
   }
@@ -42,7 +46,7 @@ float ConsumerHeat(float NominalTemp, float NomAVG, float Indoor, float HeatReq,
       *Shortfall = P - Available;
     P = Available;
   }
-  if (Regulator && P == Pdem)
+  if (Regulator && P == Limit)
     Tin = Indoor;
   else
     Tin = Tout + (M - Tout) * (Indoor - NominalTemp) / (NomAVG - NominalTemp);

@@ -41,6 +41,9 @@ TEST(HeatConsumer, ConsumerHeatCases) {
       {"large flow", -30, 70, 1e6f, 0, false, 70, 1e-4f, 50.0f / 60, Any},
       // Regulated on a mild day: exactly the demand, the target held.
       {"regulated", 0, 70, 1, 0, true, 69.6f, Tol, 0.4f, 20},
+      // Regulated on a day warmer than the room: no heating at all, and the
+      // water never comes back hotter than it came.
+      {"regulated, warm day", 25, 70, 1, 0, true, 70, 0, 0, 20},
       // A trickle cools down to the indoor temperature.
       {"trickle", -30, 70, 1e-6f, 0, false, 20, Tol, Any, Any},
       // Hot water beyond what the water still carries: down to cold water.
