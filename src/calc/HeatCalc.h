@@ -103,6 +103,9 @@ struct THeatLink {
   float FHeatloss = 0, RHeatloss = 0; // W/(m2*K)
   // Water segments in the run's store (no room: none on that side).
   THeatSegmentSlot FPart, RPart;
+  // The flow a side's segments last ran with went against the engine
+  // link's sign: their item 0 lies at the other end of the link.
+  bool FBack = false, RBack = false;
   float Sett = 0;
   int SNode = 0, DNode = 0;
   QString ThstType, ThstTCurve, HChgTempCurv;

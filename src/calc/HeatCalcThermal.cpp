@@ -264,11 +264,19 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
       return;
     }
     const bool ret = Out.Link < 0;
-    vol = float(std::fabs(Engine->GetF(ret ? K.REng : K.FEng)) / 3600 * Dt);
+    const double flow = Engine->GetF(ret ? K.REng : K.FEng);
+    vol = float(std::fabs(flow) / 3600 * Dt);
     const float d = (ret ? K.RDiam : K.FDiam) * 0.001f;
     THeatSegmentSlot &slot = ret ? K.RPart : K.FPart;
     if (K.FDiam > 0 && d > 0 && slot) {
       THeatSegmentList part = Part(slot);
+      // Flow turned round since the last step: the water lies in the pipe
+      // as it did, so the end it entered by is now the outlet.
+      bool &back = ret ? K.RBack : K.FBack;
+      if (back != (flow < 0)) {
+        std::reverse(part.Items(), part.Items() + part.Count());
+        back = flow < 0;
+      }
       t = HeatSegments::CarryThroughPipe(part, vol / (Pi * d * d / 4), tin, ret ? K.RLen : K.FLen, d,
                                          ret ? K.RWall : K.FWall);
     }

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <numbers>
 
 using namespace HeatTest;
 
@@ -20,7 +21,8 @@ namespace {
 // ring 2 - 3 - 4 - 2; for the tests that add them, the heat exchanger 40
 // from junction 3 to junction 4, and shunt 30 fed from junction 2 by pipe 16
 // and feeding junctions 3 and 4 by pipes 14 and 15. Only names matter here:
-// the flows are set by hand.
+// the flows are set by hand. Station 5 with pipe 17 to junction 3 feeds the
+// ring from its other side for the tests that add them.
 const char *LoopText = R"([JUNCTIONS]
  F2 0 0
  F3 0 0
@@ -32,6 +34,7 @@ const char *LoopText = R"([JUNCTIONS]
  R30 0 0
 [RESERVOIRS]
  F1 0
+ F5 0
 [PIPES]
  F10 F1 F2 100 200 0.1
  R10 R2 F1 100 200 0.1
@@ -51,6 +54,9 @@ const char *LoopText = R"([JUNCTIONS]
  F16 F2 F30 1 200 0.1
  R16 R30 R2 1 200 0.1
  M2 F2 R2 1 35 0.5 3
+ M3 F3 R3 1 35 0.5 3
+ F17 F5 F3 100 200 0.1
+ R17 R3 F5 100 200 0.1
 [PUMPS]
  F20 R2 F1 HEAD 1
 [CURVES]
@@ -276,4 +282,33 @@ TEST_F(THeatThermal, ShuntMixesOncePerStep) {
   const float w = s.FVol; // m3 in the hour, so m3/h
   EXPECT_NEAR(s.FTemp, (s.FHeatReq * w + s.RTemp * 10) / (w + 10), 1e-4);
   EXPECT_NE(s.FTemp, s.FHeatReq);
+}
+
+// Flow turning round in a pipe: the water that entered at one end in the
+// last step lies at that end, and is the first to leave there when the flow
+// comes back, on the supply side and on the return side alike.
+TEST_F(THeatThermal, ReversedFlowLetsOutTheWaterAtItsEnd) {
+  THeatModel::Point(M.Resr, 5, 500, {{"Elevation", "0"}, {"OutputTemp", "40"}, {"MaxPower", "100"}});
+  THeatModel::Line(M.Pipe, 17, M.Resr, 5, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 500, 200);
+  THeatModel::SetAll(M.Pipe, 11, {{"StartTemp", "5"}, {"RStartTemp", "5"}});
+  Prepare();
+  // Half of pipe 11 (200 mm, 100 m) in the hour: junction 2's supply water
+  // fills the half at junction 2, and so does its consumer's return water.
+  const double half = std::numbers::pi / 2;
+  Flows({{"F10", 36}, {"F11", half}, {"M2", half}, {"R11", -half}});
+  Step(0);
+  const float supply = Run->AltNode[J2].FTemp, back = Run->AltNode[J2].RTemp;
+  ASSERT_GT(supply, 60);
+  ASSERT_GT(back, 15);
+  // Station 5 now feeds junction 3, whose water runs back through pipe 11
+  // into junction 2 on both sides.
+  Flows({{"F17", half}, {"F11", -half}, {"M3", half}, {"R11", half}});
+  Step(3600);
+  ASSERT_EQ(Run->AltNode[J2].FReq, 1);
+  ASSERT_EQ(Run->AltNode[J2].RReq, 1);
+  ASSERT_TRUE(Complete(J2));
+  // An hour's heat loss and the cold wall take a few kelvin; the far half
+  // of the pipe still holds its 5 degrees.
+  EXPECT_NEAR(Run->AltNode[J2].FTemp, supply, 6);
+  EXPECT_NEAR(Run->AltNode[J2].RTemp, back, 6);
 }
