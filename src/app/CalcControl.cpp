@@ -273,6 +273,14 @@ void TCalcControl::RunOfflineActionExecute() {
   const TCalcKind kind = Kind();
   if (kind == TCalcKind::None)
     return;
+  // A click during the run is "STOP!" and nothing else: the start moment,
+  // the options read and the recalculation's interval belong to the results
+  // being written, and the run stops whatever the options say by now.
+  TCalcThread *going = kind == TCalcKind::Water ? FCtx.WC : kind == TCalcKind::Heat ? FCtx.HC : FCtx.SC;
+  if (going) {
+    going->StopReq = true;
+    return;
+  }
   FCtx.CalcMode = OptionInt(QStringLiteral("DateRepl"), 2);
   FCtx.CalcDuration = OptionInt(QStringLiteral("Duration"), -1);
   const qint32 rs = OptionInt(QStringLiteral("Report Timestep"), 0);

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -404,6 +406,45 @@ TEST_F(HeatRoad, HeatRunsToItsEndWithTheExportedText) {
   EXPECT_GT(C.RunDataCount, 1);
   EXPECT_EQ(C.RunDataStartPos + C.RunDataCount * R.HeatResultRecordSize(), QFileInfo(Temp(".ResHeat")).size());
   EXPECT_TRUE(Unlocked(Temp(".ResHeat")));
+}
+
+// A click during the run is "STOP!" and nothing else: the start moment of
+// the results being written stays, whatever the calendar or the options say
+// by then.
+TEST_F(HeatRoad, StoppingARunKeepsTheStartOfItsResults) {
+  TMemTable *opt = H.Opt->Sem();
+  const auto set = [opt](const char *Col, const char *Value) {
+    int c = opt->ColID(QLatin1String(Col));
+    if (c <= 0)
+      c = opt->AddCol(QLatin1String(Col));
+    opt->Put(c, opt->GetKey(0), QString::fromLatin1(Value), 0);
+  };
+  Calendar = true;
+  double day = 45000;
+  K.View.CalendarDay = [&day] { return day; };
+  const std::pair<const char *, std::function<void()>> meanwhile[] = {
+      {"another day chosen", [&] { day = 45010; }},
+      {"duration cleared", [&] { set("Duration", ""); }},
+  };
+  for (const auto &[name, change] : meanwhile) {
+    SCOPED_TRACE(name);
+    day = 45000;
+    set("Duration", "86400");
+    set("Report Timestep", "3600");
+    set("DateRepl", "2");
+    K.RunOfflineActionExecute();
+    ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+    const std::pair<qint32, qint32> start(C.StartDay, C.StartSec);
+    EXPECT_EQ(start.first, 45000);
+    // The run waits at its first record until events are handled here.
+    change();
+    K.RunOfflineActionExecute();
+    ASSERT_NE(C.HC, nullptr);
+    EXPECT_TRUE(C.HC->StopReq);
+    WaitForEnd();
+    EXPECT_EQ(std::pair(C.StartDay, C.StartSec), start);
+    EXPECT_TRUE(Said.Messages.isEmpty()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 TEST_F(HeatRoad, UnmetPrerequisitesAndARefusedTextStartNothing) {
