@@ -194,6 +194,11 @@ QString TProjectFiles::LoadFailed(const QString &Error) {
 }
 
 QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
+  // A run and its end would reach a model already replaced. The commands that
+  // load wait for a run's end, yet one may start behind their dialogs: the
+  // periodic recalculation's timer fires there too.
+  if (FContext.WC || FContext.HC || FContext.SC)
+    return QStringLiteral("Идет расчет");
   TBusyScope busy(FBusy);
   struct TEnded {
     TProjectFiles *P;

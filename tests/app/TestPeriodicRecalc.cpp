@@ -4,8 +4,10 @@
 
 #include "CalcRoadKit.h"
 
+#include "app/ModelFile.h"
 #include "app/PeriodicRecalc.h"
 #include "app/ProgramSecrets.h"
+#include "app/ProjectFiles.h"
 #include "app/StartupShutdown.h"
 
 #include <QtEndian>
@@ -242,6 +244,32 @@ TEST_F(RecalcRoad, AFiringLeavesTheUsersRunAloneWhoseEndArmsTheTimer) {
   WaitForEnd();
   EXPECT_FALSE(P->Armed());
   EXPECT_EQ(P->Interval(), 0);
+}
+
+// The timer fires behind the dialog in which the user chooses a project to
+// open: the project must not be opened under the recalculation started then,
+// whose end would put the old project's results under the new one.
+TEST_F(RecalcRoad, NoProjectOpensUnderARecalculationStartedBehindTheOpenDialog) {
+  UserRun();
+  const QString project = C.LastFileName, other = Dir.filePath(QStringLiteral("Other.darOdizo"));
+  WriteModelFile(M, other);
+  TProjectFiles files(C, M, *ProgramSettings);
+  files.Results = &R;
+  QStringList told;
+  files.Hooks.Message = [&told](TPromptKind, const QString &T) { told << T; };
+  files.Hooks.LoadStarting = [this] { P->Disarm(); };
+  files.Hooks.ChooseOpenFile = [&](const QString &) {
+    Now += 1;
+    P->RecalcTimerTimer();
+    return other;
+  };
+  EXPECT_FALSE(files.OpenProject());
+  EXPECT_TRUE(P->Recalculating());
+  EXPECT_EQ(told, QStringList{QStringLiteral("Идет расчет")});
+  EXPECT_EQ(C.LastFileName.toStdString(), project.toStdString());
+  WaitForEnd();
+  EXPECT_EQ(Seen.Statuses.back(), QStringLiteral("Пересчет закончен"));
+  EXPECT_EQ(C.RunDataCount, kRecords);
 }
 
 } // namespace
