@@ -137,7 +137,12 @@ TfmLayerSetup::TfmLayerSetup(QWidget *Parent) : QDialog(Parent) {
     auto *P = new QWidget;
     P->setObjectName(QString::fromLatin1(Name));
     PageControl->addWidget(P);
-    return new QFormLayout(P);
+    // The pages keep the dialog's size; where the font runs wider than the one the
+    // captions were laid out for, a long caption puts its field on the next line
+    // rather than being cut.
+    auto *Form = new QFormLayout(P);
+    Form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return Form;
   };
   QFormLayout *L = Page("tsVisible");
   QWidget *P = L->parentWidget();
@@ -203,7 +208,7 @@ TfmLayerSetup::TfmLayerSetup(QWidget *Parent) : QDialog(Parent) {
   L->addRow(QStringLiteral("Толщина контура по умолчанию"), seFrameWidth);
   L->addRow(QStringLiteral("Поле толщины"), cbFrameMult);
   L->addRow(QStringLiteral("Сопоставление толщины"), pbWidthSize);
-  L->addRow(QString(), cbFrameScale);
+  L->addRow(cbFrameScale);
   L->addRow(QStringLiteral("Заполнение площадных объектов"), pbBrushColor);
 
   L = Page("tsLabel");
@@ -213,7 +218,7 @@ TfmLayerSetup::TfmLayerSetup(QWidget *Parent) : QDialog(Parent) {
   cbLabelScale = Check(P, "cbLabelScale", QStringLiteral("Масштабировать с картой"));
   L->addRow(QStringLiteral("Подпись объектов из поля"), cbLabelField);
   L->addRow(QStringLiteral("Размер подписи"), seLabelSize);
-  L->addRow(QString(), cbLabelScale);
+  L->addRow(cbLabelScale);
 
   L = Page("tsArrow");
   P = L->parentWidget();
@@ -222,10 +227,10 @@ TfmLayerSetup::TfmLayerSetup(QWidget *Parent) : QDialog(Parent) {
   cbArrowDir = Combo(P, "cbArrowDir");
   AnimateFlow = Check(P, "AnimateFlow", QStringLiteral("Анимация потока"));
   L->addRow(QStringLiteral("Размер стрелок"), seArrowSize);
-  L->addRow(QString(), cbArrowScale);
+  L->addRow(cbArrowScale);
   L->addRow(QStringLiteral("Направление стрелок из поля"), cbArrowDir);
-  L->addRow(QString(), new QLabel(QStringLiteral("(модель должна быть расчитана)"), P));
-  L->addRow(QString(), AnimateFlow);
+  L->addRow(new QLabel(QStringLiteral("(модель должна быть расчитана)"), P));
+  L->addRow(AnimateFlow);
 
   L = Page("tsSymbol");
   P = L->parentWidget();
@@ -239,7 +244,7 @@ TfmLayerSetup::TfmLayerSetup(QWidget *Parent) : QDialog(Parent) {
   L->addRow(QStringLiteral("Символ отрисовки"), cbSymbol);
   L->addRow(QStringLiteral("Цвет символа"), pbSymbolColor);
   L->addRow(QStringLiteral("Размер символа"), seSymbolSize);
-  L->addRow(QString(), cbSymbolScale);
+  L->addRow(cbSymbolScale);
 
   for (TColorBox *B : {pbFrameColor, pbBrushColor, pbSymbolColor})
     B->OnClick = [this](TColorBox *Box) { ColorClick(Box); };

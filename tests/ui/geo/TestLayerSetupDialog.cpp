@@ -9,8 +9,11 @@
 
 #include "../UiTestKit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,4 +117,26 @@ TEST(LayerSetup, InstalledAsTheLayerDialog) {
   VGLayer::SetupDialog() = nullptr;
   TVGLegend::GradientEditor() = nullptr;
   TVGLegend::WidthListEditor() = nullptr;
+}
+
+TEST(LayerSetup, EveryPageShowsItsCaptionsWhole) {
+  TPipes T;
+  T.D.show();
+  for (int Page = 0; Page < T.D.ListBox->count(); ++Page) {
+    T.D.ListBox->setCurrentRow(Page);
+    QApplication::processEvents();
+    QWidget *P = T.D.PageControl->currentWidget();
+    SaveGrab(T.D, QStringLiteral("layer_setup_page%1").arg(Page));
+    for (QWidget *W : P->findChildren<QWidget *>()) {
+      QString Text;
+      if (auto *B = qobject_cast<QAbstractButton *>(W))
+        Text = B->text();
+      else if (auto *L = qobject_cast<QLabel *>(W))
+        Text = L->text();
+      if (Text.isEmpty() || !W->isVisible())
+        continue;
+      EXPECT_GE(W->width(), W->sizeHint().width()) << "page " << Page << ": " << Text.toStdString();
+      EXPECT_TRUE(P->rect().contains(W->geometry())) << "page " << Page << ": " << Text.toStdString();
+    }
+  }
 }
