@@ -95,6 +95,14 @@ TEditSemForm::TEditSemForm(QWidget *Parent) : QDialog(Parent) {
   TheChart->createDefaultAxes();
   TheChart->legend()->hide();
   TheChart->setMargins(QMargins(0, 0, 0, 0));
+  // The preview is narrow and each label along X gets an equal share of it: five
+  // labels were cut to their first digit, so only the ends of the range are marked.
+  for (QAbstractAxis *A : TheChart->axes(Qt::Horizontal))
+    if (auto *V = qobject_cast<QValueAxis *>(A)) {
+      V->setTickCount(2);
+      // Whole values without a trailing ".0", never in exponent form.
+      V->setLabelFormat(QStringLiteral("%.10g"));
+    }
   Chart = new QChartView(TheChart, RPanel);
   Chart->setObjectName(QStringLiteral("Chart"));
   Chart->setFixedSize(178, 204);

@@ -10,6 +10,9 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -35,10 +38,10 @@ QStringList Values(const TStringList &S) {
 
 // Two columns: "Значение" (F) and "Толщина" (N).
 struct TTwo {
-  TStringList X = Lines({"100", "300", "200"});
+  TStringList X;
   TStringList Y = Lines({"2", "6"});
   TEditSemForm F;
-  TTwo() {
+  explicit TTwo(const QStringList &Xs = {"100", "300", "200"}) : X(Lines(Xs)) {
     TEditSemForm::TColumn A;
     A.Data = &X;
     A.DataType = QStringLiteral("F");
@@ -64,6 +67,23 @@ TEST(GridEditor, PadsAndCharts) {
   T.F.AcceptEdit();
   T.F.show();
   SaveGrab(T.F, QStringLiteral("grid_editor"));
+}
+
+// The preview is narrow: its axis labels must still be read whole, not "1...".
+TEST(GridEditor, ThePreviewShowsItsAxisLabelsWhole) {
+  for (const QStringList &X : {QStringList{"100", "300", "200"}, QStringList{"2500", "12000", "40000"}}) {
+    TTwo T(X);
+    T.F.show();
+    QApplication::processEvents();
+    SaveGrab(T.F, QStringLiteral("grid_editor_") + X.back());
+    QStringList Labels;
+    for (QGraphicsItem *I : T.F.Chart->scene()->items())
+      if (auto *Text = dynamic_cast<QGraphicsTextItem *>(I); Text && Text->isVisible())
+        Labels << Text->toPlainText();
+    EXPECT_FALSE(Labels.isEmpty());
+    for (const QString &L : Labels)
+      EXPECT_FALSE(L.contains(QStringLiteral("...")) || L.contains(QChar(0x2026))) << L.toStdString();
+  }
 }
 
 TEST(GridEditor, ChecksKeepTheEditor) {
