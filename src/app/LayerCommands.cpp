@@ -1,5 +1,6 @@
 #include "app/LayerCommands.h"
 
+#include "app/FileQuestions.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Progress.h"
@@ -293,7 +294,9 @@ bool ExportCurrentLayerMIF(TAlphaRender &Model) {
   auto *l = dynamic_cast<VGLayer *>(Model.CurrentLayer);
   if (!l)
     return false;
-  const QString file = Prompt().ChooseSaveFile(QString(), QStringLiteral("MIF файлы|*.mif"));
+  // A name typed without ".mif" is written as name.mif: the pair under that
+  // name is what the question must be about.
+  const QString file = ChooseNewFile(QStringLiteral("MIF файлы|*.mif"), QStringLiteral(".mif"));
   if (file.isEmpty())
     return false;
   WriteLayerMIF(*l, file);

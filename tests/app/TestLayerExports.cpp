@@ -120,6 +120,30 @@ TEST_F(LayerExports, MifAsksNothingForAPictureAndLeavesNoFileWhenCancelled) {
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"pic.mid", "pic.mif"}));
 }
 
+// A name typed without its extension gets ".mif", and a pair that already
+// exists under it is replaced only after a Yes.
+TEST_F(LayerExports, MifNameWithoutExtensionAsksBeforeReplacingThePair) {
+  M.CurrentLayer = L("Junction");
+  const QString mif = Path(QStringLiteral("трубы сети.mif")), mid = Path(QStringLiteral("трубы сети.mid"));
+  for (const QString &f : {mif, mid}) {
+    QFile old(f);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  Said.FileReply = {Path(QStringLiteral("трубы сети"))};
+  Said.Reply = TAnswer::No;
+  EXPECT_FALSE(ExportCurrentLayerMIF(M));
+  ASSERT_EQ(Said.Questions.size(), 1);
+  EXPECT_TRUE(Said.Questions[0].contains(mif)) << Said.Questions[0].toStdString();
+  EXPECT_EQ(FileBytes(mif), QByteArray("old"));
+  EXPECT_EQ(FileBytes(mid), QByteArray("old"));
+  Said.Reply = TAnswer::Yes;
+  EXPECT_TRUE(ExportCurrentLayerMIF(M));
+  EXPECT_TRUE(FileBytes(mif).startsWith("Version")) << FileBytes(mif).left(40).toStdString();
+  EXPECT_NE(FileBytes(mid), QByteArray("old"));
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("трубы сети.mid"), QStringLiteral("трубы сети.mif")}));
+}
+
 TEST_F(LayerExports, TheWholeMapRefusesATooLargePictureBeforeDrawing) {
   VGLayer *pipes = L("Pipe");
   const TFExtent e = pipes->Extent();
