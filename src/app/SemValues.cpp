@@ -107,12 +107,17 @@ void ReplaceSelected(TSemViewCore &V) {
     value = TextLines::TrimControls(value);
     CheckForType(*t, col, value);
     const QString type = t->GetType(col);
-    {
+    try {
       TUndoTransaction tr(kCaptionWord);
       t->SetType(col, QStringLiteral("C"));
       for (int i = 0; i < t->Count(); ++i)
         if (t->IsMask(t->GetKey(i), TTag::kMaskSelected))
           t->Put(col, t->GetKey(i), value, 0);
+    } catch (...) {
+      // A write refused by a link or a putter must not leave the column a
+      // text column: the values written so far passed the type's check.
+      t->SetType(col, type);
+      throw;
     }
     t->SetType(col, type);
   });

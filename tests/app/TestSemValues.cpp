@@ -91,6 +91,23 @@ TEST_F(TSemValues, ReplaceSelectedRefusesAWholeNumberTheIntegerColumnCannotReadB
   }
 }
 
+TEST_F(TSemValues, AReplaceRefusedByALinkKeepsTheColumnType) {
+  // The replacement writes through a text column; a write the link refuses
+  // must not leave the column a text column when the command fails.
+  TMemTable master;
+  master.AddCol(QStringLiteral("Name"));
+  master.AddStr(1, QStringLiteral("m"));
+  Make({QStringLiteral("Ref\rType=N")}, {QString(), QString()});
+  ASSERT_TRUE(T().AddPK(1, &master));
+  Select({1});
+  Answers = {QString::number(master.GetKey(0) + 100)};
+  SemValues::ReplaceSelected(V);
+  EXPECT_EQ(Closed, QStringLiteral("Ошибка при работе с семантикой.\r\n(Нарушение связи между таблицами (Put))\r\n"
+                                   "Окно будет закрыто"));
+  EXPECT_EQ(T().GetType(1), QStringLiteral("N"));
+  EXPECT_EQ(Column(1), (QStringList{QString(), QString()}));
+}
+
 TEST_F(TSemValues, ReplaceSubstringRestartsAndEnds) {
   Make({QStringLiteral("T"), QStringLiteral("F\rType=F")}, {QStringLiteral("aab\t1"), QStringLiteral("a\t2")});
   QStringList pairs = {QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("aa")};
