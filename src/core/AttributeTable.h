@@ -328,7 +328,9 @@ private:
   int InsertColumn(int At, const QString &Params);
   QString Definition(int Col);
   void DropColumn(int Col);
-  void RestoreColumn(QString Definition, int Col);
+  // The column again at Col; PKTable, when it is a live table's handle, is
+  // the table it was linked to, and the link comes back with it.
+  void RestoreColumn(QString Definition, int Col, quint64 PKTable = 0);
 
   // Put of Val; Whole, when given, is the string Val views.
   bool PutCell(int Col, qint64 ID, QStringView Val, const QString *Whole, int Sub);

@@ -143,7 +143,10 @@ void TMemTable::DelCol(int Col) {
               PushUndo(PutCommand(GetKey(pos), Col, c.Values->Get(pos)));
         }
         Journal(QStringLiteral("DelCol\t") + IntToHex(Col, 8));
-        PushUndo(QStringLiteral("AddCol\t") + EscapeCell(Definition(Col)) + QLatin1Char('\t') + IntToHex(Col, 8));
+        // The link itself lives only while both tables do: its handle goes
+        // with the entry, so that undoing the deletion links the column again.
+        PushUndo(QStringLiteral("AddCol\t") + EscapeCell(Definition(Col)) + QLatin1Char('\t') + IntToHex(Col, 8) +
+                 (c.Attr.PKTable ? QLatin1Char('\t') + IntToHex16(qint64(c.Attr.PKTable)) : QString()));
       }
       DropColumn(Col););
 }

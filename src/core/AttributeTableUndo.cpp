@@ -60,8 +60,11 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       if (cells.size() < 2) return QString();
       const QString &word = cells[0];
       if (word == QLatin1String("AddCol")) {
-        if (cells.size() == 3)
-          RestoreColumn(UnescapeCell(cells[1]), BoundedHexCell(cells[2], MaxColumn, NoSuchColumn));
+        // A fourth cell (undo entries only) is the handle of the table the
+        // column was linked to.
+        if (cells.size() == 3 || cells.size() == 4)
+          RestoreColumn(UnescapeCell(cells[1]), BoundedHexCell(cells[2], MaxColumn, NoSuchColumn),
+                        cells.size() == 4 ? quint64(HexToInt64(cells[3])) : 0);
         return QString();
       }
       const qint64 id = HexToInt64(cells[1]);
@@ -96,13 +99,17 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       return QString(););
 }
 
-void TMemTable::RestoreColumn(QString Definition, int Col) {
+void TMemTable::RestoreColumn(QString Definition, int Col, quint64 PKTable) {
   // A journal may hand the definition over with its line breaks escaped.
   Definition.replace(ItemSep, QLatin1Char('\n'));
   const int at = std::clamp(Col, 1, ColCount() + 1);
   const int made = InsertColumn(at, Definition);
   if (made < 0)
     RV_ASSERT_FAIL(QStringLiteral("Столбец %1 уже существует").arg(ColName(-made)));
+  // Linked before its values come back, so that the referenced table again
+  // refuses to lose the rows they name.
+  if (TMemTable *pk = PKTable ? TableOf(PKTable) : nullptr)
+    AddPK(made, pk);
   if (CanUndo()) {
     Journal(QStringLiteral("AddCol\t") + EscapeCell(Definition) + QLatin1Char('\t') + IntToHex(at, 8));
     PushUndo(QStringLiteral("DelCol\t") + IntToHex(at, 8));

@@ -303,6 +303,33 @@ TEST_F(JournalledTable, ColumnDeletionIsUndoneAtItsFormerNumber) {
       EXPECT_EQ(before.Get(col, t.GetKey(i), -1), t.Get(col, t.GetKey(i), -1)) << i << " " << col;
 }
 
+// A deleted linked column comes back linked: the referenced table again
+// refuses to lose a row the column names, and new keys are checked again.
+TEST_F(JournalledTable, AnUndoneColumnDeletionKeepsItsLink) {
+  TMemTable nodes;
+  nodes.Name = QStringLiteral("Узлы");
+  for (qint64 id : {1, 2})
+    nodes.Add(id);
+  TMemTable &t = Layer.Sem;
+  t.Name = QStringLiteral("Трубы");
+  AddColumns(t, {"Node\r\nType=N"});
+  t.AddStr(1, QStringLiteral("1"));
+  ASSERT_TRUE(t.AddPK(1, &nodes));
+  History->Clear();
+
+  t.DelCol(1);
+  EXPECT_EQ(nodes.CheckFK(1, nullptr), QString());
+  History->Undo();
+  EXPECT_EQ(t.PKTable(1), &nodes);
+  EXPECT_EQ(t.Get(1, t.GetKey(0), -1), QStringLiteral("1"));
+  EXPECT_EQ(nodes.CheckFK(1, nullptr), QStringLiteral("Нарушение связи с таблицей Трубы"));
+  EXPECT_EQ(FailureOf([&] { t.Put(1, t.GetKey(0), QStringLiteral("3"), 0); }),
+            QStringLiteral("Нарушение связи между таблицами (Put)"));
+  History->Redo();
+  History->Undo();
+  EXPECT_EQ(t.PKTable(1), &nodes);
+}
+
 // A calculated column stores nothing, yet its deletion is recorded all the
 // same: the columns after it move up one number, and the journal lines and
 // undo entries written before and after name them by number.
