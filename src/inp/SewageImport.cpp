@@ -126,6 +126,9 @@ void TSewageImport::ReadCurves() {
     // or none when its type stands alone.
     const int first = typed ? 2 : 1, words = s.WordCount(row);
     AtLine(where, name, [&] {
+      // An x without its y would leave the curve a point short of one of its values.
+      if ((words - first) % 2 != 0)
+        throw ERvError(QStringLiteral("Точка кривой без значения Y: ") + MessageText::Shown(s.WordView(row, words - 1)));
       for (int w = first; w < words; ++w) {
         double d = 0;
         if (const QStringView v = s.WordView(row, w); !v.isEmpty() && !TryStrToFloat(v, d))
@@ -236,6 +239,10 @@ void TSewageImport::ReadStorage() {
       for (const char *c : {"Size", "Exp", "Const", "Aponded", "Evapor"})
         Put(t, t[c], obj, s.WordView(row, w++), where);
     } else {
+      // Without its curve the node would go out as a functional one of the
+      // default area.
+      if (s.Word(row, 5).isEmpty())
+        throw ERvError(QStringLiteral("Не указана кривая накопителя"));
       Put(t, t["Curve"], obj, Keyword(curves, s.Word(row, 5), where), where);
       Put(t, t["Aponded"], obj, s.WordView(row, 6), where);
       Put(t, t["Evapor"], obj, s.WordView(row, 7), where);
@@ -341,7 +348,18 @@ void TSewageImport::ReadCrossSections() {
     const TWhere where{&s, row};
     AtLine(where, name, [&] {
       const QString shape = s.Word(row, 1);
-      Put(t, t["Shape"], link->ID, Keyword(shapes, shape, where), where);
+      const QString shapeId = Keyword(shapes, shape, where);
+      Put(t, t["Shape"], link->ID, shapeId, where);
+      // A size that is no number (the shape curve of a custom section, a
+      // damaged word) becomes 0; the user is told. Words of a shape the model
+      // does not know were listed with it.
+      const int last = shape == QLatin1String("FORCE_MAIN") ? 2 : 5;
+      for (int w = 2; !shapeId.isEmpty() && w <= last; ++w) {
+        double d = 0;
+        if (const QStringView v = s.WordView(row, w);
+            !v.isEmpty() && !TryStrToFloat(v.toString().replace(QLatin1Char(','), QLatin1Char('.')), d))
+          Skip(QStringLiteral("Не число, значение не импортировано"), where.Text() + QStringLiteral(": ") + v.toString());
+      }
       if (shape == QLatin1String("FORCE_MAIN")) {
         Put(t, t["Size"], link->ID, Swmm::MmFromMetres(s.WordView(row, 2)), where);
         Put(t, t["Roughness"], link->ID, s.WordView(row, 3), where);

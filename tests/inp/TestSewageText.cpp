@@ -214,7 +214,12 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
       {Lines({"[OPTIONS]", "START_DATE 5/24/2025", "START_TIME 25:00"}), QStringLiteral("Неверная дата")},
       {Lines({"[OPTIONS]", "ROUTING_STEP 1:2:3:4:5"}), QStringLiteral("Неверный формат времени")},
       {Lines({"[JUNCTIONS]", "J1 1", "[COORDINATES]", "J1 x 0"}), QStringLiteral("«x» ([COORDINATES], строка 1)")},
-      {Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[PUMPS]", "P1 J1 J2 PX"}), QStringLiteral("Не найдена кривая (PX)")}};
+      {Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[PUMPS]", "P1 J1 J2 PX"}), QStringLiteral("Не найдена кривая (PX)")},
+      // Rows short of a word the engine needs.
+      {Lines({"[CURVES]", "PC1 PUMP1 1 2", "PC1 3"}),
+       QStringLiteral("Точка кривой без значения Y: 3 ([CURVES], строка 2, PC1)")},
+      {Lines({"[CURVES]", "SC1 SHAPE 0 0 1"}), QStringLiteral("Точка кривой без значения Y: 1 ([CURVES], строка 1")},
+      {Lines({"[STORAGE]", "S1 9 3 0 TABULAR"}), QStringLiteral("Не указана кривая накопителя ([STORAGE], строка 1, S1)")}};
   TLoadWarnings w;
   for (const auto &[text, part] : cases) {
     const QString failure = FailureOf([&, &text = text] { Import(m, text, w); });
@@ -238,6 +243,25 @@ TEST_F(SewageText, BadInputNamesSectionLineAndNameAndOneUndoRemovesAll) {
   // Redo gives back every cell the import wrote, those of the rows it made included.
   History->Redo();
   EXPECT_EQ(Saved(n), imported);
+}
+
+// A cross-section size that is no number comes in as 0 and is listed; one
+// with a decimal comma is a number.
+TEST_F(SewageText, CrossSectionSizesThatAreNoNumbersAreListed) {
+  TAlphaRender m;
+  NewSewageModel(m);
+  TLoadWarnings w;
+  Import(m,
+         Lines({"[JUNCTIONS]", "J1 1", "J2 1", "[CONDUITS]", "C1 J1 J2 50 0.013", "C2 J1 J2 50 0.013", "C3 J1 J2 50 0.013",
+                "[XSECTIONS]", "C1 CUSTOM 1.5 Shape1 0 0 1", "C2 CIRCULAR 0,3 0 0 0 1", "C3 RECT_OPEN 0.5 x 0 0 1"}),
+         w);
+  const QString listed = w.Lines().join('\n');
+  EXPECT_TRUE(listed.contains(QStringLiteral("Не число, значение не импортировано: [XSECTIONS] строка 1: Shape1, строка 3: x")))
+      << listed.toStdString();
+  EXPECT_FALSE(listed.contains(QStringLiteral("0,3"))) << listed.toStdString();
+  TMemTable *pipes = SemOf(m, "Model", "Pipe");
+  EXPECT_EQ(Cell(pipes, "Size", RowOf(pipes, "Name", QStringLiteral("C1"))), QStringLiteral("1500\r\n0\r\n0\r\n0"));
+  EXPECT_EQ(Cell(pipes, "Size", RowOf(pipes, "Name", QStringLiteral("C2"))), QStringLiteral("300\r\n0\r\n0\r\n0"));
 }
 
 // The engine reads a routing step of a bare number as seconds, fractions
