@@ -228,6 +228,31 @@ TEST(ShpLayer, NullShapeKeepsItsRowAndIsWrittenBack) {
     EXPECT_EQ(again.GetGeom(again.Sem()->GetKey(row), false)->PointCnt(), points[row]) << row;
 }
 
+// A file of null shapes only (header type 0, as the writer makes it for a
+// layer of objects without shape) is a valid file: it opens with its rows,
+// also when written by our own writer.
+TEST(ShpLayer, FileOfNullShapesOpens) {
+  VGLayerSHP layer;
+  const QByteArray dbf = DbfFile({{"NAME", 'C', 5, 0}}, {{"a"}, {"b"}});
+  ASSERT_EQ(OpenBytes(layer, ShpFile(0, {NullContent(), NullContent()}), dbf), QString());
+  EXPECT_EQ(Column(layer, 1), (QStringList{"a", "b"}));
+  EXPECT_EQ(layer.DefaultShapeType, 0);
+
+  VGLayer table(QStringLiteral("t"), 0);
+  table.Sem()->AddCol(QStringLiteral("Имя"));
+  TGeometry none(0, nullptr, 0);
+  none.SetPartCnt(0);
+  none.SetPointCnt(0);
+  for (const char *name : {"Колодец", "Насос"})
+    table.Sem()->Put(1, table.NewGeom(none), QString::fromUtf8(name), 0);
+  const QString path = TestOutDir() + QStringLiteral("/table.shp");
+  ASSERT_EQ(SaveLayerShapefiles(table, path, {0, 1}), QStringList{path});
+  EXPECT_EQ(OgrInfo(path).size(), 2u);
+  VGLayerSHP again;
+  ASSERT_EQ(again.Open(path), QString());
+  EXPECT_EQ(Column(again, 1), (QStringList{"Колодец", "Насос"}));
+}
+
 TEST(ShpLayer, ShortAttributeFileKeepsTheShapes) {
   VGLayerSHP layer;
   QByteArray dbf = DbfFile({{"NAME", 'C', 5, 0}}, {{"a"}, {"b"}});

@@ -167,7 +167,9 @@ QByteArray Header(QIODevice &S) {
 
 qint32 FileShapeType(QIODevice &S) { return qFromLittleEndian<qint32>(Header(S).constData() + 32); }
 
-bool ShapeTypeSupported(QIODevice &S) { return PlainKind(FileShapeType(S)) > 0; }
+// A file of null shapes only (type 0) is valid too: the writer makes one for
+// a layer whose objects have no shape.
+bool ShapeTypeSupported(QIODevice &S) { return PlainKind(FileShapeType(S)) >= 0; }
 
 // The dropped third and fourth coordinates of a file of the Z or M kinds, in words.
 QString DroppedHeights(qint32 Type) {
@@ -218,7 +220,7 @@ QString VGLayerSHP::ReadFiles(QIODevice &Stream, QIODevice *Semantic, const QStr
     throw ERvError(QStringLiteral("Файл %1 повреждён: нет заголовка").arg(file));
   const qint32 type = FileShapeType(Stream);
   const int kind = PlainKind(type);
-  if (kind <= 0)
+  if (kind < 0)
     return QStringLiteral("Unsupported shape type");
   if (const QString dropped = DroppedHeights(type); !dropped.isEmpty())
     LastErr.Add(QStringLiteral("Файл %1: %2 фигур слой не хранит, они отброшены").arg(file, dropped));
