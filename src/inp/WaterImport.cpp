@@ -350,10 +350,26 @@ void TState::ReadNodes(TSection &S, const TTarget &T, bool IsTank) {
 // Links
 
 void TState::ReadPipes() {
+  QSet<QString> pipes; // upper case: ids match without regard to case
+  ReadPipeRows(pipes);
+  // A pipe is the only element with a place for its own coefficients: a
+  // tank's bulk coefficient (or a row naming no pipe) would be lost unseen.
+  for (int i = 0; i < FReactions.Count(); ++i) {
+    const qint64 r = FReactions.Row(i);
+    const QString kind = FReactions.Word(r, 0).toUpper();
+    if ((kind == QLatin1String("WALL") || kind == QLatin1String("BULK")) &&
+        !pipes.contains(FReactions.Word(r, 1).toUpper()))
+      Skip(QStringLiteral("Не перенесено: [REACTIONS]"),
+           FReactions.Where(r) + QStringLiteral(": ") + FReactions.Word(r, 0) + QLatin1Char(' ') + FReactions.Word(r, 1));
+  }
+}
+
+void TState::ReadPipeRows(QSet<QString> &Pipes) {
   if (!FPipes.Present())
     return;
   FPipe.Layer->FastMode();
   EachRow(FPipes, [&](qint64 row, const QString &id, const TWhere &where) {
+    Pipes.insert(id.toUpper());
     const qint64 obj = AddLink(FPipe, id, FPipes.Word(row, 1), FPipes.Word(row, 2));
     if (const QString c = FPipes.Comment(row); !c.isEmpty())
       FPipe.Sem->Put(FPipe["Comment"], obj, c, 0);

@@ -67,6 +67,7 @@ private:
   void ReadJunctions();
   void ReadNodes(TSection &S, const TTarget &T, bool IsTank);
   void ReadPipes();
+  void ReadPipeRows(QSet<QString> &Pipes);
   void ReadPumps();
   void ReadValves();
   void ReadLabels();

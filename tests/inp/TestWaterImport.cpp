@@ -131,6 +131,25 @@ TEST_F(WaterImport, RowsAsEpanetSavesThem) {
       << warnings.join('\n').toStdString();
 }
 
+// A pipe keeps its wall and bulk coefficients; a tank's bulk coefficient,
+// or a row naming no pipe, has no place in the model and is listed.
+TEST_F(WaterImport, ReactionRowsOfNoPipeAreListed) {
+  QStringList lines = kSmall;
+  lines.insert(lines.indexOf(QStringLiteral("Bulk P3 -1.5")) + 1, QStringLiteral("Bulk T1 -0.4"));
+  lines.insert(lines.indexOf(QStringLiteral("Bulk P3 -1.5")) + 1, QStringLiteral("Wall P9 -0.2"));
+  TAlphaRender m;
+  NewWaterModel(m);
+  const QStringList warnings = Import(m, lines);
+  TMemTable *pipe = SemOf(m, "Model", "Pipe");
+  EXPECT_EQ(Cell(pipe, "WallCoef", RowOf(pipe, "Name", "P1")), "-0.5");
+  EXPECT_EQ(Cell(pipe, "BulkCoef", RowOf(pipe, "Name", "P3")), "-1.5");
+  const QStringList listed = warnings.filter(QStringLiteral("Не перенесено: [REACTIONS]"));
+  ASSERT_EQ(listed.size(), 1) << warnings.join('\n').toStdString();
+  EXPECT_TRUE(listed[0].contains(QStringLiteral("Bulk T1"))) << listed[0].toStdString();
+  EXPECT_TRUE(listed[0].contains(QStringLiteral("Wall P9"))) << listed[0].toStdString();
+  EXPECT_FALSE(listed[0].contains(QStringLiteral("P1"))) << listed[0].toStdString();
+}
+
 // Heads and flows of a text through the water engine, step after step.
 std::vector<std::vector<double>> EngineRun(const QByteArray &Text) {
   TEngineLib lib;
