@@ -10,6 +10,7 @@
 #include "map/MapJournal.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace MapTest;
@@ -279,4 +280,161 @@ TEST_F(Journal, AnObjectWithoutPointsReplaysWithItsValues) {
   ASSERT_GE(rc.JuncLayer->Sem()->IndexOf(id), 0);
   EXPECT_EQ(rc.JuncLayer->Sem()->Get(name, id, -1), QStringLiteral("Узел 1"));
   EXPECT_EQ(rc.JuncLayer->ExportGeom(id), QString());
+}
+
+namespace {
+
+// The whole model as saved, with the run's layer keys and the moment of the
+// last edit left out, so that two runs compare line by line.
+QStringList WholeModel(TAlphaRender &R) {
+  QStringList s = NormalizeKeys(Save(R));
+  s.removeIf([](const QString &l) { return l.startsWith(QLatin1String("Edit=")); });
+  return s;
+}
+
+} // namespace
+
+// A long session of mixed edits, with undo and redo between them: its journal
+// replayed on the saved project gives the same model in every layer, row, cell,
+// geometry and tie; undoing everything gives the saved project back, and
+// redoing everything the edited one.
+TEST_F(Journal, AMixedSessionReplaysUndoesAndRedoesToTheSameModel) {
+  // The saved project: two junctions and a pipe between them.
+  {
+    TAlphaRender m;
+    TMapContext c(m);
+    Open(m, c);
+    const qint64 a = AddPoint(c.JuncLayer, 0, 0), b = AddPoint(c.JuncLayer, 100, 0);
+    const qint64 p = AddLine(c.PipeLayer, {{0, 0}, {100, 0}});
+    c.PipeLayer->SetMaster(p, true, c.JuncLayer, a);
+    c.PipeLayer->SetMaster(p, false, c.JuncLayer, b);
+    c.PipeLayer->Sem()->Put(c.PipeLayer->Sem()->ColID(QStringLiteral("Name")), p, QStringLiteral("Магистраль"), 0);
+    QFile f(Project);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ProjectBytes(Save(m)));
+  }
+  const auto openSaved = [this](TAlphaRender &R, TMapContext &C) {
+    ASSERT_EQ(Load(R, FileLines(Project)), QString());
+    C.FillRefs();
+    R.SetScale(1.0);
+  };
+  TAlphaRender m;
+  TMapContext c(m);
+  openSaved(m, c);
+  TNullPrompt answers;
+  SetPrompt(&answers);
+  const auto unset = qScopeGuard([] { SetPrompt(nullptr); });
+  History->Clear();
+  const QStringList saved = WholeModel(m);
+  ASSERT_TRUE(StartJournal(m, Private, Project));
+
+  VGLayer *junc = c.JuncLayer, *pipes = c.PipeLayer;
+  TMemTable *js = junc->Sem(), *ps = pipes->Sem();
+  const int jName = js->ColID(QStringLiteral("Name")), pName = ps->ColID(QStringLiteral("Name"));
+  const qint64 a = js->GetKey(0), b = js->GetKey(1), p = ps->GetKey(0);
+  const auto step = [](const char *Caption, const std::function<void()> &Edit) {
+    TUndoTransaction t(QString::fromUtf8(Caption));
+    Edit();
+  };
+  qint64 d = -1, e = -1, q = -1;
+  step("Узел", [&] { d = AddPoint(junc, 50, 80); });
+  step("Труба", [&] {
+    q = AddLine(pipes, {{100, 0}, {50, 80}});
+    pipes->SetMaster(q, true, junc, b);
+    pipes->SetMaster(q, false, junc, d);
+  });
+  step("Значения", [&] {
+    js->Put(jName, a, QStringLiteral("Узел «Ёж»"), 0);
+    js->Put(jName, b, QStringLiteral("первая строка\r\nвторая\tс табуляцией"), 0);
+    js->Put(jName, d, QStringLiteral("третья"), 3);
+    ps->Put(pName, q, QStringLiteral("a\tb\tc"), 0);
+  });
+  History->Undo();
+  History->Redo();
+  m.CurrentLayer = pipes;
+  pipes->CurrentID = p;
+  const qint64 piece = TMapNetworkEdits(c).DividePipe(TFPoint{40, 3});
+  ASSERT_GE(piece, 0);
+  step("Перенос узла", [&] {
+    TGeometry g(TFPoint{55, 85});
+    junc->SetGeom(d, g);
+  });
+  step("Развязка", [&] { pipes->RemoveMaster(q, false); });
+  History->Undo();
+  step("Новый узел и связь", [&] {
+    e = AddPoint(junc, 0, 80);
+    pipes->RemoveMaster(q, false);
+    TGeometry g(3, nullptr, 0);
+    g.SetPointCnt(0);
+    g.SetPartCnt(0);
+    const TFPoint line[] = {{100, 0}, {20, 40}, {0, 80}};
+    g.AddPart(line, 3);
+    pipes->SetGeom(q, g);
+    pipes->SetMaster(q, false, junc, e);
+  });
+  step("Столбец", [&] {
+    const int col = js->AddColRecorded(QStringLiteral("Note=Примечание"));
+    js->Put(col, a, QStringLiteral("кириллица"), 0);
+    js->Put(col, e, QStringLiteral("две\r\nстроки"), 0);
+  });
+  step("Удаление столбца", [&] { js->DelCol(js->ColID(QStringLiteral("Note"))); });
+  History->Undo();
+  History->Redo();
+  History->Undo();
+  {
+    TIntList layers, ids;
+    QStringList skipped;
+    const auto key = [](const TObject *L) { return IntToHex16(qint64(L->Handle())); };
+    const QStringList group = {junc->Name + Item + QStringLiteral("Addr=") + key(junc) + QStringLiteral("\tName"),
+                               IntToHex16(a) + QLatin1Char('\t') + QStringLiteral("вставка") + Item + QStringLiteral("2") +
+                                   QLatin1Char('\t') + junc->ExportGeom(a)};
+    TUndoTransaction t(QStringLiteral("Вставка"));
+    EXPECT_EQ(m.AddObjects(group, layers, ids, &skipped), QString());
+  }
+  for (int i = 0; i < js->Count(); ++i)
+    junc->RemMask(js->GetKey(i), TTag::kMaskSelected);
+  m.CurrentLayer = junc;
+  junc->CurrentID = e;
+  EXPECT_NE(TMapEdits(c).ChangeType(TMapConversion::ToTank), nullptr);
+  EXPECT_EQ(TMapEdits(c).EraseLayerObject(junc, d), QString());
+  History->Undo();
+  History->Redo();
+  step("Края значений", [&] {
+    const int comment = js->ColID(QStringLiteral("Comment"));
+    js->Put(comment, a, QStringLiteral("x\ny"), 0);
+    js->Put(jName, a, QStringLiteral("  с пробелами  "), 0);
+    js->Put(comment, b, QStringLiteral("\r\nпосле пустой"), 0);
+    js->Put(comment, b, QStringLiteral("вторая заменена"), 2);
+    js->Put(js->ColID(QStringLiteral("Addr")), b, QStringLiteral("abc\r\n"), 0);
+    ps->Put(ps->ColID(QStringLiteral("Comment")), p, QStringLiteral("esc\x1B T и"), 0);
+    ps->Put(ps->ColID(QStringLiteral("Comment")), q, QStringLiteral("\t"), 0);
+  });
+  m.CurrentLayer = pipes;
+  pipes->CurrentID = q;
+  TMapEdits(c).ReverseCurrent();
+  EXPECT_TRUE(TMapEdits(c).InsertVertex(TFPoint{10, 60}));
+  pipes->CurrentID = piece;
+  EXPECT_NE(TMapEdits(c).ChangeType(TMapConversion::ToValv), nullptr);
+  History->Undo();
+  History->Redo();
+  const QStringList edited = WholeModel(m);
+  ASSERT_NE(edited, saved);
+  const QStringList session = JournalLines();
+
+  while (History->CanUndo())
+    History->Undo();
+  EXPECT_EQ(WholeModel(m), saved);
+  while (History->CanRedo())
+    History->Redo();
+  EXPECT_EQ(WholeModel(m), edited);
+
+  // Loading a project clears the history: the replays come last.
+  for (const QStringList &script : {session, JournalLines()}) {
+    TAlphaRender r;
+    TMapContext rc(r);
+    openSaved(r, rc);
+    QString reason;
+    EXPECT_TRUE(r.ApplyScript(script, Project, &reason)) << reason.toStdString();
+    EXPECT_EQ(WholeModel(r), edited);
+  }
 }
