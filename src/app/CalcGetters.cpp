@@ -243,7 +243,12 @@ QString TCalcGetters::GetHJuncCalcData(TMemTable *Sem, const QString &ColName, q
   if (c == QLatin1String("ResdT"))
     return Fmt(val(F::HN_Temp) - val(F::HN_RTemp), Prec(DecDig, "seTempPrec"));
   if (c == QLatin1String("ResPower")) {
-    // In the unit the loads are typed in (the option EnergyUnit).
+    // In the unit the loads are typed in (the option EnergyUnit). The run
+    // reports a consumer's heat in its own unit, but a station's power in
+    // the model's unit already: converting that again would scale it by the
+    // unit's factor.
+    if (IsOf(Sem, {"Reservoir"}))
+      return Fmt(val(F::HN_Power), Prec(DecDig, "seDemandPrec"));
     TMemTable *opt = ModelSem("Option");
     const QString unit = opt && opt->Count() > 0 ? CellOf(opt, "EnergyUnit", opt->GetKey(0)) : QString();
     return Fmt(val(F::HN_Power) / HeatEnergyFactor(unit), Prec(DecDig, "seDemandPrec"));

@@ -209,6 +209,50 @@ TEST_F(CalcGetters, VelocityAndEnergyLossAreWorkedOutInTheModelsFlowUnits) {
   }
 }
 
+// A consumer's heat comes from the run in its own unit, a station's power
+// already in the unit the loads are typed in (the option EnergyUnit); both
+// columns show that unit.
+TEST_F(CalcGetters, HeatOfConsumersAndSourcesIsShownInTheModelsPowerUnit) {
+  VGLayer *stations = M.GetLayer(Full("Model", "Reservoir"));
+  const qint64 S = Node(stations, 140, 3, {});
+  const auto f = [](qint64 ID) { return QStringLiteral("F") + QString::number(ID); };
+  QBuffer b;
+  b.open(QIODevice::ReadWrite);
+  R.WriteHeatResultsHeader(b, Names(2, 3, 3, 4, {{f(J1), 0}, {f(J2), 1}, {f(S), 2}, {f(T1), 3}, {f(T2), 4}},
+                                    {{f(P1), 0}, {f(P2), 1}, {f(P3), 2}, {f(PU), 3}}));
+  // Nodes J1, J2, S, T1, T2: J1 takes half a unit of the run (a cubic metre a
+  // second cooled by a kelvin, a megacalorie a second), S delivers 10 of the model's.
+  TBytes rec;
+  rec.Put<qint32>(0).Put<qint32>(3600);
+  for (const float power : {0.5f, 0.0f, 10.0f, 0.0f, 0.0f})
+    for (int v = 0; v < 12; ++v)
+      rec.Put<float>(v == int(TEnumHNodeFld::HN_Power) ? power : 0.0f);
+  for (int v = 0; v < 4 * 10; ++v)
+    rec.Put<float>(0);
+  QFile file(Dir.filePath(QStringLiteral("m.ResHeat")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(b.data() + rec.B);
+  file.close();
+  C.ResFile = std::make_unique<QFile>(file.fileName());
+  ASSERT_TRUE(C.ResFile->open(QIODevice::ReadOnly));
+  ASSERT_TRUE(R.ReadHeatResultsHeader(C.ResFile.get()));
+
+  const int unitCol = Option->Sem()->AddCol(QStringLiteral("EnergyUnit"));
+  const qint64 opt = AddPoint(Option, 0, 0);
+  const struct {
+    const char *Unit, *Consumer, *Station;
+  } cases[] = {
+      {"0", "1.800", "10.000"}, // gigacalories per hour: a run unit is 3.6 of them
+      {"1", "2.093", "10.000"}, // megawatts: a run unit is 4.1868 of them
+      {"2", "0.500", "10.000"}, // the run's own unit
+  };
+  for (const auto &c : cases) {
+    Option->Sem()->Put(unitCol, opt, QString::fromLatin1(c.Unit), 0);
+    EXPECT_EQ(G.GetHJuncCalcData(Junc->Sem(), "ResPower", J1, 3), QString::fromLatin1(c.Consumer)) << c.Unit;
+    EXPECT_EQ(G.GetHJuncCalcData(stations->Sem(), "ResPower", S, 3), QString::fromLatin1(c.Station)) << c.Unit;
+  }
+}
+
 TEST_F(CalcGetters, NamesLabelsAndReferences) {
   VGLayer *labels = AddLayer(M, Full("Model", "Label"), "Подписи", {"Name", "Ref", "Field", "Pipe", "Junction"});
   TMemTable *s = labels->Sem();
