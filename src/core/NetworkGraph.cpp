@@ -233,6 +233,8 @@ int TOXU_Graph::SyncFill(int Start1, int Start2, int &Positive, int &Negative, i
     for (const int u : frontier) {
       const double ru = Res[size_t(u)];
       for (const TRelRec &r : Rel[size_t(u)]) {
+        if (std::isnan(r.Weight))
+          continue; // as in Fill: a relation of no weight reaches nothing
         double &t = Res[size_t(r.Obj)];
         if (!std::isnan(t)) {
           if ((ru > 0) != (t > 0))

@@ -195,6 +195,23 @@ TEST(Graph, FillPassesOverRelationsOfNoWeight) {
   EXPECT_EQ(g.GetRes(Nodes, 4), 2);
 }
 
+// The two-sided fill passes over such a relation too; before, the NaN label
+// went back and forth between the nodes behind it and the fill never ended.
+TEST(Graph, TwoSidedFillPassesOverRelationsOfNoWeight) {
+  TOXU_Graph g; // A - B of weight NaN, B - C of weight 1; D - E of weight 1
+  Link(g, 1, 2, NaN, 12);
+  Link(g, 2, 3, 1, 23);
+  Link(g, 4, 5, 1, 45);
+  int pos = -1, neg = -1, cross = -1;
+  EXPECT_EQ(g.SyncFill(g.GetPos(Nodes, 1), g.GetPos(Nodes, 4), pos, neg, cross), 4);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(neg, 1);
+  EXPECT_EQ(cross, 0);
+  EXPECT_TRUE(std::isnan(g.GetRes(Nodes, 2)));
+  EXPECT_TRUE(std::isnan(g.GetRes(Nodes, 3)));
+  EXPECT_EQ(g.GetRes(Nodes, 5), -2);
+}
+
 TEST(Graph, RemoveAllKeepsTheOthers) {
   TOXU_Graph g; // a chain 1 - 2 - 3 - 4 and a branch 2 - 5
   Link(g, 1, 2, 1, 12);
