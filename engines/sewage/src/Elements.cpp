@@ -24,7 +24,9 @@ double TCurve::Lookup(double x) const {
 
 double TCurve::StepLookup(double x) const {
   if (X.empty()) return 0;
-  const auto it = std::lower_bound(X.begin(), X.end(), x);
+  // A point's own x already belongs to the next interval: an empty wet well
+  // on a curve starting at 0 pumps at the second point's rate, not the first.
+  const auto it = std::upper_bound(X.begin(), X.end(), x);
   return it == X.end() ? Y.back() : Y[std::size_t(it - X.begin())];
 }
 

@@ -19,7 +19,7 @@ struct TCurve {
   std::vector<double> X, Y;   // input units (depth m, area m², head m, volume m³, flow in the flow units)
   // y at x by linear interpolation, the ends held flat.
   double Lookup(double x) const;
-  // y of the interval that holds x (a step curve: PUMP1, PUMP2).
+  // y of the first point whose x lies above x (a step curve: PUMP1, PUMP2).
   double StepLookup(double x) const;
   // Slope dy/dx at x.
   double Slope(double x) const;

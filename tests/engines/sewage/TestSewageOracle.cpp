@@ -436,6 +436,11 @@ const TCase Cases[] = {
   // itself; read from the table there they were up to a tenth too large,
   // and the conduits ran too shallow and too fast.
   {"sewer6_shallow_kin", TRule::Exact, "own", -0.034, 0.05},
+  // A PUMP2 pump (a step curve by inlet depth, its first point at 0) from
+  // a wet well that starts empty: a depth on a point's own x takes the next
+  // point's flow, so the empty well passes all that reaches it at once
+  // instead of filling while the first point's flow is below its inflow.
+  {"sewer6_pump2_dyn", TRule::Exact, "own", 0.663},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
