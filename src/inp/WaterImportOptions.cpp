@@ -137,8 +137,8 @@ void TState::ReadPressureUnit(bool WithOptions) {
             flow = units->Sem()->Get(name, id, -1).toUpper();
   }
   // Units per foot of head, as the engine reads them (by their first
-  // letters). The engine scales every pressure unit by the specific gravity,
-  // the model's own metres or psi as well, so the gravity cancels out.
+  // letters). The engine scales every pressure unit by the liquid's relative
+  // density, the model's own metres or psi as well, so the density cancels out.
   constexpr double psiPerFoot = 0.4333, metresPerFoot = 0.3048, kPaPerPsi = 6.895, barPerPsi = 0.068948;
   double file = 0.0;
   if (unit.startsWith(QLatin1String("PSI")))

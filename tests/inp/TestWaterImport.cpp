@@ -231,10 +231,10 @@ TEST_F(WaterImport, PressuresComeInTheModelsUnit) {
       EXPECT_NEAR(a[t][i], b[t][i], 1e-6 * (1 + std::fabs(a[t][i]))) << "step " << t << ", value " << i;
 }
 
-// The engine reads every pressure unit through the specific gravity, the
-// model's own metres or psi too, so the gravity drops out of the conversion:
+// The engine reads every pressure unit through the liquid's relative density,
+// the model's own metres or psi too, so the density drops out of the conversion:
 // with a denser liquid the imported model still runs as the text does.
-TEST_F(WaterImport, PressureUnitsWithASpecificGravityRunAsTheText) {
+TEST_F(WaterImport, PressureUnitsWithADenserLiquidRunAsTheText) {
   const struct {
     const char *Units;
     const char *Pressure;
