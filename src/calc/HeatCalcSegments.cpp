@@ -3,6 +3,7 @@
 #include "core/FloatList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -52,11 +53,21 @@ template <typename TList>
 inline float ItemHeatLoss(TList &List, int I, float L, float T, float D, float K, float W, float Tamb) {
   const float A = L * Pi * D;
   const float V = L * Pi * D * D / 4;
-  const float Q = A * (T - Tamb) * K;
+  float Q = A * (T - Tamb) * K;
   const float Cap = V + W * A * WallScale;
   // An item of no length holds no water and loses nothing.
-  if (Cap > 0)
-    List.SetFlt(I, T - Q / WaterCapacity / Cap);
+  if (Cap > 0) {
+    // A narrow bare pipe or a long step would lose more than the water and
+    // the wall hold above the air: they end at the air's temperature, never
+    // past it, or a pipe without flow would swing further every step.
+    const float Held = (T - Tamb) * WaterCapacity * Cap;
+    if (std::fabs(Q) > std::fabs(Held)) {
+      Q = Held;
+      List.SetFlt(I, Tamb);
+    } else {
+      List.SetFlt(I, T - Q / WaterCapacity / Cap);
+    }
+  }
   return Q;
 }
 } // namespace

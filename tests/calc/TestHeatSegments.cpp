@@ -112,6 +112,28 @@ TEST(HeatSegments, HeatLoss) {
   EXPECT_LT(Hot.GetFlt(0), 70);
 }
 
+// A bare narrow pipe, or a long step, loses in one step more than the water
+// and wall hold above the air: the water ends at the air's temperature,
+// never colder, and a pipe without flow stays there step after step.
+TEST(HeatSegments, HeatLossStopsAtAmbient) {
+  const float W = 1.1f, Tamb = -10;
+  struct TCase {
+    float D, U;
+    int Step;
+  };
+  for (const TCase &c : {TCase{0.025f, 20, 3600}, TCase{0.1f, 2.2f, 86400}}) {
+    const float K = c.U * 0.2388458966275f * float(c.Step);
+    const float A = 100 * Pi * c.D, V = 100 * Pi * c.D * c.D / 4;
+    TFloatList L = Segments({{100, 70}});
+    // All the water and wall hold above the air, in calories.
+    EXPECT_NEAR(SegmentHeatLoss(L, c.D, K, W, Tamb) / (80 * 1e6f * (V + W * A * 0.001f)), 1, 1e-5) << c.D;
+    EXPECT_NEAR(L.GetFlt(0), Tamb, Tol) << c.D;
+    for (int I = 0; I < 50; ++I)
+      SegmentHeatLoss(L, c.D, K, W, Tamb);
+    EXPECT_NEAR(L.GetFlt(0), Tamb, Tol) << c.D;
+  }
+}
+
 // A run keeps its segments in one store: a side that outgrows its room
 // moves to the end of the store, and its neighbour stays as it was. The
 // store's sides give, to the bit, what a list of their own gives, also when
