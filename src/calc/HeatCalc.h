@@ -262,7 +262,7 @@ private:
   void MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);
   void InitStartTemperatures(float Tout);
-  void ReleaseLoopNode(int Node);
+  void ReleaseLoopNode(int Node, int Dt);
   float StationTemperature(int Node, float Tout, float &P);
   float StationOutput(int Node, float Tout, int Time, float &P);
   // Supply temperature of a station for the set temperature Ts, make-up

@@ -213,7 +213,7 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
     if (!blocked)
       return;
     released[size_t(blocked)] = 1;
-    ReleaseLoopNode(blocked);
+    ReleaseLoopNode(blocked, Dt);
     Front.push_back(blocked);
     const THeatNode &b = AltNode[size_t(blocked)];
     Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
@@ -306,8 +306,10 @@ void THeatCalc::MixInto(int To, float T, float Vol, std::vector<int> &Next, int 
   }
 }
 
-void THeatCalc::ReleaseLoopNode(int Node) {
+void THeatCalc::ReleaseLoopNode(int Node, int Dt) {
   THeatNode &N = AltNode[size_t(Node)];
+  // Volumes over the interval, as the node's other inflows were mixed; the
+  // report step may be many hydraulic steps long.
   auto mix = [&](float T, float Vol) {
     if (N.FVol + Vol != 0)
       N.FTemp = (T * Vol + N.FTemp * N.FVol) / (N.FVol + Vol);
@@ -318,7 +320,7 @@ void THeatCalc::ReleaseLoopNode(int Node) {
   const auto back = std::find_if(N.ROut.begin(), N.ROut.end(),
                                  [Node](const THeatOutflow &O) { return O.Node == Node && O.Link == 0; });
   if (back != N.ROut.end()) {
-    mix(N.RTemp, float(-Engine->GetF(N.MEng) * ReportStep / 3600));
+    mix(N.RTemp, float(-Engine->GetF(N.MEng) * Dt / 3600));
     N.ROut.erase(back);
     if (N.FReady == N.FReq)
       return;
@@ -333,7 +335,7 @@ void THeatCalc::ReleaseLoopNode(int Node) {
         continue;
       }
       const double f = std::fabs(Engine->GetF(AltLink[size_t(it->Link)].FEng));
-      mix(AltNode[i].FTemp, float(f * ReportStep / 3600));
+      mix(AltNode[i].FTemp, float(f * Dt / 3600));
       it = outs.erase(it);
       if (N.FReady == N.FReq)
         return;

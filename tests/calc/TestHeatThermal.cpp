@@ -166,6 +166,29 @@ TEST_F(THeatThermal, SupplyLoopIsReleasedOnce) {
   EXPECT_GT(Run->AltNode[J4].FVol, 0); // the ring carried water on after the release
 }
 
+// The water a released node takes from its pending upstream node is the
+// interval's, as all its other inflows are: with a report step of a day over
+// an hour's hydraulic step, the loop's water does not outweigh the station's.
+TEST_F(THeatThermal, ReleasedLoopWaterWeighsByTheInterval) {
+  THeatModel::SetAll(M.Pipe, 10, {{"StartTemp", "80"}});
+  for (qint64 p : {11, 12, 13})
+    THeatModel::SetAll(M.Pipe, p, {{"StartTemp", "40"}});
+  float mixed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Log.Clear();
+    Prepare();
+    Run->ReportStep = i == 0 ? 3600 : 86400;
+    Flows({{"F10", 10}, {"F11", 20}, {"F12", 20}, {"F13", 10}, {"M2", 10}, {"R10", 10}});
+    Step(0);
+    ASSERT_EQ(Log.Lines().filter(QStringLiteral("петлю")).size(), 1);
+    mixed[i] = Run->AltNode[J2].FTemp;
+  }
+  // Equal flows from pipe 10 and round the ring: halfway between them.
+  EXPECT_GT(mixed[0], 45);
+  EXPECT_LT(mixed[0], 75);
+  EXPECT_FLOAT_EQ(mixed[1], mixed[0]);
+}
+
 TEST_F(THeatThermal, StartTemperaturesMixByFlow) {
   // Pipe 10, still, comes first; then 60 degrees at 10 m3/h through pipe 11
   // (against its drawing) and 80 degrees at 30 m3/h through pipe 13.
