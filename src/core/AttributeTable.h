@@ -328,9 +328,12 @@ private:
   int InsertColumn(int At, const QString &Params);
   QString Definition(int Col);
   void DropColumn(int Col);
-  // The column again at Col; PKTable, when it is a live table's handle, is
-  // the table it was linked to, and the link comes back with it.
-  void RestoreColumn(QString Definition, int Col, quint64 PKTable = 0);
+  // The column again at Col, linked again to the Linked tables (the referenced
+  // table of a key column, the tables an object-reference column was
+  // registered with).
+  void RestoreColumn(QString Definition, int Col, const std::vector<TMemTable *> &Linked = {});
+  // Cells of the handles of the tables column Col is linked to, each after a TAB.
+  QString LinkCells(int Col) const;
 
   // Put of Val; Whole, when given, is the string Val views.
   bool PutCell(int Col, qint64 ID, QStringView Val, const QString *Whole, int Sub);

@@ -143,12 +143,24 @@ void TMemTable::DelCol(int Col) {
               PushUndo(PutCommand(GetKey(pos), Col, c.Values->Get(pos)));
         }
         Journal(QStringLiteral("DelCol\t") + IntToHex(Col, 8));
-        // The link itself lives only while both tables do: its handle goes
-        // with the entry, so that undoing the deletion links the column again.
+        // The links themselves live only while both tables do: their handles
+        // go with the entry, so that undoing the deletion links the column again.
         PushUndo(QStringLiteral("AddCol\t") + EscapeCell(Definition(Col)) + QLatin1Char('\t') + IntToHex(Col, 8) +
-                 (c.Attr.PKTable ? QLatin1Char('\t') + IntToHex16(qint64(c.Attr.PKTable)) : QString()));
+                 LinkCells(Col));
       }
       DropColumn(Col););
+}
+
+QString TMemTable::LinkCells(int Col) const {
+  const TColumn &c = *FColumns[size_t(Col - 1)];
+  QString r;
+  if (c.Attr.PKTable)
+    r += QLatin1Char('\t') + IntToHex16(qint64(c.Attr.PKTable));
+  const QString name = LineName(c.Line);
+  for (const TLink &target : FRefTargets)
+    if (target.ColName == name)
+      r += QLatin1Char('\t') + IntToHex16(qint64(target.Table));
+  return r;
 }
 
 void TMemTable::DropColumn(int Col) {

@@ -60,11 +60,23 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       if (cells.size() < 2) return QString();
       const QString &word = cells[0];
       if (word == QLatin1String("AddCol")) {
-        // A fourth cell (undo entries only) is the handle of the table the
-        // column was linked to.
-        if (cells.size() == 3 || cells.size() == 4)
-          RestoreColumn(UnescapeCell(cells[1]), BoundedHexCell(cells[2], MaxColumn, NoSuchColumn),
-                        cells.size() == 4 ? quint64(HexToInt64(cells[3])) : 0);
+        // The cells after the column number are the handles of the tables the
+        // column was linked to; a replay names them by the crashed run's
+        // handles, which its translation turns into the tables read again.
+        if (cells.size() >= 3) {
+          std::vector<TMemTable *> linked;
+          for (qsizetype i = 3; i < cells.size(); ++i) {
+            const qint64 handle = HexToInt64(cells[i]);
+            TMemTable *table = nullptr;
+            if (!AddrTranslation)
+              table = TableOf(quint64(handle));
+            else if (const int at = AddrTranslation->IndexOf(handle); at >= 0)
+              table = dynamic_cast<TMemTable *>(AddrTranslation->GetObj(at));
+            if (table)
+              linked.push_back(table);
+          }
+          RestoreColumn(UnescapeCell(cells[1]), BoundedHexCell(cells[2], MaxColumn, NoSuchColumn), linked);
+        }
         return QString();
       }
       const qint64 id = HexToInt64(cells[1]);
@@ -99,19 +111,24 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       return QString(););
 }
 
-void TMemTable::RestoreColumn(QString Definition, int Col, quint64 PKTable) {
+void TMemTable::RestoreColumn(QString Definition, int Col, const std::vector<TMemTable *> &Linked) {
   // A journal may hand the definition over with its line breaks escaped.
   Definition.replace(ItemSep, QLatin1Char('\n'));
   const int at = std::clamp(Col, 1, ColCount() + 1);
   const int made = InsertColumn(at, Definition);
   if (made < 0)
     RV_ASSERT_FAIL(QStringLiteral("Столбец %1 уже существует").arg(ColName(-made)));
-  // Linked before its values come back, so that the referenced table again
-  // refuses to lose the rows they name.
-  if (TMemTable *pk = PKTable ? TableOf(PKTable) : nullptr)
-    AddPK(made, pk);
+  // Linked before its values come back, so that the referenced tables again
+  // refuse to lose the rows they name.
+  const bool objects = FColumns[size_t(made - 1)]->Attr.FldType == QLatin1String("OBJ");
+  for (TMemTable *table : Linked) {
+    if (objects)
+      AddRef(made, table);
+    else
+      AddPK(made, table);
+  }
   if (CanUndo()) {
-    Journal(QStringLiteral("AddCol\t") + EscapeCell(Definition) + QLatin1Char('\t') + IntToHex(at, 8));
+    Journal(QStringLiteral("AddCol\t") + EscapeCell(Definition) + QLatin1Char('\t') + IntToHex(at, 8) + LinkCells(made));
     PushUndo(QStringLiteral("DelCol\t") + IntToHex(at, 8));
   }
 }

@@ -330,6 +330,64 @@ TEST_F(JournalledTable, AnUndoneColumnDeletionKeepsItsLink) {
   EXPECT_EQ(t.PKTable(1), &nodes);
 }
 
+// The same for a column of object references and for the journal: after the
+// deletion is undone, and after the journal of that session is replayed on a
+// table that was linked as the saved project is, the referenced table again
+// refuses to lose the rows the column names.
+TEST_F(JournalledTable, AnUndoneOrReplayedColumnDeletionKeepsItsLinks) {
+  TStandInLayer nodes{QStringLiteral("Узлы"), false}, reread{QStringLiteral("Узлы"), false};
+  for (TStandInLayer *n : {&nodes, &reread})
+    for (qint64 id : {1, 7})
+      n->Sem.Add(id);
+  auto ref = [](const TStandInLayer &N) { return Hex(N) + IntToHex16(7); };
+  auto makeLinked = [&](TMemTable &T, TStandInLayer &N) {
+    T.Name = QStringLiteral("Трубы");
+    AddColumns(T, {"Node\r\nType=N", "Obj\r\nType=OBJ"});
+    T.GetLayerSem = [](qint64 L) -> TMemTable * {
+      auto *layer = ObjectByHandleAs<TStandInLayer>(quint64(L));
+      return layer ? &layer->Sem : nullptr;
+    };
+    T.Translated = true;
+    T.Add(5);
+    T.Put(1, 5, QStringLiteral("1"), 0);
+    T.Put(2, 5, ref(N), 0);
+    ASSERT_TRUE(T.AddPK(1, &N.Sem));
+    ASSERT_TRUE(T.AddRef(2, &N.Sem));
+  };
+  auto expectGuarded = [&](TStandInLayer &N, const char *When) {
+    EXPECT_EQ(N.Sem.CheckFK(1, nullptr), QStringLiteral("Нарушение связи с таблицей Трубы")) << When;
+    EXPECT_EQ(N.Sem.CheckFK(7, &N), QStringLiteral("Нарушение связи с таблицей Трубы")) << When;
+  };
+  TMemTable &t = Layer.Sem;
+  makeLinked(t, nodes);
+  History->Clear();
+  t.DelCol(2);
+  t.DelCol(1);
+  History->Undo();
+  History->Undo();
+  expectGuarded(nodes, "undone");
+  History->Redo();
+  History->Redo();
+  History->Undo();
+  History->Undo();
+  expectGuarded(nodes, "redone and undone");
+
+  // A crash: the saved project is read again into new layers, linked, and the
+  // journal replayed with the handles of the crashed run translated.
+  const QStringList commands = TableCommands();
+  TMemTable replay(nullptr, false);
+  makeLinked(replay, reread);
+  TIntList translation;
+  translation.AddObj(qint64(nodes.Handle()), &reread);
+  translation.AddObj(qint64(nodes.Sem.Handle()), &reread.Sem);
+  translation.AddObj(qint64(t.Handle()), &replay);
+  for (const QString &command : commands)
+    replay.Perform(command, &translation);
+  ASSERT_EQ(replay.ColCnt(false), 2);
+  EXPECT_EQ(replay.Get(2, 5, -1), ref(reread));
+  expectGuarded(reread, "replayed");
+}
+
 // A calculated column stores nothing, yet its deletion is recorded all the
 // same: the columns after it move up one number, and the journal lines and
 // undo entries written before and after name them by number.
