@@ -104,6 +104,7 @@ void TState::Run(bool WithOptions) {
     ReadPumps();
     ReadValves();
   }
+  ListForeignEmitters();
   ListUnused(FCoords, Nodes, QStringLiteral("Координаты без узла не перенесены"),
              QStringLiteral("Повторные координаты узла не перенесены"));
   ListUnused(FVertices, Links, QStringLiteral("Точки излома без звена не перенесены"), QString());
@@ -293,6 +294,25 @@ void TState::ReadJunctions() {
     }
   });
   FJunc.Layer->Visible = true;
+}
+
+void TState::ListForeignEmitters() {
+  // The "HDSM=" row of [End] marks this program's own text, whose [Emitters]
+  // rows hold the junctions' required pressures. In any other text a row is
+  // an emitter that lets water out by its coefficient: the model has no such
+  // outflow, so the run would lose it unseen. A zero coefficient is no emitter.
+  const TSection end(Set, "End");
+  for (int i = 0; i < end.Count(); ++i)
+    if (end.Word(end.Row(i), 0).startsWith(QLatin1String("HDSM="), Qt::CaseInsensitive))
+      return;
+  for (int i = 0; i < FEmitters.Count(); ++i) {
+    const qint64 row = FEmitters.Row(i);
+    double v = 0;
+    if (TryStrToFloat(FEmitters.Word(row, 1), v) && v == 0)
+      continue;
+    Skip(QStringLiteral("Не перенесено: [EMITTERS]"),
+         FEmitters.Where(row) + QStringLiteral(": ") + FEmitters.Word(row, 0) + QLatin1Char(' ') + FEmitters.Word(row, 1));
+  }
 }
 
 void TState::CheckTanks() {

@@ -65,6 +65,8 @@ private:
   void ReadPatterns();
   void ReadCurves();
   void ReadJunctions();
+  // Emitter outflows of a text of another program, which the model cannot keep.
+  void ListForeignEmitters();
   void ReadNodes(TSection &S, const TTarget &T, bool IsTank);
   void ReadPipes();
   void ReadPipeRows(QSet<QString> &Pipes);

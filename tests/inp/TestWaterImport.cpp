@@ -30,7 +30,9 @@ const QStringList kSmall = {
     "EC 10 70", "[Energy]", "Pump U1 Efficiency EC", "[Coordinates]", "J1 1 2", "J2 3 4", "R1 0 0", "T1 5 5",
     "[Vertices]", "P2 2 3", "[Reactions]", "Wall P1 -0.5", "Bulk P3 -1.5", "[Emitters]", "J2 0.7", "[Status]", "V1 Closed",
     "[Times]", "Duration 24", "Hydraulic Timestep 1:30", "Start ClockTime 6 PM", "[Options]", "Units LPS",
-    "Unbalanced Continue 10", "Quality Chemical mg/L"};
+    "Unbalanced Continue 10", "Quality Chemical mg/L",
+    // This program's own text: its emitter rows hold required pressures.
+    "[End]", "HDSM="};
 
 } // namespace
 
@@ -466,5 +468,38 @@ TEST_F(WaterImport, OneUndoStepRestoresTheModelAndTheJournalReplays) {
     ASSERT_EQ(MapTest::Load(replayed, before), QString());
     MapTest::Replay(replayed, lines);
     EXPECT_EQ(Saved(replayed), imported);
+  }
+}
+
+// An emitter of another program's text lets water out by its coefficient,
+// which the model cannot keep: the row is listed. A zero coefficient is no
+// emitter, and in this program's own text (its [End] holds "HDSM=") the row
+// is a junction's required pressure: both run as the text does.
+TEST_F(WaterImport, ForeignEmittersAreListed) {
+  const struct {
+    const char *Emitter;
+    const char *End;
+    const char *Listed; // "" when nothing is listed
+  } cases[] = {{"J2 0.7", "", "Не перенесено: [EMITTERS]: [Emitters], строка 1: J2 0.7"},
+               {"J2 0", "", ""},
+               {"J2 0.7", "HDSM= 0", ""}};
+  for (const auto &c : cases) {
+    QStringList text = {"[Junctions]", "J1 0 5", "J2 0 2", "[Reservoirs]", "R1 50", "[Pipes]",
+                        "P1 R1 J1 500 300 120", "P2 J1 J2 300 200 120", "[Emitters]", c.Emitter,
+                        "[Times]", "Duration 1", "Hydraulic Timestep 1", "[Options]", "Units LPS", "Emitter Exponent 0.6"};
+    if (*c.End)
+      text << QStringLiteral("[End]") << QString::fromLatin1(c.End);
+    TAlphaRender m;
+    NewWaterModel(m);
+    const QStringList warnings = Import(m, text).filter(QStringLiteral("[EMITTERS]"));
+    EXPECT_EQ(warnings.join('\n'), QString::fromUtf8(c.Listed)) << c.Emitter << " " << c.End;
+    if (*c.Listed)
+      continue;
+    const auto a = EngineRun(text.join('\n').toLatin1()), b = EngineRun(TMultyTable::LinesToAnsi(ExportWaterText(m)));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t t = 0; t < a.size(); ++t)
+      for (size_t i = 0; i < a[t].size(); ++i)
+        EXPECT_NEAR(a[t][i], b[t][i], 1e-6 * (1 + std::fabs(a[t][i]))) << c.Emitter << " " << c.End << ", value " << i;
   }
 }
