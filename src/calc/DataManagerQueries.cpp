@@ -239,7 +239,10 @@ void TDataManager::GetMeasures(int DevNo, double MinMoment, double MaxMoment, TF
     if (!r.Open(name))
       return;
     const qint64 first = r.SeekFirst(MinMoment), last = r.SeekLast(MaxMoment);
-    if (first >= 0 && last >= first)
+    // An interval that ends before the first record holds none: the search
+    // from its end gives the first record all the same, and a night or a
+    // run before the data began would take that later value for its own.
+    if (first >= 0 && last >= first && r.ReadMoment(last) <= MaxMoment)
       r.ReadBlock(first, last, recs);
   });
   for (const auto &[moment, raw] : recs) {

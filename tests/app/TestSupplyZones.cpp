@@ -231,6 +231,24 @@ TEST_F(StoredZones, NormsFromTheNightsAndTheCheckOfOneNight) {
             QStringLiteral("Зона №2\t8.00\t\t\t\t") + TAlphaRender::EncodeObj(C.DemZone, 2));
 }
 
+// Nights before the first reading have no value: they neither pull the norm
+// down nor show on the chart.
+TEST_F(StoredZones, NightsBeforeTheFirstReadingHaveNoValue) {
+  // The cells without a closing line break: no record at moment 0.
+  Measured = {{M1, QStringLiteral("44998.15\r\n44999.15\r\n45000.15"), QStringLiteral("10\r\n12\r\n14")},
+              {M2, QStringLiteral("44998.15\r\n44999.15\r\n45000.15"), QStringLiteral("4\r\n4\r\n4")}};
+  Devices.ClearData(true);
+  StartData();
+  ProgramSettings->SetInt(QStringLiteral("seNightInflow"), 5);
+  Answers.Reply = TAnswer::Yes;
+  Z.FindZonesActionExecute();
+  EXPECT_EQ(Cell(C.DemZone, 2, "NormVolume"), QStringLiteral("8.00"));
+  const auto *chart = Tabs.Find(QStringLiteral("Зона №2 8.00"));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Lines.mid(1), QStringList({QStringLiteral("44998\t6"), QStringLiteral("44999\t8"),
+                                              QStringLiteral("45000\t10")}));
+}
+
 TEST_F(StoredZones, MissingPartsAndTheNightNotYetMeasured) {
   EXPECT_THROW(Z.RecalcZoneInflowActionExecute(), ERvError); // no zones yet
   Answers.Reply = TAnswer::No;

@@ -130,7 +130,9 @@ TEST_F(TQueries, MeasuresOfIntervals) {
   EXPECT_EQ(Measures(10.2, 10.7), (TPairs{{10.5, 5}}));
   EXPECT_EQ(Measures(12.0, 13.0), TPairs{});
   EXPECT_EQ(Measures(11.0, 10.0), TPairs{});
-  EXPECT_EQ(Measures(9.0, 9.5), (TPairs{{10.0, 3}})); // before the cache: the first record
+  EXPECT_EQ(Measures(9.0, 9.5), TPairs{}); // before the cache: nothing, not the later first record
+  EXPECT_TRUE(std::isnan(DM.GetAVG(0, 9.0, 9.5)));
+  EXPECT_EQ(Measures(9.0, 10.0), (TPairs{{10.0, 3}})); // an end on the first record takes it
   DM.SetDevMax(0, 6);
   EXPECT_EQ(Measures(10.0, 11.5), (TPairs{{10.0, 3}, {10.5, 5}}));
 }
