@@ -656,10 +656,16 @@ bool TGeometry::InternalIntersection() const {
 }
 
 double TGeometry::SignSquare(int StartPoint, int Len) const {
+  if (Len <= 0)
+    return 0;
+  // Taken about the ring's first point: the same sum, but products of whole
+  // Gauss-Kruger or Mercator coordinates (tens of millions of metres) would
+  // round away the area of a ring of a few decimetres.
+  const TFPoint o = GetPoint(StartPoint);
   double sum = 0;
   for (int i = 0; i < Len; ++i) {
-    const TFPoint a = GetPoint(StartPoint + i);
-    const TFPoint b = GetPoint(StartPoint + (i + 1) % Len);
+    const TFPoint a = GetPoint(StartPoint + i) & o;
+    const TFPoint b = GetPoint(StartPoint + (i + 1) % Len) & o;
     sum += a.X * b.Y - a.Y * b.X;
   }
   return sum / 2;

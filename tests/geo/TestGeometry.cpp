@@ -473,6 +473,17 @@ TEST(GeometryMeasures, AreaPerimeterCentreAndConvexity) {
   EXPECT_EQ(Shape(5, {P(0, 0), P(2, 1), P(4, 0), P(2, 4)})->ConvexSquare(0, 4), 1);
 }
 
+TEST(GeometryMeasures, AreaOfSmallRingFarFromOrigin) {
+  // A 0.3 m chamber at Gauss-Kruger and Mercator coordinates: the products of
+  // whole coordinates would lose the area in rounding.
+  const TFPoint corners[] = {P(7413344.62, 6181699.09), P(31506066.35, 9000000.7), P(20037508.3, -7473460.43)};
+  for (const TFPoint &c : corners) {
+    auto ring = Shape(5, {c, P(c.X + 0.3, c.Y), P(c.X + 0.3, c.Y + 0.3), P(c.X, c.Y + 0.3), c});
+    EXPECT_NEAR(ring->Square(), 0.09, 1e-6) << c.X;
+    EXPECT_NEAR(ring->SignSquare(0, 5), 0.09, 1e-6) << c.X;
+  }
+}
+
 TEST(GeometryMeasures, InExtent) {
   auto line = Shape(3, {P(0, 0), P(10, 10)});
   EXPECT_TRUE(line->InExtent({4, 4, 6, 6}));      // a vertex-free pass through the box
