@@ -8,6 +8,7 @@
 #include "core/TextLines.h"
 #include "core/AttributeTablePrivate.h"
 #include "core/Numbers.h"
+#include "core/UndoHistory.h"
 
 #include <functional>
 #include <limits>
@@ -92,9 +93,14 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
         if (IndexOf(id) < 0) {
           TIntList::Add(id, 0);
           SetMask(id, quint8(HexToInt64(cells[2]) & 0xFF));
-          // Its inverse, so that redoing a row deletion removes the row again.
-          if (CanUndo())
+          // Its inverse, so that redoing a row deletion removes the row again;
+          // and the journal's word for a new row, or a replay would write the
+          // row's restored values into a row it has deleted.
+          if (CanUndo()) {
+            if (History->Recording())
+              Journal(QStringLiteral("Add\t") + IntToHex16(id));
             PushUndo(QStringLiteral("Del\t") + IntToHex16(id));
+          }
         }
       } else if (n == 3 && word == QLatin1String("RemMask")) {
         RemMask(id, quint8(StrToInt(cells[2]) & 0xFF));

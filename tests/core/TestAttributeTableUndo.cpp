@@ -40,11 +40,11 @@ protected:
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   // Journal commands addressed to the table, without the header and handles.
-  QStringList TableCommands() const {
+  QStringList TableCommands(const TStandInLayer *Of = nullptr) const {
     TStringList l;
     l.LoadFromFile(FPath);
     QStringList r;
-    const QString prefix = Hex(Layer.Sem) + QLatin1Char('\t');
+    const QString prefix = Hex(Of ? Of->Sem : Layer.Sem) + QLatin1Char('\t');
     for (int i = 2; i < l.Count(); ++i)
       if (l[i].startsWith(prefix))
         r.append(l[i].mid(prefix.size()));
@@ -470,6 +470,75 @@ TEST_F(JournalledTable, PutNewJournalsAndUndoesAsPut) {
                                           QStringLiteral("Put\t0000000000000002\t00000002\t1.5\t00000000")}));
   History->Clear();
   EXPECT_EQ(fast, run(plain.Sem, [](TMemTable &T) { return T.Put(2, 2, QStringLiteral("1.5"), 0); }));
+}
+
+
+// A session of undoable table commands, undos and redos, its journal then
+// replayed onto the table as the saved project held it (as after a crash):
+// the replayed table has the same columns, rows in the same order and texts.
+// (The selection is not journalled.)
+TEST_F(JournalledTable, EveryCommandSequenceReplaysToTheSameTable) {
+  using TStep = std::function<void(TMemTable &)>;
+  // One command of the user: one undo step.
+  const auto cmd = [](const TStep &Do) {
+    return TStep([=](TMemTable &T) {
+      TUndoTransaction command(QStringLiteral("Команда"));
+      Do(T);
+    });
+  };
+  const TStep undo = [](TMemTable &) { History->Undo(); };
+  const TStep redo = [](TMemTable &) { History->Redo(); };
+  const auto put = [&](int Col, int Pos, const char *Val, int Sub = 0) {
+    return cmd([=](TMemTable &T) { T.Put(Col, T.GetKey(Pos), QString::fromUtf8(Val), Sub); });
+  };
+  const auto delRow = [&](int Pos) { return cmd([=](TMemTable &T) { T.DelRow(T.GetKey(Pos), -1, -1, true); }); };
+  const TStep addRow = cmd([](TMemTable &T) { T.AddStr(1, QStringLiteral("new")); });
+  const struct {
+    const char *Name;
+    std::vector<TStep> Steps;
+  } cases[] = {
+      {"writes undone and redone", {put(1, 0, "x"), put(2, 1, "7"), put(1, 0, "y"), undo, undo, redo}},
+      {"lines of a cell", {put(1, 2, "l2", 2), put(1, 2, "a\r\nb\r\nc"), cmd([](TMemTable &T) { T.DelSub(1, T.GetKey(2), 2); }), undo}},
+      {"row deleted and undone", {delRow(0), undo}},
+      {"row deleted, undone and redone", {delRow(1), undo, redo, undo, put(2, 2, "9")}},
+      {"row added, undone and redone", {addRow, undo, redo, put(2, 3, "4")}},
+      {"column deleted and undone", {cmd([](TMemTable &T) { T.DelCol(1); }), put(1, 0, "5"), undo, undo, put(1, 1, "z")}},
+      {"column added and undone", {cmd([](TMemTable &T) { T.AddColRecorded(QStringLiteral("D\r\nType=F")); }), put(3, 0, "1.5"), undo, redo}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto build = [](TMemTable &T) {
+      AddColumns(T, {"A", "B\r\nType=N"});
+      for (int i = 0; i < 3; ++i) {
+        T.Add(10 + i);
+        T.Put(1, 10 + i, QStringLiteral("a%1").arg(i), 0);
+        T.Put(2, 10 + i, QString::number(i), 0);
+      }
+      T.SetMask(11, TTag::kMaskSelected);
+    };
+    TStandInLayer layer{QStringLiteral("Слой")};
+    TMemTable &t = layer.Sem;
+    build(t);
+    ASSERT_TRUE(History->SetCmndFile(FPath));
+    History->AddCmndObj(&layer);
+    History->EndOfHeader();
+    History->Clear();
+    for (const TStep &step : c.Steps)
+      step(t);
+
+    TMemTable replay;
+    build(replay);
+    for (QString command : TableCommands(&layer))
+      replay.Perform(command.replace(QChar(0x1A), QStringLiteral("\r\n")));
+    EXPECT_EQ(replay.ColList(), t.ColList());
+    ASSERT_EQ(replay.Count(), t.Count());
+    for (int i = 0; i < t.Count(); ++i) {
+      const qint64 id = t.GetKey(i);
+      EXPECT_EQ(replay.GetKey(i), id) << i;
+      for (int col = 1; col <= t.ColCnt(false); ++col)
+        EXPECT_EQ(replay.Get(col, id, -1), t.Get(col, id, -1)) << i << " " << col;
+    }
+  }
 }
 
 } // namespace
