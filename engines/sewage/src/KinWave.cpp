@@ -154,10 +154,12 @@ double TEngine::LinkInflow(TLink &k, double dt) {
   } else if (k.Setting > 0) {
     if (n1.Kind == TNodeKind::Storage) {
       // A conduit draws from a storage unit the normal flow of the water
-      // standing above its inlet, full flow once that covers its crown.
+      // standing above its inlet, full flow once that covers its crown,
+      // through one barrel only however many it has: the reference engine
+      // draws that much, and with it the storage unit's level.
       const double y = n1.NewDepth - k.Offset1;
-      if (y >= k.XSect.YFull) q = k.QFull * k.Barrels;
-      else if (y > 0) q = k.Beta * k.XSect.SofA(k.XSect.AofY(y)) * k.Barrels;
+      if (y >= k.XSect.YFull) q = k.QFull;
+      else if (y > 0) q = k.Beta * k.XSect.SofA(k.XSect.AofY(y));
     } else {
       q = n1.Inflow + n1.Overflow;
     }

@@ -441,6 +441,11 @@ const TCase Cases[] = {
   // point's flow, so the empty well passes all that reaches it at once
   // instead of filling while the first point's flow is below its inflow.
   {"sewer6_pump2_dyn", TRule::Exact, "own", 0.663},
+  // A storage unit draining through a conduit of two barrels: the conduit
+  // draws the normal flow of one barrel from it, and the unit stands as
+  // high as the reference engine's; drawn through both, it stood a tenth
+  // lower.
+  {"sewer6_storage_barrels_kin", TRule::Exact, "own", 0.095},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
