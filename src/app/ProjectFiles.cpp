@@ -331,6 +331,8 @@ bool TProjectFiles::OfferJournal(const QString &ReadFrom) {
     Log(why);
     return false;
   }
+  if (!why.isEmpty())
+    Log(why); // a last line cut short, left out
   if (!JournalHasCommands(lines))
     return false;
   why = JournalRefusal(lines, ReadFrom);

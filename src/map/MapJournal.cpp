@@ -80,10 +80,14 @@ bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStri
       *Error = QStringLiteral("Не удалось открыть журнал команд ") + name + QStringLiteral(" (") + why + QLatin1Char(')');
     return false;
   }
+  // Every line is written with its line break in one piece: a last line
+  // without one was cut when the program or the machine stopped, and a
+  // command cut short (a value losing its end) must not be replayed as whole.
+  const bool cut = !data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r');
   Lines = AnsiToString(data).split(QStringLiteral("\r\n"));
-  if (!Lines.isEmpty() && Lines.last().isEmpty())
+  if (!Lines.isEmpty() && (cut || Lines.last().isEmpty()))
     Lines.removeLast();
   if (Error)
-    Error->clear();
+    *Error = cut ? QStringLiteral("Последняя строка журнала команд %1 оборвана и не применена").arg(name) : QString();
   return true;
 }

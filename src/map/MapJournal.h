@@ -36,6 +36,7 @@ bool StartJournal(TAlphaRender &Render, const QString &PrivateFolder, const QStr
 // The lines of a journal left behind for ProjectFile (Windows-1251, CR LF),
 // for ApplyScript. False when there is none, or it cannot be read, or it is no
 // regular file of a private folder (a link is never followed); the reason in
-// Error.
+// Error. A last line without its line break, cut short when the program or
+// the machine stopped, is left out, and Error then says so.
 bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStringList &Lines,
                  QString *Error = nullptr);

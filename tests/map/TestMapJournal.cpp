@@ -234,6 +234,51 @@ TEST_F(Journal, AJournalOfAnotherProjectOrAChangedFileIsRefused) {
   EXPECT_EQ(c.JuncLayer->Sem()->Count(), 0);
 }
 
+// Power lost while a line was being written leaves it cut: what was cut off
+// is unknown, so the line is not replayed (a value cut short would be
+// written as if it were whole), and the replay ends with the command before.
+TEST_F(Journal, ALastLineCutShortIsNotReplayed) {
+  const QStringList whole = RecordSession();
+  const QString last = whole.last();
+  ASSERT_TRUE(last.endsWith(QStringLiteral("\tПервая\t00000000"))) << last.toStdString();
+  QStringList before;
+  {
+    TAlphaRender m;
+    TMapContext c(m);
+    Open(m, c);
+    ASSERT_TRUE(m.ApplyScript(whole.mid(0, whole.size() - 1), Project));
+    before = State(c);
+  }
+  ASSERT_NE(before, Expected);
+  QFile f(JournalFileName(Private, Project));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  f.close();
+  ASSERT_TRUE(bytes.endsWith("\r\n"));
+  // Cut inside the value ("Перв"), inside the command word, inside the key;
+  // the line break counts two bytes.
+  for (const qsizetype keep : {last.size() - 11, qsizetype(19), qsizetype(10)}) {
+    const qsizetype cut = last.size() + 2 - keep;
+    SCOPED_TRACE(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.left(bytes.size() - cut));
+    f.close();
+    QStringList script;
+    QString note;
+    EXPECT_TRUE(ReadJournal(Private, Project, script, &note));
+    EXPECT_EQ(note, QStringLiteral("Последняя строка журнала команд %1 оборвана и не применена")
+                        .arg(JournalFileName(Private, Project)));
+    ASSERT_EQ(script.size(), whole.size() - 1);
+    EXPECT_EQ(script.last(), whole[whole.size() - 2]);
+    TAlphaRender m;
+    TMapContext c(m);
+    Open(m, c);
+    QString reason;
+    EXPECT_TRUE(m.ApplyScript(script, Project, &reason)) << reason.toStdString();
+    EXPECT_EQ(State(c), before);
+  }
+}
+
 TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
   const QString target = Dir.filePath(QStringLiteral("victim.txt"));
   QFile v(target);
