@@ -83,7 +83,10 @@ bool ReadJournal(const QString &PrivateFolder, const QString &ProjectFile, QStri
   // Every line is written with its line break in one piece: a last line
   // without one was cut when the program or the machine stopped, and a
   // command cut short (a value losing its end) must not be replayed as whole.
-  const bool cut = !data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r');
+  // A line cut between its CR and LF is whole.
+  if (data.endsWith('\r'))
+    data.append('\n');
+  const bool cut = !data.isEmpty() && !data.endsWith('\n');
   Lines = AnsiToString(data).split(QStringLiteral("\r\n"));
   if (!Lines.isEmpty() && (cut || Lines.last().isEmpty()))
     Lines.removeLast();

@@ -277,6 +277,15 @@ TEST_F(Journal, ALastLineCutShortIsNotReplayed) {
     EXPECT_TRUE(m.ApplyScript(script, Project, &reason)) << reason.toStdString();
     EXPECT_EQ(State(c), before);
   }
+  // Cut between the CR and the LF: the line itself is whole.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes.left(bytes.size() - 1));
+  f.close();
+  QStringList script;
+  QString note;
+  EXPECT_TRUE(ReadJournal(Private, Project, script, &note));
+  EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+  EXPECT_EQ(script, whole);
 }
 
 TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
