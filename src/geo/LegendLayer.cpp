@@ -21,6 +21,7 @@ template <class F> decltype(auto) LegendGuard(const char *File, int Line, F &&Bo
 #define LEGEND_GUARD(...) LegendGuard(__FILE__, __LINE__, [&]() -> decltype(auto) { __VA_ARGS__ })
 
 constexpr int kDefaultFontSize = 12; // points, when the legend has none
+constexpr int kMaxFontSize = 700;    // points, the largest size map labels take
 
 qint32 TruncOr(double V, qint32 Default) {
   const qint32 I = TruncToInt32(V);
@@ -96,9 +97,11 @@ int TVGLegend::Repaint(const TFExtent &, TLgCanvas *LCanvas, TObject *LRender) {
   return LEGEND_GUARD(
       const TSource S = FindSource(LRender); if (!S.Layer || !LCanvas) return -1;
       TLgCanvas &C = *LCanvas;
-      qint32 Fs = TruncOr(StrToFloatDefault(FontSize, kDefaultFontSize), kDefaultFontSize);
-      // A size of 0 or less would turn the box inside out.
-      if (Fs <= 0) Fs = kDefaultFontSize;
+      // A size below one point would turn the box inside out; one from a
+      // damaged file beyond the labels' largest would overflow the box
+      // height and stall the redraw in the text layout.
+      const double Size = StrToFloatDefault(FontSize, kDefaultFontSize);
+      const qint32 Fs = Size >= 1 ? TruncToInt32(std::min(Size, double(kMaxFontSize))) : kDefaultFontSize;
       C.Font().setPointSize(Fs);
       const int N = EntryCount(*S.Layer);
       FHeight = (N + 2) * Fs * 2 + 2;

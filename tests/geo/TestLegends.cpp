@@ -181,3 +181,20 @@ TEST(Legends, SetupEditsTheSourceRule) {
   TVGLegend::GradientEditor() = nullptr;
   TVGLegend::WidthListEditor() = nullptr;
 }
+
+TEST(Legends, LabelSizeOfADamagedFile) {
+  // A box of three stops at a label size of F points is (3 + 2) * 2F + 2 pixels high.
+  const struct {
+    const char *Size;
+    int Height;
+  } Cases[] = {{"100000", 7002}, {"2e9", 7002}, {"700", 7002}, {"NAN", 122}, {"-4", 122}};
+  for (const auto &C : Cases) {
+    TScene S;
+    TVGColorLegend L(TScene::LegendName('C'));
+    TStringList In;
+    In.SetText(QStringLiteral("X=10\r\nY=10\r\nLabelSize=") + QLatin1String(C.Size));
+    L.ImportSettings(In);
+    ASSERT_EQ(S.Draw(L), 1) << C.Size;
+    EXPECT_EQ(L.GetRect().height(), C.Height) << C.Size;
+  }
+}
