@@ -324,10 +324,10 @@ void TEngine::EraseLinkRules(int k) {
 void TEngine::PushHeads(const double *v, int n) {
   ForgetSolvedPumps();
   n = std::min(n, Net.Nnodes());
-  for (int i = 0; i < n; i++) {
-    NodeHead[i] = v[i] / Net.Ucf[U_HEAD];
-    if (i >= Net.Njuncs && !Net.TankOf(i).IsReservoir()) TankVolume[i - Net.Njuncs] = TankVolumeAt(i - Net.Njuncs, NodeHead[i]);
-  }
+  // Tank volumes stay as the hydraulic run left them: the quality pass
+  // after a whole run judges a full tank by its volume at the run's end,
+  // as the reference engine does, not by the head of the state pushed.
+  for (int i = 0; i < n; i++) NodeHead[i] = v[i] / Net.Ucf[U_HEAD];
 }
 
 void TEngine::PushDemands(const double *v, int n) {

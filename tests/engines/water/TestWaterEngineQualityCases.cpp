@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,71 @@ TEST_P(TPushedState, GivesTheQualityOfTheTandemRun) {
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_EQ(lib.ENcloseQ(), 0);
+}
+
+// A first-in, first-out tank that fills to its top during the run and is
+// full when the hydraulics end. The program's quality pass comes after the
+// whole hydraulic run, and there the reference engine takes a tank that is
+// full at the end of the run as full in every step: a step that fills it
+// spills its oldest water. The pushed states must give the reference's
+// quality at every node, link and whole hour, not the quality of a run in
+// step with the hydraulics, where the tank is still filling.
+TEST(TPushedStateFullTank, SpillsTheOldestWaterAsTheReferenceDoes) {
+  const std::string text = ReadWholeFile(TestDataDir() + "/engines/water/oracle/FifoTankEndsFull.inp");
+  ASSERT_FALSE(text.empty());
+  std::map<std::pair<int, std::string>, double> ref;
+  for (const std::string &row : CsvRows(TestDataDir() + "/engines/water/oracle/ref-quality/FifoTankEndsFull.quality.csv")) {
+    const auto f = Fields(row);
+    ref[{std::stoi(f[0]), f[1] + ":" + f[2]}] = std::stod(f[3]);
+  }
+  ASSERT_FALSE(ref.empty());
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0);
+  ASSERT_EQ(lib.ENopenH(), 0);
+  int nj = 0, nt = 0, np = 0, npu = 0, nv = 0;
+  lib.ENnodes(&nj, &nt);
+  lib.ENlinks(&np, &npu, &nv);
+  const int nn = nj + nt, nl = np + npu + nv;
+  const std::vector<TState> states = TandemStates(lib, nn, nl);
+  lib.ENcloseH();
+
+  ASSERT_EQ(lib.ENopenQ(), 0);
+  ASSERT_EQ(lib.ENinitQ(0), 0);
+  std::vector<double> nq(nn), lq(nl);
+  char id[256];
+  std::size_t compared = 0;
+  for (const TState &s : states) {
+    ASSERT_EQ(lib.ENsethtime(s.Time + s.Step), 0);
+    ASSERT_EQ(lib.ENsetqtime(s.Time), 0);
+    ASSERT_EQ(lib.ENSetH(s.Head.data(), nn), 0);
+    ASSERT_EQ(lib.ENSetD(s.Demand.data(), nn), 0);
+    ASSERT_EQ(lib.ENSetQ(s.Flow.data(), nl), 0);
+    ASSERT_EQ(lib.ENSetS(s.Status.data(), nl), 0);
+    ASSERT_EQ(lib.ENSetK(s.Setting.data(), nl), 0);
+    ASSERT_EQ(s.Time == 0 ? lib.initsegs() : lib.reorientsegs(), 0);
+    lib.ratecoeffs();
+    int t = -1, tstep = -1;
+    ASSERT_EQ(lib.ENrunQ(&t), 0);
+    ASSERT_EQ(lib.ENnodequal(nq.data(), nn, nullptr), 0);
+    ASSERT_EQ(lib.ENlinkqual(lq.data(), nl, nullptr), 0);
+    auto check = [&](const std::string &key, double v) {
+      const auto r = ref.find({s.Time, key});
+      if (r == ref.end()) return;
+      compared++;
+      EXPECT_NEAR(v / LperFT3, r->second, 1e-3) << key << " at " << s.Time;
+    };
+    for (int i = 0; i < nn; i++) {
+      lib.ENgetnodeid(i + 1, id);
+      check(std::string("N:") + id, nq[i]);
+    }
+    for (int k = 0; k < nl; k++) {
+      lib.ENgetlinkid(k + 1, id);
+      check(std::string("L:") + id, lq[k]);
+    }
+    ASSERT_EQ(lib.ENnextQ(&tstep), 0);
+  }
+  EXPECT_EQ(lib.ENcloseQ(), 0);
+  EXPECT_EQ(compared, ref.size());
 }
 
 const TPushCase PushCases[] = {{"small/Net1.inp", 1, nullptr},
