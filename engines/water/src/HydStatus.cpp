@@ -34,11 +34,23 @@ bool TEngine::LinkStatusCheck() {
   // Only check valves, pumps, flow control valves and links to tanks have
   // a status to work out here (FCheckLinks, found when the hydraulics were
   // opened); any other link only reopens if it was closed for the moment.
-  for (int k = 0; k < Net.Nlinks(); k++) {
-    const TStatus s = LinkStatus[k];
-    if ((s == XHEAD || s == TEMPCLOSED) && !FCheckLink[k]) {
-      LinkStatus[k] = OPEN;
-      change = true;
+  // The places taken once: a status is a byte, whose stores the compiler
+  // must assume may move the vectors themselves.
+  // Seldom is any link closed for the moment: a pass over the bytes
+  // without branches (many at a time) tells first.
+  TStatus *linkStatus = LinkStatus.data();
+  const char *checked = FCheckLink.data();
+  const int nlinks = Net.Nlinks();
+  static_assert(XHEAD < TEMPCLOSED && TEMPCLOSED + 1 == CLOSED);
+  unsigned char anyClosedForNow = 0;
+  for (int k = 0; k < nlinks; k++) anyClosedForNow |= (unsigned char)(linkStatus[k] <= TEMPCLOSED);
+  if (anyClosedForNow) {
+    for (int k = 0; k < nlinks; k++) {
+      const TStatus s = linkStatus[k];
+      if ((s == XHEAD || s == TEMPCLOSED) && !checked[k]) {
+        linkStatus[k] = OPEN;
+        change = true;
+      }
     }
   }
   for (const int k : FCheckLinks) {
