@@ -385,6 +385,7 @@ private:
   // FDemStart[i]..FDemStart[i + 1]; stale once a demand is changed.
   std::vector<int> FDemStart, FDemPat;
   std::vector<double> FDemBase;
+  bool FDemOneEach = false;  // every junction has exactly one demand
   bool FDemandsHdsm = false;
   bool FSystemDemandRules = false;  // a rule reads the system demand (Dsystem)
   bool FDemandsStale = true;

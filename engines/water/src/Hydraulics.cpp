@@ -107,6 +107,9 @@ void TEngine::Demands() {
       }
       FDemStart[std::size_t(i) + 1] = int(FDemBase.size());
     }
+    FDemOneEach = FDemBase.size() == std::size_t(Net.Njuncs);
+    for (int i = 0; i < Net.Njuncs && FDemOneEach; i++)
+      FDemOneEach = FDemStart[std::size_t(i) + 1] - FDemStart[std::size_t(i)] == 1;
     FDemandsStale = false;
     FDemandsHdsm = o.Hdsm;
   }
@@ -141,7 +144,19 @@ void TEngine::Demands() {
     }
     return dsystem;
   };
-  Dsystem = FSystemDemandRules ? sumUp(std::true_type()) : sumUp(std::false_type());
+  if (!given && !FSystemDemandRules && FDemOneEach) {
+    // The common case, one demand per junction and none set by the
+    // caller: the same sum of one term, without the inner loop.
+    for (int i = 0; i < Net.Njuncs; i++) {
+      const double sum = 0.0 + base[i] * factor[pat[i]] * dmult;
+      full[i] = sum;
+      delivered[i] = sum;
+      outflow[i] = sum;
+    }
+    Dsystem = 0.0;
+  } else {
+    Dsystem = FSystemDemandRules ? sumUp(std::true_type()) : sumUp(std::false_type());
+  }
   // Reservoir heads set by the caller or following a pattern.
   for (int j = 0; j < Net.Ntanks(); j++) {
     const TTank &tank = Net.Tanks[j];
