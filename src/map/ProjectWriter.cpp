@@ -126,7 +126,10 @@ void TAlphaRender::WritePictureBlock(TStringList &Text, VGLayerPic &Layer) {
 
 void TAlphaRender::WriteTileBlock(TStringList &Text, VGTileLayer &Layer) {
   Text.Add(QString());
-  Text.Add(QStringLiteral("Raster") + GroupSep + Layer.Caption + ItemSep + QStringLiteral("Type=") + Layer.ClassName());
+  // The block is opened again from the folder it names: a caption the user
+  // retitled, or a name numbered as a second copy, would lose the layer.
+  const QString folder = Layer.Folder().isEmpty() ? Layer.Caption : Layer.Folder();
+  Text.Add(QStringLiteral("Raster") + GroupSep + folder + ItemSep + QStringLiteral("Type=") + Layer.ClassName());
   Layer.ExportSettings(Text);
 }
 

@@ -140,6 +140,37 @@ TEST_F(KeptBlocks, TileFolderBlockLoadsAsASheetLayerAndSavesBack) {
   }
 }
 
+// A sheet layer the user renamed in the layer tree is still found at the
+// next opening: its block names the folder, not the caption.
+TEST_F(KeptBlocks, RenamedSheetLayerOpensAgainFromItsFolder) {
+  const QString folder = TestOutDir() + QStringLiteral("/renamed-sheets/");
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  QImage sheet(8, 8, QImage::Format_RGB32);
+  sheet.fill(Qt::blue);
+  ASSERT_TRUE(sheet.save(folder + QStringLiteral("X1Y2.jpg")));
+  QStringList lines = {QStringLiteral("Version=") + ProgramVersionText(), QStringLiteral("Type=Sewage"), QString()};
+  for (const QString &g : StandardGroups())
+    lines << g;
+  lines << QString() << QString()
+        << QStringList{QStringLiteral("Raster") + Sep + folder + Item + QStringLiteral("Type=VGTileLayer"),
+                       QStringLiteral("Opacity=200")};
+  TAlphaRender m;
+  ASSERT_EQ(Load(m, lines), QString());
+  const int raster = m.GroupList().IndexOfName(QStringLiteral("Raster"));
+  auto *tiles = dynamic_cast<VGTileLayer *>(m.GetHierarhyLayer(raster, 0));
+  ASSERT_NE(tiles, nullptr);
+  tiles->Caption = QStringLiteral("Планшеты / север");
+  TAlphaRender again;
+  ASSERT_EQ(Load(again, Save(m)), QString());
+  EXPECT_TRUE(OwnWarnings(again).isEmpty());
+  ASSERT_EQ(again.GroupCount(raster), 1);
+  auto *back = dynamic_cast<VGTileLayer *>(again.GetHierarhyLayer(raster, 0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Name, folder);
+  EXPECT_EQ(back->Opacity, 200);
+}
+
 // Web map and tile-server blocks become their layers in "Satellite" and are
 // written back as the same blocks; the tile layer takes the model's offsets.
 TEST_F(KeptBlocks, WebMapBlocksLoadAsTheirLayersAndSaveBack) {

@@ -145,6 +145,7 @@ QString VGTileLayer::Open(const QString &FName) {
   FTiles.clear();
   for (const TFound &f : found) // a later sheet of the same cell replaces an earlier one
     FTiles[{f.R, f.C}] = TTile{f.Path, QImage()};
+  FFolder = FName;
   Name = FName;
   Caption = FName;
   return QString();

@@ -48,6 +48,10 @@ public:
   int SheetCount() const { return int(FTiles.size()); }
   // The sheet path of a cell ("" for an empty cell or a dropped sheet).
   QString CellPath(int Column, int Row) const;
+  // The folder the last successful Open read, as it was given. The name and
+  // the caption start as this text, yet the name may get a number to stay
+  // unique and the user may retitle the caption; the project keeps the folder.
+  const QString &Folder() const { return FFolder; }
 
 private:
   struct TTile {
@@ -58,6 +62,7 @@ private:
   // The sheets by (row, column): drawn row by row from the north, each row
   // from the west.
   std::map<std::pair<int, int>, TTile> FTiles;
+  QString FFolder;
 };
 
 void RegisterTileLayerKind(class TLayerKinds &Kinds);
