@@ -55,7 +55,8 @@ QString TGuideCore::LineText(int Line, int Col) const {
   if (!l || pkField.isEmpty() || v.isEmpty() || !TryStrToInt64(v, key))
     return v;
   const int p = l->Sem()->ColID(pkField);
-  return p > 0 ? l->Sem()->Get(p, key, -1) : v;
+  // A key whose row is gone keeps its stored text: the inspector asks while painting.
+  return p > 0 && l->Sem()->IndexOf(key) >= 0 ? l->Sem()->Get(p, key, -1) : v;
 }
 
 TEditorChoice TGuideCore::ChooseEditor(int Line) {
