@@ -541,6 +541,13 @@ void TObjectCallbacks::LayerSettingsChanged(VGLayerBase *Layer) {
 }
 
 void TObjectCallbacks::BeforeDeleteLayer(VGLayerBase *Layer) {
-  if (Layer && PropTree.ShownLayer && PropTree.ShownLayer() == Layer && PropTree.Clear)
+  if (!Layer || !PropTree.Clear)
+    return;
+  // The tree reads the layer it shows and the editor layer's table its lines
+  // come from; either going would leave it reading freed memory.
+  auto *vector = dynamic_cast<VGLayer *>(Layer);
+  const bool shown = PropTree.ShownLayer && PropTree.ShownLayer() == Layer;
+  const bool structure = vector && PropTree.ShownStruct && PropTree.ShownStruct() == vector->Sem();
+  if (shown || structure)
     PropTree.Clear();
 }

@@ -37,6 +37,7 @@ public:
     // layer's table), or all columns when Struct is null.
     std::function<void(VGLayer *Layer, TMemTable *Struct)> InitStruct;
     std::function<VGLayer *()> ShownLayer; // the layer whose object is shown, null for none
+    std::function<TMemTable *()> ShownStruct; // the table the lines are laid out by, null for none
     std::function<qint64()> ShownID;       // the id of the object shown
     std::function<int()> TimeBarPosition;  // the record the time slider chose
   };

@@ -459,6 +459,18 @@ TEST_F(ObjectCallbacks, BeforeDeleteLayerEmptiesATreeShowingIt) {
   EXPECT_EQ(cleared, 0);
   O.BeforeDeleteLayer(Junc);
   EXPECT_EQ(cleared, 1);
+  // The editor layer whose table lays out the lines goes too.
+  VGLayer *editor = AddLayer(M, Full("Settings", "Junction"), "Редактор", {"Field"});
+  TMemTable *structure = editor->Sem();
+  O.PropTree.ShownStruct = [&] { return structure; };
+  O.BeforeDeleteLayer(other);
+  EXPECT_EQ(cleared, 1);
+  O.BeforeDeleteLayer(editor);
+  EXPECT_EQ(cleared, 2);
+  // The lines stay after the shown object was deleted with the button.
+  shown = nullptr;
+  O.BeforeDeleteLayer(editor);
+  EXPECT_EQ(cleared, 3);
   O.LayerSettingsChanged(other);
   EXPECT_TRUE(other->NeedToRepaint);
 }

@@ -56,6 +56,7 @@ void TMainForm::InstallObjectCallbacks() {
   };
   o.PropTree.ShownLayer = [tree] { return tree->UserObj(); };
   o.PropTree.ShownID = [tree] { return tree->ID(); };
+  o.PropTree.ShownStruct = [tree] { return tree->MemStruct; };
   o.PropTree.TimeBarPosition = [this] { return TimeBar->Position(); };
   tree->OnGetText = [this](const QString &F, VGLayer *L) { return ObjectCallbacks->GetPropertyText(F, L); };
   tree->OnSetText = [this](const QString &F, const QString &V, VGLayer *L) { ObjectCallbacks->SetPropertyText(F, V, L); };
