@@ -9,6 +9,7 @@
 #include "core/IdList.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -57,4 +58,11 @@ struct TMainContext {
 
   // the private temporary folder, ending with "/"
   QString TempDirectory;
+  // The autosave copy and the journal of a named project are kept by one
+  // running copy of the program at a time: the one holding this lock.
+  std::unique_ptr<QLockFile> ProjectLock;
+  // Another running copy holds the open project's lock: this one neither
+  // offers, writes nor deletes its autosave copy or journal.
+  bool ProjectHeldElsewhere = false;
+  bool KeepsRecoveryFiles() const { return !TempDirectory.isEmpty() && !ProjectHeldElsewhere; }
 };

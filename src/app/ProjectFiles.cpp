@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -59,6 +60,10 @@ const TKindFiles KindFiles[] = {
 };
 
 const TKindFiles &FilesOf(TProjectFiles::TKind Kind) { return KindFiles[int(Kind)]; }
+
+const QString HeldElsewhereText = QStringLiteral(
+    "Проект открыт в другой копии программы: изменения в этой копии не записываются в журнал команд и не "
+    "сохраняются автоматически.");
 
 // Hides the progress window on every way out.
 struct TProgressScope {
@@ -186,6 +191,7 @@ QString TProjectFiles::LoadFailed(const QString &Error) {
   FModel.Clear();
   FModel.SetModified(false);
   FContext.LastFileName.clear();
+  HoldRecoveryFiles();
   FContext.ResFile.reset();
   SetCaption(FContext.OrigCaption);
   if (Hooks.ModelCleared)
@@ -212,12 +218,18 @@ QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
     Hooks.LoadStarting();
   History->SetCmndFile(QString());
   FContext.LastFileName = FileName.isEmpty() ? QString() : QFileInfo(FileName).absoluteFilePath();
+  if (IsUserFile) {
+    HoldRecoveryFiles();
+  } else {
+    FContext.ProjectLock.reset();
+    FContext.ProjectHeldElsewhere = false;
+  }
 
   // The autosave copy of this project, offered in place of the file.
   const QString copy = AutosaveFile();
   bool fromCopy = false;
   TAnsiList text;
-  if (!FContext.TempDirectory.isEmpty() && Present(copy)) {
+  if (FContext.KeepsRecoveryFiles() && Present(copy)) {
     if (Ask(QStringLiteral("Найдена автосохраненная копия, открыть ее вместо выбранного файла?")) == TAnswer::Yes) {
       QByteArray bytes;
       QString why;
@@ -292,13 +304,17 @@ QString TProjectFiles::LoadModelFile(const QString &FileName, bool IsUserFile) {
       QFile::remove(copy);
     return QString();
   }
+  if (FContext.ProjectHeldElsewhere) {
+    Message(TPromptKind::Warning, HeldElsewhereText);
+    return QString();
+  }
   const bool replayed = OfferJournal(fromCopy ? copy : FContext.LastFileName);
   ProtectOpenedModel(fromCopy || replayed, replayed);
   return QString();
 }
 
 void TProjectFiles::ProtectOpenedModel(bool Recovered, bool Replayed) {
-  if (FContext.TempDirectory.isEmpty())
+  if (!FContext.KeepsRecoveryFiles())
     return;
   // What a crash would find on disk, step by step. Before anything here: the
   // file read (project or autosave copy) and the journal left behind, both
@@ -323,7 +339,7 @@ void TProjectFiles::ProtectOpenedModel(bool Recovered, bool Replayed) {
 }
 
 bool TProjectFiles::OfferJournal(const QString &ReadFrom) {
-  if (FContext.TempDirectory.isEmpty() || !Present(JournalFile()))
+  if (!FContext.KeepsRecoveryFiles() || !Present(JournalFile()))
     return false;
   QStringList lines;
   QString why;
@@ -456,8 +472,28 @@ bool TProjectFiles::StartCommandFile(const QString &FileName, const QString &Sta
   return true;
 }
 
-void TProjectFiles::StartJournal(const QString &StartsFrom) {
+void TProjectFiles::HoldRecoveryFiles() {
+  FContext.ProjectLock.reset();
+  FContext.ProjectHeldElsewhere = false;
   if (FContext.LastFileName.isEmpty() || FContext.TempDirectory.isEmpty())
+    return;
+  auto lock = std::make_unique<QLockFile>(
+      ProjectTempFile(FContext.TempDirectory, FContext.LastFileName, QStringLiteral(".lock")));
+  // A copy that is still running holds its lock however long it runs; the
+  // lock of one that has died is taken over, so a crash is still recovered.
+  lock->setStaleLockTime(0);
+  if (lock->tryLock(0)) {
+    FContext.ProjectLock = std::move(lock);
+    return;
+  }
+  if (lock->error() == QLockFile::LockFailedError)
+    FContext.ProjectHeldElsewhere = true;
+  else // the project is kept unlocked, as it always was
+    Log(QStringLiteral("Не удалось заблокировать журнал команд ") + JournalFile());
+}
+
+void TProjectFiles::StartJournal(const QString &StartsFrom) {
+  if (FContext.LastFileName.isEmpty() || !FContext.KeepsRecoveryFiles())
     return;
   if (!StartCommandFile(JournalFile(), StartsFrom))
     Log(QStringLiteral("Не удалось создать журнал команд ") + JournalFile());
@@ -502,11 +538,16 @@ bool TProjectFiles::SaveProjectAs(const QString &FileName) {
   }
   ShowWarnings(FModel.Warnings().Lines());
   const bool renamed = name != old;
-  if (renamed && !FContext.TempDirectory.isEmpty()) {
+  if (renamed && FContext.KeepsRecoveryFiles()) {
     QFile::remove(AutosaveFile());
     QFile::remove(JournalFile());
   }
   FContext.LastFileName = name;
+  if (renamed) {
+    HoldRecoveryFiles();
+    if (FContext.ProjectHeldElsewhere)
+      Message(TPromptKind::Warning, HeldElsewhereText);
+  }
   if (Hooks.AddRecentFile)
     Hooks.AddRecentFile(name);
   Log(QStringLiteral("Сохранение в ") + name);
@@ -515,12 +556,12 @@ bool TProjectFiles::SaveProjectAs(const QString &FileName) {
   FContext.ResFile.reset();
   if (Hooks.ResetTimeBar)
     Hooks.ResetTimeBar();
-  if (!FContext.TempDirectory.isEmpty()) {
+  if (FContext.KeepsRecoveryFiles()) {
     QFile::remove(AutosaveFile());
     StartJournal(name);
-    if (renamed)
-      QFile::remove(ProjectTempFile(FContext.TempDirectory, name, ResultsExtension()));
   }
+  if (renamed && !FContext.TempDirectory.isEmpty())
+    QFile::remove(ProjectTempFile(FContext.TempDirectory, name, ResultsExtension()));
   FModel.Rebuild();
   return true;
 }
@@ -598,7 +639,7 @@ bool TProjectFiles::QuickSave() {
   }
   ShowWarnings(FModel.Warnings().Lines());
   FModel.SetModified(false);
-  if (!FContext.TempDirectory.isEmpty()) {
+  if (FContext.KeepsRecoveryFiles()) {
     // A crash from now on must not offer a copy older than the saved file;
     // until the new journal starts, the old one names a copy that is gone.
     QFile::remove(AutosaveFile());
@@ -608,7 +649,7 @@ bool TProjectFiles::QuickSave() {
 }
 
 void TProjectFiles::AutoSaveTimer() {
-  if (FBusy || !FModel.NeedAutoSave || FContext.TempDirectory.isEmpty() || !IdleClock)
+  if (FBusy || !FModel.NeedAutoSave || !FContext.KeepsRecoveryFiles() || !IdleClock)
     return;
   const int steps = FStore.GetInt(QStringLiteral("AutoSaveMinutes"), 0);
   if (steps <= 0)

@@ -18,6 +18,9 @@
 // and a replayed journal's work goes into a new copy before the journal
 // starts again, so a second crash right after a recovery loses nothing. A
 // recovered model counts as modified, so closing still asks to save it.
+// One running copy of the program at a time keeps a project's autosave copy
+// and journal; a second copy that opens the project says so, and neither
+// offers, writes nor deletes them.
 //
 // Every file is written whole (a failed write keeps the old file), and a
 // failed open leaves the model empty and unnamed, so no quick save can write
@@ -172,6 +175,10 @@ private:
   // The project text of the model; its warnings are shown once.
   void ExportText(TStringList &Text, const QString &ProjectFile);
   void ShowWarnings(const QStringList &Warnings);
+  // Takes the lock of the named project's autosave copy and journal, the one
+  // held before released; without a name only releases it. A lock held by
+  // another running copy leaves ProjectHeldElsewhere set.
+  void HoldRecoveryFiles();
   // The journal of a named project starts (again) from StartsFrom, header
   // only; a failure is logged and leaves the project without journal.
   void StartJournal(const QString &StartsFrom);

@@ -95,7 +95,7 @@ bool TStartupShutdown::CloseQuery(bool Modified, const std::function<TSaveAnswer
     }
   }
   History->SetCmndFile(QString());
-  if (!FContext.TempDirectory.isEmpty())
+  if (FContext.KeepsRecoveryFiles())
     QFile::remove(AutosavePath());
   return true;
 }

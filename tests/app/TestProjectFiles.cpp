@@ -11,7 +11,9 @@
 #include "app/LengthCommands.h"
 #include "app/MainContext.h"
 #include "app/SelectionCommands.h"
+#include "app/StartupShutdown.h"
 #include "app/UtilityCommands.h"
+#include "app/ProgramSecrets.h"
 #include "app/ProjectFiles.h"
 #include "app/PublishedMethods.h"
 #include "app/ResultsFiles.h"
@@ -23,8 +25,10 @@
 #include "map/MapContext.h"
 #include "map/MapJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -686,6 +690,91 @@ TEST_F(ProjectFiles, ACopyThatFailsToParseStaysAndOneThatIsALinkIsNotRead) {
   ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
   EXPECT_EQ(Logs.filter("Автосохраненная копия не прочитана").size(), 1) << Logs.join("\n").toStdString();
   EXPECT_FALSE(M.Modified());
+}
+
+// Another running copy of the program, run only as the child of the tests
+// below, on the private folder and the project its variable names. Step
+// "second": it opens the project, takes every offer it gets, makes an edit
+// and closes. Step "killed": it saves the project, makes an edit and is killed.
+const char *const OtherCopyVar = "RIVELO_OTHER_COPY";
+
+TEST_F(ProjectFiles, OtherCopySession) {
+  const QStringList run = qEnvironmentVariable(OtherCopyVar).split(QLatin1Char('\n'));
+  if (run.size() != 3)
+    GTEST_SKIP() << "a session of the tests of two running copies";
+  Ctx.TempDirectory = run[0];
+  if (run[2] == "killed") {
+    ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water));
+    A = Junction(10, 10, "A");
+    ASSERT_TRUE(P.SaveProjectAs(run[1]));
+    SetCell("Elevation", A, "9.5");
+    fflush(stdout);
+    std::raise(SIGKILL);
+  }
+  Answers = {TAnswer::Yes, TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(run[1], true), "");
+  EXPECT_TRUE(Questions.isEmpty()) << Questions.join("\n").toStdString();
+  EXPECT_EQ(Messages, QStringList{"Проект открыт в другой копии программы: изменения в этой копии не записываются "
+                                  "в журнал команд и не сохраняются автоматически."});
+  TMemTable *t = L("Model", "Junction")->Sem();
+  SetCell("Elevation", t->GetKey(0), "999.5");
+  TProgramSecrets secrets{Dir.filePath("Rivelo.secrets"), false};
+  TStartupShutdown steps{Ctx, *ProgramSettings, secrets};
+  EXPECT_TRUE(steps.CloseQuery(false, nullptr, nullptr));
+}
+
+// Runs Step of OtherCopySession on Folder and Project; answers its output.
+QString RunOtherCopy(const QString &Folder, const QString &Project, const QString &Step, bool &Passed) {
+  QProcess other;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(OtherCopyVar, Folder + "\n" + Project + "\n" + Step);
+  other.setProcessEnvironment(env);
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectFiles.OtherCopySession"});
+  other.waitForFinished(60000);
+  const QString out = QString::fromUtf8(other.readAll());
+  Passed = other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0 && out.contains("[  PASSED  ] 1 test");
+  return out;
+}
+
+TEST_F(ProjectFiles, ASecondCopyLeavesTheRecoveryFilesOfTheFirstAlone) {
+  ProgramSettings->SetInt("AutoSaveMinutes", 1);
+  SavedProject("net.darOdizo");
+  Input();
+  SetCell("Elevation", A, "123.45");
+  Tick(6);
+  Input();
+  SetCell("Elevation", B, "67.8");
+  const QString journal = History->CmndFileName(), copy = Copy();
+  const QByteArray journalBefore = FileBytes(journal), copyBefore = FileBytes(copy);
+  ASSERT_TRUE(journalBefore.contains("67.8"));
+
+  bool passed = false;
+  const QString out = RunOtherCopy(Ctx.TempDirectory, File("net.darOdizo"), "second", passed);
+  EXPECT_TRUE(passed) << out.toStdString();
+  EXPECT_EQ(FileBytes(journal), journalBefore);
+  EXPECT_EQ(FileBytes(copy), copyBefore);
+
+  // The first copy goes on and is killed: its copy and journal bring it all back.
+  SetCell("Elevation", A, "5.5");
+  Killed();
+  Questions.clear();
+  Answers = {TAnswer::Yes, TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions.size(), 2);
+  EXPECT_EQ(Cell("Elevation", A), "5.5");
+  EXPECT_EQ(Cell("Elevation", B), "67.8");
+}
+
+TEST_F(ProjectFiles, TheLockOfAKilledCopyDoesNotStopItsRecovery) {
+  bool passed = false;
+  const QString out = RunOtherCopy(Ctx.TempDirectory, File("net.darOdizo"), "killed", passed);
+  ASSERT_TRUE(QFileInfo::exists(ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".lock"))) << out.toStdString();
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+  EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
 }
 
 // ---------------------------------------------------------------- commands in the journal
