@@ -18,6 +18,7 @@
 #include "map/MapJournal.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -477,12 +478,25 @@ void TProjectFiles::HoldRecoveryFiles() {
   FContext.ProjectHeldElsewhere = false;
   if (FContext.LastFileName.isEmpty() || FContext.TempDirectory.isEmpty())
     return;
-  auto lock = std::make_unique<QLockFile>(
-      ProjectTempFile(FContext.TempDirectory, FContext.LastFileName, QStringLiteral(".lock")));
+  const QString name = ProjectTempFile(FContext.TempDirectory, FContext.LastFileName, QStringLiteral(".lock"));
+  auto lock = std::make_unique<QLockFile>(name);
   // A copy that is still running holds its lock however long it runs; the
   // lock of one that has died is taken over, so a crash is still recovered.
   lock->setStaleLockTime(0);
-  if (lock->tryLock(0)) {
+  bool locked = lock->tryLock(0);
+  if (!locked && lock->error() == QLockFile::LockFailedError) {
+    // A copy killed between making its lock and writing its process into it
+    // leaves a lock that names no one, which would hold the project for good;
+    // writing takes a moment, so one that still names no one after a few
+    // seconds is abandoned.
+    qint64 pid = 0;
+    QString host, app;
+    const QDateTime made = QFileInfo(name).lastModified();
+    if (!lock->getLockInfo(&pid, &host, &app) && made.isValid() &&
+        made.msecsTo(QDateTime::currentDateTimeUtc()) > 5000 && lock->removeStaleLockFile())
+      locked = lock->tryLock(0);
+  }
+  if (locked) {
     FContext.ProjectLock = std::move(lock);
     return;
   }

@@ -777,6 +777,24 @@ TEST_F(ProjectFiles, TheLockOfAKilledCopyDoesNotStopItsRecovery) {
   EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
 }
 
+TEST_F(ProjectFiles, ALockKilledBeforeItNamedItsCopyDoesNotStopRecovery) {
+  bool passed = false;
+  const QString out = RunOtherCopy(Ctx.TempDirectory, File("net.darOdizo"), "killed", passed);
+  const QString lockName = ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".lock");
+  // As a copy killed between making its lock and writing into it leaves it.
+  QFile lock(lockName);
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)) << out.toStdString();
+  lock.close();
+  ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-10), QFileDevice::FileModificationTime));
+  lock.close();
+  Answers = {TAnswer::Yes};
+  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+  EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
+}
+
 // ---------------------------------------------------------------- commands in the journal
 
 // Commands that write multi-line values, add columns or change the model's
