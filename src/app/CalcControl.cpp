@@ -238,10 +238,11 @@ void TCalcControl::EngineRefused(const QString &Caption, bool KeepActive) {
 void TCalcControl::LogSummary(const QString &Text) {
   TCalcLog &log = *FCtx.EngineLog;
   // A run without measured data starts on no day of the calendar: its clock time alone.
-  QString start = SecondsToTimeText(FCtx.StartSec, true);
+  const qint32 sec = FCtx.StartSec - FResultsLead;
+  QString start = SecondsToTimeText(sec, true);
   if (FCtx.StartDay > 0)
     try {
-      start = FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn:ss"), FCtx.StartDay + FCtx.StartSec / 86400.0);
+      start = FormatMoment(QStringLiteral("dd.mm.yyyy hh:nn:ss"), FCtx.StartDay + sec / 86400.0);
     } catch (const ERvError &) {
       // beyond the calendar: the clock time stays
     }
@@ -309,6 +310,7 @@ void TCalcControl::RunOfflineActionExecute() {
   const TCalcStart start = CalcStartMoment(in);
   FCtx.StartDay = start.StartDay;
   FCtx.StartSec = start.StartSec;
+  FResultsLead = 0;
   // Without measured data the run is the model's own: it starts at the
   // model's start clock time, its patterns from their own start.
   FOwnClock = !in.HasMeasured && kind == TCalcKind::Water;
@@ -456,6 +458,11 @@ void TCalcControl::StartSewageCalc() {
     for (const auto &[slot, layer] : LayerSlots(*Render(), TCalcKind::Sewage))
       e.SetLayerObj(slot, quint64(reinterpret_cast<quintptr>(layer)));
     FCtx.ReportStep = e.GetReportStep();
+    // Record 0 holds the state at the first report time, so the time slider
+    // names record k by that time plus k steps.
+    const qint32 lead = SewageFirstRecordSec(Option(QStringLiteral("StartDT")), Option(QStringLiteral("ReportDT")),
+                                             FCtx.ReportStep);
+    FCtx.StartSec += lead - std::exchange(FResultsLead, lead);
     FRes.WriteSewageResultsHeader(*writer, TSewageCounts{e.NodeCnt(), e.PipeCnt(), e.PumpCnt(), e.QualCnt()});
     FRes.ReadSewageResultsHeader(writer.get());
     run->FileStream = std::move(writer);

@@ -30,6 +30,14 @@ struct TCalcStart {
 // to a whole report step.
 TCalcStart CalcStartMoment(const TCalcStartInput &In);
 
+// Seconds from the start of a sewage run to its first record. The sewage
+// engine writes no record of the starting state: it reports at whole report
+// steps from the start, the first of them at or after the report start.
+// StartDT and ReportDT are day numbers as the model's options hold them; a
+// report start that does not read, or comes before the start, is the start.
+// 0 without a report step.
+qint32 SewageFirstRecordSec(const QString &StartDT, const QString &ReportDT, qint32 ReportStep);
+
 // The clock text of record Position: seconds with two digits, minutes before
 // them (two digits only after hours), hours when there are any; before it the
 // date in DateFormat when StartDay > 0, or else the number of whole days when

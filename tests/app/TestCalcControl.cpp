@@ -11,6 +11,8 @@
 #include "calc/HeatCalc.h"
 #include "calc/SewageCalc.h"
 #include "calc/WaterCalc.h"
+#include "calc/CalcLog.h"
+#include "core/DateTimeFormat.h"
 #include "core/FileLock.h"
 #include "core/SettingsStore.h"
 #include "core/Prompt.h"
@@ -378,6 +380,42 @@ TEST_F(CalcRoad, SewageRunsOnTheScriptedEngineWithNothingBoundToSlotThree) {
   EXPECT_EQ(Seen.LogCaptions, QStringList{QStringLiteral("Журнал расчета")});
   EXPECT_EQ(Seen.KeepActive, std::vector<bool>{true});
   EXPECT_TRUE(Unlocked(Temp(".ResSewage")));
+}
+
+// The sewage engine records no starting state: its first record is at the
+// first report time at or after the report start, and the time slider names
+// each record by its own moment. The calculation log keeps the run's start.
+TEST_F(CalcRoad, TheTimeOfASewageRecordIsTheMomentItWasWrittenAt) {
+  InpTest::NewSewageModel(M);
+  VGLayer *junc = M.GetLayer(Full("Model", "Junction"));
+  AddPoint(junc, 0, 0);
+  AddPoint(junc, 10, 0);
+  AddLine(M.GetLayer(Full("Model", "Pipe")), {{0, 0}, {10, 0}});
+  K.SewageLib = QStringLiteral(RIVELO_STUB_SEWAGE_PATH); // three records, 15 minutes apart
+  K.TextSource = [](TAlphaRender &, const TCalcTextRequest &) {
+    return QStringLiteral("nodes 2 0 0 0\nlinks 1 0 0 0 0\nsteps 3\nreport 1\ndays 0.01\n").split(QLatin1Char('\n'));
+  };
+  const struct {
+    const char *Name, *ReportDT, *First, *Last;
+  } cases[] = {
+      {"report from the start", "45000", "15:00", "45:00"},
+      {"report from 1:00", "45000.0416666667", "1:00:00", "1:30:00"},
+      {"report from 1:05", "45000.0451388889", "1:15:00", "1:45:00"},
+      {"report start before the start", "44999.5", "15:00", "45:00"},
+      {"no report start", "", "15:00", "45:00"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Options({{"StartDT", "45000"}, {"ReportDT", c.ReportDT}});
+    Seen = TSeen();
+    K.RunOfflineActionExecute();
+    ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+    WaitForEnd();
+    ASSERT_EQ(C.RunDataCount, 3);
+    EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, 0, C.ReportStep), QString::fromLatin1(c.First));
+    EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, 2, C.ReportStep), QString::fromLatin1(c.Last));
+    EXPECT_TRUE(C.EngineLog->Lines().contains(QStringLiteral("Начало расчета: ") + SecondsToTimeText(0, true)));
+  }
 }
 
 class HeatRoad : public CalcRoad {

@@ -152,6 +152,12 @@ protected:
     const auto links = SewerReference(dir + QStringLiteral(".links.csv"));
     ASSERT_FALSE(nodes.empty());
     ASSERT_EQ(C.RunDataCount, int(nodes.size()));
+    // The time slider names each record by the moment the engine wrote it at
+    // (seconds from the run's start, which is 0:00 without measured data).
+    EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, 0, C.ReportStep),
+              TimePositionText(0, qint32(nodes.begin()->first), 0, 0));
+    EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, C.RunDataCount - 1, C.ReportStep),
+              TimePositionText(0, qint32(nodes.rbegin()->first), 0, 0));
     // Tolerances of the oracle README: depths 5 mm and 1 %, flows 1 % of the
     // value and of the element's peak.
     std::map<std::string, double> peak;
