@@ -18,7 +18,6 @@
 #include "map/MapJournal.h"
 
 #include <QDir>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -485,15 +484,14 @@ void TProjectFiles::HoldRecoveryFiles() {
   lock->setStaleLockTime(0);
   bool locked = lock->tryLock(0);
   if (!locked && lock->error() == QLockFile::LockFailedError) {
-    // A copy killed between making its lock and writing its process into it
-    // leaves a lock that names no one, which would hold the project for good;
-    // writing takes a moment, so one that still names no one after a few
-    // seconds is abandoned.
-    qint64 pid = 0;
-    QString host, app;
-    const QDateTime made = QFileInfo(name).lastModified();
-    if (!lock->getLockInfo(&pid, &host, &app) && made.isValid() &&
-        made.msecsTo(QDateTime::currentDateTimeUtc()) > 5000 && lock->removeStaleLockFile())
+    // What the lock says of its copy does not always tell a dead one: a copy
+    // killed between making its lock and writing its process into it leaves
+    // one that names no one, and one killed while taking over a dead copy's
+    // lock leaves an empty ".rmlock" beside it that stops the takeover for
+    // half a minute. A running copy keeps its lock open, locked by the system,
+    // from the moment it makes it, and removeStaleLockFile removes only a lock
+    // nobody holds so: such a lock is a dead copy's, whatever it says.
+    if (lock->removeStaleLockFile())
       locked = lock->tryLock(0);
   }
   if (locked) {

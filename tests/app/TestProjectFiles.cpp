@@ -33,6 +33,10 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace ProjectTest;
@@ -793,6 +797,63 @@ TEST_F(ProjectFiles, ALockKilledBeforeItNamedItsCopyDoesNotStopRecovery) {
   EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
   EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
+}
+
+// Whatever a lock says, the system's lock on it tells whether its copy runs:
+// a copy killed just after making its lock (empty), or killed while taking a
+// dead copy's lock over (an empty ".rmlock" beside it), holds nothing, and
+// the copy started right after it recovers the work; an empty lock that a
+// running copy holds is still its own.
+TEST_F(ProjectFiles, ALockNobodyHoldsIsTakenOverAtOnceWhateverItSays) {
+  const QString lockName = ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".lock");
+  const auto empty = [](const QString &Name) {
+    QFile f(Name);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  };
+  struct TCase {
+    const char *What;
+    std::function<int(const QString &)> Shape; // answers a descriptor that holds the lock, or -1
+    bool Recovered;
+  };
+  const std::vector<TCase> cases = {
+      {"empty, just made", [&](const QString &N) { return empty(N) ? -1 : -2; }, true},
+      {"an empty .rmlock beside it", [&](const QString &N) { return empty(N + ".rmlock") ? -1 : -2; }, true},
+      {"empty, held by a running copy",
+       [&](const QString &N) {
+         if (!empty(N))
+           return -2;
+         const int fd = ::open(QFile::encodeName(N).constData(), O_RDWR);
+         return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? fd : -2;
+       },
+       false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water)); // lets the project go
+    bool passed = false;
+    const QString out = RunOtherCopy(Ctx.TempDirectory, File("net.darOdizo"), "killed", passed);
+    ASSERT_TRUE(QFileInfo::exists(lockName)) << out.toStdString();
+    const int held = c.Shape(lockName);
+    ASSERT_NE(held, -2);
+    Questions.clear();
+    Messages.clear();
+    Answers = {TAnswer::Yes};
+    ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
+    if (held >= 0)
+      ::close(held);
+    QFile::remove(lockName + ".rmlock");
+    const QString cell = Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0));
+    if (c.Recovered) {
+      EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
+      EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
+      EXPECT_EQ(cell, "9.5");
+    } else {
+      EXPECT_TRUE(Questions.isEmpty());
+      EXPECT_EQ(Messages, QStringList{"Проект открыт в другой копии программы: изменения в этой копии не "
+                                      "записываются в журнал команд и не сохраняются автоматически."});
+      EXPECT_NE(cell, "9.5");
+    }
+  }
 }
 
 // ---------------------------------------------------------------- commands in the journal
