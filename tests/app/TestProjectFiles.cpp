@@ -781,29 +781,6 @@ TEST_F(ProjectFiles, TheLockOfAKilledCopyDoesNotStopItsRecovery) {
   EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
 }
 
-TEST_F(ProjectFiles, ALockKilledBeforeItNamedItsCopyDoesNotStopRecovery) {
-  bool passed = false;
-  const QString out = RunOtherCopy(Ctx.TempDirectory, File("net.darOdizo"), "killed", passed);
-  const QString lockName = ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".lock");
-  // As a copy killed between making its lock and writing into it leaves it.
-  QFile lock(lockName);
-  ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)) << out.toStdString();
-  lock.close();
-  ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-10), QFileDevice::FileModificationTime));
-  lock.close();
-  Answers = {TAnswer::Yes};
-  ASSERT_EQ(P.LoadModelFile(File("net.darOdizo"), true), "");
-  EXPECT_EQ(Questions, QStringList{"Найдены несохраненные изменения. Применить?"});
-  EXPECT_TRUE(Messages.isEmpty()) << Messages.join("\n").toStdString();
-  EXPECT_EQ(Cell("Elevation", L("Model", "Junction")->Sem()->GetKey(0)), "9.5");
-}
-
-// Whatever a lock says, the system's lock on it tells whether its copy runs:
-// a copy killed just after making its lock (empty), or killed while taking a
-// dead copy's lock over (an empty ".rmlock" beside it), holds nothing, and
-// the copy started right after it recovers the work; an empty lock that a
-// running copy holds is still its own.
 TEST_F(ProjectFiles, ALockNobodyHoldsIsTakenOverAtOnceWhateverItSays) {
   const QString lockName = ProjectTempFile(Ctx.TempDirectory, File("net.darOdizo"), ".lock");
   const auto empty = [](const QString &Name) {
