@@ -55,7 +55,7 @@ QString TGuideCore::LineText(int Line, int Col) const {
   if (!l || pkField.isEmpty() || v.isEmpty() || !TryStrToInt64(v, key))
     return v;
   const int p = l->Sem()->ColID(pkField);
-  // A key whose row is gone keeps its stored text: the inspector asks while painting.
+  // A key whose row is gone keeps its stored text: the property grid asks while painting.
   return p > 0 && l->Sem()->IndexOf(key) >= 0 ? l->Sem()->Get(p, key, -1) : v;
 }
 

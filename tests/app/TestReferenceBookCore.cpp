@@ -113,7 +113,7 @@ TEST_F(GuideCore, InspectorTextsAndEditors) {
   EXPECT_EQ(FailureOf([&] { g.ChooseEditor(2); }),
             QStringLiteral("Значение ключа не является целым числом: \"юг\""));
   EXPECT_EQ(g.LineText(2, 1), QStringLiteral("юг"));
-  // A key whose row is gone shows as stored, as the inspector paints it.
+  // A key whose row is gone shows as stored, as the property grid paints it.
   T().Put(3, e1, QStringLiteral("999"), 0);
   EXPECT_EQ(FailureOf([&] { EXPECT_EQ(g.LineText(2, 1), QStringLiteral("999")); }), QString());
 }
