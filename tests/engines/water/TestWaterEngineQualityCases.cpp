@@ -201,6 +201,19 @@ std::vector<TState> TandemStates(TEngineLib &lib, int nn, int nl) {
   return states;
 }
 
+// Hands a stored state back to the engine as the program's quality pass
+// does before each quality step.
+void PushState(TEngineLib &lib, const TState &s, int nn, int nl) {
+  ASSERT_EQ(lib.ENsethtime(s.Time + s.Step), 0);
+  ASSERT_EQ(lib.ENsetqtime(s.Time), 0);
+  ASSERT_EQ(lib.ENSetH(s.Head.data(), nn), 0);
+  ASSERT_EQ(lib.ENSetD(s.Demand.data(), nn), 0);
+  ASSERT_EQ(lib.ENSetQ(s.Flow.data(), nl), 0);
+  ASSERT_EQ(lib.ENSetS(s.Status.data(), nl), 0);
+  ASSERT_EQ(lib.ENSetK(s.Setting.data(), nl), 0);
+  ASSERT_EQ(s.Time == 0 ? lib.initsegs() : lib.reorientsegs(), 0);
+}
+
 struct TPushCase {
   const char *Inp;
   int QualCode;
@@ -239,14 +252,8 @@ TEST_P(TPushedState, GivesTheQualityOfTheTandemRun) {
   ASSERT_EQ(lib.ENinitQ(0), 0);
   std::vector<double> nq(nn), lq(nl);
   for (const TState &s : states) {
-    ASSERT_EQ(lib.ENsethtime(s.Time + s.Step), 0);
-    ASSERT_EQ(lib.ENsetqtime(s.Time), 0);
-    ASSERT_EQ(lib.ENSetH(s.Head.data(), nn), 0);
-    ASSERT_EQ(lib.ENSetD(s.Demand.data(), nn), 0);
-    ASSERT_EQ(lib.ENSetQ(s.Flow.data(), nl), 0);
-    ASSERT_EQ(lib.ENSetS(s.Status.data(), nl), 0);
-    ASSERT_EQ(lib.ENSetK(s.Setting.data(), nl), 0);
-    ASSERT_EQ(s.Time == 0 ? lib.initsegs() : lib.reorientsegs(), 0);
+    PushState(lib, s, nn, nl);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     if (c.QualCode == 1) lib.ratecoeffs();
     int t = -1, tstep = -1;
     ASSERT_EQ(lib.ENrunQ(&t), 0);
@@ -294,14 +301,8 @@ TEST(TPushedStateFullTank, SpillsTheOldestWaterAsTheReferenceDoes) {
   char id[256];
   std::size_t compared = 0;
   for (const TState &s : states) {
-    ASSERT_EQ(lib.ENsethtime(s.Time + s.Step), 0);
-    ASSERT_EQ(lib.ENsetqtime(s.Time), 0);
-    ASSERT_EQ(lib.ENSetH(s.Head.data(), nn), 0);
-    ASSERT_EQ(lib.ENSetD(s.Demand.data(), nn), 0);
-    ASSERT_EQ(lib.ENSetQ(s.Flow.data(), nl), 0);
-    ASSERT_EQ(lib.ENSetS(s.Status.data(), nl), 0);
-    ASSERT_EQ(lib.ENSetK(s.Setting.data(), nl), 0);
-    ASSERT_EQ(s.Time == 0 ? lib.initsegs() : lib.reorientsegs(), 0);
+    PushState(lib, s, nn, nl);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     lib.ratecoeffs();
     int t = -1, tstep = -1;
     ASSERT_EQ(lib.ENrunQ(&t), 0);
