@@ -1,7 +1,9 @@
 #include "app/CalcMoments.h"
 
 #include "core/DateTimeFormat.h"
+#include "core/Errors.h"
 #include "core/Numbers.h"
+#include "inp/SwmmText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,16 +52,13 @@ TCalcStart CalcStartMoment(const TCalcStartInput &In) {
 qint32 SewageFirstRecordSec(const QString &StartDT, const QString &ReportDT, qint32 ReportStep) {
   if (ReportStep <= 0)
     return 0;
-  // The export writes both moments to the whole second.
-  const auto seconds = [](const QString &Day, qint64 &S) {
-    double d = 0;
-    if (!TryStrToFloat(QString(Day).replace(QLatin1Char(','), QLatin1Char('.')), d) || !(std::abs(d) < 1e7))
-      return false;
-    S = RoundToInt64(d * 86400);
-    return true;
-  };
-  qint64 start = 0, report = 0;
-  const qint64 lead = seconds(StartDT, start) && seconds(ReportDT, report) ? report - start : 0;
+  // Both moments as the export writes them, to the whole second.
+  qint64 lead = 0;
+  try {
+    lead = Swmm::DaySeconds(ReportDT) - Swmm::DaySeconds(StartDT);
+  } catch (const ERvError &) {
+    // a moment that does not read counts as the start
+  }
   const qint64 steps = lead > ReportStep ? (lead + ReportStep - 1) / ReportStep : 1;
   // A report start years away writes no record; its second must still fit.
   return qint32(std::min<qint64>(steps * ReportStep, INT32_MAX - 86400));

@@ -27,17 +27,16 @@ double ReadOrZero(QStringView Text) {
   return TryStrToFloat(Text.toString().replace(QLatin1Char(','), QLatin1Char('.')), v) ? v : 0;
 }
 
-// The day number rounded to whole seconds since the day zero.
-qint64 Seconds(const QString &DayNumber) {
+QString TwoDigits(qint64 V) { return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+qint64 DaySeconds(const QString &DayNumber) {
   const double d = StrToFloat(DayNumber);
   if (!(d >= kFirstDay && d < kLastDay + 1))
     throw ERvError(QStringLiteral("Неверная дата: ") + MessageText::Shown(DayNumber));
   return RoundToInt64(d * double(kSecondsPerDay));
 }
-
-QString TwoDigits(qint64 V) { return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0')); }
-
-} // namespace
 
 QString NumberOr(const QString &Cell, const QString &Default) {
   const QString text = QString(Cell).replace(QLatin1Char(','), QLatin1Char('.'));
@@ -64,13 +63,13 @@ QString MmFromMetres(QStringView Word) {
 QString CoordinateText(double V) { return FloatToStr(V); }
 
 QString DateText(const QString &DayNumber) {
-  const qint64 s = Seconds(DayNumber);
+  const qint64 s = DaySeconds(DayNumber);
   const QDate d = kDayZero.addDays(FloorToInt64(double(s) / double(kSecondsPerDay)));
   return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString TimeText(const QString &DayNumber) {
-  qint64 s = Seconds(DayNumber) % kSecondsPerDay;
+  qint64 s = DaySeconds(DayNumber) % kSecondsPerDay;
   if (s < 0)
     s += kSecondsPerDay;
   return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(TwoDigits(s / 60 % 60), TwoDigits(s % 60));

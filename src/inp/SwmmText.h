@@ -43,9 +43,12 @@ QString MmFromMetres(QStringView Word);
 QString CoordinateText(double V);
 
 // A day number (days since 30 December 1899, the time of day as its
-// fraction) rounded to the nearest second: its date as M/d/yyyy and its time
-// of day as H:mm:ss. A text that is not a number, or a day outside the years
-// 100 to 9999, fails naming the text.
+// fraction) rounded to the nearest second, as seconds since that day; a text
+// that is not a number, or a day outside the years 100 to 9999, fails naming
+// the text.
+qint64 DaySeconds(const QString &DayNumber);
+// The same day number's date as M/d/yyyy and its time of day as H:mm:ss,
+// failing as DaySeconds does.
 QString DateText(const QString &DayNumber);
 QString TimeText(const QString &DayNumber);
 // Date, a blank and time of day read back into a day number with six
