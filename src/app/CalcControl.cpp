@@ -238,7 +238,7 @@ void TCalcControl::EngineRefused(const QString &Caption, bool KeepActive) {
 void TCalcControl::LogSummary(const QString &Text) {
   TCalcLog &log = *FCtx.EngineLog;
   // A run without measured data starts on no day of the calendar: its clock time alone.
-  const qint32 sec = FCtx.StartSec - FResultsLead;
+  const qint32 sec = FCtx.StartSec - FCtx.FirstRecordSec;
   QString start = SecondsToTimeText(sec, true);
   if (FCtx.StartDay > 0)
     try {
@@ -310,7 +310,7 @@ void TCalcControl::RunOfflineActionExecute() {
   const TCalcStart start = CalcStartMoment(in);
   FCtx.StartDay = start.StartDay;
   FCtx.StartSec = start.StartSec;
-  FResultsLead = 0;
+  FCtx.FirstRecordSec = 0;
   // Without measured data the run is the model's own: it starts at the
   // model's start clock time, its patterns from their own start.
   FOwnClock = !in.HasMeasured && kind == TCalcKind::Water;
@@ -462,7 +462,7 @@ void TCalcControl::StartSewageCalc() {
     // names record k by that time plus k steps.
     const qint32 lead = SewageFirstRecordSec(Option(QStringLiteral("StartDT")), Option(QStringLiteral("ReportDT")),
                                              FCtx.ReportStep);
-    FCtx.StartSec += lead - std::exchange(FResultsLead, lead);
+    FCtx.StartSec += lead - std::exchange(FCtx.FirstRecordSec, lead);
     FRes.WriteSewageResultsHeader(*writer, TSewageCounts{e.NodeCnt(), e.PipeCnt(), e.PumpCnt(), e.QualCnt()});
     FRes.ReadSewageResultsHeader(writer.get());
     run->FileStream = std::move(writer);

@@ -158,9 +158,6 @@ private:
   // The water run started by the run command without measured data: its
   // text keeps the model's start clock and its engine clock starts at 0.
   bool FOwnClock = false;
-  // Seconds from the run's start to its first record, which the context's
-  // start second includes: a sewage run records no starting state.
-  qint32 FResultsLead = 0;
   // Every run started, for the runs whose end was handled but whose
   // thread's ending has not yet freed them when this goes (see the
   // destructor).

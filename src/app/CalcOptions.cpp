@@ -17,10 +17,14 @@ TMemTable *OptionRow(TAlphaRender *Render, qint64 &Row) {
 } // namespace
 
 bool CalcOptionOn(TAlphaRender *Render, const QString &Option) {
+  return CalcOptionText(Render, Option) == QLatin1String("1");
+}
+
+QString CalcOptionText(TAlphaRender *Render, const QString &Option) {
   qint64 row = 0;
   TMemTable *s = OptionRow(Render, row);
   const int c = s ? s->ColID(Option) : 0;
-  return c > 0 && s->Get(c, row, -1) == QLatin1String("1");
+  return c > 0 ? s->Get(c, row, -1) : QString();
 }
 
 bool ToggleCalcOption(TAlphaRender *Render, const TCalcToggle &Toggle) {

@@ -30,6 +30,8 @@ constexpr TCalcToggle kCalcToggles[] = {
 
 // True when the model's option is "1".
 bool CalcOptionOn(TAlphaRender *Render, const QString &Option);
+// The text of the model's option; empty without the option row or column.
+QString CalcOptionText(TAlphaRender *Render, const QString &Option);
 // Writes "0" over "1" and "1" over anything else in one undo step captioned
 // Toggle.Undo; false (nothing done) without an option row.
 bool ToggleCalcOption(TAlphaRender *Render, const TCalcToggle &Toggle);

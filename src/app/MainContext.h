@@ -48,6 +48,10 @@ struct TMainContext {
   qint64 RunDataStartPos = 0;
   qint32 RunDataCount = 0;
   qint32 ReportStep = 0, StartDay = 0, StartSec = 0, NextStartDay = 0, NextStartSec = 0;
+  // Seconds from the run's start to record 0 of the open results, which
+  // StartSec includes: 0 for water and heat, whose first record is the
+  // starting state; a sewage run records no starting state.
+  qint32 FirstRecordSec = 0;
   qint32 TimePosition = 0;
   qint32 HydStep = 0;
 

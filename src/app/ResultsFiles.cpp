@@ -1,5 +1,7 @@
 #include "app/ResultsFiles.h"
 
+#include "app/CalcMoments.h"
+#include "app/CalcOptions.h"
 #include "app/MainContext.h"
 #include "core/DateTimeFormat.h"
 #include "core/TempFolder.h"
@@ -416,6 +418,7 @@ QString ResultsExtension(const QString &ModelType) {
 bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
   FCtx.ResFile.reset();
   FCtx.RunDataCount = 0;
+  FCtx.FirstRecordSec = 0;
   const QString ext = Render ? ResultsExtension(Render->ModelType) : QString();
   if (ProjectFile.isEmpty() || ext.isEmpty())
     return false;
@@ -427,7 +430,19 @@ bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
   const bool usable = ext == QLatin1String(".ResWater")  ? ReadWaterResultsHeader(f)
                       : ext == QLatin1String(".ResHeat") ? ReadHeatResultsHeader(f)
                                                          : ReadSewageResultsHeader(f);
-  if (!usable)
+  if (!usable) {
     FCtx.ResFile.reset();
-  return usable;
+    return false;
+  }
+  if (ext == QLatin1String(".ResSewage")) {
+    // A sewage header keeps no start. The records are named as right after
+    // a run without measured data: from the run's start at day 0, 0:00, to
+    // the first report time that the model's options give, the ones the run
+    // was exported with unless they were changed without a new run since.
+    FCtx.FirstRecordSec = SewageFirstRecordSec(CalcOptionText(Render, QStringLiteral("StartDT")),
+                                               CalcOptionText(Render, QStringLiteral("ReportDT")), FCtx.ReportStep);
+    FCtx.StartDay = 0;
+    FCtx.StartSec = FCtx.FirstRecordSec;
+  }
+  return true;
 }

@@ -384,7 +384,9 @@ TEST_F(CalcRoad, SewageRunsOnTheScriptedEngineWithNothingBoundToSlotThree) {
 
 // The sewage engine records no starting state: its first record is at the
 // first report time at or after the report start, and the time slider names
-// each record by its own moment. The calculation log keeps the run's start.
+// each record by its own moment, right after the run and when the project is
+// opened again later (by a window that showed another project's results
+// before). The calculation log keeps the run's start.
 TEST_F(CalcRoad, TheTimeOfASewageRecordIsTheMomentItWasWrittenAt) {
   InpTest::NewSewageModel(M);
   VGLayer *junc = M.GetLayer(Full("Model", "Junction"));
@@ -415,6 +417,18 @@ TEST_F(CalcRoad, TheTimeOfASewageRecordIsTheMomentItWasWrittenAt) {
     EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, 0, C.ReportStep), QString::fromLatin1(c.First));
     EXPECT_EQ(TimePositionText(C.StartDay, C.StartSec, 2, C.ReportStep), QString::fromLatin1(c.Last));
     EXPECT_TRUE(C.EngineLog->Lines().contains(QStringLiteral("Начало расчета: ") + SecondsToTimeText(0, true)));
+
+    TMainContext again;
+    again.TempDirectory = C.TempDirectory;
+    again.StartDay = 45123;
+    again.StartSec = 3600;
+    TResultsFiles opened(again);
+    opened.Render = &M;
+    ASSERT_TRUE(opened.OpenProjectResults(C.LastFileName));
+    ASSERT_EQ(again.RunDataCount, 3);
+    EXPECT_EQ(again.FirstRecordSec, C.FirstRecordSec);
+    EXPECT_EQ(TimePositionText(again.StartDay, again.StartSec, 0, again.ReportStep).toStdString(), c.First);
+    EXPECT_EQ(TimePositionText(again.StartDay, again.StartSec, 2, again.ReportStep).toStdString(), c.Last);
   }
 }
 
