@@ -261,7 +261,8 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
   const qint32 step = FCtx.ReportStep;
   if (step <= 0)
     throw ERvError(QStringLiteral("Шаг отчета результатов расчета должен быть больше нуля"));
-  const double d0 = Hooks.CalendarDay ? std::floor(Hooks.CalendarDay()) : 0;
+  // The run starts with the calendar's day; its first record may come later.
+  const double d0 = (Hooks.CalendarDay ? std::floor(Hooks.CalendarDay()) : 0) + FCtx.FirstRecordSec / kSecondsPerDay;
   const double d1 = d0 + double(FCtx.RunDataCount - 1) * step / kSecondsPerDay;
   const TTimePositionGuard back(FCtx);
 

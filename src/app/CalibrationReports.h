@@ -8,7 +8,8 @@
 //  - "Средневкадратичное отклонение калибровок": per calibration point of
 //    any field the mean absolute error, and their root mean square;
 //  - the device correlations (flow, pressure, all): the same means for the
-//    measurements that the data manager holds over the run's days.
+//    measurements that the data manager holds over the run's records, the
+//    first of them on the calendar's day at the context's FirstRecordSec.
 // Calibration times are whole seconds from the run's start, turned into
 // records by the model's option "Report Timestep"; the devices' moments by
 // the results' own report step. The calculated values are those of the

@@ -197,7 +197,8 @@ QString TDeviceValues::GetCalibrValue(TMemTable *Sem, const QString &ColName, qi
   const QStringList times = LinesOf(Cell(Sem, "Time", ID));
   if (times.isEmpty())
     return QString();
-  const qint64 target = qint64(FCtx.TimePosition) * FCtx.ReportStep;
+  // The times count from the run's start, the records from the first one.
+  const qint64 target = FCtx.FirstRecordSec + qint64(FCtx.TimePosition) * FCtx.ReportStep;
   int best = 0;
   qint64 bestDist = std::numeric_limits<qint64>::max();
   for (int i = 0; i < times.size(); ++i) {

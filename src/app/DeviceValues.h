@@ -12,7 +12,9 @@
 //    ("р > ", "р < ", "р ~ ") within the row's tolerance (`AbsDelta`, or
 //    `RelDelta` per cent, or the field's default);
 //  - GetCalibrValue: the calibration point's `Value` line nearest the current
-//    record (`NearVal`), or one within a report step of it (`ExactVal`);
+//    record's time from the run's start (`NearVal`), or one within a report
+//    step of it (`ExactVal`); a sewage run's first record comes a while
+//    after its start (the context's FirstRecordSec);
 //  - GetDeviceValue: the device's value at the current record's moment, the
 //    last one before it (`NearVal` and others) or the nearest within a report
 //    step (`ExactVal`), with two decimals.

@@ -253,6 +253,32 @@ TEST_F(CalibrationReports, DeviceCorrelationsReadTheMeasuredDataOfTheRunsDays) {
                                          "за который есть данные"));
 }
 
+// The records of a sewage run begin at its first report time, here one
+// report step after the start of the calendar's day: a measurement meets the
+// record written at its moment, and one before the first record meets none.
+TEST_F(CalibrationReports, AMeasurementMeetsTheSewageRecordWrittenAtIt) {
+  Run();
+  Ctx.FirstRecordSec = 1800;
+  const double day = 45000;
+  Reports.Hooks.CalendarDay = [day] { return day + 0.6; };
+  TMemTable devices;
+  CalcTest::AddDeviceColumns(devices);
+  QString t;
+  for (const int s : {0, 1800, 3600, 5400, 10800})
+    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
+  const qint64 d = AddPoint(C.DevLayer, 0, 0);
+  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
+  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
+  // Pipe 1 carries 10 + record: 10, 11, 12 at 0:30, 1:00, 1:30; 3:00 is record 5.
+  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("99\r\n10\r\n11\r\n12\r\n15")}});
+  Ctx.DataManager = std::make_unique<TDataManager>();
+  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
+  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
+  ASSERT_GE(Lines.size(), 2);
+  EXPECT_EQ(Lines[1].toStdString(),
+            (QStringLiteral("P1\t4\t12.00\t12.00\t0.00\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+}
+
 TEST_F(CalibrationReports, AMeasurementOnTheHourMeetsTheRecordOfThatHour) {
   // Moments as the measured data holds them, day + seconds / 86400: 01:00
   // lies a fraction of a microsecond below the hour in binary and must not

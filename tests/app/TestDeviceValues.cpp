@@ -180,6 +180,34 @@ TEST_F(DeviceValues, TheCalibrationValueNearestTheRecord) {
   }
 }
 
+// A sewage run records no starting state: its records, and the calibration
+// times they meet, begin at its first report time after the run's start.
+TEST_F(DeviceValues, ACalibrationTimeMeetsTheRecordWrittenAtIt) {
+  TMemTable &t = *C.CalLayer->Sem();
+  const qint64 row = AddPoint(C.CalLayer, 0, 0);
+  Put(C.CalLayer, row, "Time", QStringLiteral("0\r\n900\r\n1800\r\n3600\r\n3900"));
+  Put(C.CalLayer, row, "Value", QStringLiteral("0.5\r\n1.5\r\n2.5\r\n3.5\r\n4.5"));
+  Ctx.ReportStep = 900;
+  const struct {
+    qint32 FirstRecordSec, Position;
+    const char *Near, *Exact;
+  } cases[] = {
+      {0, 0, "0.5", "0.5"},    // water: record 0 is the start
+      {900, 0, "1.5", "1.5"},  // reports from the start
+      {900, 1, "2.5", "2.5"},
+      {3900, 0, "4.5", "4.5"}, // reports from 1:05
+      {3600, 2, "4.5", ""},    // 5400 s, more than a step past the last time
+  };
+  for (const auto &k : cases) {
+    Ctx.FirstRecordSec = k.FirstRecordSec;
+    Ctx.TimePosition = k.Position;
+    EXPECT_EQ(V.GetCalibrValue(&t, QStringLiteral("NearVal"), row, -1).toStdString(), k.Near)
+        << k.FirstRecordSec << '+' << k.Position;
+    EXPECT_EQ(V.GetCalibrValue(&t, QStringLiteral("ExactVal"), row, -1).toStdString(), k.Exact)
+        << k.FirstRecordSec << '+' << k.Position;
+  }
+}
+
 TEST_F(DeviceValues, ADeviceValueAtTheRecordsMomentAndItsCorrections) {
   QTemporaryDir dir;
   TMemTable devices;
