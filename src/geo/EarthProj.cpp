@@ -113,7 +113,9 @@ struct TGkTerms {
 };
 
 TGkTerms GkTerms(double Lat, double Lon, int Zone) {
-  if (Zone < 0)
+  // A western zone is negative and is kept as given: a length or an area
+  // measured in one zone must not get a point of the next zone's plane.
+  if (Zone == GaussKrugerZoneFromLon)
     Zone = GaussKrugerZone(Lon);
   TGkTerms t;
   t.zone = Zone;
@@ -224,7 +226,7 @@ void WgsToGaussKruger(double Lat, double Lon, double &E, double &N, int Zone) {
 }
 
 void GeomDegreesToGaussKruger(TGeometry &G, int Zone) {
-  if (Zone < 0)
+  if (Zone == GaussKrugerZoneFromLon)
     Zone = GaussKrugerZone((G.Extent.MinX + G.Extent.MaxX) / 2);
   for (int i = 0; i < G.PointCnt(); ++i) {
     const TFPoint p = G.GetPoint(i);

@@ -11,6 +11,8 @@
 
 #include "geo/Geometry.h"
 
+#include <limits>
+
 enum TProjectionKind : int {
   pkLocal = 0,
   pkDegrees = 1,
@@ -20,6 +22,11 @@ enum TProjectionKind : int {
 
 // The zone value written for "zone from the coordinates".
 constexpr int GaussKrugerAnyZone = 255;
+// The zone handed to the forward conversions for "the zone of the point's own
+// longitude". Zones west of Greenwich are counted below 1 (0, -1, ...), so no
+// negative number can say this; a NaN or far-off longitude gets this value as
+// its zone too, and converts to NaN either way.
+constexpr int GaussKrugerZoneFromLon = std::numeric_limits<int>::min();
 
 constexpr int ProjectionCode(int Kind, int Zone = 0) { return Kind * 256 + Zone; }
 constexpr int ProjectionKind(int Code) { return Code / 256; }
@@ -33,14 +40,16 @@ void MercatorInverse(double &X, double &Y);
 // Mercator metres to degrees, then its extent is refreshed.
 void GeomMercatorToDegrees(TGeometry &G);
 
-// The 6-degree zone of a longitude: Trunc((Lon + 6) / 6).
+// The 6-degree zone of a longitude: Floor((Lon + 6) / 6), so 0 for -6 to 0
+// degrees and negative further west.
 int GaussKrugerZone(double Lon);
 // Gauss-Kruger easting (with zone prefix) and northing to SK-42 degrees. A
 // Zone outside 0 .. 59 is first taken from the millions of E and written
 // back. There is no datum shift back to WGS 84.
 void GaussKrugerInverse(double E, double N, double &Lat, double &Lon, int &Zone);
-// SK-42 degrees to the northing (X) and the easting with zone prefix (Y); a
-// negative Zone is taken from Lon. H is accepted and not used.
+// SK-42 degrees to the northing (X) and the easting with zone prefix (Y) in
+// Zone, whatever its sign; GaussKrugerZoneFromLon takes the zone from Lon. H
+// is accepted and not used.
 double GaussKrugerForwardX(double Lat, double Lon, double H, int Zone);
 double GaussKrugerForwardY(double Lat, double Lon, double H, int Zone);
 void GaussKrugerForward(double Lat, double Lon, double H, double &X, double &Y, int Zone);
@@ -55,8 +64,9 @@ double WgsToSk42Lon(double Lat, double Lon, double H);
 
 // WGS 84 degrees to Gauss-Kruger easting E and northing N in Zone.
 void WgsToGaussKruger(double Lat, double Lon, double &E, double &N, int Zone);
-// Every point of G (X longitude, Y latitude, read through ties) to (E, N); a
-// negative Zone is taken once from the centre of G's cached extent.
+// Every point of G (X longitude, Y latitude, read through ties) to (E, N), all
+// in one zone: Zone, or with GaussKrugerZoneFromLon the zone of the centre of
+// G's cached extent.
 void GeomDegreesToGaussKruger(TGeometry &G, int Zone);
 
 // Reprojects a viewport box. Same kinds: Dst = Src. Gauss-Kruger -> degrees:

@@ -150,7 +150,7 @@ double TAlphaRender::Perim(TGeometry &G) const {
     return G.Perim();
   if (kind == pkMercator) {
     GeomMercatorToDegrees(G);
-    GeomDegreesToGaussKruger(G, -1);
+    GeomDegreesToGaussKruger(G, GaussKrugerZoneFromLon);
     return G.Perim();
   }
   if (kind != pkDegrees)
@@ -187,7 +187,7 @@ double TAlphaRender::Square(TGeometry &G) const {
   if (kind == pkMercator) {
     // Measured as Perim measures Mercator shapes: through degrees in Gauss-Kruger metres.
     GeomMercatorToDegrees(G);
-    GeomDegreesToGaussKruger(G, -1);
+    GeomDegreesToGaussKruger(G, GaussKrugerZoneFromLon);
     return G.Square();
   }
   return std::nan("");

@@ -64,7 +64,7 @@ TEST(EarthProj, GaussKrugerExampleAndRoundTrip) {
   EXPECT_NEAR(E, 7413344.62, 0.01);
   EXPECT_EQ(GaussKrugerForwardX(55.75, 37.62, 123, 7), N); // the height is not used
   double N2, E2;
-  GaussKrugerForward(55.75, 37.62, 0, N2, E2, -1); // zone from the longitude
+  GaussKrugerForward(55.75, 37.62, 0, N2, E2, GaussKrugerZoneFromLon);
   EXPECT_EQ(E2, E);
 
   double lat, lon;
@@ -106,6 +106,47 @@ TEST(EarthProj, GaussKrugerZoneFoundAgainFromTheEasting) {
     EXPECT_NEAR(lat, 50, 0.01) << lon;
     // The zone is the one whose central meridian is nearest.
     EXPECT_LE(std::fabs(lon - (6.0 * zone - 3)), 3) << lon;
+  }
+}
+
+// A zone handed in is the plane every point goes to, also where zones are
+// negative (west of 6 degrees west): points on both sides of a zone border,
+// each converted in the one zone, against PROJ's transverse Mercator about
+// that zone's central meridian with its false easting.
+TEST(EarthProj, AGivenZoneWestOfGreenwichHoldsForEveryPoint) {
+  const struct {
+    int Zone;
+    std::vector<TFPoint> LonLat;
+  } cases[] = {
+      {-1, {{-12.1, 50}, {-11.9, 50}}}, // the border of zones -2 and -1
+      {-2, {{-12.1, 50}, {-11.9, 50}}},
+      {-29, {{-174.2, 60}, {-173.8, 60}}}, // the border of zones -29 and -28
+      {0, {{-6.1, 50}, {-5.9, 50}}},
+      {2, {{11.9, 50}, {12.1, 50}}}, // east of Greenwich for comparison
+  };
+  for (const auto &c : cases) {
+    const std::vector<TFPoint> proj = Cs2cs(QStringLiteral("+proj=longlat +datum=WGS84 +to").split(' ') +
+                                                GkArgs(c.Zone) +
+                                                QStringList{QStringLiteral("+towgs84=23.92,-141.27,-80.9,0,0,0,0")},
+                                            c.LonLat);
+    ASSERT_EQ(proj.size(), c.LonLat.size());
+    for (size_t i = 0; i < proj.size(); ++i) {
+      double E = 0, N = 0;
+      WgsToGaussKruger(c.LonLat[i].Y, c.LonLat[i].X, E, N, c.Zone);
+      EXPECT_LT(std::hypot(E - proj[i].X, N - proj[i].Y), 0.02) << "zone " << c.Zone << " lon " << c.LonLat[i].X;
+    }
+  }
+  // A line across the border at 12 degrees west, its centre in zone -1: both
+  // ends in that zone.
+  TGeometry g(3, nullptr, 0);
+  g.SetPoint(0, TFPoint::Create(-12.1, 50));
+  g.SetPoint(1, TFPoint::Create(-11.8, 50));
+  g.FillExtent();
+  GeomDegreesToGaussKruger(g, GaussKrugerZoneFromLon);
+  for (int i = 0; i < 2; ++i) {
+    double E = 0, N = 0;
+    WgsToGaussKruger(50, i == 0 ? -12.1 : -11.8, E, N, -1);
+    EXPECT_EQ(g.GetPoint(i), TFPoint::Create(E, N)) << i;
   }
 }
 
@@ -153,7 +194,7 @@ TEST(EarthProj, DatumShiftAndGeometries) {
   g->SetPoint(0, TFPoint::Create(35.9, 55));
   g->SetPoint(1, TFPoint::Create(36.2, 55));
   g->FillExtent();
-  GeomDegreesToGaussKruger(*g, -1);
+  GeomDegreesToGaussKruger(*g, GaussKrugerZoneFromLon);
   EXPECT_EQ(int(g->GetPoint(0).X / 1000000), 7);
   EXPECT_EQ(int(g->GetPoint(1).X / 1000000), 7);
   double e1, n1;

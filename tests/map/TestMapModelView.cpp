@@ -186,6 +186,32 @@ TEST_F(AlphaRenderView, LengthsAndAreasInMetres) {
   EXPECT_EQ(M.Perim(*line({{0, 0}, {3, 4}})), 5);
 }
 
+// West of 6 degrees west the zones are numbered below 0; a measure taken in
+// one of them keeps all its points there, as it does east of Greenwich.
+TEST_F(AlphaRenderView, LengthsAreasAndScaleAcrossZoneBordersBothSidesOfGreenwich) {
+  auto line = [](std::vector<TFPoint> Points, int ShapeType) {
+    auto g = std::make_unique<TGeometry>(3, nullptr, 0);
+    g->SetPointCnt(0);
+    g->SetPartCnt(0);
+    g->AddPart(Points.data(), int(Points.size()));
+    g->ShapeType = ShapeType;
+    g->FillExtent();
+    return g;
+  };
+  M.Projection = ProjectionCode(pkDegrees);
+  // A zone border and the reference measures at 55 degrees north: a degree of
+  // longitude of about 64.06 km, a square of 0.01 degree of 640.6 by 1113 m.
+  for (const double border : {36.0, 0.0, -6.0, -12.0, -174.0}) {
+    auto across = line({{border - 0.5, 55}, {border - 0.1, 55}, {border + 0.5, 55}}, 3);
+    EXPECT_NEAR(M.Perim(*across), 64060, 64060 * 0.005) << border;
+    const double w = border - 0.005, e = border + 0.005;
+    auto square = line({{w, 55}, {e, 55}, {e, 55.01}, {w, 55.01}, {w, 55}}, 5);
+    EXPECT_NEAR(M.Square(*square), 640.6 * 1113, 640.6 * 1113 * 0.01) << border;
+    M.SetViewPoint(TFPoint::Create(border - 0.5, 55)); // the degree east of it lies across the border
+    EXPECT_NEAR(M.GetDegreeSize(), 64060, 64060 * 0.005) << border;
+  }
+}
+
 TEST(AlphaRenderViewAspect, FitExtentToAPicturesProportions) {
   const TFExtent e{0, 0, 100, 100};
   ExpectExtent(TAlphaRender::FitExtentToAspect(QSize(200, 100), e), 0, 25, 100, 75, Exact);
