@@ -101,6 +101,10 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
               Journal(QStringLiteral("Add\t") + IntToHex16(id));
             PushUndo(QStringLiteral("Del\t") + IntToHex16(id));
           }
+        } else {
+          // A map object's own undo made the row again first, with no marks:
+          // the ones it had when it was deleted (its selection) come back here.
+          SetMask(id, quint8(HexToInt64(cells[2]) & 0xFF));
         }
       } else if (n == 3 && word == QLatin1String("RemMask")) {
         RemMask(id, quint8(StrToInt(cells[2]) & 0xFF));

@@ -106,3 +106,44 @@ TEST_F(JournalTest, SetGeomIsJournalledEvenWithoutUndo) {
                           QLatin1Char('\t') + l.ExportGeom(id));
   EXPECT_FALSE(History->CanUndo());
 }
+
+// Deleting selected objects in one step and taking the step back: the
+// layer's own undo makes each row again before the table's entry for it
+// runs, and the objects come back selected as they were, with their values;
+// redo and a second undo give the same. With FastRemove off and on.
+TEST_F(JournalTest, UndoingADeletionOfSelectedObjectsBringsThemBackSelected) {
+  for (const bool fast : {false, true}) {
+    History->Clear();
+    auto l = UndoLayer(QStringLiteral("L"), 1);
+    const int name = l->Sem()->AddCol(QStringLiteral("Name"));
+    std::vector<qint64> ids;
+    for (int i = 0; i < 4; ++i) {
+      ids.push_back(l->NewGeom(*PointShape(i, i)));
+      l->Sem()->Put(name, ids.back(), QStringLiteral("n%1").arg(i), 0);
+    }
+    l->Sem()->SetFastRemove(fast);
+    l->Sem()->SetMask(ids[1], TTag::kMaskSelected);        // the selection commands' way
+    l->AddMask(ids[2], TTag::kMaskSelected | 0x01);         // the layer's own, with undo
+    History->Clear();
+    {
+      TUndoTransaction step(QStringLiteral("Удаление выделенных объектов"));
+      l->DelGeom(ids[2]);
+      l->DelGeom(ids[1]);
+    }
+    ASSERT_EQ(l->Sem()->Count(), 2) << fast;
+    EXPECT_EQ(l->Sem()->SelCount(), 0) << fast;
+    for (int round = 0; round < 2; ++round) {
+      History->Undo();
+      ASSERT_EQ(l->Sem()->Count(), 4) << fast;
+      EXPECT_EQ(l->Sem()->SelCount(), 2) << fast << " round " << round;
+      EXPECT_TRUE(l->Sem()->IsMask(ids[1], TTag::kMaskSelected)) << fast;
+      EXPECT_TRUE(l->Sem()->IsMask(ids[2], TTag::kMaskSelected | 0x01)) << fast;
+      EXPECT_FALSE(l->Sem()->IsMask(ids[3], TTag::kMaskSelected)) << fast;
+      EXPECT_EQ(l->Sem()->Get(name, ids[2], -1), QStringLiteral("n2")) << fast;
+      EXPECT_EQ(l->FirstPoint(ids[1]), (TFPoint{1, 1})) << fast;
+      History->Redo();
+      EXPECT_EQ(l->Sem()->Count(), 2) << fast;
+      EXPECT_EQ(l->Sem()->SelCount(), 0) << fast;
+    }
+  }
+}
