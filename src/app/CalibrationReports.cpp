@@ -292,6 +292,12 @@ void TCalibrationReports::DevCorrelationExecute(TDevVariant Variant) {
     double measured = 0, calculated = 0;
     int j = 0;
     for (int i = 0; i < measures.Count(); ++i) {
+      // A moment the device has no value for (a time without its value,
+      // nothing polled) is no measurement: counted, it would make the row's
+      // means NaN, which a number column of the report refuses, and the
+      // whole report with it.
+      if (std::isnan(measures.GetFlt(i)))
+        continue;
       FCtx.TimePosition = Record(SecondsFrom(d0, measures.GetKey(i)) / step);
       measured += measures.GetFlt(i);
       const QString calc = layer->Sem()->Get(c, obj, 8);

@@ -9,6 +9,7 @@
 #include "app/CalcGetters.h"
 #include "app/CalibrationReports.h"
 #include "app/PublishedMethods.h"
+#include "app/ReportTable.h"
 #include "core/Errors.h"
 #include "core/SettingsStore.h"
 #include "map/MapContext.h"
@@ -277,6 +278,40 @@ TEST_F(CalibrationReports, AMeasurementMeetsTheSewageRecordWrittenAtIt) {
   ASSERT_GE(Lines.size(), 2);
   EXPECT_EQ(Lines[1].toStdString(),
             (QStringLiteral("P1\t4\t12.00\t12.00\t0.00\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+}
+
+// A device whose data holds a moment without a value (a time written
+// without its value reads as NaN): that moment is no measurement. Counted,
+// it made the row's means "NAN", which the report table's number columns
+// refuse, so that the table frame showed no report at all.
+TEST_F(CalibrationReports, AMomentWithoutAValueIsNoMeasurementOfTheDeviceCorrelation) {
+  Run();
+  const double day = 45000;
+  Reports.Hooks.CalendarDay = [day] { return day; };
+  TMemTable devices;
+  CalcTest::AddDeviceColumns(devices);
+  QString t;
+  for (const int s : {0, 1800, 3600})
+    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
+  const qint64 d = AddPoint(C.DevLayer, 0, 0);
+  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
+  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
+  // Pipe 1 carries 10, 11, 12 at records 0 to 2; the value of 00:30 is missing.
+  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("11\r\n\r\n14")}});
+  Ctx.DataManager = std::make_unique<TDataManager>();
+  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
+  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
+  ASSERT_GE(Lines.size(), 4);
+  EXPECT_EQ(Lines[1].toStdString(),
+            (QStringLiteral("P1\t2\t12.50\t11.00\t1.50\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+  EXPECT_EQ(Lines[3], QStringLiteral("Итог:\t2\t0.000"));
+  // The table frame reads the report.
+  TStringList table;
+  for (const QString &line : Lines)
+    table.Add(line);
+  TTabTable frame;
+  ASSERT_NO_THROW(frame.Init(table));
+  EXPECT_EQ(frame.Cell(0, 2), QStringLiteral("12.50"));
 }
 
 TEST_F(CalibrationReports, AMeasurementOnTheHourMeetsTheRecordOfThatHour) {
