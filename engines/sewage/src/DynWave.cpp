@@ -176,6 +176,10 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
   double y2 = std::min(std::max(h2 - z2, TinyDepth), x.YFull);
   const double aOld = std::max(k.A2, TinyArea);
   const double length = k.Length;
+  // A conduit found dry below loses nothing through its walls: without this
+  // the rate of its last wet trial went on draining its end nodes (and
+  // counting as seepage) for as long as it stayed dry.
+  k.SeepLossRate = 0;
 
   const double fasnh = ClassifyFlow(k, qLast, h1, h2, y1, y2);
   const double yMid = 0.5 * (y1 + y2);

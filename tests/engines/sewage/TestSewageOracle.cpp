@@ -446,6 +446,11 @@ const TCase Cases[] = {
   // high as the reference engine's; drawn through both, it stood a tenth
   // lower.
   {"sewer6_storage_barrels_kin", TRule::Exact, "own", 0.095},
+  // A seeping conduit that runs dry (its manhole's flow stops after 9:00)
+  // loses nothing while dry; keeping the rate of its last wet step drained
+  // about 0.014 cfs from the manholes at its ends for the rest of the day,
+  // and the continuity error came out at -1.4 % against -0.125 %.
+  {"sewer6_seep_dry_dyn", TRule::Exact, "own", -0.125},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
