@@ -167,6 +167,14 @@ void TEngine::RemoveOutflows(double dt) {
       }
       n.Overflow = 0;
       n.NewVolume = 0;
+    } else if (n.Degree == 0 && n.Kind != TNodeKind::Storage && Net.Options.Routing != TRouting::DynWave) {
+      // Routed link by link, a manhole no link leaves is an outlet of the
+      // network, as the reference engine takes it: what reaches it leaves
+      // the system there like through an outfall, neither flooding it nor
+      // ponding on it.
+      if (n.Outflow == 0) q = n.Inflow;
+      n.Overflow = 0;
+      n.NewVolume = 0;
     } else {
       if (n.NewVolume <= n.FullVolume) q = n.Overflow;
       flooded = q > 0;

@@ -174,9 +174,11 @@ int TEngine::SteadyExecute(double dt) {
     }
     n.NewDepth = NodeDepth(n, n.NewVolume);
   }
+  // A manhole no link leaves passes all it receives out of the network (see
+  // RemoveOutflows): it stands at the depth its conduits give it, not full.
   auto endDepth = [&](TNode &n, double y) {
     if (n.Kind == TNodeKind::Storage) return;
-    if (n.Kind != TNodeKind::Outfall && n.Overflow > 0) y = n.FullDepth;
+    if (n.Kind != TNodeKind::Outfall && n.Degree > 0 && n.Overflow > 0) y = n.FullDepth;
     if (n.NewDepth < y) n.NewDepth = n.FullDepth > 0 ? std::min(y, n.FullDepth) : y;
   };
   for (TLink &k : Net.Links) {

@@ -451,6 +451,15 @@ const TCase Cases[] = {
   // about 0.014 cfs from the manholes at its ends for the rest of the day,
   // and the continuity error came out at -1.4 % against -0.125 %.
   {"sewer6_seep_dry_dyn", TRule::Exact, "own", -0.125},
+  // A manhole no link leaves, routed link by link, is an outlet of the
+  // network: what reaches it leaves there, neither flooding it nor ponding
+  // on it, and it stands at its conduit's outlet depth. It stood full
+  // (4 ft, where the reference shows 0.07 ft) and flooded all it received,
+  // 0.08 cfs in the day's peak. The kinematic wave figure is 0.021 % here
+  // and 0.045 % in the reference, as without the branch, so it is not
+  // compared.
+  {"sewer6_terminal_kin", TRule::Exact, "own"},
+  {"sewer6_terminal_steady", TRule::Exact, "own", 0.000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
