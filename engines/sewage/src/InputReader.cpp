@@ -173,6 +173,9 @@ private:
   };
   void FinishOptions();
   std::vector<TTimeOption> FTimes;
+  int FStepLine = 0;
+  std::string FStepSection;
+  bool FRouteStepRow = false;
 };
 
 bool TReader::Error(int code, const std::string &word, const std::string &detail) {
@@ -335,6 +338,9 @@ void TReader::Option(const TWords &w) {
     else if (SameWord(key, "WET_STEP")) o.WetStep = s;
     else if (SameWord(key, "DRY_STEP")) o.DryStep = s;
     else o.RouteStep = s;
+    // The row a shortened routing step is told at: its own, else the wet step's.
+    if (SameWord(key, "ROUTING_STEP") || (SameWord(key, "WET_STEP") && !FRouteStepRow))
+      FStepLine = FLine, FStepSection = FSectionName, FRouteStepRow = SameWord(key, "ROUTING_STEP");
   } else if (StartsWord(key, "START_") || StartsWord(key, "END_") || StartsWord(key, "REPORT_START_")) {
     FTimes.push_back({key, value, FLine});
   } else {
@@ -834,6 +840,15 @@ int TReader::Read(std::string_view text) {
   if (o.ReportStep < o.RouteStep)
     Error(ErrReportStep, {},
           "шаг отчёта " + LimitText(o.ReportStep) + " с, шаг расчёта " + LimitText(o.RouteStep) + " с");
+  // No routing step is longer than the wet-weather step: the reference
+  // engine shortens it to that step, and routes the same text on it.
+  if (!FFirstError && o.RouteStep > o.WetStep) {
+    FLine = FStepLine;
+    FSectionName = FStepSection;
+    Warning("шаг расчёта " + LimitText(o.RouteStep) + " с больше шага WET_STEP, взят равным ему (" +
+            LimitText(o.WetStep) + " с)");
+    o.RouteStep = o.WetStep;
+  }
   return FFirstError;
 }
 

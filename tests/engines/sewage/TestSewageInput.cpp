@@ -425,7 +425,8 @@ TEST(SewageInput, BadInputGivesCodeAndLine) {
 
 // Steps are read as the reference engine reads them: decimal hours, h:mm,
 // h:mm:ss, or with days in front; a report step beyond the run reports once,
-// at its end.
+// at its end; a routing step longer than the wet-weather step (5 min here)
+// is shortened to it.
 TEST(SewageInput, ClockStepsReadAsHoursAndMinutes) {
   struct TCase {
     const char *Report, *Routing;
@@ -435,6 +436,7 @@ TEST(SewageInput, ClockStepsReadAsHoursAndMinutes) {
     {"0:15", "0:00:30", 900, 24, 720},
     {"0.5", "20", 1800, 12, 1080},
     {"1:00:00:00", "0:05", 21600, 1, 72},
+    {"1:00", "0:10", 3600, 6, 72},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(std::string(c.Report) + " / " + c.Routing);

@@ -460,6 +460,11 @@ const TCase Cases[] = {
   // compared.
   {"sewer6_terminal_kin", TRule::Exact, "own"},
   {"sewer6_terminal_steady", TRule::Exact, "own", 0.000},
+  // A routing step of 10 min where the wet-weather step is 5 min: the
+  // routing runs on 5 min, as the reference engine runs it. On 10 min the
+  // flows of the morning rise came out up to 3.4 T off and the continuity
+  // error 0.304 % against 0.214 %.
+  {"sewer6_long_step_kin", TRule::Exact, "own", 0.214},
 };
 
 INSTANTIATE_TEST_SUITE_P(Networks, TSewageOracle, ::testing::ValuesIn(Cases),
