@@ -64,6 +64,13 @@ qint32 SewageFirstRecordSec(const QString &StartDT, const QString &ReportDT, qin
   return qint32(std::min<qint64>(steps * ReportStep, INT32_MAX - 86400));
 }
 
+qint32 HeatStartSec(const QString &StartClock) {
+  qint64 s = 0;
+  if (!TryStrToInt64(StartClock, s) || s < 0)
+    return 0;
+  return qint32(s % 86400);
+}
+
 QString TimePositionText(qint32 StartDay, qint32 StartSec, qint32 Position, qint32 ReportStep,
                          const QString &DateFormat) {
   const qint64 s = qint64(StartSec) + qint64(Position) * (ReportStep > 0 ? ReportStep : 1);

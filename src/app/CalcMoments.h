@@ -38,6 +38,12 @@ TCalcStart CalcStartMoment(const TCalcStartInput &In);
 // 0 without a report step.
 qint32 SewageFirstRecordSec(const QString &StartDT, const QString &ReportDT, qint32 ReportStep);
 
+// The second of the day at which a heat run starts, as the engine takes the
+// model's "Start ClockTime" seconds from the heat text: a negative value is
+// written as 0, and a start past a day is taken within its day. 0 for a text
+// that is no whole number (no run starts with it).
+qint32 HeatStartSec(const QString &StartClock);
+
 // The clock text of record Position: seconds with two digits, minutes before
 // them (two digits only after hours), hours when there are any; before it the
 // date in DateFormat when StartDay > 0, or else the number of whole days when

@@ -434,7 +434,13 @@ bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
     FCtx.ResFile.reset();
     return false;
   }
-  if (ext == QLatin1String(".ResSewage")) {
+  if (ext == QLatin1String(".ResHeat")) {
+    // A heat header keeps no start either. The records are named as right
+    // after a run without measured data: from day 0 at the start clock time
+    // of the model's options, which the run's engine started at.
+    FCtx.StartDay = 0;
+    FCtx.StartSec = HeatStartSec(CalcOptionText(Render, QStringLiteral("Start ClockTime")));
+  } else if (ext == QLatin1String(".ResSewage")) {
     // A sewage header keeps no start. The records are named as right after
     // a run without measured data: from the run's start at day 0, 0:00, to
     // the first report time that the model's options give, the ones the run

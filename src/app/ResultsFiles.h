@@ -109,9 +109,9 @@ public:
   // The results of a loaded project: closes ResFile, forgets the records and,
   // for a named project whose results file of Render's kind exists, opens it
   // for reading (others may write it meanwhile) and reads its header; a file
-  // the reader refuses is closed again. True when results are open. Sewage
-  // results get the start and the first record's second that the model's
-  // options give (the header keeps neither).
+  // the reader refuses is closed again. True when results are open. Heat and
+  // sewage results get the start (and sewage the first record's second) that
+  // the model's options give: their headers keep none.
   bool OpenProjectResults(const QString &ProjectFile);
 
 private:

@@ -432,6 +432,54 @@ TEST_F(CalcRoad, TheTimeOfASewageRecordIsTheMomentItWasWrittenAt) {
   }
 }
 
+using TTexts = std::pair<std::string, std::string>;
+
+// The texts of the first and the last record of the project's results as a
+// window names them when it opens the project again, after another
+// project's results with a calendar date were open in it.
+TTexts ReopenedTexts(const TMainContext &Run, TAlphaRender &Model) {
+  TMainContext again;
+  again.TempDirectory = Run.TempDirectory;
+  again.StartDay = 45123;
+  again.StartSec = 3600;
+  TResultsFiles opened(again);
+  opened.Render = &Model;
+  if (!opened.OpenProjectResults(Run.LastFileName) || again.RunDataCount != Run.RunDataCount)
+    return {"not opened", "not opened"};
+  EXPECT_EQ(again.FirstRecordSec, 0);
+  return {TimePositionText(again.StartDay, again.StartSec, 0, again.ReportStep).toStdString(),
+          TimePositionText(again.StartDay, again.StartSec, again.RunDataCount - 1, again.ReportStep).toStdString()};
+}
+
+// A water results header keeps the run's start: opened again, the records
+// are named as right after the run, with the calendar's date when the run
+// had one.
+TEST_F(CalcRoad, AWaterProjectOpenedAgainNamesItsRecordsAsRightAfterItsRun) {
+  ImportNet("Net2"); // its own clock starts at 8 am; 55 hours in hour steps
+  const struct {
+    const char *Name;
+    bool Calendar;
+    const char *First, *Last;
+  } cases[] = {
+      {"the model's own clock", false, "8:00:00", "2 15:00:00"},
+      {"the calendar's day", true, "15.03.2023 0:00", "17.03.2023 7:00:00"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Calendar = c.Calendar;
+    Options({{"DateRepl", "2"}});
+    K.RunOfflineActionExecute();
+    ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+    WaitForEnd();
+    ASSERT_EQ(C.RunDataCount, 56);
+    const TTexts run(
+        TimePositionText(C.StartDay, C.StartSec, 0, C.ReportStep).toStdString(),
+        TimePositionText(C.StartDay, C.StartSec, 55, C.ReportStep).toStdString());
+    EXPECT_EQ(run, TTexts(c.First, c.Last));
+    EXPECT_EQ(ReopenedTexts(C, M), run);
+  }
+}
+
 class HeatRoad : public CalcRoad {
 protected:
   HeatTest::THeatProject H;
@@ -496,6 +544,42 @@ TEST_F(HeatRoad, StoppingARunKeepsTheStartOfItsResults) {
     WaitForEnd();
     EXPECT_EQ(std::pair(C.StartDay, C.StartSec), start);
     EXPECT_TRUE(Said.Messages.isEmpty()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// A heat results header keeps no start: opened again, the records are named
+// as right after a run without measured data, from the model's start clock
+// time within its day as the engine takes it, and not from the start that
+// the window held from another project.
+TEST_F(HeatRoad, AHeatProjectOpenedAgainNamesItsRecordsAsRightAfterItsRun) {
+  const auto set = [this](const char *Col, const char *Value) {
+    TMemTable *opt = H.Opt->Sem();
+    int c = opt->ColID(QLatin1String(Col));
+    if (c <= 0)
+      c = opt->AddCol(QLatin1String(Col));
+    opt->Put(c, opt->GetKey(0), QString::fromLatin1(Value), 0);
+  };
+  const struct {
+    const char *StartClock, *First, *Last;
+  } cases[] = {
+      {"0", "0:00", "2:00:00"},
+      {"28800", "8:00:00", "10:00:00"},
+      {"82800", "23:00:00", "1 1:00:00"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.StartClock);
+    set("Start ClockTime", c.StartClock);
+    set("Duration", "7200");
+    set("Report Timestep", "3600");
+    K.RunOfflineActionExecute();
+    ASSERT_TRUE(K.Running()) << Said.Messages.join(QLatin1Char('\n')).toStdString();
+    WaitForEnd();
+    ASSERT_EQ(C.RunDataCount, 3);
+    const TTexts run(
+        TimePositionText(C.StartDay, C.StartSec, 0, C.ReportStep).toStdString(),
+        TimePositionText(C.StartDay, C.StartSec, 2, C.ReportStep).toStdString());
+    EXPECT_EQ(run, TTexts(c.First, c.Last));
+    EXPECT_EQ(ReopenedTexts(C, H.Model), run);
   }
 }
 

@@ -101,4 +101,16 @@ TEST(CalcMoments, ClockTextOfAPosition) {
     EXPECT_EQ(TimePositionText(c.Day, c.Sec, c.Pos, c.Step), QString::fromLatin1(c.Want)) << c.Want;
 }
 
+// The heat text writes the start clock as whole seconds, a negative one as
+// 0, and the engine takes a start past midnight within its day.
+TEST(CalcMoments, TheStartSecondOfAHeatRun) {
+  const struct {
+    const char *StartClock;
+    qint32 Want;
+  } cases[] = {{"28800", 28800}, {"0", 0},     {"-3600", 0},       {"86400", 0},
+               {"93600", 7200},  {"", 0},      {"8:00", 0},        {"99999999999", 99999999999 % 86400}};
+  for (const auto &c : cases)
+    EXPECT_EQ(HeatStartSec(QString::fromLatin1(c.StartClock)), c.Want) << c.StartClock;
+}
+
 } // namespace
