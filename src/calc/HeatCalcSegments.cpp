@@ -46,6 +46,12 @@ constexpr float WallScale = 0.001f;         // wall capacity: thousandths of a m
 constexpr float MergeDiameters = 10.0f;     // an item shorter than this many diameters is absorbed
 
 template <typename List> float Len(const List &L, int I) { return static_cast<float>(L.GetKey(I)); }
+
+// Whether item 2 (after the inlet item 0 and item 1) ends inside the pipe.
+// One reaching past the outlet is partly water on its way out, which has
+// no wall: merged with item 1 by length, it would carry item 1's wall heat
+// out of the pipe, or leave its own water's heat in the wall.
+inline bool WhollyInside(float L0, float L1, float L2, float PipeLen) { return L0 + L1 + L2 <= PipeLen; }
 template <typename List> float Temp(const List &L, int I) { return static_cast<float>(L.GetFlt(I)); }
 
 // Item I's heat loss over a step (L, T: its length and temperature); cools it.
@@ -153,7 +159,8 @@ template <typename TList> void CoolSegments(TList &List, float PipeLen, float D,
   }
   for (int I = 0; I < List.Count(); ++I)
     List.SetFlt(I, NewT[static_cast<size_t>(I)]);
-  if (List.Count() >= 3 && D * MergeDiameters > Len(List, 1)) {
+  if (List.Count() >= 3 && D * MergeDiameters > Len(List, 1) &&
+      WhollyInside(Len(List, 0), Len(List, 1), Len(List, 2), PipeLen)) {
     const float L1 = Len(List, 1), L2 = Len(List, 2);
     const float L = L1 + L2;
     const float T = L > 0 ? (L1 * Temp(List, 1) + L2 * Temp(List, 2)) / L : Temp(List, 2);
@@ -234,7 +241,9 @@ float CarryThroughPipe(THeatSegmentList &List, double InLen, double InTemp, floa
       Old += static_cast<float>(It[I].Len);
     S = E;
   }
-  if (Count >= 3 && D * MergeDiameters > static_cast<float>(It[1].Len)) {
+  if (Count >= 3 && D * MergeDiameters > static_cast<float>(It[1].Len) &&
+      WhollyInside(static_cast<float>(It[0].Len), static_cast<float>(It[1].Len), static_cast<float>(It[2].Len),
+                   PipeLen)) {
     const float L1 = static_cast<float>(It[1].Len), L2 = static_cast<float>(It[2].Len);
     const float L = L1 + L2;
     const float T = L > 0 ? (L1 * static_cast<float>(It[1].Temp) + L2 * static_cast<float>(It[2].Temp)) / L

@@ -103,7 +103,8 @@ float MeanTemperatureAndHeatLoss(List &L, bool Cool, float D, float K, float W, 
 template <typename List> float SpanTemperature(const List &L, float A, float B);
 
 // Exchange of the newly arrived water with the wall it now touches, then one
-// merge of a short item behind the inlet item. Len: pipe length (m).
+// merge of a short item behind the inlet item with the next one, when that
+// one ends inside the pipe. Len: pipe length (m).
 template <typename List> void CoolSegments(List &L, float Len, float D, float W);
 
 // Pushes out at the outlet as much length as item 0 holds; answers the

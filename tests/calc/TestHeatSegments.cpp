@@ -184,3 +184,50 @@ TEST(HeatSegments, StoreSidesMatchOwnLists) {
   EXPECT_EQ(Store.At(Neighbour)->Len, Len);
   EXPECT_EQ(Store.At(Neighbour)->Temp, 40);
 }
+
+// Water and wall hold their heat through a step: what a side held, plus what
+// entered at the inlet, less what left at the outlet, is what it holds
+// afterwards. The item reaching past the outlet is partly water on its way
+// out, without a wall: merged with a short item inside, it would carry that
+// item's wall heat out with it. Both ways of stepping a side are checked.
+TEST(HeatSegments, StepKeepsTheHeatOfWaterAndWall) {
+  struct TCase {
+    const char *Name;
+    float Len, D, W;
+    std::vector<std::pair<float, float>> Start, Deliveries; // (length, temperature)
+  };
+  const TCase Cases[] = {
+      {"short item behind the inlet, the next one reaching past the outlet", 2, 0.05f, 3, {{0.3f, 80}, {1.7f, 20}},
+       {{0.6f, 60}}},
+      {"short item behind the inlet, the next one inside", 10, 0.05f, 3, {{0.3f, 80}, {1.7f, 20}, {8, 40}},
+       {{0.6f, 60}}},
+      {"a run of deliveries into a short pipe", 7.2f, 0.28f, 2.3f, {{7.2f, 30}},
+       {{1, 70}, {0.5f, 90}, {2, 40}, {0.2f, 85}, {3, 55}, {0.4f, 95}, {9, 65}, {0.1f, 20}, {1.5f, 75}}},
+  };
+  for (const TCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const double A = Pi * C.D * C.D / 4, Wall = Pi * C.D * C.W * 0.001;
+    auto held = [&](auto &L) {
+      double H = 0;
+      for (int I = 0; I < L.Count(); ++I)
+        H += L.GetKey(I) * L.GetFlt(I) * (A + Wall);
+      return H;
+    };
+    THeatSegmentStore Store;
+    THeatSegmentSlot Fused = Store.Add(C.Start[0].first, C.Start[0].second);
+    TFloatList Own = Segments(C.Start);
+    for (size_t I = 1; I < C.Start.size(); ++I)
+      THeatSegmentList(Store, Fused).Insert(int(I), C.Start[I].first, C.Start[I].second);
+    for (const auto &[In, T] : C.Deliveries) {
+      THeatSegmentList OnePass(Store, Fused);
+      const double Before = held(OnePass), Entered = In * A * T;
+      const double Left = In * A * CarryThroughPipe(OnePass, In, T, C.Len, C.D, C.W);
+      EXPECT_NEAR(held(OnePass), Before + Entered - Left, 1e-5 * (Before + Entered)) << In << " m at " << T;
+      const double OwnBefore = held(Own);
+      Own.Insert(0, In, T);
+      CoolSegments(Own, C.Len, C.D, C.W);
+      const double OwnLeft = In * A * PipeOutletTemperature(Own);
+      EXPECT_NEAR(held(Own), OwnBefore + Entered - OwnLeft, 1e-5 * (OwnBefore + Entered)) << In << " m at " << T;
+    }
+  }
+}
