@@ -259,7 +259,7 @@ private:
   void StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter);
   void Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter);
   void Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, std::vector<int> &Next, int &Counter);
-  void MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter);
+  void MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);
   void InitStartTemperatures(float Tout);
   void ReleaseLoopNode(int Node, int Dt);

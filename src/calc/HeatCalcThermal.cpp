@@ -23,7 +23,6 @@ using HeatConsumer::IndoorInertia;
 
 namespace {
 
-constexpr float NoVolume = 0.001f; // m3: a node holding less has nothing to mix
 constexpr int StatusItem = 1;     // engine link character: status code
 constexpr quint8 OpenStatus = 2;  // status codes above it are open
 constexpr float Pi = std::numbers::pi_v<float>;
@@ -281,17 +280,20 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
                                          ret ? K.RWall : K.FWall);
     }
   }
-  MixInto(Out.Node, t, vol, Next, Counter);
+  MixInto(Out.Node, t, vol, Dt, Next, Counter);
 }
 
-void THeatCalc::MixInto(int To, float T, float Vol, std::vector<int> &Next, int &Counter) {
+void THeatCalc::MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Next, int &Counter) {
   const int n = std::abs(To);
   THeatNode &N = AltNode[size_t(n)];
   if (N.Step == 0)
     N.Step = Counter++;
   float &temp = To > 0 ? N.FTemp : N.RTemp;
   float &vol = To > 0 ? N.FVol : N.RVol;
-  if (vol + Vol > NoVolume) {
+  // Less than the no-flow rate brings over the interval is nothing to mix.
+  // A fixed volume instead would drop every flow below 3.6 m3/h from a
+  // step of a second, and the node would keep its old temperature.
+  if (vol + Vol > float(NoFlow / 3600 * Dt)) {
     if (vol == 0)
       temp = 0;
     temp = (temp * vol + T * Vol) / (vol + Vol);

@@ -104,10 +104,10 @@ public:
       Run->Engine->Flow[size_t(i)] = q;
     }
   }
-  void Step(int Time) {
+  void Step(int Time, int Dt = 3600) {
     QBuffer b(&Recs);
     b.open(QIODevice::WriteOnly | QIODevice::Append);
-    Run->ThermalStep(b, Time, 3600);
+    Run->ThermalStep(b, Time, Dt);
   }
   float Node(int Record, int Pos, HN F) const {
     return qFromLittleEndian<float>(Recs.constData() + Record * Run->RecordSize() + 8 + 48 * (Pos - 1) + 4 * int(F));
@@ -187,6 +187,35 @@ TEST_F(THeatThermal, ReleasedLoopWaterWeighsByTheInterval) {
   EXPECT_GT(mixed[0], 45);
   EXPECT_LT(mixed[0], 75);
   EXPECT_FLOAT_EQ(mixed[1], mixed[0]);
+}
+
+// A short interval carries little water: 2 m3/h bring 0.00056 m3 in a
+// second. The node still mixes it in, so ten minutes of flow carry the
+// station's water through a short pipe to the consumer and back to the
+// station the same whether they are taken in seconds or in minutes.
+TEST_F(THeatThermal, ShortIntervalsCarrySmallFlows) {
+  THeatModel::SetAll(M.Pipe, 10, {{"Length", "1"}, {"StartTemp", "40"}, {"RStartTemp", "40"}});
+  THeatModel::SetAll(M.Junc, 2, {{"HeatReq", "0.01"}});
+  float supply[2] = {}, back[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int dt = i == 0 ? 1 : 60;
+    Prepare();
+    Run->HydStep = Run->ReportStep = dt;
+    for (int t = 0; t < 600; t += dt) {
+      Flows({{"F10", 2}, {"M2", 2}, {"R10", 2}});
+      Step(t, dt);
+    }
+    ASSERT_TRUE(Complete(J2)) << dt;
+    supply[i] = Run->AltNode[J2].FTemp;
+    back[i] = Run->AltNode[Station].RTemp;
+  }
+  // The pipe's 0.031 m3 went through ten times: the consumer sees the
+  // station's 90 degrees, less what the wall and the air took, and sends
+  // back what it leaves, above the pipe's 40 degrees of the start.
+  EXPECT_GT(supply[0], 85);
+  EXPECT_NEAR(supply[0], supply[1], 0.5);
+  EXPECT_GT(back[0], 60);
+  EXPECT_NEAR(back[0], back[1], 0.5);
 }
 
 TEST_F(THeatThermal, StartTemperaturesMixByFlow) {
