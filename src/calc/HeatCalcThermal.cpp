@@ -114,11 +114,6 @@ void THeatCalc::BuildFlowGraph(int Time) {
         if (start && K.RPart)
           Accumulate(D.RTemp, D.RVol, r, MeanOf(K.RPart));
       }
-    } else if (K.RPart && K.REng >= 0 && Engine->GetLinkChar(K.REng, StatusItem) > OpenStatus) {
-      const float t = std::max(MeanOf(K.RPart), StartTemp);
-      for (int e : {K.SNode, K.DNode})
-        if (e && AltNode[size_t(e)].RVol == 0)
-          AltNode[size_t(e)].RTemp = t;
     }
   }
   for (size_t i = 1; i < AltNode.size(); ++i) {
@@ -150,6 +145,21 @@ void THeatCalc::BuildFlowGraph(int Time) {
     }
     if (IsJunction(K.DNode))
       ++AltNode[size_t(K.DNode)].FReq;
+  }
+  // A node that no return water reaches shows the water of an open return
+  // pipe standing still at it; only such a node, and never a station: a
+  // station heats, and an exchanger warms, the water that came back to them
+  // in the last interval, which they read before this interval's return
+  // water arrives.
+  for (size_t k = 1; k < AltLink.size(); ++k) {
+    const THeatLink &K = AltLink[k];
+    if (K.L == HChgLayer || !K.RPart || K.REng < 0 || Flows(Engine->GetF(K.REng)) ||
+        Engine->GetLinkChar(K.REng, StatusItem) <= OpenStatus)
+      continue;
+    const float t = std::max(MeanOf(K.RPart), StartTemp);
+    for (int e : {K.SNode, K.DNode})
+      if (e && !IsReserv(e) && AltNode[size_t(e)].RReq == 0 && AltNode[size_t(e)].RVol == 0)
+        AltNode[size_t(e)].RTemp = t;
   }
   if (start)
     for (size_t i = 1; i < AltNode.size(); ++i) {

@@ -22,16 +22,19 @@ namespace {
 // from junction 3 to junction 4, and shunt 30 fed from junction 2 by pipe 16
 // and feeding junctions 3 and 4 by pipes 14 and 15. Only names matter here:
 // the flows are set by hand. Station 5 with pipe 17 to junction 3 feeds the
-// ring from its other side for the tests that add them.
+// ring from its other side for the tests that add them; pipe 18 joins
+// station 1 to junction 4, and pipe 19 junction 4 to consumer 6.
 const char *LoopText = R"([JUNCTIONS]
  F2 0 0
  F3 0 0
  F4 0 0
  F30 0 0
+ F6 0 0
  R2 0 0
  R3 0 0
  R4 0 0
  R30 0 0
+ R6 0 0
 [RESERVOIRS]
  F1 0
  F5 0
@@ -57,6 +60,11 @@ const char *LoopText = R"([JUNCTIONS]
  M3 F3 R3 1 35 0.5 3
  F17 F5 F3 100 200 0.1
  R17 R3 F5 100 200 0.1
+ F18 F1 F4 100 200 0.1
+ R18 R4 F1 100 200 0.1
+ F19 F4 F6 100 200 0.1
+ R19 R6 R4 100 200 0.1
+ M6 F6 R6 1 35 0.5 3
 [PUMPS]
  F20 R2 F1 HEAD 1
 [CURVES]
@@ -312,6 +320,36 @@ TEST_F(THeatThermal, HeatExchanger) {
   EXPECT_EQ(s3.FPower, 0);
   EXPECT_TRUE(Complete(J3));
   EXPECT_TRUE(Complete(J4));
+}
+
+// A station heats, and an exchanger warms, the water that came back to
+// them in the last interval. A still return pipe beside them holds other
+// water, 5 degrees here, which must not take its place: only a node that no
+// return water reaches shows the water of a still pipe.
+TEST_F(THeatThermal, StillReturnPipeLeavesTheWaterToHeatAlone) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  THeatModel::Point(M.Junc, 6, 400, {{"Elevation", "0"}, {"HeatReq", "0.1"}});
+  THeatModel::Line(M.Pipe, 18, M.Resr, 1, M.Junc, 4, {{"Length", "100"}, {"Diameter", "200"}}, 0, 300);
+  THeatModel::Line(M.Pipe, 19, M.Junc, 4, M.Junc, 6, {{"Length", "100"}, {"Diameter", "200"}}, 300, 400);
+  Prepare();
+  const int station = Run->GetAltNode(M.Resr, 1), secondary = Run->GetAltNode(M.Junc, 4);
+  // The station feeds the exchanger's primary side at junction 3; its
+  // secondary side feeds consumer 6 from junction 4; pipe 18 stands still.
+  const auto flows = {std::pair{"F10", 36.0}, {"F11", 36}, {"F40", 36}, {"R11", 36}, {"R10", 36},
+                      {"R40", -18},           {"F19", 18}, {"M6", 18},  {"R19", 18}};
+  Flows(flows);
+  Step(0);
+  const float stationBack = Run->AltNode[size_t(station)].RTemp, secondaryBack = Run->AltNode[size_t(secondary)].RTemp;
+  ASSERT_GT(stationBack, 20);
+  ASSERT_GT(secondaryBack, 20);
+  Flows(flows);
+  Step(3600);
+  // 36 m3/h is 0.01 m3/s, heated from the return water to 90 degrees.
+  EXPECT_NEAR(Run->AltNode[size_t(station)].FPower, 0.01f * (90 - stationBack), 1e-4);
+  // The secondary water, 18 m3/h, is warmed to the set 70 degrees.
+  const THeatNode &e = Run->AltNode[size_t(secondary)];
+  ASSERT_FLOAT_EQ(e.FTemp, 70);
+  EXPECT_NEAR(e.FPower, -(70 - secondaryBack) * 18, 1e-2);
 }
 
 TEST_F(THeatThermal, ShuntMixesOncePerStep) {
