@@ -401,10 +401,18 @@ void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float T
     S.FPower = w;
     E.FPower = -w;
   }
-  E.FTemp = o2;
-  E.FVol += fs / 3600 * float(Dt);
-  S.RTemp = o1;
-  S.RVol += float(fp) / 3600 * float(Dt);
+  // The outlets join the water their nodes already took in this step (an
+  // insert's, a pipe's, another exchanger's) by volume; a node that took
+  // none shows the outlet's temperature.
+  auto join = [](float &Temp, float &Vol, float T, float V) {
+    if (Vol > 0 && V > 0)
+      Temp = (Temp * Vol + T * V) / (Vol + V);
+    else if (!(Vol > 0))
+      Temp = T;
+    Vol += V;
+  };
+  join(E.FTemp, E.FVol, o2, fs / 3600 * float(Dt));
+  join(S.RTemp, S.RVol, o1, float(fp) / 3600 * float(Dt));
   if (S.Step == 0)
     S.Step = Counter++;
   if (E.Step == 0)

@@ -352,6 +352,40 @@ TEST_F(THeatThermal, StillReturnPipeLeavesTheWaterToHeatAlone) {
   EXPECT_NEAR(e.FPower, -(70 - secondaryBack) * 18, 1e-2);
 }
 
+// An exchanger's outlets join the other water at their nodes by volume: the
+// primary water leaving into junction 3's return beside the water its
+// insert lets through, the secondary water leaving into junction 4's supply
+// beside what pipe 18 brings from the station.
+TEST_F(THeatThermal, ExchangerOutletsMixWithTheOtherWater) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  THeatModel::Point(M.Junc, 6, 400, {{"Elevation", "0"}, {"HeatReq", "0.1"}});
+  THeatModel::Line(M.Pipe, 18, M.Resr, 1, M.Junc, 4, {{"Length", "100"}, {"Diameter", "200"}}, 0, 300);
+  THeatModel::Line(M.Pipe, 19, M.Junc, 4, M.Junc, 6, {{"Length", "100"}, {"Diameter", "200"}}, 300, 400);
+  Prepare();
+  const int secondary = Run->GetAltNode(M.Junc, 4);
+  // 9 m3/h pass junction 3's insert (it has no load) and 27 m3/h its
+  // exchanger; 18 m3/h of secondary water and 36 m3/h from the station
+  // through pipe 18 feed junction 4 and consumer 6.
+  const auto flows = {std::pair{"F10", 36.0}, {"F11", 36}, {"M3", 9},  {"F40", 27}, {"R11", 36}, {"R10", 36},
+                      {"R40", -18},           {"F18", 36}, {"F19", 54}, {"M6", 54}, {"R19", 54}, {"R18", 36}};
+  for (int t : {0, 3600}) {
+    Flows(flows);
+    Step(t);
+  }
+  const THeatNode &p = Run->AltNode[J3], &e = Run->AltNode[size_t(secondary)];
+  ASSERT_TRUE(Complete(J3));
+  ASSERT_TRUE(Complete(secondary));
+  // The primary water gave up the exchanged power over its 27 m3/h; the
+  // water through the insert kept the supply temperature.
+  ASSERT_GT(p.FPower, 0);
+  const float primaryOut = p.FTemp - p.FPower / 27;
+  EXPECT_NEAR(p.RTemp, (p.FTemp * 9 + primaryOut * 27) / 36, 1e-3);
+  // The secondary water leaves at the set 70 degrees; pipe 18 brings the
+  // station's 90 degrees, less what its wall and the air took.
+  EXPECT_GT(e.FTemp, 70 + (85 - 70) * 36 / 54.0f);
+  EXPECT_LT(e.FTemp, 70 + (90 - 70) * 36 / 54.0f);
+}
+
 TEST_F(THeatThermal, ShuntMixesOncePerStep) {
   THeatModel::Point(M.Shnt, 30, 400, {{"Elevation", "0"}, {"OutputTemp", "70"}});
   THeatModel::Line(M.Pipe, 16, M.Junc, 2, M.Shnt, 30, {{"Length", "1"}, {"Diameter", "0"}}, 100, 400);
