@@ -375,10 +375,12 @@ void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float T
   float ts = CurveValue(K.HChgTempCurv, Tout);
   if (std::isnan(ts))
     ts = K.HChgOutTemp;
-  // Make-up water enters the secondary side at the make-up temperature.
-  if (gm > 0) {
-    t2 = (t2 * fs + StartTemp * gm) / (fs + gm);
-    fs += gm;
+  // The make-up is the part of the secondary flow that did not come back
+  // (the secondary side's net outflow): that part enters at the make-up
+  // temperature, the rest is the returning water.
+  if (gm > 0 && fs > 0) {
+    const float made = std::min(gm, fs);
+    t2 = (t2 * (fs - made) + StartTemp * made) / fs;
   }
   float o2 = t2, o1 = t1;
   const float can = (t1 - t2) * float(fp);

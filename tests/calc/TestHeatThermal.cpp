@@ -386,6 +386,34 @@ TEST_F(THeatThermal, ExchangerOutletsMixWithTheOtherWater) {
   EXPECT_LT(e.FTemp, 70 + (90 - 70) * 36 / 54.0f);
 }
 
+// The secondary flow through an exchanger is all the water it warms; the
+// make-up, which the secondary side takes because less water comes back than
+// leaves, is part of it, at the make-up temperature of 5 degrees, not more
+// water on top of it.
+TEST_F(THeatThermal, ExchangerMakeUpIsPartOfTheSecondaryFlow) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  THeatModel::Point(M.Junc, 6, 400, {{"Elevation", "0"}, {"HeatReq", "0.1"}});
+  THeatModel::Line(M.Pipe, 19, M.Junc, 4, M.Junc, 6, {{"Length", "100"}, {"Diameter", "200"}}, 300, 400);
+  Prepare();
+  const int secondary = Run->GetAltNode(M.Junc, 4);
+  // 18 m3/h leave the secondary side for consumer 6, which draws 9 m3/h
+  // off and sends 9 m3/h back: the secondary side makes up 9 m3/h.
+  const auto flows = {std::pair{"F10", 36.0}, {"F11", 36}, {"F40", 36}, {"R11", 36}, {"R10", 36},
+                      {"R40", -18},           {"F19", 18}, {"M6", 9},   {"R19", 9}};
+  Flows(flows);
+  SetDemand("R4", -9);
+  Step(0);
+  const float back = Run->AltNode[size_t(secondary)].RTemp;
+  ASSERT_GT(back, 20);
+  Flows(flows);
+  SetDemand("R4", -9);
+  Step(3600);
+  const THeatNode &e = Run->AltNode[size_t(secondary)];
+  ASSERT_FLOAT_EQ(e.FTemp, 70);
+  EXPECT_FLOAT_EQ(e.FVol, 18);
+  EXPECT_NEAR(e.FPower, -(70 - (back * 9 + 5 * 9) / 18) * 18, 1e-2);
+}
+
 TEST_F(THeatThermal, ShuntMixesOncePerStep) {
   THeatModel::Point(M.Shnt, 30, 400, {{"Elevation", "0"}, {"OutputTemp", "70"}});
   THeatModel::Line(M.Pipe, 16, M.Junc, 2, M.Shnt, 30, {{"Length", "1"}, {"Diameter", "0"}}, 100, 400);
