@@ -263,6 +263,9 @@ private:
   void MixShunt(THeatNode &N, int Dt);
   void InitStartTemperatures(float Tout);
   void ReleaseLoopNode(int Node, int Dt);
+  // The curve CurveID at X, and beyond its last point the last point's
+  // value; NaN when not found.
+  float CurveValueHeld(const QString &CurveID, float X) const;
   float StationTemperature(int Node, float Tout, float &P);
   float StationOutput(int Node, float Tout, int Time, float &P);
   // Supply temperature of a station for the set temperature Ts, make-up

@@ -128,6 +128,8 @@ float THeatCalc::StationTemperature(int Node, float Tout, float &P) {
     ts = CurveValue(n.ResrTempCurv, Tout);
   if (std::isnan(ts))
     ts = n.ResrOutTemp;
+  if (std::isnan(ts))
+    ts = CurveValueHeld(n.ResrTempCurv, Tout);
   const float gm = MakeUp(double(n.FVol) - double(n.RVol)) / 3600;
   return StationDelivery(n, ts, gm, n.FVol / 3600, P);
 }
@@ -141,6 +143,12 @@ float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P) {
     ts = CurveValue(n.ResrTempCurv, Tout);
   if (std::isnan(ts))
     ts = n.ResrOutTemp;
+  // Warmer outside than the curve's last point, a station without a fixed
+  // temperature holds the curve's last value, as it holds the first one when
+  // colder than the first point: a missing value would run through every
+  // temperature of the network for the rest of the run.
+  if (std::isnan(ts))
+    ts = CurveValueHeld(n.ResrTempCurv, Tout);
   const float gm = MakeUp(-Engine->GetD(n.FEng)) / 3600;
   double g = 0;
   for (const THeatOutflow &o : n.FOut)

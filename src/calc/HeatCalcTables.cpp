@@ -188,6 +188,14 @@ float THeatCalc::CurveValue(const QString &CurveID, float X) const {
   return at.second;
 }
 
+float THeatCalc::CurveValueHeld(const QString &CurveID, float X) const {
+  const float v = CurveValue(CurveID, X);
+  if (!std::isnan(v) || CurveID.isEmpty())
+    return v;
+  const TCurvePoints *pts = CurvePoints(CurveID);
+  return pts && !pts->empty() && X > pts->back().first ? pts->back().second : v;
+}
+
 float THeatCalc::DeviceValue(int DevNo, int Time) const {
   if (!DataManager)
     return NaN;

@@ -277,6 +277,29 @@ TEST_F(THeatThermal, StationDelivery) {
   }
 }
 
+// A station whose output temperature comes from its curve by the outdoor
+// temperature alone holds the curve's end values beyond its points, on a
+// warm day as on a cold one: a missing value would run through every
+// temperature of the network for the rest of the run.
+TEST_F(THeatThermal, StationCurveHoldsItsEndsBeyondItsPoints) {
+  THeatModel::Row(M.Curve, 501, {{"X", "-30\r\n10"}, {"Y", "95\r\n70"}});
+  THeatModel::SetAll(M.Resr, 1, {{"OutputTemp", ""}, {"TempCurv", "501"}});
+  for (const auto &[outdoor, supply] : {std::pair{"15", 70.0f}, {"-35", 95.0f}, {"-10", 82.5f}}) {
+    SCOPED_TRACE(outdoor);
+    THeatModel::SetAll(M.TPat, 700, {{"Data", outdoor}});
+    Prepare();
+    Recs.clear();
+    for (int t : {0, 3600}) {
+      Flows({{"F10", 36}, {"M2", 36}, {"R10", 36}});
+      Step(t);
+    }
+    EXPECT_FLOAT_EQ(Node(0, Station, HN::HN_Temp), supply); // the start
+    EXPECT_FLOAT_EQ(Run->AltNode[Station].FTemp, supply);
+    EXPECT_TRUE(std::isfinite(Run->AltNode[J2].FTemp));
+    EXPECT_TRUE(std::isfinite(Run->AltNode[J2].RTemp));
+  }
+}
+
 TEST_F(THeatThermal, HeatExchanger) {
   THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
   Prepare();
