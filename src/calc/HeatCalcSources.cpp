@@ -130,6 +130,10 @@ float THeatCalc::StationTemperature(int Node, float Tout, float &P) {
     ts = n.ResrOutTemp;
   if (std::isnan(ts))
     ts = CurveValueHeld(n.ResrTempCurv, Tout);
+  // A station with nothing but its own pattern starts from the pattern's
+  // value, which it delivers in the first interval.
+  if (std::isnan(ts) && !n.ResrTempPat.isEmpty())
+    ts = PatternValue(n.ResrTempPat, 0, true);
   const float gm = MakeUp(double(n.FVol) - double(n.RVol)) / 3600;
   return StationDelivery(n, ts, gm, n.FVol / 3600, P);
 }

@@ -300,6 +300,23 @@ TEST_F(THeatThermal, StationCurveHoldsItsEndsBeyondItsPoints) {
   }
 }
 
+// A station whose output temperature comes from its own pattern alone
+// shows it from the start, as the check lets such a station start: the
+// starting record has no missing value at the station, nor at the junction
+// its pump feeds, which starts from the station's water.
+TEST_F(THeatThermal, StationPatternGivesTheStartToo) {
+  THeatModel::Row(M.TPat, 701, {{"Data", "90\r\n80"}});
+  THeatModel::SetAll(M.Resr, 1, {{"OutputTemp", ""}, {"TempPatt", "701"}});
+  THeatModel::SetAll(M.Pump, 20, {{"IsOnRev", "0"}});
+  Prepare();
+  // Pump 20, now on the supply line, feeds junction 2.
+  Flows({{"F20", 36}, {"M2", 36}, {"R10", 36}});
+  Step(0);
+  EXPECT_FLOAT_EQ(Node(0, Station, HN::HN_Temp), 90);
+  EXPECT_TRUE(std::isfinite(Node(0, Station, HN::HN_Power)));
+  EXPECT_FLOAT_EQ(Node(0, J2, HN::HN_Temp), 90);
+}
+
 TEST_F(THeatThermal, HeatExchanger) {
   THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
   Prepare();
