@@ -72,6 +72,7 @@ struct THeatNode {
   int FHalfHeat = 0; // seconds
   bool Regulator = false;
   bool ShortfallLogged = false; // the log already names this consumer as short of flow
+  bool Served = false;          // water passed the consumer link in this thermal step
   float Sett = 0; // consumer opening 0..1, shunt mixing flow m3/h
   float DirTemp = 0;
   int MEng = -1;

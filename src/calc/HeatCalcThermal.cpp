@@ -48,10 +48,12 @@ void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) {
   std::vector<int> front;
   StartSources(Time, tout, front, counter);
   Propagate(front, Dt, tout, counter);
-  // Consumers that no supply water reached cool towards the outdoor air.
+  // Consumers whose link no water passed cool towards the outdoor air: no
+  // supply water reached them, or their insert is shut while the water
+  // passes their junction on.
   for (int n = 1; n <= JuncLayerCnt; ++n) {
     THeatNode &N = AltNode[size_t(n)];
-    if (N.FReq == 0 && N.FHeatReq != 0) {
+    if (!N.Served && N.FHeatReq != 0) {
       N.FCurIndoor = IndoorInertia(N.FCurIndoor, tout, float(Dt), float(N.FHalfHeat));
       N.FPower = 0;
     }
@@ -69,6 +71,7 @@ void THeatCalc::ResetNodes(int Time) {
     n.ROut.clear();
     n.FVol = n.RVol = n.FPower = 0;
     n.FReq = n.FReady = n.RReq = n.RReady = n.Step = 0;
+    n.Served = false;
     n.PatMult = 1;
     if (!n.JuncDemPat.isEmpty() && n.JuncGVS != 0) {
       // Nodes of one pattern share its text: the same data needs no comparison.
@@ -244,6 +247,7 @@ void THeatCalc::Outflow(int From, const THeatOutflow &Out, int Dt, float Tout, s
   const float tin = From > 0 ? C.FTemp : C.RTemp;
   float vol = 0, t = tin;
   if (Out.Link == 0) {
+    C.Served = true;
     vol = float(std::fabs(Engine->GetF(C.MEng)) / 3600 * Dt);
     if (From > 0) {
       float indoor = C.FCurIndoor, p = 0, pdem = 0, shortfall = 0;

@@ -226,6 +226,25 @@ TEST_F(THeatThermal, ShortIntervalsCarrySmallFlows) {
   EXPECT_NEAR(back[0], back[1], 0.5);
 }
 
+// A building whose insert is shut takes no heat and cools towards the
+// outdoor air with its inertia, also while water passes its junction on to
+// the next consumer, as one that no water reaches at all does.
+TEST_F(THeatThermal, ConsumerWithItsInsertShutCools) {
+  Prepare();
+  for (int h = 0; h < 24; ++h) {
+    // Junction 2's insert is shut; its supply water goes on to consumer 3.
+    Flows({{"F10", 36}, {"F11", 36}, {"M3", 36}, {"R11", 36}, {"R10", 36}});
+    Step(h * 3600);
+  }
+  const THeatNode &shut = Run->AltNode[J2];
+  ASSERT_TRUE(Complete(J2));
+  EXPECT_EQ(shut.FPower, 0);
+  // A day at -10 to -20 degrees outside is the half period of 24 hours: the
+  // building lost about half of its 20 degrees' lead on the air.
+  EXPECT_LT(shut.FCurIndoor, 5);
+  EXPECT_GT(shut.FCurIndoor, -15);
+}
+
 TEST_F(THeatThermal, StartTemperaturesMixByFlow) {
   // Pipe 10, still, comes first; then 60 degrees at 10 m3/h through pipe 11
   // (against its drawing) and 80 degrees at 30 m3/h through pipe 13.
