@@ -309,3 +309,55 @@ TEST(HeatCreate, MissingTemperaturePatternsAreToldAtCreation) {
     EXPECT_EQ(e.Message(), QStringLiteral("Не найден список температурных графиков."));
   }
 }
+
+// A run whose start clock is not on a whole report step: the window names
+// record k start + k x step, so that is the moment the record must hold. The
+// consumer's demand follows an hourly pattern with a multiplier per hour of
+// the day (hour + 1), which tells the moment a record was taken.
+struct TClockCase {
+  int Start, Duration, Step; // seconds
+  int Records;
+};
+
+class THeatStartClock : public THeatRun, public ::testing::WithParamInterface<TClockCase> {};
+
+TEST_P(THeatStartClock, RecordKHoldsTheStateAtStartPlusKSteps) {
+  const TClockCase c = GetParam();
+  VGLayer *dpat = M.Model.GetLayer(Full("Table", "DPattern"));
+  ASSERT_NE(dpat, nullptr);
+  QStringList hours;
+  for (int h = 0; h < 24; ++h)
+    hours << QString::number(h + 1);
+  const QByteArray data = hours.join(QStringLiteral("\r\n")).toLatin1();
+  THeatModel::Row(dpat, 800, {{"Data", data.constData()}});
+  THeatModel::SetAll(M.Junc, 2, {{"Demand", "0.5"}, {"Pattern", "800"}});
+  const QByteArray start = QByteArray::number(c.Start), duration = QByteArray::number(c.Duration),
+                   step = QByteArray::number(c.Step);
+  THeatModel::SetAll(M.Opt, 1,
+                     {{"Start ClockTime", start.constData()},
+                      {"Duration", duration.constData()},
+                      {"Report Timestep", step.constData()}});
+  Prepare();
+  ASSERT_EQ(Run->Engine->Tstart(), c.Start);
+  const TRunLog ends = RunAll();
+  ASSERT_EQ(Records(), c.Records);
+  EXPECT_EQ(ends.Ends, 1);
+  for (int k = 0; k < c.Records; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Head(k, 0), k * c.Step);
+    const int hour = (c.Start + k * c.Step) / 3600 % 24;
+    EXPECT_NEAR(Node(k, Consumer, HN::HN_Demand), 0.5 * (hour + 1), 1e-4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, THeatStartClock,
+                         ::testing::Values(TClockCase{0, 3 * 3600, 3600, 4}, TClockCase{8 * 3600, 2 * 3600, 3600, 3},
+                                           TClockCase{8 * 3600 + 1800, 2 * 3600, 3600, 3},
+                                           TClockCase{8 * 3600 + 1800, 4 * 3600, 7200, 3},
+                                           TClockCase{23 * 3600 + 2700, 3 * 3600, 3600, 4}),
+                         [](const ::testing::TestParamInfo<TClockCase> &I) {
+                           const TClockCase &c = I.param;
+                           return "Start" + std::to_string(c.Start / 3600) + "h" + std::to_string(c.Start % 3600 / 60) +
+                                  "m_Step" + std::to_string(c.Step / 3600) + "h_For" +
+                                  std::to_string(c.Duration / 3600) + "h";
+                         });

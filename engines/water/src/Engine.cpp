@@ -275,10 +275,12 @@ int TEngine::InitH(int flag) {
 }
 
 void TEngine::SetClock(long seconds) {
-  // The run (re)starts here; the next report time follows from it.
+  // The run (re)starts here. Reports fall a whole report step apart from
+  // the start, not on the clock's whole steps: the caller names record k
+  // start + k x step, and a start of 8:30 with hour reports must record
+  // 9:30, 10:30, ..., not cut the steps at 9:00, 10:00 where no record falls.
   Hstart = Htime = seconds;
-  const long rstep = std::max(1L, Net.Times.Rstep);
-  Rtime = (Hstart >= 0 ? Hstart / rstep + 1 : 1) * rstep;
+  Rtime = Hstart + std::max(1L, Net.Times.Rstep);
 }
 
 int TEngine::RunH(bool withDemandsAndControls, int *time) {
