@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <initializer_list>
 
 using namespace MapTest;
 using ReportTest::Failure;
@@ -79,6 +80,26 @@ protected:
     return row;
   }
   QString Ref(qint64 Row) const { return TAlphaRender::EncodeObj(C.CalLayer, Row); }
+  // A flow device on pipe 1 measuring Values (lines) at Day + Seconds, the
+  // data manager reading it, and the flow correlation run: the report's
+  // second line, or empty when it has none.
+  QString OneFlowDeviceRow(double Day, std::initializer_list<int> Seconds, const char *Values) {
+    TMemTable devices;
+    CalcTest::AddDeviceColumns(devices);
+    QString t;
+    for (const int s : Seconds)
+      t += QString::number(Day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
+    FlowDevice = AddPoint(C.DevLayer, 0, 0);
+    Put(C.DevLayer, FlowDevice, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
+    Put(C.DevLayer, FlowDevice, "Field", QStringLiteral("ResFlow"));
+    CalcTest::AddDevice(devices, FlowDevice, {{"Time", t}, {"DevValue", QLatin1String(Values)}});
+    Ctx.DataManager = std::make_unique<TDataManager>();
+    EXPECT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
+    Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
+    return Lines.size() >= 2 ? Lines[1] : QString();
+  }
+  // The line of a flow correlation row of FlowDevice.
+  QString FlowRow(const char *Text) const { return QLatin1String(Text) + TAlphaRender::EncodeObj(C.DevLayer, FlowDevice); }
 
   std::vector<qint64> J, P;
   QTemporaryDir Dir;
@@ -88,6 +109,7 @@ protected:
   TRecordedTabs Tabs;
   TCalibrationReports Reports{C, Ctx, G, Tabs.Tabs};
   QStringList Shown, Lines;
+  qint64 FlowDevice = 0;
 };
 
 TEST_F(CalibrationReports, FlowPointsGiveTheirMeansAndTheCorrelation) {
@@ -262,22 +284,9 @@ TEST_F(CalibrationReports, AMeasurementMeetsTheSewageRecordWrittenAtIt) {
   Ctx.FirstRecordSec = 1800;
   const double day = 45000;
   Reports.Hooks.CalendarDay = [day] { return day + 0.6; };
-  TMemTable devices;
-  CalcTest::AddDeviceColumns(devices);
-  QString t;
-  for (const int s : {0, 1800, 3600, 5400, 10800})
-    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
-  const qint64 d = AddPoint(C.DevLayer, 0, 0);
-  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
-  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
   // Pipe 1 carries 10 + record: 10, 11, 12 at 0:30, 1:00, 1:30; 3:00 is record 5.
-  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("99\r\n10\r\n11\r\n12\r\n15")}});
-  Ctx.DataManager = std::make_unique<TDataManager>();
-  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
-  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
-  ASSERT_GE(Lines.size(), 2);
-  EXPECT_EQ(Lines[1].toStdString(),
-            (QStringLiteral("P1\t4\t12.00\t12.00\t0.00\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+  const QString row = OneFlowDeviceRow(day, {0, 1800, 3600, 5400, 10800}, "99\r\n10\r\n11\r\n12\r\n15");
+  EXPECT_EQ(row, FlowRow("P1\t4\t12.00\t12.00\t0.00\t"));
 }
 
 // A device whose data holds a moment without a value (a time written
@@ -288,22 +297,10 @@ TEST_F(CalibrationReports, AMomentWithoutAValueIsNoMeasurementOfTheDeviceCorrela
   Run();
   const double day = 45000;
   Reports.Hooks.CalendarDay = [day] { return day; };
-  TMemTable devices;
-  CalcTest::AddDeviceColumns(devices);
-  QString t;
-  for (const int s : {0, 1800, 3600})
-    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
-  const qint64 d = AddPoint(C.DevLayer, 0, 0);
-  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
-  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
   // Pipe 1 carries 10, 11, 12 at records 0 to 2; the value of 00:30 is missing.
-  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("11\r\n\r\n14")}});
-  Ctx.DataManager = std::make_unique<TDataManager>();
-  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
-  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
+  const QString row = OneFlowDeviceRow(day, {0, 1800, 3600}, "11\r\n\r\n14");
+  EXPECT_EQ(row, FlowRow("P1\t2\t12.50\t11.00\t1.50\t"));
   ASSERT_GE(Lines.size(), 4);
-  EXPECT_EQ(Lines[1].toStdString(),
-            (QStringLiteral("P1\t2\t12.50\t11.00\t1.50\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
   EXPECT_EQ(Lines[3], QStringLiteral("Итог:\t2\t0.000"));
   // The table frame reads the report.
   TStringList table;
@@ -321,22 +318,9 @@ TEST_F(CalibrationReports, AMeasurementOnTheHourMeetsTheRecordOfThatHour) {
   Run();
   const double day = 45000;
   Reports.Hooks.CalendarDay = [day] { return day; };
-  TMemTable devices;
-  CalcTest::AddDeviceColumns(devices);
-  QString t;
-  for (const int s : {3600, 5400, 7200, 9000})
-    t += QString::number(day + s / 86400.0, 'g', 17) + QStringLiteral("\r\n");
-  const qint64 d = AddPoint(C.DevLayer, 0, 0);
-  Put(C.DevLayer, d, "Ref", TAlphaRender::EncodeObj(C.PipeLayer, P[0]));
-  Put(C.DevLayer, d, "Field", QStringLiteral("ResFlow"));
   // Pipe 1 carries 10 + record: 12, 13, 14, 15 at records 2 to 5.
-  CalcTest::AddDevice(devices, d, {{"Time", t}, {"DevValue", QStringLiteral("12\r\n13\r\n14\r\n15")}});
-  Ctx.DataManager = std::make_unique<TDataManager>();
-  ASSERT_EQ(Ctx.DataManager->Init(&devices, Dir.filePath(QStringLiteral("d"))), QString());
-  Reports.DevCorrelationExecute(TCalibrationReports::TDevVariant::Flow);
-  ASSERT_GE(Lines.size(), 2);
-  EXPECT_EQ(Lines[1].toStdString(),
-            (QStringLiteral("P1\t4\t13.50\t13.50\t0.00\t") + TAlphaRender::EncodeObj(C.DevLayer, d)).toStdString());
+  const QString row = OneFlowDeviceRow(day, {3600, 5400, 7200, 9000}, "12\r\n13\r\n14\r\n15");
+  EXPECT_EQ(row, FlowRow("P1\t4\t13.50\t13.50\t0.00\t"));
 }
 
 } // namespace
