@@ -133,9 +133,10 @@ constexpr long long MaxUpdatePositions = 4LL << 20;
 }  // namespace
 
 void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
-                            std::vector<int> &slotOfPair) {
+                            std::vector<int> &slotOfPair, bool direct) {
   FN = n;
   FFactorings = -1;
+  FDirect = false;
   FPerm = MinimumDegreeOrder(n, couplings);
   FIPerm.assign(n, 0);
   for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
@@ -171,6 +172,22 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
     slotOfPair[p] = slotAtPos[pos];
   }
   FInvDiag.assign(n, 0.0);
+
+  // A factor of a few short columns is taken column after column
+  // (SolveDirect), with the places of each column's updates listed here.
+  FDirect = direct && n <= DirectRows && (long long)FRowInd.size() <= 2LL * n;
+  FDirectUpd.clear();
+  if (FDirect) {
+    FDiag0.assign(n, 0.0);
+    for (int j = 0; j < n; j++)
+      for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
+        const int *start = FRowInd.data() + FColPtr[FRowInd[p]], *at = start;
+        for (int q = p + 1; q < FColPtr[j + 1]; q++) {
+          while (*at < FRowInd[q]) at++;
+          FDirectUpd.push_back(std::uint16_t(at - start));
+        }
+      }
+  }
 
   // Where every update of the factorisation lands: column j subtracts
   // L(q,j) L(p,j) from L(q,p) for each pair p < q of its rows, and the
@@ -257,6 +274,7 @@ void TSparseSolver::Clear() {
 }
 
 int TSparseSolver::Solve(TFloatingTest floating, void *context) {
+  if (FDirect) return SolveDirect(floating, context);
   FDiag0.assign(FDiag.begin(), FDiag.end());
   const int err = FSupernodal ? FactorSupernodal() : FactorSimplicial();
   if (err) return err;
@@ -278,6 +296,62 @@ int TSparseSolver::Solve(TFloatingTest floating, void *context) {
   // The right-looking factorisation has taken the forward steps already.
   if (FSupernodal) SubstituteSupernodal(FRhs.data());
   else SubstituteSimplicial(FRhs.data(), !FRightLooking);
+  return 0;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
+  // The very operations of the runs' factorisation (SparseFactorRuns.cpp)
+  // and of the substitutions, in an order that gives their bits: every sum
+  // of updates takes its terms in the order of the columns, as in the
+  // runs. A factor of a few columns spent most of its time on the set-up
+  // of the runs, their strips and the choice of the vector variant; a
+  // network of a junction or two, most of its trial.
+  const int n = FN;
+  double *diag = FDiag.data(), *d0 = FDiag0.data(), *invDiag = FInvDiag.data(), *x = FRhs.data(), *val = FVal.data();
+  const int *colPtr = FColPtr.data(), *rowInd = FRowInd.data();
+  const std::uint16_t *upd = FDirectUpd.data();
+  for (int j = 0; j < n; j++) d0[j] = diag[j];
+  int failed = n;
+  for (int c = 0; c < n; c++) {
+    double d = diag[c];
+    if (!(d > 0.0)) failed = std::min(failed, c);
+    d = std::sqrt(d);
+    diag[c] = d;
+    const double inv = 1.0 / d;
+    invDiag[c] = inv;
+    // The column scaled, its squares off the diagonal of its rows and the
+    // forward substitution's step; then its updates of the columns of its
+    // rows.
+    const double y = x[c] * inv;
+    x[c] = y;
+    const int begin = colPtr[c], end = colPtr[c + 1];
+    for (int p = begin; p < end; p++) {
+      const double l = val[p] * inv;
+      val[p] = l;
+      const int r = rowInd[p];
+      diag[r] -= l * l;
+      x[r] -= l * y;
+    }
+    for (int p = begin; p < end; p++) {
+      const double lp = val[p];
+      double *target = val + colPtr[rowInd[p]];
+      for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
+    }
+  }
+  if (failed < n) return FPerm[failed] + 1;
+  if (floating) {
+    constexpr double Cancelled = 1e-10;
+    for (int j = 0; j < n; j++)
+      if (diag[j] * diag[j] <= Cancelled * d0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
+  }
+  for (int c = n - 1; c >= 0; c--) {
+    double s = x[c];
+    for (int p = colPtr[c]; p < colPtr[c + 1]; p++) s -= val[p] * x[rowInd[p]];
+    x[c] = s * invDiag[c];
+  }
   return 0;
 }
 

@@ -13,8 +13,11 @@ class TSparseSolver {
 public:
   // n unknowns; couplings: pairs (i, j) of rows, i != j. Fills slotOfPair with
   // the off-diagonal slot of every pair (parallel couplings share a slot).
+  // A factor of a few short columns is taken column after column, without
+  // the runs (the same bits either way); direct = false keeps the runs
+  // whatever the size, to hold the two against each other.
   void Analyse(int n, const std::vector<std::pair<int, int>> &couplings,
-               std::vector<int> &slotOfPair);
+               std::vector<int> &slotOfPair, bool direct = true);
 
   // The caller expects many factorisations (a run over many periods): the
   // order of work that speeds each one up is worked out now, with the rest
@@ -22,6 +25,7 @@ public:
   void ExpectManyFactorings();
 
   int Size() const { return FN; }
+  bool Direct() const { return FDirect; }
   long long FactorNonZeros() const { return (long long)(FSupernodal ? FVal.size() : FRowInd.size()); }
 
   // Assembly of one system; rows in the caller's numbering.
@@ -65,6 +69,8 @@ private:
   // forward: also the forward substitution (else only the back one).
   void SubstituteSimplicial(double *x, bool forward) const;
   void SubstituteSupernodal(double *x) const;
+  // Solve for a factor of a few columns (FDirect), column by column.
+  int SolveDirect(TFloatingTest floating, void *context);
 
   int FN = 0;
   std::vector<int> FPerm;      // new -> old
@@ -77,6 +83,15 @@ private:
   std::vector<double> FInvDiag;  // inverse of the factor's diagonal
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
+  // A factor of up to DirectRows columns of two entries or fewer on
+  // average (a network of a few junctions, or a chain or tree of some
+  // tens) is taken column by column, each column's updates going to the
+  // places FDirectUpd lists in turn: for every pair p < q of its rows, the
+  // place of row q within column p. Longer columns gain more from the
+  // runs' dense strips than the runs' set-up costs them.
+  static constexpr int DirectRows = 64;
+  bool FDirect = false;
+  std::vector<std::uint16_t> FDirectUpd;
   // Simplicial factorisation, right-looking: the place of every update
   // within its target column, in column order (FRightLooking), or else
   // left-looking with the work arrays below, sized once.

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -98,8 +100,26 @@ struct TCase {
   int N;
 };
 
-std::vector<TCase> Cases() {
+// Networks of a junction or a few, and chains and trees of some tens:
+// factors small enough to be taken column by column.
+std::vector<TCase> SmallCases() {
   std::vector<TCase> cases;
+  cases.push_back({"one row", {}, 1});
+  cases.push_back({"two rows", {{0, 1}}, 2});
+  cases.push_back({"two rows apart", {}, 2});
+  cases.push_back({"ring of four", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, 4});
+  int n = 0;
+  TPairs p = CliqueWithTail(3, 30, n);
+  cases.push_back({"triangle with a tail", p, n});
+  TPairs tree;
+  for (int i = 1; i < 40; i++) tree.emplace_back((i - 1) / 3, i);
+  tree.emplace_back(5, 7);
+  cases.push_back({"tree with a loop", tree, 40});
+  return cases;
+}
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases = SmallCases();
   int n = 0;
   TPairs p = StreetGrid(9, 3, n);
   cases.push_back({"street grid", p, n});
@@ -239,6 +259,61 @@ TEST(WaterEngineSparseSolver, OrdersAsMinimumDegreeOfTheWholePattern) {
     std::vector<int> slots;
     solver.Analyse(c.N, c.Pairs, slots);
     for (int k = 0; k < c.N; k++) ASSERT_EQ(solver.Row(order.indices()[k]), k) << "place " << k;
+  }
+}
+
+// A factor of a few short columns is taken column by column instead of in
+// runs: the very bits of the runs, for the first solution and another
+// right-hand side, and the same row reported where a pivot fails or is
+// cancelled in a part that floats.
+TEST(WaterEngineSparseSolver, FewColumnsGiveTheBitsOfTheRuns) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const TCase &c : SmallCases()) {
+    SCOPED_TRACE(c.Name);
+    TSparseSolver direct, runs;
+    std::vector<int> slots, runSlots;
+    direct.Analyse(c.N, c.Pairs, slots);
+    runs.Analyse(c.N, c.Pairs, runSlots, false);
+    ASSERT_TRUE(direct.Direct());
+    ASSERT_FALSE(runs.Direct());
+    ASSERT_EQ(slots, runSlots);
+    for (unsigned seed : {1u, 2u, 3u}) {
+      Assemble(direct, c, slots, seed);
+      Assemble(runs, c, slots, seed);
+      ASSERT_EQ(direct.Solve(), 0);
+      ASSERT_EQ(runs.Solve(), 0);
+      std::vector<double> again(std::size_t(c.N)), runsAgain(std::size_t(c.N));
+      for (int i = 0; i < c.N; i++) {
+        ASSERT_EQ(bits(direct.Solution(i)), bits(runs.Solution(i))) << "row " << i;
+        again[std::size_t(i)] = runsAgain[std::size_t(i)] = std::sin(i + seed);
+      }
+      direct.SolveAgain(again.data());
+      runs.SolveAgain(runsAgain.data());
+      for (int i = 0; i < c.N; i++) ASSERT_EQ(bits(again[std::size_t(i)]), bits(runsAgain[std::size_t(i)])) << "row " << i;
+    }
+    for (int bad : {0, c.N - 1}) {
+      Assemble(direct, c, slots, 4);
+      const TSystem s = Assemble(runs, c, slots, 4);
+      direct.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
+      runs.AddToDiag(bad, -2.0 * s.Diag[std::size_t(bad)]);
+      EXPECT_EQ(direct.Solve(), runs.Solve()) << "row " << bad;
+    }
+    // Every row's diagonal no more than its couplings (none for a row
+    // alone): the last pivot is none or rounding, which a part that
+    // floats counts as none.
+    for (TSparseSolver *solver : {&direct, &runs}) {
+      solver->Clear();
+      for (std::size_t k = 0; k < c.Pairs.size(); k++) {
+        solver->AddToOffDiag(slots[k], -1.0);
+        solver->AddToDiag(c.Pairs[k].first, 1.0);
+        solver->AddToDiag(c.Pairs[k].second, 1.0);
+      }
+      for (int i = 0; i < c.N; i++) solver->AddToRhs(i, 1.0);
+    }
+    const auto floats = [](void *, int) { return true; };
+    const int fromDirect = direct.Solve(floats), fromRuns = runs.Solve(floats);
+    EXPECT_GT(fromRuns, 0);
+    EXPECT_EQ(fromDirect, fromRuns);
   }
 }
 
