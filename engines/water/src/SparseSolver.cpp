@@ -177,16 +177,20 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   // (SolveDirect), with the places of each column's updates listed here.
   FDirect = direct && n <= DirectRows && (long long)FRowInd.size() <= 2LL * n;
   FDirectUpd.clear();
+  FDirectStart.clear();
   if (FDirect) {
     FDiag0.assign(n, 0.0);
-    for (int j = 0; j < n; j++)
+    for (int j = 0; j < n; j++) {
+      FDirectStart.push_back(int(FDirectUpd.size()));
       for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) {
         const int *start = FRowInd.data() + FColPtr[FRowInd[p]], *at = start;
         for (int q = p + 1; q < FColPtr[j + 1]; q++) {
           while (*at < FRowInd[q]) at++;
-          FDirectUpd.push_back(std::uint16_t(at - start));
+          FDirectUpd.push_back({int(at - FRowInd.data()), p, q});
         }
       }
+    }
+    FDirectStart.push_back(int(FDirectUpd.size()));
   }
 
   // Where every update of the factorisation lands: column j subtracts
@@ -311,8 +315,23 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
   // network of a junction or two, most of its trial.
   const int n = FN;
   double *diag = FDiag.data(), *d0 = FDiag0.data(), *invDiag = FInvDiag.data(), *x = FRhs.data(), *val = FVal.data();
-  const int *colPtr = FColPtr.data(), *rowInd = FRowInd.data();
-  const std::uint16_t *upd = FDirectUpd.data();
+  const int *colPtr = FColPtr.data(), *rowInd = FRowInd.data(), *updStart = FDirectStart.data();
+  const TDirectUpdate *upd = FDirectUpd.data();
+  constexpr double Cancelled = 1e-10;  // as in Solve
+  if (n == 1) {
+    // One junction: its pivot, and the forward and back steps of its row.
+    const double a = diag[0];
+    d0[0] = a;
+    const double d = std::sqrt(a);
+    diag[0] = d;
+    const double inv = 1.0 / d;
+    invDiag[0] = inv;
+    x[0] *= inv;
+    if (!(a > 0.0)) return FPerm[0] + 1;
+    if (floating && d * d <= Cancelled * a && floating(context, FPerm[0])) return FPerm[0] + 1;
+    x[0] *= inv;
+    return 0;
+  }
   for (int j = 0; j < n; j++) d0[j] = diag[j];
   int failed = n;
   for (int c = 0; c < n; c++) {
@@ -335,15 +354,10 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
       diag[r] -= l * l;
       x[r] -= l * y;
     }
-    for (int p = begin; p < end; p++) {
-      const double lp = val[p];
-      double *target = val + colPtr[rowInd[p]];
-      for (int q = p + 1; q < end; q++) target[*upd++] -= val[q] * lp;
-    }
+    for (int u = updStart[c]; u < updStart[c + 1]; u++) val[upd[u].At] -= val[upd[u].Q] * val[upd[u].P];
   }
   if (failed < n) return FPerm[failed] + 1;
   if (floating) {
-    constexpr double Cancelled = 1e-10;
     for (int j = 0; j < n; j++)
       if (diag[j] * diag[j] <= Cancelled * d0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
   }

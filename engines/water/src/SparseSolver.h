@@ -85,13 +85,18 @@ private:
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
   // A factor of up to DirectRows columns of two entries or fewer on
   // average (a network of a few junctions, or a chain or tree of some
-  // tens) is taken column by column, each column's updates going to the
-  // places FDirectUpd lists in turn: for every pair p < q of its rows, the
-  // place of row q within column p. Longer columns gain more from the
-  // runs' dense strips than the runs' set-up costs them.
+  // tens) is taken column by column. Column j's updates are
+  // FDirectUpd[FDirectStart[j]..FDirectStart[j + 1]]: for every pair P < Q
+  // of its entries, At is the entry of row(Q) in column row(P), which
+  // takes L(Q) L(P). Longer columns gain more from the runs' dense strips
+  // than the runs' set-up costs them.
+  struct TDirectUpdate {
+    int At, P, Q;
+  };
   static constexpr int DirectRows = 64;
   bool FDirect = false;
-  std::vector<std::uint16_t> FDirectUpd;
+  std::vector<TDirectUpdate> FDirectUpd;
+  std::vector<int> FDirectStart;
   // Simplicial factorisation, right-looking: the place of every update
   // within its target column, in column order (FRightLooking), or else
   // left-looking with the work arrays below, sized once.
