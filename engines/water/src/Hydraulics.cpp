@@ -418,10 +418,16 @@ int TEngine::DisconnectedCount() const {
 
 int TEngine::HydWarnings(int iter, double relerr) {
   const TOptions &o = Net.Opt;
-  const long clock = ClockOfDay();
+  // The texts are made only for a caller that takes them: without a
+  // message callback a run would format and drop them at every time a
+  // warning holds (a pump that cannot deliver, a valve that cannot hold).
+  const bool heard = FWriteCB != nullptr;
+  auto warn = [&](int code, auto &&detail) {
+    if (heard) Write(MsgHydWarning(code, ClockOfDay(), detail()));
+  };
   int flag = 0;
   if (iter > o.MaxIter && relerr <= o.Hacc) {
-    Write(MsgHydWarning(WarnUnstable, clock, ""));
+    warn(WarnUnstable, [] { return std::string(); });
     flag = WarnUnstable;
   }
   {
@@ -430,14 +436,14 @@ int TEngine::HydWarnings(int iter, double relerr) {
     for (int i = 0; i < Net.Njuncs; i++)
       if (NodePreq[i] <= 0.0 && NodeHead[i] < FJuncEl[std::size_t(i)] && NodeDemand[i] > 0.0) deficient++;
     if (deficient > 0) {
-      Write(MsgHydWarning(WarnNegativePressure, clock, "(узлов: " + std::to_string(deficient) + ")"));
+      warn(WarnNegativePressure, [&] { return "(узлов: " + std::to_string(deficient) + ")"; });
       flag = WarnNegativePressure;
     }
   }
   for (const TValve &valve : Net.Valves) {
     const int k = valve.Link;
     if (LinkStatus[k] >= XFCV) {
-      Write(MsgHydWarning(WarnValve, clock, "(клапан «" + Net.LinkId(k) + "»)"));
+      warn(WarnValve, [&] { return "(клапан «" + Net.LinkId(k) + "»)"; });
       flag = WarnValve;
     }
   }
@@ -447,8 +453,10 @@ int TEngine::HydWarnings(int iter, double relerr) {
     const int k = pump.Link;
     if (FPump[p].Dry) {
       const int n = Net.Links[k].N1;
-      Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "» остановлен: давление на входе в узле «" +
-                                        Net.NodeId(n) + "» ниже допустимого)"));
+      warn(WarnPump, [&] {
+        return "(насос «" + Net.LinkId(k) + "» остановлен: давление на входе в узле «" + Net.NodeId(n) +
+               "» ниже допустимого)";
+      });
       flag = WarnPump;
       continue;
     }
@@ -462,28 +470,32 @@ int TEngine::HydWarnings(int iter, double relerr) {
     // A held pump stands still while the pressure is above its target.
     if (s == XHEAD && FHeld[k] && !HoldNeedsHead(k)) continue;
     if (s == XHEAD || s == XFLOW) {
-      Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "»)"));
+      warn(WarnPump, [&] { return "(насос «" + Net.LinkId(k) + "»)"; });
       flag = WarnPump;
     } else if (FHeld[k] && s == OPEN && !FPump[p].AtMinSpeed && !FPump[p].Stepped) {
       // At its top speed the pump does not reach the pressure to hold.
       const int c = FPump[p].HoldNode;
       if (HoldShortfall(int(p)) > band) {
-        Write(MsgHydWarning(WarnPump, clock, "(насос «" + Net.LinkId(k) + "» не держит давление в узле «" +
-                                          Net.NodeId(c) + "»)"));
+        warn(WarnPump, [&] {
+          return "(насос «" + Net.LinkId(k) + "» не держит давление в узле «" + Net.NodeId(c) + "»)";
+        });
         flag = WarnPump;
       }
     }
   }
   if (iter > o.MaxIter && relerr > o.Hacc) {
-    std::string detail = "(относительное изменение расхода " + std::to_string(relerr) + ")";
-    if (o.ExtraIter == -1) detail += "; расчет остановлен";
-    Write(MsgHydWarning(WarnUnbalanced, clock, detail));
+    warn(WarnUnbalanced, [&] {
+      std::string detail = "(относительное изменение расхода " + std::to_string(relerr) + ")";
+      if (o.ExtraIter == -1) detail += "; расчет остановлен";
+      return detail;
+    });
     flag = WarnUnbalanced;
   }
-  if (flag > 0) {
+  // The junctions cut off only complete the warnings' text.
+  if (flag > 0 && heard) {
     const int disconnected = DisconnectedCount();
     if (disconnected > 0)
-      Write(MsgHydWarning(WarnDisconnected, clock, "(узлов с отбором: " + std::to_string(disconnected) + ")"));
+      warn(WarnDisconnected, [&] { return "(узлов с отбором: " + std::to_string(disconnected) + ")"; });
   }
   return flag;
 }

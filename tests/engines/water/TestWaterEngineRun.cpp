@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 
@@ -425,6 +427,51 @@ TEST(WaterEngineRun, JunctionsCutOffFromEveryTankAreCounted) {
     if (c.CutOff > 0) EXPECT_NE(messages.find(count), std::string::npos) << c.Closed << messages;
     else EXPECT_EQ(messages.find("узлов с отбором"), std::string::npos) << c.Closed << messages;
     lib.ENcloseH();
+  }
+}
+
+// Without a message callback the warnings' texts are not made, but every
+// step still returns its warning code, with the results of a run that
+// reports them: pumps against too much head that run out of trials, and a
+// junction above the reservoir with another cut off behind a closed pipe.
+TEST(WaterEngineRun, StepsWarnAlikeWithoutMessageCallback) {
+  const std::string pumps = ReadWholeFile(TestDataDir() + "/engines/water/oracle/PumpsAgainstHead.inp");
+  ASSERT_FALSE(pumps.empty());
+  const std::string texts[] = {
+      pumps.substr(0, pumps.find("[END]")) + "[OPTIONS]\n Trials 1\n Unbalanced Continue 1\n[END]\n",
+      "[JUNCTIONS]\n J1 10 5\n J2 60 5\n J3 10 5\n[RESERVOIRS]\n R1 50\n"
+      "[PIPES]\n P1 R1 J1 100 200 100\n P2 J1 J2 100 200 100\n P3 J2 J3 100 200 100 0 Closed\n"
+      "[OPTIONS]\n Units LPS\n[END]\n"};
+  for (const std::string &text : texts) {
+    std::vector<int> codes[2];
+    std::vector<double> heads[2];
+    std::size_t messages = 0;
+    for (const bool heard : {true, false}) {
+      TEngineLib lib;
+      ASSERT_TRUE(lib.Loaded());
+      ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+      if (!heard) lib.ENSetWriteCB(nullptr);
+      ASSERT_EQ(lib.ENopenH(), 0);
+      ASSERT_EQ(lib.ENinitH(0), 0);
+      lib.Messages.clear();
+      int tstep = 0;
+      do {
+        int t = 0;
+        codes[heard].push_back(lib.ENrunH(&t));
+        int nodes = 0;
+        ASSERT_EQ(lib.ENnodes(&nodes, nullptr), 0);
+        for (int i = 0; i < nodes; i++) heads[heard].push_back(lib.ENGetNodeValue(i, 10));
+        ASSERT_EQ(lib.ENnextH(&tstep), 0);
+      } while (tstep > 0);
+      if (heard) messages = lib.Messages.size();
+      else EXPECT_TRUE(lib.Messages.empty());
+      lib.ENcloseH();
+    }
+    EXPECT_GT(messages, 0u);
+    ASSERT_FALSE(codes[1].empty());
+    EXPECT_GT(*std::max_element(codes[1].begin(), codes[1].end()), 0);
+    EXPECT_EQ(codes[0], codes[1]);
+    EXPECT_EQ(heads[0], heads[1]);
   }
 }
 
