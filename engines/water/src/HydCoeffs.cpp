@@ -286,7 +286,7 @@ void TEngine::DWTurbulentCoeffs() {
 void TEngine::MatrixCoeffs() {
   const int njuncs = Net.Njuncs;
   FSolver.Clear();
-  std::fill(Xflow.begin(), Xflow.end(), 0.0);
+  ZeroValues(Xflow.data(), Xflow.size());
 
   // Links, into the places found when the network was opened.
   const int nlinks = Net.Nlinks();

@@ -261,7 +261,7 @@ double TEngine::NewFlows(double &maxFlowChange) {
   const int njuncs = Net.Njuncs, nnodes = Net.Nnodes(), nlinks = Net.Nlinks();
   double qsum = 0.0, dqsum = 0.0;
   maxFlowChange = 0.0;
-  for (int n = njuncs; n < nnodes; n++) NodeDemand[n] = 0.0;
+  ZeroValues(NodeDemand.data() + njuncs, std::size_t(nnodes - njuncs));
 
   // Links: dq = Y - P * (new head loss).
   {

@@ -272,9 +272,9 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
 }
 
 void TSparseSolver::Clear() {
-  std::fill(FVal.begin(), FVal.end(), 0.0);
-  std::fill(FDiag.begin(), FDiag.end(), 0.0);
-  std::fill(FRhs.begin(), FRhs.end(), 0.0);
+  ZeroValues(FVal.data(), FVal.size());
+  ZeroValues(FDiag.data(), FDiag.size());
+  ZeroValues(FRhs.data(), FRhs.size());
 }
 
 int TSparseSolver::Solve(TFloatingTest floating, void *context) {

@@ -4,10 +4,25 @@
 // once per network (Analyse); every trial then only assembles the values in
 // place and factors them numerically (Solve), without allocating.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// Sets v[0..n) to zero. A network of a few nodes zeroes arrays of one to
+// four values several times a trial, where a call of the library's memset
+// costs more than the stores themselves.
+inline void ZeroValues(double *v, std::size_t n) {
+  switch (n) {
+  case 4: v[3] = 0.0; [[fallthrough]];
+  case 3: v[2] = 0.0; [[fallthrough]];
+  case 2: v[1] = 0.0; [[fallthrough]];
+  case 1: v[0] = 0.0; [[fallthrough]];
+  case 0: break;
+  default: std::fill(v, v + n, 0.0); break;
+  }
+}
 
 class TSparseSolver {
 public:
