@@ -99,16 +99,19 @@ private:
   std::vector<double> FRhs;    // right-hand side, then the solution (new numbering)
   std::vector<std::size_t> FSlotPos;  // off-diagonal slot -> position in FVal
   // A factor of up to DirectRows columns of two entries or fewer on
-  // average (a network of a few junctions, or a chain or tree of some
-  // tens) is taken column by column. Column j's updates are
-  // FDirectUpd[FDirectStart[j]..FDirectStart[j + 1]]: for every pair P < Q
-  // of its entries, At is the entry of row(Q) in column row(P), which
-  // takes L(Q) L(P). Longer columns gain more from the runs' dense strips
-  // than the runs' set-up costs them.
+  // average (a network of a few junctions) is taken column by column.
+  // Column j's updates are FDirectUpd[FDirectStart[j]..FDirectStart[j +
+  // 1]]: for every pair P < Q of its entries, At is the entry of row(Q) in
+  // column row(P), which takes L(Q) L(P). Longer columns gain more from
+  // the runs' dense strips than the runs' set-up costs them, and a longer
+  // factor from their schedule, which overlaps the square roots and
+  // divisions of columns that do not wait on one another: taken in their
+  // own order, the 35 columns of Net2 cost 10 % more time for 5 % fewer
+  // instructions.
   struct TDirectUpdate {
     int At, P, Q;
   };
-  static constexpr int DirectRows = 64;
+  static constexpr int DirectRows = 16;
   bool FDirect = false;
   std::vector<TDirectUpdate> FDirectUpd;
   std::vector<int> FDirectStart;

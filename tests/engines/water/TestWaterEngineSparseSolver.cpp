@@ -100,8 +100,8 @@ struct TCase {
   int N;
 };
 
-// Networks of a junction or a few, and chains and trees of some tens:
-// factors small enough to be taken column by column.
+// Networks of a junction or a few: factors small enough to be taken
+// column by column.
 std::vector<TCase> SmallCases() {
   std::vector<TCase> cases;
   cases.push_back({"one row", {}, 1});
@@ -109,12 +109,12 @@ std::vector<TCase> SmallCases() {
   cases.push_back({"two rows apart", {}, 2});
   cases.push_back({"ring of four", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, 4});
   int n = 0;
-  TPairs p = CliqueWithTail(3, 30, n);
+  TPairs p = CliqueWithTail(3, 12, n);
   cases.push_back({"triangle with a tail", p, n});
   TPairs tree;
-  for (int i = 1; i < 40; i++) tree.emplace_back((i - 1) / 3, i);
+  for (int i = 1; i < 16; i++) tree.emplace_back((i - 1) / 3, i);
   tree.emplace_back(5, 7);
-  cases.push_back({"tree with a loop", tree, 40});
+  cases.push_back({"tree with a loop", tree, 16});
   return cases;
 }
 
