@@ -14,14 +14,14 @@
 // four values several times a trial, where a call of the library's memset
 // costs more than the stores themselves.
 inline void ZeroValues(double *v, std::size_t n) {
-  switch (n) {
-  case 4: v[3] = 0.0; [[fallthrough]];
-  case 3: v[2] = 0.0; [[fallthrough]];
-  case 2: v[1] = 0.0; [[fallthrough]];
-  case 1: v[0] = 0.0; [[fallthrough]];
-  case 0: break;
-  default: std::fill(v, v + n, 0.0); break;
+  if (n > 4) {
+    std::fill(v, v + n, 0.0);
+    return;
   }
+  if (n > 0) v[0] = 0.0;
+  if (n > 1) v[1] = 0.0;
+  if (n > 2) v[2] = 0.0;
+  if (n > 3) v[3] = 0.0;
 }
 
 class TSparseSolver {
