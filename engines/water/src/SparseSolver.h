@@ -106,7 +106,7 @@ private:
   // the runs' dense strips than the runs' set-up costs them, and a longer
   // factor from their schedule, which overlaps the square roots and
   // divisions of columns that do not wait on one another: taken in their
-  // own order, the 35 columns of Net2 cost 10 % more time for 5 % fewer
+  // own order, the 35 columns of Net2 cost 10 % more time for 7 % fewer
   // instructions.
   struct TDirectUpdate {
     int At, P, Q;
