@@ -441,8 +441,20 @@ void TState::PipeReactions(VGLayer *Pipes) {
   const int c0 = Col(t, 0), c1 = Col(t, 1), c2 = Col(t, 2);
   // The bulk coefficient too: the pipe table shows it and the import fills
   // it, so a run must not fall back on the global value behind the user's.
-  const std::pair<const char *, const char *> kinds[] = {{"Wall", "WallCoef"}, {"Bulk", "BulkCoef"}};
-  for (const auto &[word, column] : kinds) {
+  // A pipe without a row takes the global coefficient, a wall also the one
+  // the roughness correlation gives: a pipe's own zero is written where one
+  // of those is not zero, and left out elsewhere, where it changes nothing.
+  const auto option = [this](const char *Col) {
+    double d = 0;
+    const int c = FOptionSem && FOptionSem->Count() > 0 ? ColOrZero(FOptionSem, Col) : 0;
+    return c > 0 && TryStrToFloat(FOptionSem->Get(c, FOptionSem->GetKey(0), -1), d) && d != 0;
+  };
+  const struct {
+    const char *Word, *Column;
+    bool ZeroCounts;
+  } kinds[] = {{"Wall", "WallCoef", option("Global Wall") || option("Roughness Correlation")},
+               {"Bulk", "BulkCoef", option("Global Bulk")}};
+  for (const auto &[word, column, zeroCounts] : kinds) {
     const int c = ColOrZero(s, column);
     if (c <= 0)
       continue;
@@ -451,7 +463,7 @@ void TState::PipeReactions(VGLayer *Pipes) {
       const QString v = s->Get(c, id, -1);
       double d = 0;
       // Fractional coefficients count as well: the import reads them.
-      if (!TryStrToFloat(v, d) || d == 0)
+      if (!TryStrToFloat(v, d) || (d == 0 && !zeroCounts))
         continue;
       const qint64 row = AddRow(t);
       t->Put(c0, row, QString::fromLatin1(word), 0);

@@ -1,6 +1,7 @@
 // What engine texts lost or broke on the way in and out, one small network
 // per fault: a constant-power pump keeps its power, a valve keeps its curve,
-// data goes where the model keeps it and the rest is listed, long patterns
+// data goes where the model keeps it and the rest is listed, a pipe's zero
+// reaction coefficient holds against the global one, long patterns
 // come in at once, controls and rules become rules that act as the file's,
 // nodes without coordinates lie nowhere, names stay single words, and the
 // sewer text's older words, fixed outfalls and unkeepable ones are told.
@@ -196,6 +197,33 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          // Nothing is reported of the geometry (the methods this test binds none of aside).
          for (const QString &l : back.Warnings().Lines())
            EXPECT_TRUE(l.startsWith(QStringLiteral("Неизвестное имя метода"))) << l.toStdString();
+       }},
+      {"a pipe's own reaction coefficient of zero stands where the pipe would take the global one",
+       kNet + QStringList{"[Reactions]", "Global Wall -0.2", "Global Bulk -0.3", "Wall P1 0", "Bulk P1 0.0",
+                          "Wall P2 -0.5", "[Options]", "Quality Chlorine mg/L"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *opt = SemOf(M, "Model", "Option");
+         const qint64 o = opt->GetKey(0);
+         // A pipe without a row takes the global coefficient, a wall also the
+         // one the roughness correlation gives it.
+         const struct {
+           const char *Wall, *Correlation, *Bulk;
+           bool WallZero, BulkZero;
+         } globals[] = {{"-0.2", "0", "-0.3", true, true},
+                        {"0", "0.5", "0", true, false},
+                        {"0", "0", "-0.3", false, true},
+                        {"0.0", "", "0", false, false}};
+         for (const auto &g : globals) {
+           opt->Put(opt->ColID("Global Wall"), o, QString::fromLatin1(g.Wall), 0);
+           opt->Put(opt->ColID("Roughness Correlation"), o, QString::fromLatin1(g.Correlation), 0);
+           opt->Put(opt->ColID("Global Bulk"), o, QString::fromLatin1(g.Bulk), 0);
+           const QStringList rows = Rows(ExportWater(M, true), QStringLiteral("Reactions"));
+           EXPECT_EQ(rows.contains(QStringLiteral("Wall P1 0")), g.WallZero) << g.Wall << " " << g.Correlation << "\n"
+                                                                             << Joined(rows).toStdString();
+           EXPECT_EQ(rows.contains(QStringLiteral("Bulk P1 0.0")), g.BulkZero) << g.Bulk << "\n" << Joined(rows).toStdString();
+           EXPECT_TRUE(rows.contains(QStringLiteral("Wall P2 -0.5"))) << Joined(rows).toStdString();
+         }
        }},
       {"names mode: a rule whose name is not one word goes under its id",
        kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
