@@ -84,6 +84,9 @@ const TKey kKeys[] = {
     {"MinStepFreq", nullptr, "Options", "MinStepFreq", TKind::Text, nullptr, nullptr},
     {"PrecPress", nullptr, "Options", "PrecPress", TKind::Text, nullptr, nullptr},
     {"PumpMinInp", nullptr, "Options", "PumpMinInp", TKind::Text, nullptr, nullptr},
+    // Whether demands follow the pressure by the junctions' required
+    // pressures, which the [Emitters] rows of such a text hold.
+    {"HDSM=", nullptr, "End", "HDSM", TKind::Text, nullptr, nullptr},
     {"Status", nullptr, "Report", "ReportType", TKind::Named, "Settings\bReportType", nullptr},
 };
 

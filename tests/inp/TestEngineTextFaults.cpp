@@ -1,10 +1,11 @@
 // What engine texts lost or broke on the way in and out, one small network
 // per fault: a constant-power pump keeps its power, a valve keeps its curve,
 // data goes where the model keeps it and the rest is listed, a pipe's zero
-// reaction coefficient holds against the global one, long patterns
-// come in at once, controls and rules become rules that act as the file's,
-// nodes without coordinates lie nowhere, names stay single words, and the
-// sewer text's older words, fixed outfalls and unkeepable ones are told.
+// reaction coefficient holds against the global one, this program's own
+// text keeps its pressure-driven demands, long patterns come in at once,
+// controls and rules become rules that act as the file's, nodes without
+// coordinates lie nowhere, names stay single words, and the sewer text's
+// older words, fixed outfalls and unkeepable ones are told.
 
 #include "InpTestKit.h"
 
@@ -224,6 +225,26 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
            EXPECT_EQ(rows.contains(QStringLiteral("Bulk P1 0.0")), g.BulkZero) << g.Bulk << "\n" << Joined(rows).toStdString();
            EXPECT_TRUE(rows.contains(QStringLiteral("Wall P2 -0.5"))) << Joined(rows).toStdString();
          }
+       }},
+      {"this program's own text keeps whether demands follow the pressure (HDSM= in [End])",
+       kNet + QStringList{"[Emitters]", "J1 20", "J2 15", "[End]", "HDSM= 1"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         TMemTable *opt = SemOf(M, "Model", "Option");
+         EXPECT_EQ(Cell(opt, "HDSM", opt->GetKey(0)), "1");
+         // The text the model runs by switches them on as the file did, with
+         // the same required pressures.
+         const QStringList text = ExportWater(M, true);
+         EXPECT_EQ(Rows(text, QStringLiteral("End")), QStringList{QStringLiteral("HDSM= 1")});
+         EXPECT_EQ(Rows(text, QStringLiteral("Emitters")), QStringList({QStringLiteral("J1 20"), QStringLiteral("J2 15")}));
+         // Without the file's settings the model keeps its own.
+         TAlphaRender own;
+         NewWaterModel(own);
+         TMemTable *ownOpt = SemOf(own, "Model", "Option");
+         const QString before = Cell(ownOpt, "HDSM", ownOpt->GetKey(0));
+         EXPECT_NE(before, "1");
+         EXPECT_EQ(ImportWater(own, kNet + QStringList{"[End]", "HDSM= 1"}, false).Failure, QString());
+         EXPECT_EQ(Cell(ownOpt, "HDSM", ownOpt->GetKey(0)), before);
        }},
       {"names mode: a rule whose name is not one word goes under its id",
        kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
