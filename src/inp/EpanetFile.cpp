@@ -73,12 +73,26 @@ QStringList FileText(const QStringList &Own) {
       out.append(tag + line);
       continue;
     }
-    // Only the option and pump rows hold words of ours.
-    if (!IsDataLine(trimmed) || (section != QLatin1String("OPTIONS") && section != QLatin1String("PUMPS"))) {
+    // Only the option, pump and status rows hold words of ours.
+    if (!IsDataLine(trimmed) || (section != QLatin1String("OPTIONS") && section != QLatin1String("PUMPS") &&
+                                 section != QLatin1String("STATUS"))) {
       out.append(line);
       continue;
     }
     const std::vector<TSpan> words = Words(line);
+    if (section == QLatin1String("STATUS")) {
+      // The peer takes a state that is open, closed or a setting; any other
+      // (a valve's "Active", which it gives a valve without a row) would make
+      // it refuse the whole file.
+      const QStringView state = words.size() > 1 ? QStringView(line).mid(words[1].From, words[1].To - words[1].From)
+                                                 : QStringView();
+      double setting = 0;
+      const bool peerReads = state.compare(QLatin1String("Open"), Qt::CaseInsensitive) == 0 ||
+                             state.compare(QLatin1String("Closed"), Qt::CaseInsensitive) == 0 ||
+                             TryStrToFloat(state, setting);
+      out.append(peerReads ? line : tag + line);
+      continue;
+    }
     if (section == QLatin1String("OPTIONS") && !words.empty() &&
         OwnOption(QStringView(line).mid(words[0].From, words[0].To - words[0].From))) {
       out.append(tag + line);

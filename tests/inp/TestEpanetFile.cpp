@@ -15,6 +15,12 @@ const QStringList kOwn = {"[Pumps]",
                           "12 1 2 55 Head 7   ;main",
                           "13 1 2  Head 7  Pattern P3 ",
                           "",
+                          "[Status]",
+                          "12 Open",
+                          "30 Active;regulates",
+                          "31 Closed",
+                          "32 12.5",
+                          "",
                           "[Options]",
                           "Units  LPS",
                           "SmoothPattern  No",
@@ -42,6 +48,12 @@ TEST(EpanetFile, OwnRowsStandInTaggedLinesAndComeBack) {
                                 ";@Rivelo= 12 1 2 55 Head 7   ;main",
                                 "12 1 2 Head 7   ;main",
                                 "13 1 2  Head 7  Pattern P3 ",
+                                "",
+                                "[Status]",
+                                "12 Open",
+                                ";@Rivelo 30 Active;regulates",
+                                "31 Closed",
+                                "32 12.5",
                                 "",
                                 "[Options]",
                                 "Units  LPS",
@@ -78,6 +90,13 @@ TEST(EpanetFile, TheSectionTablesSkipTheTaggedLines) {
   TMemTable *options = peer.GetTable(QStringLiteral("Options"));
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->Count(), 2);
+  // A valve without a row is active to the peer, which refuses the word.
+  TMemTable *status = peer.GetTable(QStringLiteral("Status"));
+  ASSERT_NE(status, nullptr);
+  QStringList states;
+  for (int i = 0; i < status->Count(); ++i)
+    states << Cell(status, "0", status->GetKey(i)) + ' ' + Cell(status, "1", status->GetKey(i));
+  EXPECT_EQ(states, QStringList({"12 Open", "31 Closed", "32 12.5"}));
   TMemTable *pumps = peer.GetTable(QStringLiteral("Pumps"));
   ASSERT_NE(pumps, nullptr);
   EXPECT_EQ(Cell(pumps, "3", pumps->GetKey(0)), "Head");
