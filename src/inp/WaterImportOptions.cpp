@@ -192,7 +192,7 @@ void TState::ReadWaterOptions() {
     const int valueAt = k.Word2 ? 2 : 1;
     QString value, unit;
     TWhere where{&s, -1};
-    bool found = false;
+    bool found = false, goesOn = false; // goesOn: the text goes on past an unbalanced step
     if (!s.Present()) {
       value = QString::fromLatin1(k.Default);
       found = k.Kind != TKind::Named || k.Lookup != QLatin1String("Table\bDPattern");
@@ -220,9 +220,8 @@ void TState::ReadWaterOptions() {
             continue;
           found = true;
           where = TWhere{&s, r};
-          value = s.Word(r, 1).compare(QLatin1String("Continue"), Qt::CaseInsensitive) == 0
-                      ? (s.Word(r, 2).isEmpty() ? QStringLiteral("0") : s.Word(r, 2))
-                      : QString();
+          goesOn = s.Word(r, 1).compare(QLatin1String("Continue"), Qt::CaseInsensitive) == 0;
+          value = goesOn ? (s.Word(r, 2).isEmpty() ? QStringLiteral("0") : s.Word(r, 2)) : QString();
           break;
         }
     }
@@ -266,6 +265,13 @@ void TState::ReadWaterOptions() {
         option.Sem->Put(col, row, ClockSeconds(value, unit), 0);
         break;
       }
+      // The model goes on past an unbalanced step only after extra trials:
+      // without a whole number of them it stops there, where the text goes on.
+      qint64 extra = 0;
+      if (goesOn && (!TryStrToInt64(option.Sem->Get(col, row, -1), extra) || extra == 0))
+        Skip(QStringLiteral("Не перенесено: [OPTIONS] UNBALANCED CONTINUE без дополнительных итераций "
+                            "(модель остановит расчет)"),
+             where.Text() + QStringLiteral(": ") + s.Word(where.Row, 1) + QLatin1Char(' ') + s.Word(where.Row, 2));
     } catch (const std::exception &e) {
       throw ERvError(QStringLiteral("Ошибка импорта настроек: ") + FailureText(e) + QStringLiteral(" (") +
                      (where.Row < 0 ? s.Name() : where.Text()) + QStringLiteral(", ") + MessageText::Shown(value) +

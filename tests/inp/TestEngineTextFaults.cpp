@@ -2,7 +2,8 @@
 // per fault: a constant-power pump keeps its power, a valve keeps its curve,
 // data goes where the model keeps it and the rest is listed, a pipe's zero
 // reaction coefficient holds against the global one, this program's own
-// text keeps its pressure-driven demands, long patterns come in at once,
+// text keeps its pressure-driven demands, a run that the model would stop
+// where the text goes on is told, long patterns come in at once,
 // controls and rules become rules that act as the file's, nodes without
 // coordinates lie nowhere, names stay single words, and the sewer text's
 // older words, fixed outfalls and unkeepable ones are told.
@@ -245,6 +246,32 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          EXPECT_NE(before, "1");
          EXPECT_EQ(ImportWater(own, kNet + QStringList{"[End]", "HDSM= 1"}, false).Failure, QString());
          EXPECT_EQ(Cell(ownOpt, "HDSM", ownOpt->GetKey(0)), before);
+       }},
+      {"a text that goes on past an unbalanced step without extra trials is listed: the model stops there",
+       kNet + QStringList{"[Options]", "Unbalanced Continue"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         const QString listed = QStringLiteral("Не перенесено: [OPTIONS] UNBALANCED CONTINUE");
+         EXPECT_TRUE(Joined(R.Warnings).contains(listed)) << Joined(R.Warnings).toStdString();
+         EXPECT_TRUE(Rows(ExportWater(M), QStringLiteral("Options")).contains(QStringLiteral("Unbalanced Stop ")));
+         // The forms the model keeps are not listed; a fraction EPANET reads
+         // as its whole part, the model as none.
+         const struct {
+           const char *Row;
+           bool Listed;
+           const char *Written;
+         } forms[] = {{"Unbalanced Continue 0", true, "Unbalanced Stop "},
+                      {"Unbalanced Continue 2.5", true, "Unbalanced Stop "},
+                      {"Unbalanced Continue 10", false, "Unbalanced Continue 10"},
+                      {"Unbalanced Stop", false, "Unbalanced Stop "},
+                      {"ExtraIter 0", false, "Unbalanced Stop "}};
+         for (const auto &f : forms) {
+           TAlphaRender n;
+           NewWaterModel(n);
+           const TImported r = ImportWater(n, kNet + QStringList{"[Options]", QString::fromLatin1(f.Row)});
+           EXPECT_EQ(Joined(r.Warnings).contains(listed), f.Listed) << f.Row << "\n" << Joined(r.Warnings).toStdString();
+           EXPECT_TRUE(Rows(ExportWater(n), QStringLiteral("Options")).contains(QString::fromLatin1(f.Written))) << f.Row;
+         }
        }},
       {"names mode: a rule whose name is not one word goes under its id",
        kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
