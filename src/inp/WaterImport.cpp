@@ -464,12 +464,20 @@ void TState::ReadPumps() {
       }
       ++w;
     }
+    // A number is a speed that runs the pump, as EPANET reads it; a speed
+    // of 0 closes it, and an opening later runs it at full speed again,
+    // where a pump left open at no speed would stay still.
     for (qint64 s : StatusRows(id)) {
       const QString v = FStatus.Word(s, 1);
-      if (!std::isnan(StrToFloatDefault(v, std::nan(""))))
-        Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
-      else
+      const double speed = StrToFloatDefault(v, std::nan(""));
+      if (std::isnan(speed)) {
         Put(FPump, FPump["Status"], obj, StatusWord(v), TWhere{&FStatus, s});
+      } else if (speed == 0) {
+        FPump.Sem->Put(FPump["Status"], obj, IdByName(FStatusNames, QStringLiteral("Closed")), 0);
+      } else {
+        Put(FPump, FPump["Speed"], obj, v, TWhere{&FStatus, s});
+        FPump.Sem->Put(FPump["Status"], obj, QString(), 0);
+      }
     }
     for (qint64 e : FEnergy.RowsBy(1, id))
       if (FEnergy.Word(e, 0).toUpper() == QLatin1String("PUMP")) {

@@ -3,10 +3,11 @@
 // data goes where the model keeps it and the rest is listed, a pipe's zero
 // reaction coefficient holds against the global one, this program's own
 // text keeps its pressure-driven demands, a run that the model would stop
-// where the text goes on is told, long patterns come in at once,
-// controls and rules become rules that act as the file's, nodes without
-// coordinates lie nowhere, names stay single words, and the sewer text's
-// older words, fixed outfalls and unkeepable ones are told.
+// where the text goes on is told, a pump's speed in [Status] opens or closes
+// it as EPANET reads it, long patterns come in at once, controls and rules
+// become rules that act as the file's, nodes without coordinates lie
+// nowhere, names stay single words, and the sewer text's older words, fixed
+// outfalls and unkeepable ones are told.
 
 #include "InpTestKit.h"
 
@@ -272,6 +273,20 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
            EXPECT_EQ(Joined(r.Warnings).contains(listed), f.Listed) << f.Row << "\n" << Joined(r.Warnings).toStdString();
            EXPECT_TRUE(Rows(ExportWater(n), QStringLiteral("Options")).contains(QString::fromLatin1(f.Written))) << f.Row;
          }
+       }},
+      {"a pump's speed in [Status] runs it as EPANET reads it: 0 closes it, any other opens it",
+       kNet + QStringList{"[Pumps]", "U1 R1 J2 HEAD C1", "U2 R1 J1 HEAD C1 SPEED 0.9", "U3 J1 J2 HEAD C1",
+                          "[Curves]", "C1 10 50", "[Status]", "U1 0", "U2 Closed", "U2 1.2", "U3 Open"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         const QStringList text = ExportWater(M, true);
+         // U1 closed (an opening then runs it at full speed, not at 0), U2
+         // open at the last row's speed, U3 open as it was.
+         EXPECT_EQ(Rows(text, QStringLiteral("Status")), QStringList({QStringLiteral("U1 Closed"), QStringLiteral("U3 Open")}));
+         const QStringList pumps = Rows(text, QStringLiteral("Pumps"));
+         ASSERT_EQ(pumps.size(), 3);
+         EXPECT_FALSE(pumps[0].contains(QStringLiteral("Speed"))) << pumps[0].toStdString();
+         EXPECT_TRUE(pumps[1].contains(QStringLiteral("Speed 1.2"))) << pumps[1].toStdString();
        }},
       {"names mode: a rule whose name is not one word goes under its id",
        kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
