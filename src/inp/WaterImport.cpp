@@ -413,8 +413,13 @@ void TState::ReadPipeRows(QSet<QString> &Pipes) {
     if (n > 8)
       Skip(QStringLiteral("Лишние слова строки не импортированы"), where.Text());
     Put(FPipe, FPipe["MinorLoss"], obj, minor, where);
-    if (const std::vector<qint64> s = StatusRows(id); !s.empty())
-      status = StatusWord(FStatus.Word(s.front(), 1));
+    // The [Status] rows count in turn, the last one last, as EPANET reads
+    // them; a number is no state of a pipe and leaves it as it stands.
+    for (const qint64 r : StatusRows(id)) {
+      double d = 0;
+      if (!TryStrToFloat(FStatus.WordView(r, 1), d))
+        status = StatusWord(FStatus.Word(r, 1));
+    }
     Put(FPipe, FPipe["Status"], obj, status, where);
     for (qint64 r : FReactions.RowsBy(1, id)) {
       const QString kind = FReactions.Word(r, 0).toUpper();
@@ -554,8 +559,9 @@ void TState::ReadValves() {
     }
     Put(FValve, FValve["MinorLoss"], obj, minor, where);
     // A [Status] line gives an open or closed state, or a number: a setting.
-    if (const std::vector<qint64> s = StatusRows(id); !s.empty()) {
-      const QString v = FStatus.Word(s.front(), 1);
+    // The lines count in turn, the last one last, as EPANET reads them.
+    for (const qint64 r : StatusRows(id)) {
+      const QString v = FStatus.Word(r, 1);
       double d = 0;
       if (TryStrToFloat(v, d)) {
         FValve.Sem->Put(FValve["Setting"], obj, byPressure ? InModelPressure(v) : v, 0);

@@ -4,10 +4,11 @@
 // reaction coefficient holds against the global one, this program's own
 // text keeps its pressure-driven demands, a run that the model would stop
 // where the text goes on is told, a pump's speed in [Status] opens or closes
-// it as EPANET reads it, long patterns come in at once, controls and rules
-// become rules that act as the file's, nodes without coordinates lie
-// nowhere, names stay single words, and the sewer text's older words, fixed
-// outfalls and unkeepable ones are told.
+// it as EPANET reads it and the [Status] rows of a link count in turn, long
+// patterns come in at once, controls and rules become rules that act as the
+// file's, nodes without coordinates lie nowhere, names stay single words,
+// and the sewer text's older words, fixed outfalls and unkeepable ones are
+// told.
 
 #include "InpTestKit.h"
 
@@ -287,6 +288,22 @@ TEST_F(EngineTextFaults, EachFaultOnItsOwnNetwork) {
          ASSERT_EQ(pumps.size(), 3);
          EXPECT_FALSE(pumps[0].contains(QStringLiteral("Speed"))) << pumps[0].toStdString();
          EXPECT_TRUE(pumps[1].contains(QStringLiteral("Speed 1.2"))) << pumps[1].toStdString();
+       }},
+      {"[Status] rows of pipes and valves count in turn, and a number leaves a pipe as it stands",
+       {"[Junctions]", "J1 10 1", "J2 12 2", "[Reservoirs]", "R1 50", "[Pipes]", "P1 R1 J1 100 200 120",
+        "P2 J1 J2 100 150 120", "P3 R1 J2 100 100 120 0 Closed", "[Valves]", "V1 J1 J2 100 PRV 30",
+        "V2 R1 J2 100 TCV 5", "[Status]", "P3 1", "P1 Closed", "P1 Open", "P2 Open", "P2 Closed", "V1 Open",
+        "V1 Closed", "V2 Closed", "V2 2.5"},
+       [](TAlphaRender &M, const TImported &R) {
+         EXPECT_EQ(R.Failure, QString());
+         const QStringList text = ExportWater(M, true);
+         const QStringList pipes = Rows(text, QStringLiteral("Pipes"));
+         ASSERT_EQ(pipes.size(), 3);
+         const char *ends[] = {" Open", " Closed", " Closed"};
+         for (int i = 0; i < 3; ++i)
+           EXPECT_TRUE(pipes[i].endsWith(QLatin1String(ends[i]))) << pipes[i].toStdString();
+         EXPECT_EQ(Rows(text, QStringLiteral("Status")), QStringList{QStringLiteral("V1 Closed")});
+         EXPECT_TRUE(Rows(text, QStringLiteral("Valves"))[1].contains(QStringLiteral(" TCV 2.5"))) << Joined(text).toStdString();
        }},
       {"names mode: a rule whose name is not one word goes under its id",
        kNet + QStringList{"[Controls]", "LINK P2 CLOSED IF NODE J1 BELOW 20", "[Rules]", "RULE Keep", "IF NODE J1 HEAD > 3",
