@@ -960,12 +960,18 @@ void TXSect::KeepCriticalFlows() {
     const double y = i * dy, a = AofY(y), w = WofY(y);
     FCritFlow[std::size_t(i)] = w > 0 ? a * std::sqrt(Gravity * a / w) : 0.0;
   }
+  FCritRising = true;
+  for (int i = 1; i < CritSteps; i++)
+    if (!(FCritFlow[std::size_t(i)] >= FCritFlow[std::size_t(i - 1)])) FCritRising = false;
 }
 
 double TXSect::YcritByIncrements(double q, double q2g) const {
   // The step holding the estimate of the depth of a circle of the same
-  // height, which lies below the top.
-  double y0 = 1.01 * std::pow(q2g / YFull, 0.25);
+  // height, which lies below the top. Where the critical flows rise, any
+  // start finds the same step, and two square roots cost far less than a
+  // power; every trial of a conduit with a drop at its outlet asks.
+  const double ratio = q2g / YFull;
+  double y0 = 1.01 * (FCritRising ? std::sqrt(std::sqrt(ratio)) : std::pow(ratio, 0.25));
   if (y0 >= YFull) y0 = 0.97 * YFull;
   constexpr int Steps = CritSteps;
   const double dy = YFull / Steps;

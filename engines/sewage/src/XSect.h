@@ -89,6 +89,10 @@ private:
   // by the dimensions.
   static constexpr int CritSteps = 25;
   std::array<double, CritSteps + 1> FCritFlow{};
+  // The critical flows never fall over the steps below the top (true of
+  // every usual shape): the step where they pass a flow is then the same
+  // from wherever the search starts.
+  bool FCritRising = false;
   void KeepCriticalFlows();
   double PofY(double y) const;
   double SofY(double y) const;
