@@ -299,6 +299,7 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
           Shape == TShape::Parabolic || Shape == TShape::Power;
   std::copy(dims, dims + 4, FDims);
   FTab.reset();
+  FGeomRows = nullptr;
   FTopFrom = 0;
   const double h = dims[0];
   if (!(h > 0)) return "нулевая высота сечения";
@@ -425,6 +426,9 @@ std::string TXSect::Setup(TShape shape, const double dims[4]) {
   }
   if (Tabulated()) {
     FTab = TablesOf();
+    FGeomRows = FTab->AWR.data();
+    FGeomLast = int(FTab->A.size()) - 1;
+    FGeomSteps = double(FTab->A.size() - 1);
     if (!FixedTables(Shape)) {
       const double scale = YFull / FTab->Height;
       AFull = FTab->AFull * scale * scale;
@@ -673,7 +677,7 @@ void TXSect::FinishTables(TSectionTables &t, bool open, bool findSMax) {
   t.CritTop = top * top;
 }
 
-TXSect::TGeom TXSect::GeomAt(double y) const {
+TXSect::TGeom TXSect::GeomOutside(double y) const {
   if (!FTab) {
     if (y >= YFull) return {AFull, WofY(YFull), RFull};
     return {AofY(y), WofY(y), RofY(y)};
@@ -686,18 +690,7 @@ TXSect::TGeom TXSect::GeomAt(double y) const {
   const double u = y / YFull * double(t.A.size() - 1);
   const std::size_t i = std::size_t(u);
   if (i >= t.A.size() - 1) return {AFull, WMax * t.W.back(), RFull};
-  const double f = u - double(i);
-  const double *v = t.AWR.data() + 3 * i;
-  double g[3];
-  for (int j = 0; j < 3; j++) {
-    double r = v[j] + f * (v[j + 3] - v[j]);
-    if (i < 2) {
-      const double r2 = r + f * (f - 1.0) * (v[j] / 2.0 - v[j + 3] + v[j + 6] / 2.0);
-      if (r2 > 0) r = r2;
-    }
-    g[j] = std::max(r, 0.0);
-  }
-  return {AFull * g[0], WMax * g[1], RFull * g[2]};
+  return GeomInStep(t.AWR.data(), int(i), u - double(i));
 }
 
 double TXSect::ProfilePerimeter(double y) const {

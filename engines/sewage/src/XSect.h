@@ -3,6 +3,7 @@
 // radius at a depth, and the inverse look-ups the routing needs. Depths m,
 // areas m², section factors m^(8/3).
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -56,7 +57,16 @@ public:
   struct TGeom {
     double A = 0, W = 0, R = 0;
   };
-  TGeom GeomAt(double y) const;
+  // Inline for a depth inside a tabulated section, the case of nearly every
+  // call: each trial of each dynamic wave conduit reads three depths.
+  TGeom GeomAt(double y) const {
+    if (FGeomRows && y > 0 && y < YFull) {
+      const double u = y / YFull * FGeomSteps;
+      const int i = int(u);
+      if (i < FGeomLast) return GeomInStep(FGeomRows, i, u - double(i));
+    }
+    return GeomOutside(y);
+  }
   double AofY(double y) const;
   double WofY(double y) const;
   double RofY(double y) const;
@@ -150,6 +160,30 @@ private:
   // area and radius tables; four others none for area and radius, made
   // from their depth and section factor tables).
   std::shared_ptr<const TSectionTables> FTab;
+  // The rows of area, width and radius of FTab side by side (null for a
+  // section without tables), their number of steps, and the same as a
+  // double: what GeomAt reads, without going through FTab.
+  const double *FGeomRows = nullptr;
+  int FGeomLast = 0;
+  double FGeomSteps = 0;
+  // GeomAt of a section without tables, or of a depth outside the section.
+  TGeom GeomOutside(double y) const;
+  // The geometry f of the way up the depth step i of the rows of area,
+  // width and radius side by side: linear, with a quadratic correction over
+  // the first two steps, as Lookup reads each table.
+  TGeom GeomInStep(const double *rows, int i, double f) const {
+    const double *v = rows + 3 * i;
+    double g[3];
+    for (int j = 0; j < 3; j++) {
+      double r = v[j] + f * (v[j + 3] - v[j]);
+      if (i < 2) {
+        const double r2 = r + f * (f - 1.0) * (v[j] / 2.0 - v[j + 3] + v[j + 6] / 2.0);
+        if (r2 > 0) r = r2;
+      }
+      g[j] = std::max(r, 0.0);
+    }
+    return {AFull * g[0], WMax * g[1], RFull * g[2]};
+  }
 };
 
 }  // namespace sewage
