@@ -59,8 +59,7 @@ double CubeRoot(double x) {
   return y;
 }
 
-// r^(4/3) and r^(2/3) by one cube root.
-double Pow43(double r) { return r * CubeRoot(r); }
+// r^(2/3) by one cube root.
 double Pow23(double r) {
   const double c = CubeRoot(r);
   return c * c;
@@ -146,9 +145,41 @@ void TEngine::InitNodeStates() {
   }
 }
 
+// What the momentum equation of one conduit carries from each of its three
+// stages to the next (FindLinkFlows).
+struct TEngine::TMomentum {
+  TLink *Link;
+  double QOld, QLast, H1, H2, Y1, Y2, YMid, AOld;
+  double A1, R1, A2, AMid, RMid, V;
+  TXSect::TGeom G1, GMid;
+  bool Full;
+  // Of the second stage.
+  double Sigma, AWtd, RWtd;
+  double Root;  // cube root of RWtd
+  double R23;   // the inlet's hydraulic radius to the power 2/3
+};
+
 void TEngine::FindLinkFlows(double dt) {
-  for (TLink &k : Net.Links)
-    if (IsConduit(k) && !k.Bypassed) ConduitFlow(k, dt);
+  // The conduits in groups, each stage of the momentum equation over the
+  // whole group before the next. Each conduit's equation is a long chain
+  // of divisions and roots, every step waiting for the one before, and the
+  // processor can work on one chain only while the next conduit's stays
+  // out of its reach behind it; set side by side, the chains of a group
+  // run together. No conduit's equation reads what another's writes, so
+  // the order changes nothing in the results.
+  constexpr int Group = 16;
+  TMomentum work[Group];
+  int count = 0;
+  auto finish = [&] {
+    for (int i = 0; i < count; i++) ConduitWeights(work[i]);
+    for (int i = 0; i < count; i++) ConduitFlowEnd(work[i], dt);
+    count = 0;
+  };
+  for (TLink &k : Net.Links) {
+    if (!IsConduit(k) || k.Bypassed) continue;
+    if (ConduitFlowStart(k, dt, work[count]) && ++count == Group) finish();
+  }
+  finish();
   for (TLink &k : Net.Links)
     if (IsConduit(k)) UpdateNodeFlows(k);
   for (TLink &k : Net.Links) {
@@ -161,7 +192,9 @@ void TEngine::FindLinkFlows(double dt) {
 // Momentum equation of one conduit, per barrel:
 //   q = (qOld - g·A·Δh/L·dt + inertial terms) / (1 + friction + local losses)
 // with upstream weighting of area and radius damped by the Froude number.
-void TEngine::ConduitFlow(TLink &k, double dt) {
+// This first stage takes the conduit up to its velocity; false when the
+// conduit is done already (dry or closed).
+bool TEngine::ConduitFlowStart(TLink &k, double dt, TMomentum &m) {
   const TXSect &x = k.XSect;
   const double barrels = k.Barrels;
   const double qOld = k.OldFlow / barrels;
@@ -202,21 +235,60 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
     k.NewDepth = std::min(yMid, x.YFull);
     k.NewVolume = k.A1 * k.Length * barrels;
     k.NewFlow = 0;
-    return;
+    return false;
   }
 
   double v = qLast / aMid;
   if (std::fabs(v) > MaxVelocity) v = MaxVelocity * Sign(qLast);
-  k.Froude = Froude(x, v, yMid, gm);
+
+  m.Link = &k;
+  m.QOld = qOld, m.QLast = qLast, m.H1 = h1, m.H2 = h2, m.Y1 = y1, m.Y2 = y2, m.YMid = yMid, m.AOld = aOld;
+  m.A1 = a1, m.R1 = r1, m.A2 = a2, m.AMid = aMid, m.RMid = rMid, m.V = v;
+  m.G1 = g1, m.GMid = gm;
+  m.Full = full;
+  return true;
+}
+
+// The second stage: the Froude number, the upstream weighting of area and
+// radius it damps, and the cube root of the weighted radius.
+void TEngine::ConduitWeights(TMomentum &m) {
+  TLink &k = *m.Link;
+  const TXSect &x = k.XSect;
+  const bool full = m.Full;
+  k.Froude = Froude(x, m.V, m.YMid, m.GMid);
   if (k.FlowClass == TFlowClass::Subcritical && k.Froude > 1.0) k.FlowClass = TFlowClass::Supercritical;
 
   double sigma = k.Froude <= 0.5 ? 1.0 : k.Froude >= 1.0 ? 0.0 : 2.0 * (1.0 - k.Froude);
-  const double rho = (!full && qLast > 0 && h1 >= h2) ? sigma : 1.0;
-  const double aWtd = a1 + (aMid - a1) * rho;
-  const double rWtd = r1 + (rMid - r1) * rho;
+  const double rho = (!full && m.QLast > 0 && m.H1 >= m.H2) ? sigma : 1.0;
+  m.AWtd = m.A1 + (m.AMid - m.A1) * rho;
+  m.RWtd = m.R1 + (m.RMid - m.R1) * rho;
   if (Net.Options.Damping == TDamping::None) sigma = 1.0;
   else if (Net.Options.Damping == TDamping::Full) sigma = 0.0;
   if (full && !x.Open()) sigma = 0.0;
+  m.Sigma = sigma;
+  m.Root = CubeRoot(m.RWtd);
+  // The inlet's radius to the power 2/3, for the normal flow that may cap
+  // the conduit's flow (CheckNormalFlow), taken here beside the other root
+  // where it may be wanted.
+  const bool normal = k.FlowClass == TFlowClass::Subcritical || k.FlowClass == TFlowClass::Supercritical;
+  m.R23 = m.Y1 < x.YFull && normal ? Pow23(m.G1.R) : 0.0;
+}
+
+// The rest of a conduit's momentum equation, given the cube root of the
+// friction term's radius.
+void TEngine::ConduitFlowEnd(const TMomentum &m, double dt) {
+  TLink &k = *m.Link;
+  const TXSect &x = k.XSect;
+  const double barrels = k.Barrels;
+  const TNode &n1 = Net.Nodes[k.Node1];
+  const TNode &n2 = Net.Nodes[k.Node2];
+  const double length = k.Length;
+  const double qOld = m.QOld, qLast = m.QLast, h1 = m.H1, h2 = m.H2, y1 = m.Y1, y2 = m.Y2, yMid = m.YMid;
+  const double aOld = m.AOld;
+  const double a1 = m.A1, a2 = m.A2, rMid = m.RMid, v = m.V, sigma = m.Sigma, aWtd = m.AWtd, rWtd = m.RWtd;
+  double aMid = m.AMid;
+  const TXSect::TGeom &g1 = m.G1;
+  const bool full = m.Full;
 
   double dq1;
   if (x.Shape == TShape::ForceMain && full) {
@@ -230,7 +302,8 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
       dq1 = dt * Gravity / std::pow(0.849 * x.ForceMainRough, 1.852) * std::pow(av, 0.852) / std::pow(rMid, 1.1667);
     }
   } else {
-    dq1 = dt * k.RoughFactor / Pow43(rWtd) * std::fabs(v);
+    // The radius to the power 4/3: itself times its cube root.
+    dq1 = dt * k.RoughFactor / (rWtd * m.Root) * std::fabs(v);
   }
   const double dq2 = dt * Gravity * aWtd * (h2 - h1) / length;
   double dq3 = 0, dq4 = 0;
@@ -255,7 +328,7 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
   k.NormalFlow = false;
   if (q > 0 && y1 < x.YFull &&
       (k.FlowClass == TFlowClass::Subcritical || k.FlowClass == TFlowClass::Supercritical))
-    q = CheckNormalFlow(k, q, y1, y2, g1);
+    q = CheckNormalFlow(k, q, y1, y2, g1, m.R23);
 
   if (FIteration > 0) {
     q = (1.0 - Relaxation) * qLast + Relaxation * q;
@@ -277,12 +350,12 @@ void TEngine::ConduitFlow(TLink &k, double dt) {
 
 // Normal flow caps the dynamic flow when the water surface falls less than
 // the conduit (or the upstream end flows supercritical).
-double TEngine::CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1) {
+double TEngine::CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1, double r23) {
   const bool outfall = Net.Nodes[k.Node1].Kind == TNodeKind::Outfall || Net.Nodes[k.Node2].Kind == TNodeKind::Outfall;
   bool check = y1 < y2;
   if (!check && !outfall && y1 > TinyDepth && y2 > TinyDepth) check = Froude(k.XSect, q / g1.A, y1, g1) >= 1.0;
   if (!check) return q;
-  const double qNorm = k.Beta * g1.A * Pow23(g1.R);
+  const double qNorm = k.Beta * g1.A * r23;
   if (qNorm < q) {
     k.NormalFlow = true;
     return qNorm;

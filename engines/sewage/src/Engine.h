@@ -126,13 +126,17 @@ private:
   int DynWaveExecute(double dt);
   void InitNodeStates();
   void FindLinkFlows(double dt);
-  void ConduitFlow(TLink &k, double dt);
+  struct TMomentum;
+  bool ConduitFlowStart(TLink &k, double dt, TMomentum &m);
+  void ConduitWeights(TMomentum &m);
+  void ConduitFlowEnd(const TMomentum &m, double dt);
   void NonConduitFlow(TLink &k, double dt);
   double ClassifyFlow(TLink &k, double q, double &h1, double &h2, double &y1, double &y2);
   void SetSurfArea(TLink &k, double fasnh, double length, double w1, double wm, double w2);
   TFlowClass FlowClassOf(TLink &k, double q, double h1, double h2, double y1, double y2, double &yC,
                          double &yN, double &fasnh);
-  double CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1);
+  // r23: g1.R^(2/3).
+  double CheckNormalFlow(TLink &k, double q, double y1, double y2, const TXSect::TGeom &g1, double r23);
   void UpdateNodeFlows(TLink &k);
   bool FindNodeDepths(double dt);
   void SetNodeDepth(TNode &n, double dt);
