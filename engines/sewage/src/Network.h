@@ -45,9 +45,12 @@ struct TStorage {
 };
 
 struct TNode {
-  std::string Name;
   TNodeKind Kind = TNodeKind::Junction;
   double Invert = 0;             // m
+  // State, kept beside the invert: each trial of the dynamic wave reads the
+  // two of both end nodes of every conduit, in an order no cache foresees.
+  double NewDepth = 0;           // m
+  std::string Name;
   double FullDepth = 0;          // m
   double InitDepth = 0;          // m
   double SurDepth = 0;           // m, surcharge depth above the rim
@@ -63,7 +66,7 @@ struct TNode {
   // State.
   double CrownElev = 0;
   double FullVolume = 0;
-  double OldDepth = 0, NewDepth = 0;
+  double OldDepth = 0;           // NewDepth: above
   double OldVolume = 0, NewVolume = 0;
   double OldLatFlow = 0, NewLatFlow = 0;
   double Inflow = 0, Outflow = 0, OldFlowInflow = 0, OldNetInflow = 0;
