@@ -157,7 +157,8 @@ public:
 
   // Before a hydraulic step: shunt mixing flows, consumer regulators and
   // thermostats into the engine, from the temperatures of the last thermal
-  // step. HydStep: the engine's hydraulic step; Time: elapsed run seconds.
+  // step. HydStep: the length of the last hydraulic step, over which the
+  // thermal step carried the water; Time: elapsed run seconds.
   void RegulationStep(int HydStep, int Time);
   // The outdoor temperature: the weather device's value at DeviceAt seconds,
   // else (no device, or no value from it) the outdoor-temperature pattern's
@@ -169,6 +170,10 @@ public:
   // the temperatures of the coming interval Dt (seconds, 1 after the last
   // step) from the engine's flows.
   void ThermalStep(QIODevice &Stream, int Time, int Dt);
+  // At a hydraulic step between report times: the same without a record,
+  // so the water moves and cools through every hydraulic step with its own
+  // flows, however many of them a report step holds.
+  void CarryStep(int Time, int Dt);
   // Measured values into the engine before a hydraulic step, and from the
   // second step on the demand and flow factors adapted to measured flows.
   // Htime: the elapsed run time the thread passes.
@@ -253,8 +258,13 @@ private:
   void RegulateConsumers(int Time, float Tout);
   void RegulateThermostats(int Time, float Tout);
 
-  // Thermal step: the flow graph of the engine's flows, its sources, and the
+  // Thermal step: the record (when Stream is given) or the cooling of the
+  // pipes, the flow graph of the engine's flows, its sources, and the
   // propagation from them in flow order.
+  void AdvanceStep(QIODevice *Stream, int Time, int Dt);
+  // What a record does beside writing: the shunts' direct temperatures back
+  // for the regulation, and the pipes cooled over the interval Dt.
+  void CoolWithoutRecord(int Dt, float Tout);
   void ResetNodes(int Time);
   void BuildFlowGraph(int Time);
   void StartSources(int Time, float Tout, std::vector<int> &Front, int &Counter);

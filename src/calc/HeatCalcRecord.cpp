@@ -125,3 +125,24 @@ void THeatCalc::WriteResultRecords(QIODevice &Stream, int Time, int Dt, float To
   }
   Write(Stream, begin, at - begin);
 }
+
+void THeatCalc::CoolWithoutRecord(int Dt, float Tout) {
+  // What writing a record does beside the values: the shunts show their
+  // direct temperature to the next regulation step, and every pipe side
+  // cools over the coming interval.
+  for (size_t i = 1; i < AltNode.size(); ++i)
+    if (THeatNode &N = AltNode[i]; N.L == ShntLayer)
+      N.FTemp = N.FHeatReq;
+  float perMetre = 0;
+  for (size_t i = 1; i < AltLink.size(); ++i) {
+    THeatLink &K = AltLink[i];
+    if (K.FPart) {
+      THeatSegmentList supply = Part(K.FPart);
+      SideMeanAndLoss(&supply, K.FDiam, K.FHeatloss, K.FWall, K.FLen, Dt, Tout, perMetre);
+    }
+    if (K.RPart) {
+      THeatSegmentList ret = Part(K.RPart);
+      SideMeanAndLoss(&ret, K.RDiam, K.RHeatloss, K.RWall, K.RLen, Dt, Tout, perMetre);
+    }
+  }
+}

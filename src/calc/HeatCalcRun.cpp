@@ -1,7 +1,7 @@
 // THeatCalc::Execute: the heat run's thread body. Before every hydraulic step
 // the measured values, the regulation and the scheduled actions go into the
-// engine; at every report time the thermal step records the state and
-// computes the temperatures of the next interval.
+// engine; after it the thermal step computes the temperatures of the next
+// interval, and at a report time records the state first.
 
 #include "calc/HeatCalc.h"
 
@@ -52,10 +52,13 @@ void THeatCalc::Execute() {
     throw ERvError(QStringLiteral("Шаг отчета равен нулю: расчет остановлен"));
   Code = 0;
   int time = 0, tstep = 0, code = 0;
+  // The shunts regulate by the volume the last thermal step carried, over
+  // that step's length.
+  int lastStep = HydStep;
   do {
     UpdateActiveDev(time);
     Minutes = SecondsToTimeText(time, false);
-    RegulationStep(HydStep, time);
+    RegulationStep(lastStep, time);
     ApplyScheduledActions(time);
     e.demands();
     e.controls();
@@ -68,7 +71,12 @@ void THeatCalc::Execute() {
       ReportRecord(*FileStream);
       if (StopReq)
         return;
+    } else if (tstep != 0) {
+      // A report step may hold several hydraulic steps: the water moves
+      // through each of them with its flows, not only through the first.
+      CarryStep(time, tstep);
     }
+    lastStep = tstep;
     time += tstep;
   } while (tstep != 0 && code <= LastUsableCode);
   Failed = code > LastUsableCode;

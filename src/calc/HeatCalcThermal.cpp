@@ -29,13 +29,20 @@ constexpr float Pi = std::numbers::pi_v<float>;
 
 } // namespace
 
-void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) {
+void THeatCalc::ThermalStep(QIODevice &Stream, int Time, int Dt) { AdvanceStep(&Stream, Time, Dt); }
+
+void THeatCalc::CarryStep(int Time, int Dt) { AdvanceStep(nullptr, Time, Dt); }
+
+void THeatCalc::AdvanceStep(QIODevice *Stream, int Time, int Dt) {
   if (Dt <= 0)
     Dt = 1;
   const float tout = OutdoorTemperature(Engine->Htime(), Time);
   if (Time == 0)
     InitStartTemperatures(tout);
-  WriteResultRecords(Stream, Time, Dt, tout);
+  if (Stream)
+    WriteResultRecords(*Stream, Time, Dt, tout);
+  else
+    CoolWithoutRecord(Dt, tout);
   ResetNodes(Time);
   int counter = 1;
   // From now on only pipes carry water segments.

@@ -361,3 +361,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, THeatStartClock,
                                   "m_Step" + std::to_string(c.Step / 3600) + "h_For" +
                                   std::to_string(c.Duration / 3600) + "h";
                          });
+
+// Hydraulic steps shorter than the report step: the water moves and cools
+// through every hydraulic step, not only through the one after a report
+// time. Pipe 10, widened to 400 mm, holds 12.6 m3, which the 30.5 m3/h take
+// about 25 minutes to pass: longer than a hydraulic step and shorter than a
+// report step. Its water starts at 20 degrees, so by the first report time
+// the station's hot water must have reached the consumer, and a record must
+// hold what the run reporting every hydraulic step holds at its time.
+struct TStepCase {
+  int HydStep, ReportStep; // seconds
+};
+
+class THeatReportStep : public THeatRun, public ::testing::WithParamInterface<TStepCase> {
+public:
+  QByteArray RunWith(int Report) {
+    const QByteArray hyd = QByteArray::number(GetParam().HydStep), report = QByteArray::number(Report);
+    THeatModel::SetAll(M.Opt, 1,
+                       {{"Duration", "7200"}, {"Hydraulic Timestep", hyd.constData()}, {"Report Timestep", report.constData()}});
+    Prepare();
+    RunAll();
+    return Recs;
+  }
+};
+
+TEST_P(THeatReportStep, RecordsHoldTheStateOfEveryHydraulicStep) {
+  const TStepCase c = GetParam();
+  THeatModel::SetAll(M.Pipe, 10, {{"Diameter", "400"}, {"StartTemp", "20"}});
+  const QByteArray fine = RunWith(c.HydStep);
+  const QByteArray coarse = RunWith(c.ReportStep);
+  const int per = c.ReportStep / c.HydStep;
+  const qint64 size = Run->RecordSize();
+  ASSERT_EQ(Records(), 7200 / c.ReportStep + 1);
+  ASSERT_EQ(fine.size(), (qint64(Records() - 1) * per + 1) * size);
+  for (int k = 0; k < Records(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Head(k, 0), k * c.ReportStep);
+    EXPECT_EQ(coarse.mid(k * size, size), fine.mid(k * per * size, size));
+  }
+  EXPECT_FLOAT_EQ(Node(0, Consumer, HN::HN_Temp), 20);
+  EXPECT_GT(Node(1, Consumer, HN::HN_Temp), 80);
+  EXPECT_GT(Link(1, Pipe, HL::HL_Temp), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, THeatReportStep,
+                         ::testing::Values(TStepCase{900, 3600}, TStepCase{1200, 3600}, TStepCase{600, 3600},
+                                           TStepCase{900, 7200}),
+                         [](const ::testing::TestParamInfo<TStepCase> &I) {
+                           return "Hyd" + std::to_string(I.param.HydStep) + "_Report" +
+                                  std::to_string(I.param.ReportStep);
+                         });
+
+// A shunt with a fixed mixing share regulates by the supply water of the last
+// step as a flow. With a hydraulic step of 40 minutes under the hour's
+// pattern step the steps run 40 and 20 minutes in turn; each flow is the
+// volume over its own step, so the mixing settles at 20 % of the flow the
+// shunt receives, and not lower from the short steps.
+TEST_F(THeatRun, ShuntMixesItsShareOverStepsOfUnequalLength) {
+  VGLayer *shunts = M.Model.GetLayer(Full("Model", "Shunt"));
+  ASSERT_NE(shunts, nullptr);
+  // Junction 2 (at x = 100) passes water on through pipe 11 to shunt 30, and
+  // the shunt through pipe 12 to consumer 5.
+  THeatModel::Point(shunts, 30, 150, {{"Elevation", "10"}, {"OutputTemp", "70"}, {"FixMix", "20"}});
+  THeatModel::Point(M.Junc, 5, 200, {{"Elevation", "10"}, {"HeatReq", "1"}});
+  THeatModel::Line(M.Pipe, 11, M.Junc, 2, shunts, 30, {{"Length", "10"}, {"Diameter", "200"}, {"Roughness", "0.1"}},
+                   100, 150);
+  THeatModel::Line(M.Pipe, 12, shunts, 30, M.Junc, 5, {{"Length", "10"}, {"Diameter", "200"}, {"Roughness", "0.1"}},
+                   150, 200);
+  THeatModel::SetAll(M.Opt, 1, {{"Hydraulic Timestep", "2400"}, {"Report Timestep", "3600"}});
+  Prepare();
+  RunAll();
+  ASSERT_EQ(Records(), 25);
+  constexpr int Shunt = 6, ShuntFeed = 2; // the shunt after the station; pipe 11 after pipe 10
+  const float fed = Link(24, ShuntFeed, HL::HL_Flow);
+  ASSERT_GT(fed, 10);
+  EXPECT_NEAR(Node(24, Shunt, HN::HN_RSett), 0.2f * fed, 0.02f * fed);
+  EXPECT_NEAR(Node(24, Shunt, HN::HN_Demand), -Node(24, Shunt, HN::HN_RSett), 1e-4);
+}
