@@ -87,10 +87,12 @@ void TState::WriteOptions(bool Heat) {
     add("Reactions", {QString::fromLatin1(a), QString::fromLatin1(b), value((QByteArray(a) + ' ' + b).constData())});
 
   // The engine's clock starts at the start second and runs until the
-  // duration, so the duration is counted from the start.
+  // duration, so the duration is counted from the start. The engine takes a
+  // start clock of a day or more within its day, as the import and the heat
+  // results do: counted whole, it would lengthen the run by those days.
   qint64 start = StartSec;
   if (Heat)
-    start = whole("Start ClockTime");
+    start = whole("Start ClockTime") % 86400;
   qint64 duration = whole("Duration");
   if (start >= 0)
     duration += start;

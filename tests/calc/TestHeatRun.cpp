@@ -338,7 +338,9 @@ TEST_P(THeatStartClock, RecordKHoldsTheStateAtStartPlusKSteps) {
                       {"Duration", duration.constData()},
                       {"Report Timestep", step.constData()}});
   Prepare();
-  ASSERT_EQ(Run->Engine->Tstart(), c.Start);
+  // A start clock of a day or more is the same clock time of the day: the
+  // run is as long as asked, not a day longer.
+  ASSERT_EQ(Run->Engine->Tstart(), c.Start % 86400);
   const TRunLog ends = RunAll();
   ASSERT_EQ(Records(), c.Records);
   EXPECT_EQ(ends.Ends, 1);
@@ -354,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, THeatStartClock,
                          ::testing::Values(TClockCase{0, 3 * 3600, 3600, 4}, TClockCase{8 * 3600, 2 * 3600, 3600, 3},
                                            TClockCase{8 * 3600 + 1800, 2 * 3600, 3600, 3},
                                            TClockCase{8 * 3600 + 1800, 4 * 3600, 7200, 3},
-                                           TClockCase{23 * 3600 + 2700, 3 * 3600, 3600, 4}),
+                                           TClockCase{23 * 3600 + 2700, 3 * 3600, 3600, 4},
+                                           TClockCase{24 * 3600, 2 * 3600, 3600, 3},
+                                           TClockCase{25 * 3600 + 1800, 3 * 3600, 3600, 4}),
                          [](const ::testing::TestParamInfo<TClockCase> &I) {
                            const TClockCase &c = I.param;
                            return "Start" + std::to_string(c.Start / 3600) + "h" + std::to_string(c.Start % 3600 / 60) +

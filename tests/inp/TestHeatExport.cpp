@@ -205,6 +205,10 @@ TEST_F(HeatExport, OptionRows) {
       {{{"Hydraulic Timestep", "300"}}, {"Hydraulic Timestep 0:05:00", "Duration  24:00:00"}, {}},
       // The run starts at its start second, so the duration counts from there.
       {{{"Start ClockTime", "21600"}}, {"Duration  30:00:00", "Start ClockTime 6:00:00"}, {}},
+      // A start of a day or more is that clock time of the day, as the
+      // engine reads it: the run must not grow by the whole days.
+      {{{"Start ClockTime", "86400"}}, {"Duration  24:00:00", "Start ClockTime 0:00:00"}, {}},
+      {{{"Start ClockTime", "91800"}}, {"Duration  25:30:00", "Start ClockTime 1:30:00"}, {}},
       {{{"HDSM", "1"}}, {"HDSM= 1"}, {}},
       {{{"HDSM", ""}}, {"HDSM="}, {"HDSM= 0"}},
       {{{"ExtraIter", ""}}, {"Unbalanced Stop "}, {}},
