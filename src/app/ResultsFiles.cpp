@@ -415,10 +415,26 @@ QString ResultsExtension(const QString &ModelType) {
   return QString();
 }
 
+void TResultsFiles::ForgetOpenResults() {
+  TMainContext &c = FCtx;
+  c.ResFile.reset();
+  ForgetCachedRecord();
+  c.RunDataStartPos = 0;
+  c.RunDataCount = 0;
+  c.ReportStep = c.StartDay = c.StartSec = c.FirstRecordSec = c.HydStep = 0;
+  for (qint32 *f : {&c.RunQualCnt, &c.RunJunc, &c.RunJuncVirt, &c.RunResr, &c.RunResrVirt, &c.RunPipe, &c.RunPipeVirt,
+                    &c.RunPump})
+    *f = 0;
+  for (TIntList *m : {&c.NodeList, &c.RevNodeList, &c.LinkList, &c.RevLinkList})
+    m->Clear();
+  SetLastCalcMoment(0);
+}
+
 bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
-  FCtx.ResFile.reset();
-  FCtx.RunDataCount = 0;
-  FCtx.FirstRecordSec = 0;
+  // Nothing of the results open before may name the records, the calendar
+  // day or the up-to-date mark of this project: without results of its own
+  // it holds what a fresh window holds.
+  ForgetOpenResults();
   const QString ext = Render ? ResultsExtension(Render->ModelType) : QString();
   if (ProjectFile.isEmpty() || ext.isEmpty())
     return false;
@@ -431,7 +447,8 @@ bool TResultsFiles::OpenProjectResults(const QString &ProjectFile) {
                       : ext == QLatin1String(".ResHeat") ? ReadHeatResultsHeader(f)
                                                          : ReadSewageResultsHeader(f);
   if (!usable) {
-    FCtx.ResFile.reset();
+    // A header refused half-way has been read into the context in part.
+    ForgetOpenResults();
     return false;
   }
   if (ext == QLatin1String(".ResHeat")) {

@@ -106,12 +106,13 @@ public:
   // Drops the copy of the record last read; reading a header does it too.
   void ForgetCachedRecord();
 
-  // The results of a loaded project: closes ResFile, forgets the records and,
-  // for a named project whose results file of Render's kind exists, opens it
-  // for reading (others may write it meanwhile) and reads its header; a file
-  // the reader refuses is closed again. True when results are open. Heat and
-  // sewage results get the start (and sewage the first record's second) that
-  // the model's options give: their headers keep none.
+  // The results of a loaded project: closes ResFile, forgets the records, the
+  // start and the counts of the results open before and, for a named project
+  // whose results file of Render's kind exists, opens it for reading (others
+  // may write it meanwhile) and reads its header; a file the reader refuses is
+  // closed again. True when results are open. Heat and sewage results get the
+  // start (and sewage the first record's second) that the model's options
+  // give: their headers keep none.
   bool OpenProjectResults(const QString &ProjectFile);
 
 private:
@@ -120,6 +121,9 @@ private:
   void StartHeader(QIODevice &Stream, const QStringList &Layers);
   // The run's object counts of a water-engine text (water and heat) into the context.
   void CountEngineRows(const TEngineNames &E);
+  // Closes ResFile and sets every field that a results header fills, with
+  // the last calculation's moment, back to a fresh window's.
+  void ForgetOpenResults();
   bool BeginRead(QIODevice *Stream);
   bool FinishRead(QIODevice &Stream, qint64 RecordSize);
   // Field of the object's slot in record TimePosition; slot 0 starts SlotStart

@@ -326,6 +326,71 @@ TEST_F(ProjectFiles, TheCautionNeedsTheSettingAndAnEditAfterTheLastCalculation) 
   }
 }
 
+// What a window shows of the results open: the start that names the records
+// and places the measured data, the report step, the counts and maps of the
+// run, and the moment of the last calculation.
+std::vector<double> ResultsState(const TMainContext &C) {
+  std::vector<double> v;
+  for (qint32 f : {C.StartDay, C.StartSec, C.ReportStep, C.FirstRecordSec, C.RunDataCount, C.RunQualCnt, C.RunJunc,
+                   C.RunJuncVirt, C.RunResr, C.RunResrVirt, C.RunPipe, C.RunPipeVirt, C.RunPump,
+                   qint32(C.NodeList.Count()), qint32(C.LinkList.Count())})
+    v.push_back(f);
+  v.push_back(C.FLastCalcMoment);
+  return v;
+}
+
+TEST_F(ProjectFiles, AProjectWithoutResultsKeepsNothingOfTheResultsOpenBefore) {
+  std::vector<double> moments; // the moments the status bar was told
+  TResultsFiles shown(Ctx);
+  shown.Render = &M;
+  shown.OnLastCalcMoment = [&moments](double Moment) { moments.push_back(Moment); };
+  P.Results = &shown;
+  TEngineNames none;
+  none.NodeIndex = none.LinkIndex = [](const QString &) { return -1; };
+  const auto writeResults = [&](const QString &Project, qint32 Day, qint64 Keep) {
+    Ctx.StartDay = Day;
+    Ctx.StartSec = 3600;
+    Ctx.ReportStep = 900;
+    QFile f(ProjectTempFile(Ctx.TempDirectory, File(Project), ".ResWater"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    shown.WriteWaterResultsHeader(f, none);
+    if (Keep >= 0) {
+      ASSERT_TRUE(f.resize(Keep));
+    }
+  };
+  SavedProject("none.darOdizo");
+  // Cut inside the counts after the start: a header refused half-way.
+  SavedProject("cut.darOdizo");
+  writeResults("cut.darOdizo", 44000, TResultsFiles::WaterLeadSize + 8);
+  // Run on a day of the calendar, 15.07.2023.
+  SavedProject("run.darOdizo");
+  writeResults("run.darOdizo", 45122, -1);
+
+  const std::vector<double> fresh = ResultsState(TMainContext());
+  const struct {
+    const char *Name;
+    std::function<void()> Open;
+  } cases[] = {
+      {"a project without results", [&] { ASSERT_EQ(P.LoadModelFile(File("none.darOdizo"), true), ""); }},
+      {"a project whose results are cut short", [&] { ASSERT_EQ(P.LoadModelFile(File("cut.darOdizo"), true), ""); }},
+      {"a new model", [&] { ASSERT_TRUE(P.NewModel(TProjectFiles::TKind::Water)); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(P.LoadModelFile(File("run.darOdizo"), true), "");
+    ASSERT_NE(Ctx.ResFile, nullptr);
+    ASSERT_EQ(Ctx.StartDay, 45122);
+    ASSERT_GT(Ctx.FLastCalcMoment, 0);
+    moments.clear();
+    c.Open();
+    EXPECT_EQ(Ctx.ResFile, nullptr);
+    EXPECT_EQ(ResultsState(Ctx), fresh);
+    ASSERT_FALSE(moments.empty());
+    EXPECT_EQ(moments.back(), 0);
+  }
+  P.Results = nullptr;
+}
+
 // ---------------------------------------------------------------- saving
 
 TEST_F(ProjectFiles, ANewModelSavedAsAndQuickSavedUnchangedWritesTheSameBytes) {
