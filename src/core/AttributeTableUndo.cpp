@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace TextLines;
 using namespace AttributeTablePrivate;
@@ -82,7 +83,12 @@ QString TMemTable::Perform(const QString &Command, TIntList *AddrTranslation) {
       }
       const qint64 id = HexToInt64(cells[1]);
       const int n = int(cells.size());
-      if (n == 2 && word == QLatin1String("Del")) {
+      if ((n == 2 || n == 3) && word == QLatin1String("Del")) {
+        // A journal line says the mode the row was removed in; an undo entry,
+        // or a line of a build that wrote none, takes the table's own.
+        std::optional<TRemoveModeScope> mode;
+        if (n == 3)
+          mode.emplace(*this, RemoveModeOf(cells[2]));
         DelRow(id, -1, -1, true);
       } else if (n == 2 && word == QLatin1String("Add")) {
         if (IndexOf(id) < 0) // the journal's word for a row the table added

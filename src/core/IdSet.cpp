@@ -86,7 +86,7 @@ void TTag::Del(qint64 ID) {
   const qint64 mask = GetTag(pos);
   ForgetFresh();
   if (FCanUndo) {
-    History->AddCmnd(this, QStringLiteral("Del") + kTab + Hex16(ID));
+    History->AddCmnd(this, QStringLiteral("Del") + kTab + Hex16(ID) + kTab + RemoveModeCell());
     History->AddUndo(this, QStringLiteral("New") + kTab + Hex16(ID) + kTab + Hex16(mask));
   }
   if (mask & kMaskSelected)
@@ -101,6 +101,16 @@ void TTag::Del(qint64 ID) {
   TIntList::Del(last);
   SetKey(pos, lastID);
   SetTag(pos, lastMask);
+}
+
+QString TTag::RemoveModeCell() const { return FFastRemove ? QStringLiteral("01") : QStringLiteral("00"); }
+
+bool TTag::RemoveModeOf(const QString &Cell) {
+  if (Cell == QLatin1String("01"))
+    return true;
+  if (Cell == QLatin1String("00"))
+    return false;
+  throw ERvError(QStringLiteral("Недопустимый режим удаления: ") + Cell);
 }
 
 int TTag::PosOf(qint64 ID) const {

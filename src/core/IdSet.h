@@ -33,7 +33,9 @@ public:
   int OldAdd(qint64 ID);
   // Removes the row of ID ("Указанный идентификатор не найден" when absent).
   // With FastRemove the last row takes the freed position, so exactly one
-  // other row moves; otherwise all later rows move down one.
+  // other row moves; otherwise all later rows move down one. The journal line
+  // "Del" TAB id TAB mode says which (RemoveModeCell), so that a replay puts
+  // the rows in the order the user had.
   void Del(qint64 ID);
 
   // Every bit of Mask set in the id's mask (true for Mask 0). The mask
@@ -64,6 +66,11 @@ public:
   void SetCanUndo(bool Value) { FCanUndo = Value; }
   bool FastRemove() const { return FFastRemove; }
   void SetFastRemove(bool Value) { FFastRemove = Value; }
+  // The mode of the next removal as a journal cell: "01" with FastRemove,
+  // "00" without. RemoveModeOf reads it back; another text raises ERvError
+  // "Недопустимый режим удаления".
+  QString RemoveModeCell() const;
+  static bool RemoveModeOf(const QString &Cell);
 
 private:
   int AddRow(qint64 ID);
@@ -78,4 +85,19 @@ private:
   quint64 FFreshScope = 0;
   int FFreshFrom = 0;
   int FFreshTo = 0;
+};
+
+// A set's FastRemove for the time of one replayed removal, the mode before
+// back afterwards: the removal runs as it was recorded, and the set keeps the
+// mode the program gave it.
+class TRemoveModeScope {
+public:
+  TRemoveModeScope(TTag &Set, bool FastRemove) : FSet(Set), FWas(Set.FastRemove()) { Set.SetFastRemove(FastRemove); }
+  ~TRemoveModeScope() { FSet.SetFastRemove(FWas); }
+  TRemoveModeScope(const TRemoveModeScope &) = delete;
+  TRemoveModeScope &operator=(const TRemoveModeScope &) = delete;
+
+private:
+  TTag &FSet;
+  bool FWas;
 };

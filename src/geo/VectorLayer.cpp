@@ -361,7 +361,7 @@ QString VGLayer::DelGeom(qint64 ID) {
     FRemovingObject = false;
   }
   if (CanUndo()) {
-    Journal(QStringLiteral("DelGeom") + kTab + Hex(ID));
+    Journal(QStringLiteral("DelGeom") + kTab + Hex(ID) + kTab + SemObj->RemoveModeCell());
     PushUndo(QStringLiteral("NewGeom") + kTab + Hex(ID) + kTab + text);
   }
   NeedToRepaint = true;

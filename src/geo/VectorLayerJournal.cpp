@@ -2,11 +2,13 @@
 //
 // A line is a word and its fields separated by TABs: ids and layer handles as
 // 16 hexadecimal digits, masks in decimal, geometries as geometry text.
-//   NewGeom id text    DelGeom id    SetGeom id text
+//   NewGeom id text    DelGeom id [mode]    SetGeom id text
 //   AddMask id mask    RemMask id mask    RemMasks id mask count (a run, undo only)
 //   SetMasterF / SetMasterL id layer masterid    RemMasterF / RemMasterL id
 //   TrMaster id layer id    TrSlave id layer id    FastMode
 //   SetProjection code (hexadecimal)
+// The mode of a journalled DelGeom is the table's row removal, "01" with
+// FastRemove and "00" without (TTag::RemoveModeCell).
 
 #include "geo/VectorLayer.h"
 #include "geo/VectorLayerPrivate.h"
@@ -15,6 +17,9 @@
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
 #include "core/IdList.h"
+#include "core/IdSet.h"
+
+#include <optional>
 
 namespace {
 
@@ -42,7 +47,12 @@ QString VGLayer::Perform(const QString &Command, TIntList *AddrTranslation) {
   auto id = [&] { return HexToInt64(VWTabStr::StrCell(Command, 1)); };
   if (is("FastMode", 1)) {
     FastMode();
-  } else if (is("DelGeom", 2)) {
+  } else if (is("DelGeom", 2) || is("DelGeom", 3)) {
+    // A journal line says the mode the row was removed in; an undo entry,
+    // or a line of a build that wrote none, takes the table's own.
+    std::optional<TRemoveModeScope> mode;
+    if (n == 3)
+      mode.emplace(*SemObj, TTag::RemoveModeOf(VWTabStr::StrCell(Command, 2)));
     DelGeom(id());
   } else if (is("DelGeoms", 3)) {
     // A run of objects made one after another: the last goes first.

@@ -91,9 +91,9 @@ TEST_F(JournalledTable, RowDeletionJournalsItsColumnRangeThenTheIdSetWord) {
   t.DelRow(0x2B, -1, -1, true);
   EXPECT_EQ(TableCommands(), QStringList({QStringLiteral("Add\t000000000000002A"),
                                           QStringLiteral("DelRow\t000000000000002A\t00000000\tFFFFFFFF\t00"),
-                                          QStringLiteral("Del\t000000000000002A"), QStringLiteral("Add\t000000000000002B"),
+                                          QStringLiteral("Del\t000000000000002A\t01"), QStringLiteral("Add\t000000000000002B"),
                                           QStringLiteral("DelRow\t000000000000002B\t00000000\t00000001\t01"),
-                                          QStringLiteral("Del\t000000000000002B")}));
+                                          QStringLiteral("Del\t000000000000002B\t01")}));
 }
 
 TEST_F(TableTest, UndoOfARowDeletionRestoresTheRowAndRedoRemovesItAgain) {

@@ -164,7 +164,7 @@ TEST_F(TagTest, AddAndDelRecordUndoEntriesAndJournalLines) {
   const QString sem = IntToHex16(static_cast<qint64>(t.Handle()));
   const QByteArray body = f.readAll().split('\n').mid(2).join('\n');
   EXPECT_EQ(body, (sem + QStringLiteral("\tAdd\t00000000000000FF\r\n") + sem +
-                   QStringLiteral("\tDel\t00000000000000FF\r\n") + sem + QStringLiteral("\tAdd\tFFFFFFFFFFFFFFFF\r\n"))
+                   QStringLiteral("\tDel\t00000000000000FF\t01\r\n") + sem + QStringLiteral("\tAdd\tFFFFFFFFFFFFFFFF\r\n"))
                       .toLatin1());
   // A failing Add records nothing.
   EXPECT_THROW(t.Add(1), ERvError);

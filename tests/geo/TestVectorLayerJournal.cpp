@@ -147,3 +147,54 @@ TEST_F(JournalTest, UndoingADeletionOfSelectedObjectsBringsThemBackSelected) {
     }
   }
 }
+
+// A removal line of the journal says the mode the row was removed in and is
+// replayed in it, whatever the table's own; a line without it (an undo
+// entry, a journal of an older build) takes the table's own. A mode that is
+// neither is refused before anything changes. The layer's "DelGeom" and the
+// table's "Del" alike; each mode leaves the table's own as it was.
+TEST_F(JournalTest, ARemovalLineIsCarriedOutInTheModeItSays) {
+  const struct {
+    const char *Mode; // the cell after the id, none when null
+    bool TableFast;
+    const char *Result; // the ids left in row order, or the refusal
+  } cases[] = {
+      {nullptr, true, "1 4 3"},  {nullptr, false, "1 3 4"}, {"00", true, "1 3 4"},
+      {"01", false, "1 4 3"},    {"02", true, "Недопустимый режим удаления: 02"},
+  };
+  for (const bool layerWord : {true, false}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(layerWord ? "DelGeom " : "Del ") + (c.Mode ? c.Mode : "none") +
+                   (c.TableFast ? ", table fast" : ", table ordered"));
+      auto l = UndoLayer(QStringLiteral("L"), 1);
+      TMemTable &t = *l->Sem();
+      const int name = t.AddCol(QStringLiteral("Name"));
+      for (qint64 id = 1; id <= 4; ++id) {
+        if (layerWord)
+          l->NewGeom(*PointShape(double(id), 0), &id);
+        else
+          t.Add(id);
+        t.Put(name, id, QStringLiteral("n%1").arg(id), 0);
+      }
+      t.SetFastRemove(c.TableFast);
+      QString line = QString::fromLatin1(layerWord ? "DelGeom\t" : "Del\t") + IntToHex16(2);
+      if (c.Mode)
+        line += QLatin1Char('\t') + QLatin1String(c.Mode);
+      const QString failure = FailureOf([&] { layerWord ? l->Perform(line) : t.Perform(line); });
+      QStringList ids;
+      for (int i = 0; i < t.Count(); ++i) {
+        const qint64 id = t.GetKey(i);
+        ids << QString::number(id);
+        EXPECT_EQ(t.Get(name, id, -1), QStringLiteral("n%1").arg(id));
+        if (layerWord) {
+          EXPECT_EQ(l->FirstPoint(id), (TFPoint{double(id), 0}));
+        }
+      }
+      EXPECT_EQ(failure.isEmpty() ? ids.join(QLatin1Char(' ')) : failure, QString::fromUtf8(c.Result));
+      if (!failure.isEmpty()) {
+        EXPECT_EQ(t.Count(), 4);
+      }
+      EXPECT_EQ(t.FastRemove(), c.TableFast);
+    }
+  }
+}

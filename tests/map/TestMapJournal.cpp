@@ -311,6 +311,69 @@ TEST_F(Journal, TheJournalIsNeverWrittenOrReadThroughALink) {
 
 } // namespace
 
+// An erasure replays in the row-removal mode it was made in, whatever mode the
+// reopened project's tables hold: with FastRemove the last row takes the freed
+// position, without it the rows after it move up one. A replay in the other
+// mode would leave the rows, and whatever is kept by row position, in another
+// order than the user had.
+TEST_F(Journal, AnErasureReplaysInTheModeItWasMadeIn) {
+  // Every row of the junctions and of a pattern table in row order: id,
+  // name, and the junction's point.
+  const auto order = [](TAlphaRender &R, TMapContext &C) {
+    QStringList s;
+    for (VGLayer *l : {C.JuncLayer, R.GetLayer(Full("Table", "DPattern"))}) {
+      TMemTable *t = l->Sem();
+      for (int i = 0; i < t->Count(); ++i) {
+        const qint64 id = t->GetKey(i);
+        s.append(QStringLiteral("%1 %2 %3 %4").arg(l->Name).arg(id).arg(t->Get(t->ColID(QStringLiteral("Name")), id, -1),
+                                                                         l->ExportGeom(id)));
+      }
+    }
+    return s;
+  };
+  for (const bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "FastRemove on" : "FastRemove off");
+    QStringList made;
+    {
+      TAlphaRender m;
+      TMapContext c(m);
+      Open(m, c);
+      ASSERT_TRUE(StartJournal(m, Private, Project));
+      VGLayer *patterns = m.GetLayer(Full("Table", "DPattern"));
+      ASSERT_NE(patterns, nullptr);
+      TMemTable *js = c.JuncLayer->Sem(), *ps = patterns->Sem();
+      std::vector<qint64> junctions, rows;
+      for (int i = 0; i < 5; ++i) {
+        junctions.push_back(AddPoint(c.JuncLayer, 10 * i, 0));
+        js->Put(js->ColID(QStringLiteral("Name")), junctions.back(), QStringLiteral("У%1").arg(i), 0);
+        rows.push_back(ps->NextID());
+        ps->Add(rows.back());
+        ps->Put(ps->ColID(QStringLiteral("Name")), rows.back(), QStringLiteral("П%1").arg(i), 0);
+      }
+      js->SetFastRemove(fast);
+      ps->SetFastRemove(fast);
+      EXPECT_EQ(TMapEdits(c).EraseLayerObject(c.JuncLayer, junctions[1]), QString());
+      ps->DelRow(rows[1], -1, -1, true);
+      made = order(m, c);
+      ASSERT_EQ(made.size(), 8);
+      // The second row is the last one or the third one as the mode says.
+      EXPECT_TRUE(made[1].startsWith(QStringLiteral("%1 %2 ").arg(c.JuncLayer->Name).arg(junctions[fast ? 4 : 2])));
+    }
+    const QStringList script = JournalLines();
+    History->SetCmndFile(QString());
+    History->Clear();
+
+    TAlphaRender r;
+    TMapContext rc(r);
+    Open(r, rc);
+    rc.JuncLayer->Sem()->SetFastRemove(!fast);
+    r.GetLayer(Full("Table", "DPattern"))->Sem()->SetFastRemove(!fast);
+    QString reason;
+    EXPECT_TRUE(r.ApplyScript(script, Project, &reason)) << reason.toStdString();
+    EXPECT_EQ(order(r, rc), made);
+  }
+}
+
 // An object made without points (a pasted row of a table layer) is journalled
 // with an empty geometry field, the last of its line; the replay must still
 // make it, or every later line about it stops the replay.
