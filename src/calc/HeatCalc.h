@@ -278,7 +278,12 @@ private:
   // value; NaN when not found.
   float CurveValueHeld(const QString &CurveID, float X) const;
   float StationTemperature(int Node, float Tout, float &P);
-  float StationOutput(int Node, float Tout, int Time, float &P);
+  // Inlet: the water at the station's inlet (see StationInlet).
+  float StationOutput(int Node, float Tout, int Time, float &P, float &Inlet);
+  // The water at a station's inlet when it draws Drawn m3/s from there, Gm
+  // of them make-up water: what came back to it mixed by volume with the
+  // make-up water at the make-up temperature.
+  float StationInlet(const THeatNode &N, float Gm, float Drawn) const;
   // Supply temperature of a station for the set temperature Ts, make-up
   // flow Gm and total outflow G (m3/s); P in the model's energy unit.
   float StationDelivery(const THeatNode &N, float Ts, float Gm, float G, float &P) const;

@@ -6,6 +6,7 @@
 #include "calc/HeatCalcPrivate.h"
 #include "calc/HeatCalcSegments.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace HeatPrivate;
@@ -138,7 +139,16 @@ float THeatCalc::StationTemperature(int Node, float Tout, float &P) {
   return StationDelivery(n, ts, gm, n.FVol / 3600, P);
 }
 
-float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P) {
+float THeatCalc::StationInlet(const THeatNode &N, float Gm, float Drawn) const {
+  if (!(Drawn > 0))
+    return N.RTemp;
+  // Flows below the no-flow rate are left out of the sums: the make-up
+  // cannot be more than all the water drawn.
+  const float gm = std::min(Gm, Drawn);
+  return (gm * StartTemp + (Drawn - gm) * N.RTemp) / Drawn;
+}
+
+float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P, float &Inlet) {
   const THeatNode &n = AltNode[size_t(Node)];
   float ts = BoundValue(NodeDev, Node, "OutputTemp", Time);
   if (std::isnan(ts) && !n.ResrTempPat.isEmpty())
@@ -154,9 +164,14 @@ float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P) {
   if (std::isnan(ts))
     ts = CurveValueHeld(n.ResrTempCurv, Tout);
   const float gm = MakeUp(-Engine->GetD(n.FEng)) / 3600;
-  double g = 0;
+  double g = 0, r = 0;
   for (const THeatOutflow &o : n.FOut)
     if (o.Link > 0)
       g += std::fabs(Engine->GetF(AltLink[size_t(o.Link)].FEng));
+  // Water the station pushes into the return line leaves from its inlet.
+  for (const THeatOutflow &o : n.ROut)
+    if (o.Link < 0)
+      r += std::fabs(Engine->GetF(AltLink[size_t(-o.Link)].REng));
+  Inlet = StationInlet(n, gm, float((g + r) / 3600));
   return StationDelivery(n, ts, gm, float(g / 3600), P);
 }

@@ -183,11 +183,18 @@ void THeatCalc::StartSources(int Time, float Tout, std::vector<int> &Front, int 
   for (int r = 0; r < ResrLayerCnt; ++r) {
     const int n = GetNode(ResrLayer, r);
     THeatNode &N = AltNode[size_t(n)];
-    float p = 0;
-    N.FTemp = StationOutput(n, Tout, Time, p);
+    float p = 0, inlet = 0;
+    N.FTemp = StationOutput(n, Tout, Time, p, inlet);
     N.FPower = p;
     N.Step = Counter++;
     Front.push_back(n);
+    // A station keeping a higher pressure than the return line has there
+    // pushes its inlet water into it. It goes out before this interval's
+    // return water arrives, which then takes its place in the mean.
+    if (!N.ROut.empty()) {
+      N.RTemp = inlet;
+      Front.push_back(-n);
+    }
   }
   for (int r = 0; r < ShntLayerCnt; ++r) {
     const int n = GetNode(ShntLayer, r);

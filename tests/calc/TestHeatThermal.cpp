@@ -296,6 +296,45 @@ TEST_F(THeatThermal, StationDelivery) {
   }
 }
 
+// A station that keeps a higher pressure than the network's return pushes
+// water into the return line: station 5 sends 10 m3/h through pipe 17's
+// return side into junction 3, whose water joins junction 2's and goes back
+// to station 1. That water is the station's inlet water: all make-up here,
+// at 5 degrees, whatever water last came back to it. Every node downstream
+// on the return line takes it in, and the records show no missing value.
+TEST_F(THeatThermal, StationPushingIntoTheReturnLineFeedsIt) {
+  THeatModel::Point(M.Resr, 5, 500, {{"Elevation", "0"}, {"OutputTemp", "90"}, {"MaxPower", "100"}});
+  THeatModel::Line(M.Pipe, 17, M.Resr, 5, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 500, 200);
+  THeatModel::SetAll(M.Pipe, 17, {{"RStartTemp", "60"}});
+  Prepare();
+  const int second = Run->GetAltNode(M.Resr, 5);
+  for (int h = 0; h < 4; ++h) {
+    Flows({{"F10", 36}, {"M2", 36}, {"R17", -10}, {"R11", 10}, {"R10", 46}});
+    SetDemand("F5", -10);
+    SetDemand("F1", 10);
+    Step(h * 3600);
+  }
+  for (int n : {J2, J3, Station, second})
+    EXPECT_TRUE(Complete(n)) << n;
+  for (int k = 1; k < 4; ++k)
+    for (int n : {J2, J3, J4, Station, second}) {
+      EXPECT_TRUE(std::isfinite(Node(k, n, HN::HN_Temp))) << k << " " << n;
+      EXPECT_TRUE(std::isfinite(Node(k, n, HN::HN_RTemp))) << k << " " << n;
+    }
+  // Pipe 17's 3.14 m3 of 60 degrees went through in the first hour; since
+  // then it brings the make-up water, a little cooled by the cold air.
+  const THeatNode &j3 = Run->AltNode[J3], &j2 = Run->AltNode[J2];
+  EXPECT_LT(j3.RTemp, 5);
+  EXPECT_GT(j3.RTemp, 4);
+  EXPECT_FLOAT_EQ(Run->AltNode[size_t(second)].RTemp, 5);
+  // Junction 2 mixes the consumer's 36 m3/h with junction 3's 10 by volume,
+  // and station 1 takes back what pipe 10 brings of it.
+  EXPECT_GT(j2.RTemp, j3.RTemp + 10);
+  EXPECT_FLOAT_EQ(j2.RVol, 46);
+  EXPECT_LT(Run->AltNode[Station].RTemp, j2.RTemp);
+  EXPECT_GT(Run->AltNode[Station].RTemp, j3.RTemp);
+}
+
 // A station whose output temperature comes from its curve by the outdoor
 // temperature alone holds the curve's end values beyond its points, on a
 // warm day as on a cold one: a missing value would run through every
