@@ -284,9 +284,10 @@ private:
   // of them make-up water: what came back to it mixed by volume with the
   // make-up water at the make-up temperature.
   float StationInlet(const THeatNode &N, float Gm, float Drawn) const;
-  // Supply temperature of a station for the set temperature Ts, make-up
-  // flow Gm and total outflow G (m3/s); P in the model's energy unit.
-  float StationDelivery(const THeatNode &N, float Ts, float Gm, float G, float &P) const;
+  // Supply temperature of a station for the set temperature Ts, the water
+  // at its inlet at Tm and its outflow into the supply line G (m3/s); P in
+  // the model's energy unit.
+  float StationDelivery(const THeatNode &N, float Ts, float Tm, float G, float &P) const;
   void HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter);
   // The device of a "position=field" line of Lines; -1 when none.
   static int BoundDevice(const std::vector<TDevLine> &Lines, int Pos, const char *Field);

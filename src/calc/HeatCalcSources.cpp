@@ -103,19 +103,17 @@ void THeatCalc::InitStartTemperatures(float Tout) {
   }
 }
 
-float THeatCalc::StationDelivery(const THeatNode &N, float Ts, float Gm, float G, float &P) const {
+float THeatCalc::StationDelivery(const THeatNode &N, float Ts, float Tm, float G, float &P) const {
   // A station without outflow delivers its set temperature and no heat.
   if (!(G > 0)) {
     P = 0;
     return Ts;
   }
-  // The returning water mixed with make-up water at the make-up temperature.
-  const float tm = (Gm * StartTemp + (G - Gm) * N.RTemp) / G;
-  float p = G * (Ts - tm);
+  float p = G * (Ts - Tm);
   const float pmax = float(N.ResrMaxPower * EUnit);
   float out = Ts;
   if (p > pmax) {
-    out = tm + (Ts - tm) / p * pmax;
+    out = Tm + (Ts - Tm) / p * pmax;
     p = pmax;
   }
   P = float(p / EUnit);
@@ -136,7 +134,7 @@ float THeatCalc::StationTemperature(int Node, float Tout, float &P) {
   if (std::isnan(ts) && !n.ResrTempPat.isEmpty())
     ts = PatternValue(n.ResrTempPat, 0, true);
   const float gm = MakeUp(double(n.FVol) - double(n.RVol)) / 3600;
-  return StationDelivery(n, ts, gm, n.FVol / 3600, P);
+  return StationDelivery(n, ts, StationInlet(n, gm, n.FVol / 3600), n.FVol / 3600, P);
 }
 
 float THeatCalc::StationInlet(const THeatNode &N, float Gm, float Drawn) const {
@@ -168,10 +166,11 @@ float THeatCalc::StationOutput(int Node, float Tout, int Time, float &P, float &
   for (const THeatOutflow &o : n.FOut)
     if (o.Link > 0)
       g += std::fabs(Engine->GetF(AltLink[size_t(o.Link)].FEng));
-  // Water the station pushes into the return line leaves from its inlet.
+  // Water the station pushes into the return line leaves from its inlet
+  // too: the make-up replaces it there, not water the station heats.
   for (const THeatOutflow &o : n.ROut)
     if (o.Link < 0)
       r += std::fabs(Engine->GetF(AltLink[size_t(-o.Link)].REng));
   Inlet = StationInlet(n, gm, float((g + r) / 3600));
-  return StationDelivery(n, ts, gm, float(g / 3600), P);
+  return StationDelivery(n, ts, Inlet, float(g / 3600), P);
 }

@@ -335,6 +335,46 @@ TEST_F(THeatThermal, StationPushingIntoTheReturnLineFeedsIt) {
   EXPECT_GT(Run->AltNode[Station].RTemp, j3.RTemp);
 }
 
+// A station heats water from its inlet, where the water that came back to
+// it (40 degrees) meets the make-up water (5 degrees); what it pushes into
+// the return line leaves from there too. Station 5 sends 20 m3/h into the
+// supply and 10 into the return line and takes 30 m3/h of make-up: none
+// of its inlet water is the 40 degrees', and its power warms 5 degrees.
+TEST_F(THeatThermal, StationPushingIntoTheReturnLineHeatsItsMakeUp) {
+  struct TCase {
+    const char *Name;
+    double Pushed;  // m3/h from station 5 into the return line (less: back to it)
+    float MaxPower; // internal unit
+    float Temp, Power;
+  };
+  const float g = 20 / 3600.0f; // m3/s into the supply
+  const TCase cases[] = {
+      {"all its inlet water is make-up", 10, 100, 90, g * (90 - 5)},
+      {"power limited", 10, 0.1f, 5 + 0.1f / g, 0.1f},
+      {"all its water comes back", -20, 100, 90, g * (90 - 40)},
+  };
+  THeatModel::Point(M.Resr, 5, 500, {{"Elevation", "0"}, {"OutputTemp", "90"}, {"MaxPower", "100"}});
+  THeatModel::Line(M.Pipe, 17, M.Resr, 5, M.Junc, 3, {{"Length", "100"}, {"Diameter", "200"}}, 500, 200);
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prepare();
+    THeatNode &s = Run->AltNode[size_t(Run->GetAltNode(M.Resr, 5))];
+    s.ResrMaxPower = c.MaxPower;
+    for (int t : {0, 3600}) {
+      // Junction 3 passes the supply water on to consumer 2. Pushed water
+      // goes from junction 3 to junction 2 and, with the consumer's, back
+      // to station 1; else the consumer's water returns to station 5.
+      const double back = c.Pushed > 0 ? 20 + c.Pushed : 0;
+      Flows({{"F17", 20}, {"F11", -20}, {"M2", 20}, {"R17", -c.Pushed}, {"R11", c.Pushed}, {"R10", back}});
+      SetDemand("F5", -20 - c.Pushed);
+      s.RTemp = 40;
+      Step(t);
+    }
+    EXPECT_NEAR(s.FTemp, c.Temp, 1e-3);
+    EXPECT_NEAR(s.FPower, c.Power, 1e-5);
+  }
+}
+
 // A station whose output temperature comes from its curve by the outdoor
 // temperature alone holds the curve's end values beyond its points, on a
 // warm day as on a cold one: a missing value would run through every
