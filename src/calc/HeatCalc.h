@@ -273,7 +273,13 @@ private:
   void MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);
   void InitStartTemperatures(float Tout);
-  void ReleaseLoopNode(int Node, int Dt);
+  // Side: n the supply side of node n, -n its return side.
+  void ReleaseLoopNode(int Side, int Dt);
+  // The side to release when the flow order stops at From, which waits for
+  // an inflow: the first side found on a loop upstream of it; without a
+  // loop From itself, or 0 when its release would neither take nor pass on
+  // any water.
+  int LoopSide(int From);
   // The curve CurveID at X, and beyond its last point the last point's
   // value; NaN when not found.
   float CurveValueHeld(const QString &CurveID, float X) const;

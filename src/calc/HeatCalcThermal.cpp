@@ -2,9 +2,9 @@
 // coming interval. The engine's flows become a directed graph over the supply
 // nodes (n) and the return nodes (-n); water is carried from the heat sources
 // through every link in flow order and mixed by volume at every node. A node
-// passes its water on once all its inflows have arrived; a node that waits
-// for an inflow which can only come through itself (a loop) is released from
-// the current temperatures of its pending upstream nodes.
+// passes its water on once all its inflows have arrived; a node that waits,
+// on either line, for an inflow which can only come through itself (a loop)
+// is released from the current temperatures of its pending upstream nodes.
 
 #include "calc/HeatCalc.h"
 
@@ -208,9 +208,10 @@ void THeatCalc::StartSources(int Time, float Tout, std::vector<int> &Front, int 
 
 void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter) {
   std::vector<int> next;
-  // A node is released from a loop at most once per step: an inflow that
-  // the release cannot supply (an exchanger's secondary side) must not hold
-  // the step in an endless loop.
+  // A node's side is released from a loop at most once per step (bit 1 the
+  // supply side, bit 2 the return side): an inflow that the release cannot
+  // supply (an exchanger's secondary side) must not hold the step in an
+  // endless loop.
   std::vector<char> released(AltNode.size(), 0);
   for (;;) {
     while (!Front.empty()) {
@@ -230,20 +231,70 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
       }
       Front.swap(next);
     }
-    int blocked = 0;
+    // The first reached of the sides still waiting for an inflow, the
+    // supply side before the return side of the same node.
+    int first = 0, step = 0;
     for (size_t i = 1; i < AltNode.size(); ++i) {
       const THeatNode &n = AltNode[i];
-      if (!released[i] && n.FReady != n.FReq && n.Step != 0 && (!blocked || n.Step < AltNode[size_t(blocked)].Step))
-        blocked = int(i);
+      if (n.Step == 0 || (first && n.Step >= step))
+        continue;
+      if (!(released[i] & 1) && n.FReady != n.FReq)
+        first = int(i);
+      else if (!(released[i] & 2) && n.RReady != n.RReq)
+        first = -int(i);
+      else
+        continue;
+      step = n.Step;
     }
-    if (!blocked)
+    if (!first)
       return;
-    released[size_t(blocked)] = 1;
+    const int blocked = LoopSide(first);
+    if (!blocked) {
+      released[size_t(std::abs(first))] |= first > 0 ? 1 : 2;
+      continue;
+    }
+    THeatNode &b = AltNode[size_t(std::abs(blocked))];
+    released[size_t(std::abs(blocked))] |= blocked > 0 ? 1 : 2;
+    if (b.Step == 0)
+      b.Step = Counter++;
     ReleaseLoopNode(blocked, Dt);
     Front.push_back(blocked);
-    const THeatNode &b = AltNode[size_t(blocked)];
     Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
   }
+}
+
+int THeatCalc::LoopSide(int From) {
+  // A side's place in the tables below: n the supply side, -n the return.
+  auto at = [](int Side) { return size_t(std::abs(Side)) * 2 + (Side < 0 ? 1 : 0); };
+  // Outflows not yet carried come from sides still waiting themselves: for
+  // each side, one of them it waits for.
+  std::vector<int> upstream(AltNode.size() * 2, 0);
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    for (const THeatOutflow &o : AltNode[i].FOut)
+      if (!upstream[at(o.Node)])
+        upstream[at(o.Node)] = int(i);
+    for (const THeatOutflow &o : AltNode[i].ROut)
+      if (!upstream[at(o.Node)])
+        upstream[at(o.Node)] = -int(i);
+  }
+  // Upstream from From, as long as there is a side to go on to, until the
+  // walk comes back to a side it passed: that side is on the loop. The walk
+  // passes every side at most once.
+  std::vector<char> passed(AltNode.size() * 2, 0);
+  for (int side = From;;) {
+    passed[at(side)] = 1;
+    const int up = upstream[at(side)];
+    if (up == 0)
+      break;
+    if (passed[at(up)])
+      return up;
+    side = up;
+  }
+  // No loop: From waits for water that does not come (an exchanger's side
+  // whose other side is not carried). Released, it gives what it has; one
+  // that neither takes water in nor passes any on is left as it is.
+  const THeatNode &n = AltNode[size_t(std::abs(From))];
+  return upstream[at(From)] || !(From > 0 ? n.FOut : n.ROut).empty() ? From : 0;
 }
 
 void THeatCalc::MixShunt(THeatNode &N, int Dt) {
@@ -336,38 +387,48 @@ void THeatCalc::MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Ne
   }
 }
 
-void THeatCalc::ReleaseLoopNode(int Node, int Dt) {
-  THeatNode &N = AltNode[size_t(Node)];
+void THeatCalc::ReleaseLoopNode(int Side, int Dt) {
+  const int node = std::abs(Side);
+  const bool supply = Side > 0;
+  THeatNode &N = AltNode[size_t(node)];
+  float &temp = supply ? N.FTemp : N.RTemp, &vol = supply ? N.FVol : N.RVol;
+  int &ready = supply ? N.FReady : N.RReady;
+  const int req = supply ? N.FReq : N.RReq;
   // Volumes over the interval, as the node's other inflows were mixed; the
   // report step may be many hydraulic steps long.
   auto mix = [&](float T, float Vol) {
-    if (N.FVol + Vol != 0)
-      N.FTemp = (T * Vol + N.FTemp * N.FVol) / (N.FVol + Vol);
-    N.FVol += Vol;
-    ++N.FReady;
+    if (vol + Vol != 0)
+      temp = (T * Vol + temp * vol) / (vol + Vol);
+    vol += Vol;
+    ++ready;
   };
   // Reverse flow through the consumer link brings the node's return water.
-  const auto back = std::find_if(N.ROut.begin(), N.ROut.end(),
-                                 [Node](const THeatOutflow &O) { return O.Node == Node && O.Link == 0; });
-  if (back != N.ROut.end()) {
-    mix(N.RTemp, float(-Engine->GetF(N.MEng) * Dt / 3600));
-    N.ROut.erase(back);
-    if (N.FReady == N.FReq)
-      return;
+  // Water the consumer passes into the return is left to come through it,
+  // cooled, once the node's supply side passes its water on.
+  if (supply) {
+    const auto back = std::find_if(N.ROut.begin(), N.ROut.end(),
+                                   [node](const THeatOutflow &O) { return O.Node == node && O.Link == 0; });
+    if (back != N.ROut.end()) {
+      mix(N.RTemp, float(-Engine->GetF(N.MEng) * Dt / 3600));
+      N.ROut.erase(back);
+      if (ready == req)
+        return;
+    }
   }
-  // The pending upstream nodes give their water as it is now, without the
-  // transport through the link.
+  // The pending upstream nodes on the same line give their water as it is
+  // now, without the transport through the link.
   for (size_t i = 1; i < AltNode.size(); ++i) {
-    std::vector<THeatOutflow> &outs = AltNode[i].FOut;
+    std::vector<THeatOutflow> &outs = supply ? AltNode[i].FOut : AltNode[i].ROut;
     for (auto it = outs.begin(); it != outs.end();) {
-      if (it->Node != Node || it->Link <= 0) {
+      if (it->Node != Side || (supply ? it->Link <= 0 : it->Link >= 0)) {
         ++it;
         continue;
       }
-      const double f = std::fabs(Engine->GetF(AltLink[size_t(it->Link)].FEng));
-      mix(AltNode[i].FTemp, float(f * Dt / 3600));
+      const THeatLink &K = AltLink[size_t(std::abs(it->Link))];
+      const double f = std::fabs(Engine->GetF(supply ? K.FEng : K.REng));
+      mix(supply ? AltNode[i].FTemp : AltNode[i].RTemp, float(f * Dt / 3600));
       it = outs.erase(it);
-      if (N.FReady == N.FReq)
+      if (ready == req)
         return;
     }
   }

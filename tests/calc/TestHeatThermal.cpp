@@ -174,6 +174,32 @@ TEST_F(THeatThermal, SupplyLoopIsReleasedOnce) {
   EXPECT_GT(Run->AltNode[J4].FVol, 0); // the ring carried water on after the release
 }
 
+// The same on the return line, as a pump there drives it round the ring:
+// junction 2's return waits for pipe 13, whose water comes round from
+// junction 2. Junction 2 is released, not station 1, which waits for
+// junction 2's water but passes nothing on.
+TEST_F(THeatThermal, ReturnLoopIsReleasedOnce) {
+  Prepare();
+  for (int t : {0, 3600}) {
+    Log.Clear();
+    Flows({{"F10", 10}, {"M2", 10}, {"R11", -20}, {"R12", -20}, {"R13", -20}, {"R10", 10}});
+    Step(t);
+    EXPECT_EQ(Log.Lines().filter(QStringLiteral("петлю")),
+              QStringList{QStringLiteral("Точка расчитана через петлю=") + THeatCalc::ObjectKey(M.Junc, 2)});
+  }
+  for (int n : {J2, J3, J4, Station})
+    EXPECT_TRUE(Complete(n)) << n;
+  for (int n : {J2, J3, J4, Station})
+    EXPECT_TRUE(std::isfinite(Node(1, n, HN::HN_RTemp))) << n;
+  // The consumer's 10 m3/h and the ring's 20 at junction 2, whose water the
+  // ring and station 1 take on.
+  const THeatNode &j2 = Run->AltNode[J2];
+  EXPECT_FLOAT_EQ(j2.RVol, 30);
+  EXPECT_GT(j2.RTemp, 5);
+  EXPECT_GT(Run->AltNode[J3].RTemp, 5);
+  EXPECT_GT(Run->AltNode[Station].RTemp, 5);
+}
+
 // The water a released node takes from its pending upstream node is the
 // interval's, as all its other inflows are: with a report step of a day over
 // an hour's hydraulic step, the loop's water does not outweigh the station's.
