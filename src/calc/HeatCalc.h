@@ -273,13 +273,14 @@ private:
   void MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Next, int &Counter);
   void MixShunt(THeatNode &N, int Dt);
   void InitStartTemperatures(float Tout);
-  // Side: n the supply side of node n, -n its return side.
-  void ReleaseLoopNode(int Side, int Dt);
+  // Side: n the supply side of node n, -n its return side. Standing: no
+  // water reached the side yet, so the loop has only its own water.
+  void ReleaseLoopNode(int Side, int Dt, bool Standing);
   // The side to release when the flow order stops at From, which waits for
-  // an inflow: the first side found on a loop upstream of it; without a
-  // loop From itself, or 0 when its release would neither take nor pass on
-  // any water.
-  int LoopSide(int From);
+  // an inflow: the first side found on a loop upstream of it, 0 when there
+  // is none; Fed: some of From's inflows are still to be carried. With From
+  // 0, a side on a loop upstream of a waiting side that no water reached.
+  int LoopSide(int From, bool &Fed);
   // The curve CurveID at X, and beyond its last point the last point's
   // value; NaN when not found.
   float CurveValueHeld(const QString &CurveID, float X) const;

@@ -246,28 +246,41 @@ void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Coun
         continue;
       step = n.Step;
     }
-    if (!first)
-      return;
-    const int blocked = LoopSide(first);
+    bool fed = false;
+    int blocked = LoopSide(first, fed);
     if (!blocked) {
-      released[size_t(std::abs(first))] |= first > 0 ? 1 : 2;
-      continue;
+      // With none reached waiting, no loop is left but one that none of the
+      // sources' water reaches (a pumped ring cut off from the stations).
+      if (!first)
+        return;
+      // No loop: the side waits for water that does not come (an
+      // exchanger's side whose other side is not carried). Released, it
+      // gives what it has; one that neither takes water in nor passes any on
+      // is left as it is.
+      const THeatNode &n = AltNode[size_t(std::abs(first))];
+      if (!fed && (first > 0 ? n.FOut : n.ROut).empty()) {
+        released[size_t(std::abs(first))] |= first > 0 ? 1 : 2;
+        continue;
+      }
+      blocked = first;
     }
     THeatNode &b = AltNode[size_t(std::abs(blocked))];
     released[size_t(std::abs(blocked))] |= blocked > 0 ? 1 : 2;
-    if (b.Step == 0)
+    // A side no water has reached yet has nothing but the loop's own water.
+    const bool sourceless = b.Step == 0;
+    if (sourceless)
       b.Step = Counter++;
-    ReleaseLoopNode(blocked, Dt);
+    ReleaseLoopNode(blocked, Dt, sourceless);
     Front.push_back(blocked);
     Log(QStringLiteral("Точка расчитана через петлю=") + ObjectKey(b.L, b.ID));
   }
 }
 
-int THeatCalc::LoopSide(int From) {
+int THeatCalc::LoopSide(int From, bool &Fed) {
   // A side's place in the tables below: n the supply side, -n the return.
   auto at = [](int Side) { return size_t(std::abs(Side)) * 2 + (Side < 0 ? 1 : 0); };
-  // Outflows not yet carried come from sides still waiting themselves: for
-  // each side, one of them it waits for.
+  // Outflows not yet carried come from sides still waiting themselves, or
+  // from sides no water reached: for each side, one of them it waits for.
   std::vector<int> upstream(AltNode.size() * 2, 0);
   for (size_t i = 1; i < AltNode.size(); ++i) {
     for (const THeatOutflow &o : AltNode[i].FOut)
@@ -277,24 +290,41 @@ int THeatCalc::LoopSide(int From) {
       if (!upstream[at(o.Node)])
         upstream[at(o.Node)] = -int(i);
   }
-  // Upstream from From, as long as there is a side to go on to, until the
-  // walk comes back to a side it passed: that side is on the loop. The walk
-  // passes every side at most once.
-  std::vector<char> passed(AltNode.size() * 2, 0);
-  for (int side = From;;) {
-    passed[at(side)] = 1;
-    const int up = upstream[at(side)];
-    if (up == 0)
-      break;
-    if (passed[at(up)])
-      return up;
-    side = up;
+  Fed = From && upstream[at(From)];
+  // Upstream from a side, as long as there is a side to go on to, until the
+  // walk comes back to a side it passed: that side is on the loop. A walk
+  // that finds none marks its sides, where any later walk would end too;
+  // so every side is passed at most twice.
+  enum : char { Unseen, OnWalk, NoLoop };
+  std::vector<char> mark(AltNode.size() * 2, Unseen);
+  auto walk = [&](int Start) {
+    for (int side = Start;;) {
+      mark[at(side)] = OnWalk;
+      const int up = upstream[at(side)];
+      if (up == 0 || mark[at(up)] == NoLoop)
+        break;
+      if (mark[at(up)] == OnWalk)
+        return up;
+      side = up;
+    }
+    for (int side = Start; side && mark[at(side)] == OnWalk; side = upstream[at(side)])
+      mark[at(side)] = NoLoop;
+    return 0;
+  };
+  if (From)
+    return walk(From);
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    const THeatNode &n = AltNode[i];
+    if (n.Step != 0)
+      continue;
+    if (n.FReady != n.FReq && mark[at(int(i))] == Unseen)
+      if (const int loop = walk(int(i)))
+        return loop;
+    if (n.RReady != n.RReq && mark[at(-int(i))] == Unseen)
+      if (const int loop = walk(-int(i)))
+        return loop;
   }
-  // No loop: From waits for water that does not come (an exchanger's side
-  // whose other side is not carried). Released, it gives what it has; one
-  // that neither takes water in nor passes any on is left as it is.
-  const THeatNode &n = AltNode[size_t(std::abs(From))];
-  return upstream[at(From)] || !(From > 0 ? n.FOut : n.ROut).empty() ? From : 0;
+  return 0;
 }
 
 void THeatCalc::MixShunt(THeatNode &N, int Dt) {
@@ -387,7 +417,7 @@ void THeatCalc::MixInto(int To, float T, float Vol, int Dt, std::vector<int> &Ne
   }
 }
 
-void THeatCalc::ReleaseLoopNode(int Side, int Dt) {
+void THeatCalc::ReleaseLoopNode(int Side, int Dt, bool Standing) {
   const int node = std::abs(Side);
   const bool supply = Side > 0;
   THeatNode &N = AltNode[size_t(node)];
@@ -416,7 +446,11 @@ void THeatCalc::ReleaseLoopNode(int Side, int Dt) {
     }
   }
   // The pending upstream nodes on the same line give their water as it is
-  // now, without the transport through the link.
+  // now, without the transport through the link. In a loop that no other
+  // water reaches, the water standing in the link is given instead: the
+  // upstream node's is that of the last interval, before the heat the loop
+  // lost since, and as more water goes round than the loop holds, the loop
+  // would keep that heat.
   for (size_t i = 1; i < AltNode.size(); ++i) {
     std::vector<THeatOutflow> &outs = supply ? AltNode[i].FOut : AltNode[i].ROut;
     for (auto it = outs.begin(); it != outs.end();) {
@@ -426,7 +460,8 @@ void THeatCalc::ReleaseLoopNode(int Side, int Dt) {
       }
       const THeatLink &K = AltLink[size_t(std::abs(it->Link))];
       const double f = std::fabs(Engine->GetF(supply ? K.FEng : K.REng));
-      mix(supply ? AltNode[i].FTemp : AltNode[i].RTemp, float(f * Dt / 3600));
+      const THeatSegmentSlot &part = supply ? K.FPart : K.RPart;
+      mix(Standing && part ? MeanOf(part) : supply ? AltNode[i].FTemp : AltNode[i].RTemp, float(f * Dt / 3600));
       it = outs.erase(it);
       if (ready == req)
         return;

@@ -200,6 +200,67 @@ TEST_F(THeatThermal, ReturnLoopIsReleasedOnce) {
   EXPECT_GT(Run->AltNode[Station].RTemp, 5);
 }
 
+// A pump drives the ring 2 - 3 - 4 round, on the supply line or on the
+// return line, while no water of station 1 reaches it. The ring's water,
+// 60 degrees at the start, keeps going round and cools towards the cold air
+// as it would standing still: it is released at junction 2 in every step,
+// the first node of the ring, and no record misses a temperature.
+TEST_F(THeatThermal, RingNoSourceReachesKeepsItsWater) {
+  for (qint64 p : {11, 12, 13})
+    THeatModel::SetAll(M.Pipe, p, {{"StartTemp", "60"}, {"RStartTemp", "60"}});
+  struct TCase {
+    const char *Name;
+    bool Supply;
+    std::vector<std::pair<const char *, double>> Q;
+  };
+  const TCase cases[] = {
+      {"supply line", true, {{"F11", 20}, {"F12", 20}, {"F13", 20}}},
+      {"return line", false, {{"R11", -20}, {"R12", -20}, {"R13", -20}}},
+  };
+  auto ringMean = [&](int Record, bool Supply) {
+    const qint64 links = 8 + 48 * qint64(Run->AltNode.size() - 1);
+    float sum = 0;
+    for (qint64 p : {11, 12, 13}) {
+      const int k = Run->GetAltLink(M.Pipe, p);
+      sum += qFromLittleEndian<float>(Recs.constData() + Record * Run->RecordSize() + links + 40 * (k - 1) +
+                                      4 * int(Supply ? TEnumHLinkFld::HL_Temp : TEnumHLinkFld::HL_RTemp));
+    }
+    return sum / 3;
+  };
+  // The same ring standing still for the hours the cases run.
+  Prepare();
+  for (int h = 0; h < 4; ++h) {
+    Flows({});
+    Step(h * 3600);
+  }
+  const float still = ringMean(3, true);
+  ASSERT_FLOAT_EQ(ringMean(3, false), still);
+  ASSERT_LT(still, 59);
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Log.Clear();
+    Recs.clear();
+    Prepare();
+    for (int h = 0; h < 4; ++h) {
+      Run->Engine->Flow.assign(Run->Engine->Flow.size(), 0.0);
+      for (const auto &[name, q] : c.Q)
+        Run->Engine->Flow[size_t(Run->Engine->LinkIndex(QLatin1String(name)))] = q;
+      Step(h * 3600);
+    }
+    EXPECT_EQ(Log.Lines(), QStringList(4, QStringLiteral("Точка расчитана через петлю=") +
+                                              THeatCalc::ObjectKey(M.Junc, 2)));
+    for (int n : {J2, J3, J4}) {
+      EXPECT_TRUE(Complete(n)) << n;
+      for (int k = 1; k < 4; ++k) {
+        const float t = Node(k, n, c.Supply ? HN::HN_Temp : HN::HN_RTemp);
+        EXPECT_LT(t, 60) << n << " " << k;
+        EXPECT_GT(t, still - 1) << n << " " << k;
+      }
+    }
+    EXPECT_NEAR(ringMean(3, c.Supply), still, 0.2);
+  }
+}
+
 // The water a released node takes from its pending upstream node is the
 // interval's, as all its other inflows are: with a report step of a day over
 // an hour's hydraulic step, the loop's water does not outweigh the station's.
