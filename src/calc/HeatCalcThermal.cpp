@@ -204,6 +204,23 @@ void THeatCalc::StartSources(int Time, float Tout, std::vector<int> &Front, int 
       Front.push_back(n);
     }
   }
+  // Any other side that water leaves while none enters it passes on the
+  // water it has, as such a shunt does: else everything downstream would
+  // wait for it. An exchanger's primary node that no water reaches is one:
+  // its secondary water then passes the exchanger unwarmed.
+  for (size_t i = 1; i < AltNode.size(); ++i) {
+    THeatNode &N = AltNode[i];
+    if (IsReserv(int(i)))
+      continue;
+    const bool supply = N.FReq == 0 && !N.FOut.empty() && N.L != ShntLayer;
+    const bool back = N.RReq == 0 && !N.ROut.empty();
+    if ((supply || back) && N.Step == 0)
+      N.Step = Counter++;
+    if (supply)
+      Front.push_back(int(i));
+    if (back)
+      Front.push_back(-int(i));
+  }
 }
 
 void THeatCalc::Propagate(std::vector<int> &Front, int Dt, float Tout, int &Counter) {

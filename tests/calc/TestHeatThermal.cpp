@@ -577,6 +577,42 @@ TEST_F(THeatThermal, StillReturnPipeLeavesTheWaterToHeatAlone) {
   EXPECT_NEAR(e.FPower, -(70 - secondaryBack) * 18, 1e-2);
 }
 
+// No water reaches the exchanger's primary node, junction 3, while the
+// pump of the secondary circuit drives 18 m3/h from junction 4 round
+// consumer 6 and back. The exchanger passes the secondary water on as it
+// came back, unwarmed, and the circuit is computed as without the primary
+// flow alone; no record misses a temperature.
+TEST_F(THeatThermal, ExchangerNoWaterReachesPassesTheSecondaryWaterOn) {
+  THeatModel::Line(M.HChg, 40, M.Junc, 3, M.Junc, 4, {{"OutputTemp", "70"}, {"RevPress", "0"}}, 200, 300);
+  THeatModel::Point(M.Junc, 6, 400, {{"Elevation", "0"}, {"HeatReq", "0.1"}});
+  THeatModel::Line(M.Pipe, 19, M.Junc, 4, M.Junc, 6, {{"Length", "100"}, {"Diameter", "200"}}, 300, 400);
+  THeatModel::SetAll(M.Pipe, 19, {{"StartTemp", "60"}, {"RStartTemp", "40"}});
+  Prepare();
+  const int secondary = Run->GetAltNode(M.Junc, 4), consumer = Run->GetAltNode(M.Junc, 6);
+  float back = 0;
+  for (int h = 0; h < 4; ++h) {
+    back = Run->AltNode[size_t(secondary)].RTemp;
+    Flows({{"R40", -18}, {"F19", 18}, {"M6", 18}, {"R19", 18}});
+    Step(h * 3600);
+  }
+  for (int n : {J3, secondary, consumer})
+    EXPECT_TRUE(Complete(n)) << n;
+  for (int k = 1; k < 4; ++k)
+    for (int n : {J3, secondary, consumer}) {
+      EXPECT_TRUE(std::isfinite(Node(k, n, HN::HN_Temp))) << k << " " << n;
+      EXPECT_TRUE(std::isfinite(Node(k, n, HN::HN_RTemp))) << k << " " << n;
+    }
+  const THeatNode &e = Run->AltNode[size_t(secondary)];
+  EXPECT_EQ(Run->AltNode[J3].FPower, 0);
+  EXPECT_EQ(e.FPower, 0);
+  EXPECT_FLOAT_EQ(e.FTemp, back);
+  // The consumer takes heat from the water it gets and sends it back cooler.
+  const THeatNode &c = Run->AltNode[size_t(consumer)];
+  EXPECT_GT(c.FPower, 0);
+  EXPECT_LT(c.RTemp, c.FTemp);
+  EXPECT_GT(c.FTemp, 5);
+}
+
 // An exchanger's outlets join the other water at their nodes by volume: the
 // primary water leaving into junction 3's return beside the water its
 // insert lets through, the secondary water leaving into junction 4's supply
