@@ -334,8 +334,14 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
   }
   for (int j = 0; j < n; j++) d0[j] = diag[j];
   int failed = n;
+  // The pivots wait on one another down the chain of columns, each on the
+  // last term taken off its diagonal, and the columns of a few junctions
+  // mostly form one chain: a column's first row is the next column. That
+  // diagonal then goes on to the next pivot in a register, not through a
+  // store and a load.
+  double next = diag[0];
   for (int c = 0; c < n; c++) {
-    double d = diag[c];
+    double d = next;
     if (!(d > 0.0)) failed = std::min(failed, c);
     d = std::sqrt(d);
     diag[c] = d;
@@ -346,8 +352,18 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
     // rows.
     const double y = x[c] * inv;
     x[c] = y;
-    const int begin = colPtr[c], end = colPtr[c + 1];
-    for (int p = begin; p < end; p++) {
+    int p = colPtr[c];
+    const int end = colPtr[c + 1];
+    if (p < end && rowInd[p] == c + 1) {
+      const double l = val[p] * inv;
+      val[p] = l;
+      next = diag[c + 1] - l * l;
+      x[c + 1] -= l * y;
+      p++;
+    } else if (c + 1 < n) {
+      next = diag[c + 1];  // no term of this column's
+    }
+    for (; p < end; p++) {
       const double l = val[p] * inv;
       val[p] = l;
       const int r = rowInd[p];
@@ -361,10 +377,16 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
     for (int j = 0; j < n; j++)
       if (diag[j] * diag[j] <= Cancelled * d0[j] && floating(context, FPerm[j])) return FPerm[j] + 1;
   }
+  // Back up the chain the same way: the value just solved, in a register.
+  double last = 0.0;
   for (int c = n - 1; c >= 0; c--) {
     double s = x[c];
-    for (int p = colPtr[c]; p < colPtr[c + 1]; p++) s -= val[p] * x[rowInd[p]];
-    x[c] = s * invDiag[c];
+    int p = colPtr[c];
+    const int end = colPtr[c + 1];
+    if (p < end && rowInd[p] == c + 1) s -= val[p++] * last;
+    for (; p < end; p++) s -= val[p] * x[rowInd[p]];
+    last = s * invDiag[c];
+    x[c] = last;
   }
   return 0;
 }
@@ -569,11 +591,23 @@ void TSparseSolver::SubstituteSimplicial(double *x, bool forward) const {
       x[j] = y;
       for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) x[FRowInd[p]] -= FVal[p] * y;
     }
+  // A column's first row is most often the column solved just before it
+  // (a chain of junctions): that value is taken from a register, not
+  // through a store and a load.
+  const int *schedule = FSchedule.data(), *colPtr = FColPtr.data(), *rowInd = FRowInd.data();
+  const double *val = FVal.data(), *invDiag = FInvDiag.data();
+  int lastCol = -1;
+  double last = 0.0;
   for (int i = n - 1; i >= 0; i--) {
-    const int j = FSchedule[std::size_t(i)];
+    const int j = schedule[i];
     double s = x[j];
-    for (int p = FColPtr[j]; p < FColPtr[j + 1]; p++) s -= FVal[p] * x[FRowInd[p]];
-    x[j] = s * FInvDiag[j];
+    int p = colPtr[j];
+    const int end = colPtr[j + 1];
+    if (p < end && rowInd[p] == lastCol) s -= val[p++] * last;
+    for (; p < end; p++) s -= val[p] * x[rowInd[p]];
+    last = s * invDiag[j];
+    lastCol = j;
+    x[j] = last;
   }
 }
 
