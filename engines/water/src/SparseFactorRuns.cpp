@@ -69,14 +69,13 @@ inline void RunRowUpdate(double *t, const std::uint16_t *at, int count, int w, c
   }
 }
 
-// The pivot of column c from its diagonal, updated in full: its square
+// The pivot of column c from its diagonal d, updated in full: its square
 // root stays on the diagonal; returns its inverse. A pivot that is not
 // positive marks the column as failed (the lowest such column counts).
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline double Pivot(int c, double *diag, double *invDiag, int &failed) {
-  double d = diag[c];
+inline double Pivot(int c, double d, double *diag, double *invDiag, int &failed) {
   if (!(d > 0.0)) failed = std::min(failed, c);
   d = std::sqrt(d);
   diag[c] = d;
@@ -100,47 +99,57 @@ inline void ForwardColumn(int c, double inv, int begin, int end, const int *rowI
 
 // A column sending its updates one by one: its entries scaled by the
 // inverse pivot, their squares off the diagonal of their rows, and the
-// forward substitution's step, in one pass.
+// forward substitution's step, in one pass. Returns the diagonal of its
+// first row as it leaves it.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void FinishColumn(int c, double inv, int begin, int end, const int *rowInd, double *val, double *diag,
-                         double *x) {
+inline double FinishColumn(int c, double inv, int begin, int end, const int *rowInd, double *val, double *diag,
+                           double *x) {
   const double y = x[c] * inv;
   x[c] = y;
+  double first = 0.0;
   for (int p = begin; p < end; p++) {
     const double l = val[p] * inv;
     val[p] = l;
     const int r = rowInd[p];
-    diag[r] -= l * l;
+    const double d = diag[r] - l * l;
+    diag[r] = d;
+    if (p == begin) first = d;
     x[r] -= l * y;
   }
+  return first;
 }
 
 // A lone column of M entries (begin..), the loops laid out: what
 // FinishColumn and the one-by-one updates do, for the short columns most
-// networks are made of.
+// networks are made of. Returns the diagonal of its first row as it
+// leaves it.
 template <int M>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline void LoneColumn(int c, double inv, int begin, const std::uint16_t *upd, const int *rowInd, const int *colPtr,
-                       double *val, double *diag, double *x) {
+inline double LoneColumn(int c, double inv, int begin, const std::uint16_t *upd, const int *rowInd,
+                         const int *colPtr, double *val, double *diag, double *x) {
   double l[M];
   int r[M];
   const double y = x[c] * inv;
   x[c] = y;
+  double first = 0.0;
   for (int i = 0; i < M; i++) {
     l[i] = val[begin + i] * inv;
     val[begin + i] = l[i];
     r[i] = rowInd[begin + i];
-    diag[r[i]] -= l[i] * l[i];
+    const double d = diag[r[i]] - l[i] * l[i];
+    diag[r[i]] = d;
+    if (i == 0) first = d;
     x[r[i]] -= l[i] * y;
   }
   for (int i = 0; i < M; i++) {
     double *target = val + colPtr[r[i]];
     for (int k = i + 1; k < M; k++) target[*upd++] -= l[k] * l[i];
   }
+  return first;
 }
 
 // Rows below a run from which its updates are taken in strips; fewer go
@@ -149,27 +158,32 @@ constexpr int MinStripRows = 8;
 
 // One run of columns f..l-1 of the simplicial factor (TSparseSolver's
 // arrays; upd: the run's update positions); failed takes the lowest column
-// whose pivot is not positive.
+// whose pivot is not positive. A lone column takes its diagonal from
+// carry when carried is set (the run before gave it its last term), and
+// leaves its first row's diagonal there.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline void FactorRun(int f, int l, int begin, int m, const std::uint16_t *upd, const int *rowInd, const int *colPtr,
                       double *val, double *diag, double *invDiag, double *x, double *lr, const double **from,
-                      int &failed) {
+                      int &failed, bool carried, double &carry) {
   const int last = l - 1;
   const int end = begin + m;
   if (l - f == 1) {
     // A column alone; most are short (a pipe in a chain of pipes, a
     // junction of a few).
-    const double inv = Pivot(f, diag, invDiag, failed);
+    double d;
+    if (carried) d = carry;
+    else d = diag[f];
+    const double inv = Pivot(f, d, diag, invDiag, failed);
     switch (m) {
-    case 1: LoneColumn<1>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
-    case 2: LoneColumn<2>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
-    case 3: LoneColumn<3>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
-    case 4: LoneColumn<4>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 1: carry = LoneColumn<1>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 2: carry = LoneColumn<2>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 3: carry = LoneColumn<3>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
+    case 4: carry = LoneColumn<4>(f, inv, begin, upd, rowInd, colPtr, val, diag, x); return;
     default: break;
     }
-    FinishColumn(f, inv, begin, end, rowInd, val, diag, x);
+    carry = FinishColumn(f, inv, begin, end, rowInd, val, diag, x);
     for (int p = begin; p < end; p++) {
       const double lp = val[p];
       double *target = val + colPtr[rowInd[p]];
@@ -182,7 +196,7 @@ inline void FactorRun(int f, int l, int begin, int m, const std::uint16_t *upd, 
     // places; a later column of the run gets them side by side, as its
     // rows continue those of the column before.
     for (int c = f; c < l; c++) {
-      const double inv = Pivot(c, diag, invDiag, failed);
+      const double inv = Pivot(c, diag[c], diag, invDiag, failed);
       const int cb = colPtr[c], ce = colPtr[c + 1], inside = last - c;
       FinishColumn(c, inv, cb, ce, rowInd, val, diag, x);
       for (int p = cb; p < ce; p++) {
@@ -213,8 +227,7 @@ inline void FactorRun(int f, int l, int begin, int m, const std::uint16_t *upd, 
       d -= lr[k] * lr[k];
     }
     RunRowUpdate(col, nullptr, len, c - f, lr, from);
-    diag[c] = d;
-    const double inv = Pivot(c, diag, invDiag, failed);
+    const double inv = Pivot(c, d, diag, invDiag, failed);
     for (int i = 0; i < len; i++) col[i] *= inv;
     ForwardColumn(c, inv, colPtr[c], colPtr[c + 1], rowInd, val, x);
   }
@@ -253,7 +266,11 @@ inline void FactorRun(int f, int l, int begin, int m, const std::uint16_t *upd, 
 WATER_VECTOR_CLONES void FactorRuns(const int *steps, int nruns, const std::uint16_t *updPos, const int *rowInd,
                                     const int *colPtr, double *val, double *diag, double *invDiag, double *x,
                                     double *strip, const double **fromWork, int &failed) {
-  for (const int *step = steps, *end = steps + RunStepSize * nruns; step < end; step += RunStepSize)
+  double carry = 0.0;
+  bool carried = false;
+  for (const int *step = steps, *end = steps + RunStepSize * nruns; step < end; step += RunStepSize) {
     FactorRun(step[0], step[1], step[2], step[3], updPos + step[4], rowInd, colPtr, val, diag, invDiag, x, strip,
-              fromWork, failed);
+              fromWork, failed, carried, carry);
+    carried = step[5] != 0;
+  }
 }

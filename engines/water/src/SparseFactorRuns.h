@@ -5,9 +5,11 @@
 #include <cstdint>
 
 // A run as the factorisation takes it: its first column, the column after
-// it, where its last column's entries begin, how many they are, and where
-// its update positions begin.
-constexpr int RunStepSize = 5;
+// it, where its last column's entries begin, how many they are, where its
+// update positions begin, and whether it hands the next run its pivot (1:
+// both are lone columns and the next one is this one's first row; its
+// diagonal then goes on in a register).
+constexpr int RunStepSize = 6;
 
 // Factors the runs given by steps (nruns of them, RunStepSize ints each) in
 // their order, in place: the factor's columns (colPtr, rowInd, val), the

@@ -521,7 +521,16 @@ void TSparseSolver::TakeRuns(const std::vector<int> &order) {
   for (const int t : order) {
     const int f = FRunStart[t], l = FRunStart[t + 1];
     for (int j = f; j < l; j++) FSchedule.push_back(j);
-    FRunSteps.insert(FRunSteps.end(), {f, l, FColPtr[l - 1], FColPtr[l] - FColPtr[l - 1], FUpdStart[std::size_t(t)]});
+    FRunSteps.insert(FRunSteps.end(),
+                     {f, l, FColPtr[l - 1], FColPtr[l] - FColPtr[l - 1], FUpdStart[std::size_t(t)], 0});
+  }
+  // A lone column followed by its parent, a lone column too: the last
+  // term of the parent's diagonal is this column's.
+  for (std::size_t s = 0; s + 1 < order.size(); s++) {
+    int *step = FRunSteps.data() + RunStepSize * s;
+    const int *next = step + RunStepSize;
+    const bool lone = step[1] - step[0] == 1, nextLone = next[1] - next[0] == 1;
+    if (lone && nextLone && step[3] > 0 && FRowInd[std::size_t(step[2])] == next[0]) step[5] = 1;
   }
 }
 
