@@ -1,9 +1,9 @@
 // The Hazen-Williams pass of HeadLossBlock.h, four links at a time in GCC's
-// vector extension: every branch of the one-pipe form becomes a choice
-// between values worked out on both sides. Built without contracting
-// products and sums into fused multiply-adds, so that the variant for
-// newer processors gives the same bits as the basic one, and as the
-// one-pipe form.
+// vector extension, or eight at a time on processors with AVX-512: every
+// branch of the one-pipe form becomes a choice between values worked out
+// on both sides. Built without contracting products and sums into fused
+// multiply-adds, so that every variant gives the same bits as the basic
+// one, and as the one-pipe form.
 
 #include "HeadLossBlock.h"
 
@@ -19,10 +19,12 @@
 
 #include <cstring>
 
+// With GCC on x86-64 Linux the pass comes in versions by processor, one
+// chosen when the library is loaded: the four-link form for the basic
+// instruction set and for AVX2, the eight-link one for AVX-512.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define WATER_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define WATER_VECTOR_CLONES
+#define WATER_PASS_VERSIONS 1
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -102,11 +104,10 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
 }
 #endif
 
-}  // namespace
-
-WATER_VECTOR_CLONES bool HazenWilliamsBlock(const double *flow, const double *r, const double *km,
-                                            const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
-                                            double rqtol, double *p, double *y, int n) {
+// The pass four links at a time (fewer than two vectors' worth one link
+// after another), inlined into each version to be built for its processor.
+__attribute__((always_inline)) inline bool Quads(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                  const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
 #if defined(__GNUC__)
   if (n < MinQuadLinks) return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
   TMask outside{};
@@ -119,5 +120,79 @@ WATER_VECTOR_CLONES bool HazenWilliamsBlock(const double *flow, const double *r,
   return (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
 #else
   return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+#endif
+}
+
+#if WATER_PASS_VERSIONS
+// Eight links at a time in AVX-512, the same steps as Quad's, each choice a
+// masked operation. The links past the end are masked off in loads and
+// stores, so that a network of a few links takes one vector too. (GCC 12
+// turns some of the vector extension's integer lane comparisons on 512
+// bits into one lane after another: these are AVX-512's own.)
+__attribute__((target("arch=x86-64-v4"))) bool Octs(const double *flow, const double *r, const double *km,
+                                                    const std::uint8_t *pipe, const std::uint8_t *status,
+                                                    double hexp, double rqtol, double *p, double *y, int n) {
+  typedef double TOct __attribute__((vector_size(64)));
+  typedef unsigned long long TOctBits __attribute__((vector_size(64)));
+  const double lowGrad = rqtol / hexp;
+  const __m512i lastClosed = _mm512_set1_epi64(CLOSED);
+  const TOct low = _mm512_set1_pd(rqtol), lowGrads = _mm512_set1_pd(lowGrad), closedP = _mm512_set1_pd(1.0 / wconst::CBig),
+             minInRange = _mm512_set1_pd(fastpow::MinInRange), maxInRange = _mm512_set1_pd(fastpow::MaxInRange);
+  __mmask8 outside = 0;
+  for (int b = 0; b < n; b += 8) {
+    const __mmask8 lanes = n - b >= 8 ? __mmask8(0xff) : __mmask8((1u << (n - b)) - 1u);
+    const __m512i isPipe = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, pipe + b));
+    const __m512i st = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, status + b));
+    const __mmask8 pipes = _mm512_test_epi64_mask(isPipe, isPipe);
+    const __mmask8 open = _mm512_mask_cmpgt_epu64_mask(pipes, st, lastClosed), closed = pipes & ~open;
+    const TOct f = _mm512_maskz_loadu_pd(pipes, flow + b);
+    const TOct rv = _mm512_maskz_loadu_pd(open, r + b), m = _mm512_maskz_loadu_pd(open, km + b);
+    const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
+    // The gradient, held at its floor near no flow.
+    const TOct hg = hexp * rv * fastpow::kernel::PowOf<TOct, TOctBits>(q, hexp - 1.0);
+    const __mmask8 atFloor = _mm512_cmp_pd_mask(hg, low, _CMP_LT_OQ);
+    TOct hgrad = _mm512_mask_blend_pd(atFloor, hg, lowGrads);
+    TOct hloss = _mm512_mask_blend_pd(atFloor, hg * q / hexp, lowGrad * q);
+    // The minor loss.
+    const __mmask8 minor = _mm512_cmp_pd_mask(m, _mm512_setzero_pd(), _CMP_GT_OQ);
+    hloss = _mm512_mask_blend_pd(minor, hloss, hloss + m * q * q);
+    hgrad = _mm512_mask_blend_pd(minor, hgrad, hgrad + 2.0 * m * q);
+    hloss = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(f, _mm512_setzero_pd(), _CMP_LT_OQ), hloss, -hloss);
+    _mm512_mask_storeu_pd(p + b, open, 1.0 / hgrad);
+    _mm512_mask_storeu_pd(y + b, open, hloss / hgrad);
+    _mm512_mask_storeu_pd(p + b, closed, closedP);
+    _mm512_mask_storeu_pd(y + b, closed, f);
+    outside |= open & ~(_mm512_cmp_pd_mask(q, minInRange, _CMP_GE_OQ) & _mm512_cmp_pd_mask(q, maxInRange, _CMP_LE_OQ));
+  }
+  return outside != 0;
+}
+
+__attribute__((target("default"))) bool Pass(const double *flow, const double *r, const double *km,
+                                             const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
+                                             double rqtol, double *p, double *y, int n) {
+  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+}
+
+__attribute__((target("arch=x86-64-v3"))) bool Pass(const double *flow, const double *r, const double *km,
+                                                    const std::uint8_t *pipe, const std::uint8_t *status,
+                                                    double hexp, double rqtol, double *p, double *y, int n) {
+  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+}
+
+__attribute__((target("arch=x86-64-v4"))) bool Pass(const double *flow, const double *r, const double *km,
+                                                    const std::uint8_t *pipe, const std::uint8_t *status,
+                                                    double hexp, double rqtol, double *p, double *y, int n) {
+  return Octs(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+}
+#endif
+
+}  // namespace
+
+bool HazenWilliamsBlock(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                        const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
+#if WATER_PASS_VERSIONS
+  return Pass(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+#else
+  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 #endif
 }

@@ -48,17 +48,21 @@ TEST(WaterEngineSolver, FlowPowersAndLogarithmsMatchTheLibraryWellWithinTheAccur
 }
 
 TEST(WaterEngineSolver, HazenWilliamsPassGivesEveryPipeItsOwnCoefficients) {
-  // Thirteen links (three vectors and a tail): pipes of both flow
-  // directions, with and without minor loss, one at a flow low enough
-  // for the gradient's floor, a closed one, and a pump and a valve whose
-  // values the pass must leave alone. Every shorter run of them too, so
-  // that each lane and each tail is taken.
+  // Nineteen links (four vectors of four and a tail, or two of eight and
+  // a tail, as the processor takes them): pipes of both flow directions,
+  // with and without minor loss, one at a flow low enough for the
+  // gradient's floor, two closed ones, and pumps and valves whose values
+  // the pass must leave alone. Every shorter run of them too, so that each
+  // lane and each tail is taken.
   const double hexp = 1.852, rqtol = 1e-7;
-  const std::vector<double> flow = {0.8, -0.3, 2.5, 1e-9, -4.0, 0.02, 0.7, -0.7, 3.0, 5e-4, 1.1, -0.05, 0.4};
-  const std::vector<double> r = {2.0, 15.0, 0.3, 40.0, 0.8, 300.0, 1e8, 6.0, 0.01, 90.0, 1e-6, 22.0, 3.5};
-  const std::vector<double> km = {0.0, 0.4, 0.0, 0.0, 1.2, 0.0, 0.0, 0.3, 0.0, 2.0, 0.0, 0.0, 0.7};
-  const std::vector<std::uint8_t> pipe = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1};
-  const std::vector<std::uint8_t> status = {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 4, 3, 3};
+  const std::vector<double> flow = {0.8, -0.3, 2.5,  1e-9, -4.0, 0.02, 0.7, -0.7, 3.0,  5e-4,
+                                    1.1, -0.05, 0.4, -2.2, 7e-3, -1e-10, 0.9, 12.0, -0.6};
+  const std::vector<double> r = {2.0, 15.0, 0.3,  40.0, 0.8, 300.0, 1e8, 6.0, 0.01, 90.0,
+                                 1e-6, 22.0, 3.5, 0.05, 700.0, 0.5, 1.5, 0.002, 8.0};
+  const std::vector<double> km = {0.0, 0.4, 0.0, 0.0, 1.2, 0.0, 0.0, 0.3, 0.0, 2.0,
+                                  0.0, 0.0, 0.7, 0.0, 0.0, 0.9, 0.0, 0.1, 0.0};
+  const std::vector<std::uint8_t> pipe = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 1};
+  const std::vector<std::uint8_t> status = {3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 4, 3, 3, 3, 3, 3, 3, 0, 3};
   const double untouched = -123.25;
   for (int n = 1; n <= int(flow.size()); n++) {
     std::vector<double> p(std::size_t(n), untouched), y(std::size_t(n), untouched);
@@ -81,6 +85,11 @@ TEST(WaterEngineSolver, HazenWilliamsPassGivesEveryPipeItsOwnCoefficients) {
         EXPECT_EQ(y[k], flow[k]);
         continue;
       }
+      // So does the one-pipe form with the polynomial power, whatever
+      // vector width the processor gives the pass.
+      HWPipeCoeff(flow[k], r[k], km[k], hexp, rqtol, fastpow::Pow(std::fabs(flow[k]), hexp - 1.0), p1, y1);
+      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
+      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
       // And the head loss and gradient of the formula, from the library's pow.
       const double q = std::fabs(flow[k]);
       double hgrad = hexp * r[k] * std::pow(q, hexp - 1.0), hloss = hgrad * q / hexp;
