@@ -29,24 +29,36 @@
 
 namespace {
 
-// One link at a time, by the one-pipe form itself: for fewer links than a
-// vector holds, where the branches cost less than the lanes.
-inline bool Singles(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
-             const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
+constexpr int MinQuadLinks = 8;
+
+// One link at a time, by the one-pipe form itself: for fewer links than
+// two vectors hold, where the branches cost less than the lanes. The
+// powers of a few links first, in a loop of their own that the compiler
+// runs over several flows per instruction, so that the links' long chains
+// of operations overlap.
+__attribute__((always_inline)) inline bool Singles(const double *flow, const double *r, const double *km,
+                                                   const std::uint8_t *pipe, const std::uint8_t *status,
+                                                   double hexp, double rqtol, double *p, double *y, int n) {
   bool outside = false;
-  for (int k = 0; k < n; k++) {
-    if (!pipe[k]) continue;
-    const double f = flow[k], q = std::fabs(f);
-    if (status[k] <= CLOSED) {
-      p[k] = 1.0 / wconst::CBig;
-      y[k] = f;
-      continue;
+  double qpow[MinQuadLinks];
+  for (int b = 0; b < n; b += MinQuadLinks) {
+    const int m = n - b < MinQuadLinks ? n - b : MinQuadLinks;
+    for (int i = 0; i < m; i++) qpow[i] = fastpow::kernel::PowOne(std::fabs(flow[b + i]), hexp - 1.0);
+    for (int i = 0; i < m; i++) {
+      const int k = b + i;
+      if (!pipe[k]) continue;
+      const double f = flow[k], q = std::fabs(f);
+      if (status[k] <= CLOSED) {
+        p[k] = 1.0 / wconst::CBig;
+        y[k] = f;
+        continue;
+      }
+      if (!fastpow::InRange(q)) {
+        outside = true;
+        continue;
+      }
+      HWPipeCoeff(f, r[k], km[k], hexp, rqtol, qpow[i], p[k], y[k]);
     }
-    if (!fastpow::InRange(q)) {
-      outside = true;
-      continue;
-    }
-    HWPipeCoeff(f, r[k], km[k], hexp, rqtol, fastpow::kernel::PowOne(q, hexp - 1.0), p[k], y[k]);
   }
   return outside;
 }
@@ -56,8 +68,6 @@ typedef double TQuad __attribute__((vector_size(32)));
 typedef long long TMask __attribute__((vector_size(32)));
 typedef unsigned long long TBits __attribute__((vector_size(32)));
 typedef std::uint8_t TBytes __attribute__((vector_size(4)));
-
-constexpr int MinQuadLinks = 8;
 
 // Vectors pass by reference: the basic variant has no registers for them.
 inline void Load(TQuad &v, const double *x) { std::memcpy(&v, x, sizeof v); }

@@ -85,13 +85,6 @@ inline void DWPipeCoeffOf(double flow, double r, double km, double e37, double i
   y = hloss * p;
 }
 
-// |flow|^(hexp - 1) from the vector pass, or from pow where the pass
-// does not hold (no flow, or an absurd one).
-inline double HWPow(double flow, double hexp, double fast) {
-  const double q = std::fabs(flow);
-  return fastpow::InRange(q) ? fast : std::pow(q, hexp - 1.0);
-}
-
 // Barriers that keep a flow above a lower or below an upper limit (dq is the
 // flow's distance from the limit).
 void AddLowerBarrier(double dq, double &hloss, double &hgrad) {
@@ -181,19 +174,16 @@ void TEngine::HeadlossCoeffs() {
   const TStatus *status = LinkStatus.data();
   const double *flow = LinkFlow.data();
   double *pv = P.data(), *yv = Y.data();
-  const bool hw = Net.Opt.Formula == THeadLoss::HW, dw = Net.Opt.Formula == THeadLoss::DW;
-  const double hexp = Net.Opt.Hexp, rqtol = Net.Opt.RQtol;
-  // Below a few vectors' worth of links one link after another is as
-  // quick, the first pipe's coefficients ready sooner.
-  constexpr int MinBlockLinks = 8;
+  const bool dw = Net.Opt.Formula == THeadLoss::DW;
   // The pass reads the statuses as bytes.
   static_assert(sizeof(TStatus) == sizeof(std::uint8_t));
-  if (hw && nlinks >= MinBlockLinks) {
-    // The pipes, most links of most networks, in one vector pass; the few
-    // flows the polynomial power does not hold (none, or an absurd one)
-    // then by pow.
+  if (Net.Opt.Formula == THeadLoss::HW) {
+    // The pipes, most links of most networks, in one vector pass, which
+    // takes a network of a few links its own quick way; the few flows the
+    // polynomial power does not hold (none, or an absurd one) then by pow.
     if (HazenWilliamsBlock(flow, FPipeR.data(), FPipeKm.data(), FIsPipe.data(),
-                           reinterpret_cast<const std::uint8_t *>(status), hexp, rqtol, pv, yv, nlinks))
+                           reinterpret_cast<const std::uint8_t *>(status), Net.Opt.Hexp, Net.Opt.RQtol, pv, yv,
+                           nlinks))
       for (int k = 0; k < nlinks; k++)
         if (FIsPipe[k] && status[k] > CLOSED && !fastpow::InRange(std::fabs(flow[k]))) PipeCoeff(k);
     for (const int k : FFittings) FittingCoeff(k);
@@ -201,9 +191,6 @@ void TEngine::HeadlossCoeffs() {
   }
   const TLinkType *type = FLinkType.data();
   const double *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
-  // The flows' powers for Hazen-Williams in one vector pass, parked in P
-  // (every link's own coefficient then overwrites its place).
-  if (hw) fastpow::AbsPowBlock(flow, hexp - 1.0, pv, nlinks);
   FDwTurbulent.clear();
   for (int k = 0; k < nlinks; k++) {
     if (type[k] > TLinkType::Pipe) {
@@ -215,8 +202,7 @@ void TEngine::HeadlossCoeffs() {
       continue;
     }
     const TLink &link = Net.Links[k];
-    if (hw) HWPipeCoeff(flow[k], link.R, link.Km, hexp, rqtol, HWPow(flow[k], hexp, pv[k]), pv[k], yv[k]);
-    else if (dw) {
+    if (dw) {
       // Turbulent flow is worked out below, pipe after pipe in stages.
       if (std::fabs(flow[k]) * dwInvS[k] >= A1) FDwTurbulent.push_back(k);
       else DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
