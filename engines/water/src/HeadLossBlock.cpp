@@ -36,9 +36,8 @@ constexpr int MinQuadLinks = 8;
 // powers of a few links first, in a loop of their own that the compiler
 // runs over several flows per instruction, so that the links' long chains
 // of operations overlap.
-__attribute__((always_inline)) inline bool Singles(const double *flow, const double *r, const double *km,
-                                                   const std::uint8_t *pipe, const std::uint8_t *status,
-                                                   double hexp, double rqtol, double *p, double *y, int n) {
+FASTPOW_INLINE bool Singles(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                            const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
   bool outside = false;
   double qpow[MinQuadLinks];
   for (int b = 0; b < n; b += MinQuadLinks) {
@@ -116,8 +115,8 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
 
 // The pass four links at a time (fewer than two vectors' worth one link
 // after another), inlined into each version to be built for its processor.
-__attribute__((always_inline)) inline bool Quads(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
-                  const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
+FASTPOW_INLINE bool Quads(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                          const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
 #if defined(__GNUC__)
   if (n < MinQuadLinks) return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
   TMask outside{};
@@ -140,14 +139,15 @@ __attribute__((always_inline)) inline bool Quads(const double *flow, const doubl
 // turns some of the vector extension's integer lane comparisons on 512
 // bits into one lane after another: these are AVX-512's own.)
 __attribute__((target("arch=x86-64-v4"))) bool Octs(const double *flow, const double *r, const double *km,
-                                                    const std::uint8_t *pipe, const std::uint8_t *status,
-                                                    double hexp, double rqtol, double *p, double *y, int n) {
+                                                    const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
+                                                    double rqtol, double *p, double *y, int n) {
   typedef double TOct __attribute__((vector_size(64)));
   typedef unsigned long long TOctBits __attribute__((vector_size(64)));
   const double lowGrad = rqtol / hexp;
   const __m512i lastClosed = _mm512_set1_epi64(CLOSED);
-  const TOct low = _mm512_set1_pd(rqtol), lowGrads = _mm512_set1_pd(lowGrad), closedP = _mm512_set1_pd(1.0 / wconst::CBig),
-             minInRange = _mm512_set1_pd(fastpow::MinInRange), maxInRange = _mm512_set1_pd(fastpow::MaxInRange);
+  const TOct low = _mm512_set1_pd(rqtol), lowGrads = _mm512_set1_pd(lowGrad),
+             closedP = _mm512_set1_pd(1.0 / wconst::CBig), minInRange = _mm512_set1_pd(fastpow::MinInRange),
+             maxInRange = _mm512_set1_pd(fastpow::MaxInRange);
   __mmask8 outside = 0;
   for (int b = 0; b < n; b += 8) {
     const __mmask8 lanes = n - b >= 8 ? __mmask8(0xff) : __mmask8((1u << (n - b)) - 1u);
@@ -184,14 +184,14 @@ __attribute__((target("default"))) bool Pass(const double *flow, const double *r
 }
 
 __attribute__((target("arch=x86-64-v3"))) bool Pass(const double *flow, const double *r, const double *km,
-                                                    const std::uint8_t *pipe, const std::uint8_t *status,
-                                                    double hexp, double rqtol, double *p, double *y, int n) {
+                                                    const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
+                                                    double rqtol, double *p, double *y, int n) {
   return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 
 __attribute__((target("arch=x86-64-v4"))) bool Pass(const double *flow, const double *r, const double *km,
-                                                    const std::uint8_t *pipe, const std::uint8_t *status,
-                                                    double hexp, double rqtol, double *p, double *y, int n) {
+                                                    const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
+                                                    double rqtol, double *p, double *y, int n) {
   return Octs(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 #endif
