@@ -296,6 +296,11 @@ private:
   // the model's energy unit.
   float StationDelivery(const THeatNode &N, float Ts, float Tm, float G, float &P) const;
   void HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter);
+  // The water exchanger X gives its secondary side (O2) and its primary
+  // node's return (O1), from its primary node's supply water and its
+  // secondary node's return water as they are now; Fs: its secondary flow
+  // (m3/h), W: the heat passed. False when no heat passes.
+  bool ExchangerOutlets(int X, float Tout, float &Fs, float &O2, float &O1, float &W) const;
   // The device of a "position=field" line of Lines; -1 when none.
   static int BoundDevice(const std::vector<TDevLine> &Lines, int Pos, const char *Field);
   // A measured value of a "position=field" line at Time; NaN when none.

@@ -93,6 +93,23 @@ void THeatCalc::InitStartTemperatures(float Tout) {
       n.FPower = p;
     }
   }
+  // An exchanger feeds its secondary node's supply as a station feeds its
+  // own: that node starts from what the exchanger gives at the start, by
+  // volume beside the water of the pipes that bring it more. Only then do
+  // the pumps pass it on.
+  for (int r = 0; r < HChgLayerCnt; ++r) {
+    const int x = GetLink(HChgLayer, r);
+    const THeatLink &K = AltLink[size_t(x)];
+    if (!K.SNode || !K.DNode || Engine->GetF(K.FEng) < 0)
+      continue;
+    float fs = 0, o2 = 0, o1 = 0, w = 0;
+    ExchangerOutlets(x, Tout, fs, o2, o1, w);
+    if (!Flows(fs) || !(fs > 0))
+      continue;
+    THeatNode &e = AltNode[size_t(K.DNode)];
+    e.FTemp = e.FVol > 0 ? (e.FTemp * e.FVol + o2 * fs) / (e.FVol + fs) : o2;
+    e.FVol += fs;
+  }
   for (int r = 0; r < PumpLayerCnt; ++r) {
     const THeatLink &K = AltLink[size_t(GetLink(PumpLayer, r))];
     int u = 0, d = 0;

@@ -486,17 +486,10 @@ void THeatCalc::ReleaseLoopNode(int Side, int Dt, bool Standing) {
   }
 }
 
-void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter) {
+bool THeatCalc::ExchangerOutlets(int X, float Tout, float &Fs, float &O2, float &O1, float &W) const {
   const THeatLink &K = AltLink[size_t(X)];
   const double fp = Engine->GetF(K.FEng);
-  if (fp < 0) {
-    Log(QStringLiteral("противопоток на первичке=") + QString::number(K.ID));
-    return;
-  }
-  const int s = K.SNode, e = K.DNode;
-  if (!s || !e)
-    return;
-  THeatNode &S = AltNode[size_t(s)], &E = AltNode[size_t(e)];
+  const THeatNode &S = AltNode[size_t(K.SNode)], &E = AltNode[size_t(K.DNode)];
   float fs = float(-Engine->GetF(K.REng));
   float gm = float(-Engine->GetD(E.REng));
   if (!(std::fabs(gm) >= float(NoFlow)))
@@ -513,15 +506,15 @@ void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float T
     const float made = std::min(gm, fs);
     t2 = (t2 * (fs - made) + StartTemp * made) / fs;
   }
-  float o2 = t2, o1 = t1;
+  float o2 = t2, o1 = t1, w = 0;
   const float can = (t1 - t2) * float(fp);
   // Heat flows from the hotter primary water into the colder secondary
   // water, and only while the secondary side is below its set temperature;
   // without primary flow nothing is exchanged.
-  if (t1 > t2 && ts > t2 && can > 0) {
+  const bool passes = t1 > t2 && ts > t2 && can > 0;
+  if (passes) {
     const float o = std::min(t1, ts);
     const float need = (o - t2) * fs;
-    float w;
     if (can >= need) {
       o2 = o;
       o1 = t1 - (t1 - t2) * need / can;
@@ -531,6 +524,27 @@ void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float T
       o1 = t2;
       w = can;
     }
+  }
+  Fs = fs;
+  O2 = o2;
+  O1 = o1;
+  W = w;
+  return passes;
+}
+
+void THeatCalc::HeatExchangerStep(std::vector<int> &Next, int X, int Dt, float Tout, int &Counter) {
+  const THeatLink &K = AltLink[size_t(X)];
+  const double fp = Engine->GetF(K.FEng);
+  if (fp < 0) {
+    Log(QStringLiteral("противопоток на первичке=") + QString::number(K.ID));
+    return;
+  }
+  const int s = K.SNode, e = K.DNode;
+  if (!s || !e)
+    return;
+  THeatNode &S = AltNode[size_t(s)], &E = AltNode[size_t(e)];
+  float fs = 0, o2 = 0, o1 = 0, w = 0;
+  if (ExchangerOutlets(X, Tout, fs, o2, o1, w)) {
     S.FPower = w;
     E.FPower = -w;
   }

@@ -23,18 +23,23 @@ namespace {
 // and feeding junctions 3 and 4 by pipes 14 and 15. Only names matter here:
 // the flows are set by hand. Station 5 with pipe 17 to junction 3 feeds the
 // ring from its other side for the tests that add them; pipe 18 joins
-// station 1 to junction 4, and pipe 19 junction 4 to consumer 6.
+// station 1 to junction 4, and pipe 19 junction 4 to consumer 6. The heat
+// exchanger 41 from junction 3 to junction 7, and pipe 21 from junction 7 to
+// consumer 6, make a secondary circuit that no other pipe touches; pipe 22
+// joins station 1 to junction 7 for the test that adds it.
 const char *LoopText = R"([JUNCTIONS]
  F2 0 0
  F3 0 0
  F4 0 0
  F30 0 0
  F6 0 0
+ F7 0 0
  R2 0 0
  R3 0 0
  R4 0 0
  R30 0 0
  R6 0 0
+ R7 0 0
 [RESERVOIRS]
  F1 0
  F5 0
@@ -65,6 +70,12 @@ const char *LoopText = R"([JUNCTIONS]
  F19 F4 F6 100 200 0.1
  R19 R6 R4 100 200 0.1
  M6 F6 R6 1 35 0.5 3
+ F41 F3 R3 10 80 0.5
+ R41 F7 R7 10 80 0.5
+ F21 F7 F6 100 200 0.1
+ R21 R6 R7 100 200 0.1
+ F22 F1 F7 100 200 0.1
+ R22 R7 F1 100 200 0.1
 [PUMPS]
  F20 R2 F1 HEAD 1
 [CURVES]
@@ -673,6 +684,68 @@ TEST_F(THeatThermal, ExchangerMakeUpIsPartOfTheSecondaryFlow) {
   ASSERT_FLOAT_EQ(e.FTemp, 70);
   EXPECT_FLOAT_EQ(e.FVol, 18);
   EXPECT_NEAR(e.FPower, -(70 - (back * 9 + 5 * 9) / 18) * 18, 1e-2);
+}
+
+// The start record of a secondary circuit: junction 7 has no pipe but the
+// one that carries its water away, so its supply comes from exchanger 41
+// alone and starts from what the exchanger gives at the start, as a
+// station's node starts from what the station delivers. The primary water
+// starts at 80 degrees in pipe 11, the secondary water comes back at 40
+// through pipe 21.
+TEST_F(THeatThermal, ExchangerSecondaryNodeStartsFromWhatTheExchangerGives) {
+  struct TCase {
+    const char *Name;
+    const char *SetTemp; // the exchanger's set temperature
+    double Primary;      // m3/h through the primary side
+    double Drawn;        // m3/h the consumer draws off (made up at 5 degrees)
+    float Expected;
+  };
+  const TCase cases[] = {
+      // 36 m3/h at 80 can warm 18 m3/h from 40 to the set 70.
+      {"set temperature reached", "70", 36, 0, 70},
+      // 9 m3/h cooling from 80 to 40 give 18 m3/h 20 kelvin.
+      {"primary water short", "95", 9, 0, 60},
+      // Half the secondary water is make-up at 5 degrees: 18 m3/h at 22.5
+      // take what 9 m3/h give from 80 down to 22.5.
+      {"make-up", "95", 9, 9, 22.5f + (80 - 22.5f) * 9 / 18},
+      // Set below the secondary water's 40 degrees: nothing is exchanged
+      // and the secondary water passes as it came back.
+      {"set below the secondary water", "30", 36, 0, 40},
+  };
+  THeatModel::Point(M.Junc, 6, 400, {{"Elevation", "0"}, {"HeatReq", "0.1"}});
+  THeatModel::Point(M.Junc, 7, 500, {{"Elevation", "0"}});
+  THeatModel::Line(M.HChg, 41, M.Junc, 3, M.Junc, 7, {{"RevPress", "0"}}, 200, 500);
+  THeatModel::Line(M.Pipe, 21, M.Junc, 7, M.Junc, 6, {{"Length", "100"}, {"Diameter", "200"}}, 500, 400);
+  THeatModel::SetAll(M.Pipe, 11, {{"StartTemp", "80"}});
+  THeatModel::SetAll(M.Pipe, 21, {{"StartTemp", "60"}, {"RStartTemp", "40"}});
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    THeatModel::SetAll(M.HChg, 41, {{"OutputTemp", c.SetTemp}});
+    Recs.clear();
+    Prepare();
+    const int secondary = Run->GetAltNode(M.Junc, 7), consumer = Run->GetAltNode(M.Junc, 6);
+    const double back = 18 - c.Drawn;
+    Flows({{"F10", c.Primary}, {"F11", c.Primary}, {"F41", c.Primary}, {"R11", c.Primary}, {"R10", c.Primary},
+           {"R41", -18}, {"F21", 18}, {"M6", back}, {"R21", back}});
+    SetDemand("R7", -c.Drawn);
+    Step(0);
+    ASSERT_FLOAT_EQ(Node(0, J3, HN::HN_Temp), 80);
+    EXPECT_NEAR(Node(0, secondary, HN::HN_Temp), c.Expected, 1e-3);
+    EXPECT_FLOAT_EQ(Node(0, secondary, HN::HN_RTemp), 40);
+    // The consumer's supply starts from the water standing in pipe 21.
+    EXPECT_FLOAT_EQ(Node(0, consumer, HN::HN_Temp), 60);
+  }
+  // Pipe 22 brings another 18 m3/h at 50 degrees: junction 7 starts from
+  // both waters by volume.
+  THeatModel::SetAll(M.HChg, 41, {{"OutputTemp", "70"}});
+  THeatModel::Line(M.Pipe, 22, M.Resr, 1, M.Junc, 7, {{"Length", "100"}, {"Diameter", "200"}}, 0, 500);
+  THeatModel::SetAll(M.Pipe, 22, {{"StartTemp", "50"}, {"RStartTemp", "40"}});
+  Recs.clear();
+  Prepare();
+  Flows({{"F10", 36}, {"F11", 36}, {"F41", 36}, {"R11", 36}, {"R10", 36}, {"R41", -18}, {"F22", 18}, {"R22", 18},
+         {"F21", 36}, {"M6", 36}, {"R21", 36}});
+  Step(0);
+  EXPECT_NEAR(Node(0, Run->GetAltNode(M.Junc, 7), HN::HN_Temp), (70 * 18 + 50 * 18) / 36.0f, 1e-3);
 }
 
 TEST_F(THeatThermal, ShuntMixesOncePerStep) {
