@@ -139,10 +139,7 @@ int TEngine::OpenH() {
   FLinkType.resize(nlinks);
   FDwRough.assign(nlinks, 0.0);
   FDwInvS.assign(nlinks, 0.0);
-  if (Net.Opt.Formula == THeadLoss::DW) {
-    FDwTurbulent.reserve(std::size_t(nlinks));
-    FDwWork.reserve(3 * std::size_t(nlinks));
-  }
+  FDwLeft.assign(nlinks, 0);
   for (int k = 0; k < nlinks; k++) {
     FLinkN1[k] = Net.Links[k].N1;
     FLinkN2[k] = Net.Links[k].N2;

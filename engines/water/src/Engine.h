@@ -352,9 +352,7 @@ private:
   std::vector<double> FPipeR, FPipeKm;
   std::vector<std::uint8_t> FIsPipe;
   std::vector<int> FFittings;
-  std::vector<int> FDwTurbulent;    // open pipes in turbulent flow, in a trial
-  std::vector<double> FDwWork;      // their friction terms, stage by stage
-  void DWTurbulentCoeffs();
+  std::vector<int> FDwLeft;         // Darcy-Weisbach pipes the vector pass leaves, in a trial
   // Node-link incidence (CSR) and work arrays of the connectivity check.
   std::vector<int> FAdjStart, FAdjLink;
   mutable std::vector<int> FWorkStack;

@@ -1,9 +1,9 @@
-// The Hazen-Williams pass of HeadLossBlock.h, four links at a time in GCC's
-// vector extension, or eight at a time on processors with AVX-512: every
-// branch of the one-pipe form becomes a choice between values worked out
-// on both sides. Built without contracting products and sums into fused
-// multiply-adds, so that every variant gives the same bits as the basic
-// one, and as the one-pipe form.
+// The Hazen-Williams and Darcy-Weisbach passes of HeadLossBlock.h, four
+// links at a time in GCC's vector extension, or eight at a time on
+// processors with AVX-512: every branch of the one-pipe form becomes a
+// choice between values worked out on both sides. Built without
+// contracting products and sums into fused multiply-adds, so that every
+// variant gives the same bits as the basic one, and as the one-pipe form.
 
 #include "HeadLossBlock.h"
 
@@ -62,6 +62,89 @@ FASTPOW_INLINE bool Singles(const double *flow, const double *r, const double *k
   return outside;
 }
 
+using namespace dwfriction;
+
+// The Darcy-Weisbach steps of a pipe, for D a double or a vector of them:
+// the very operations of the one-pipe form (DWPipeCoeffOf and
+// FrictionFactor in HydCoeffs.cpp), in its order. Laminar flow
+// (Hagen-Poiseuille):
+template <class D>
+FASTPOW_INLINE void DWLaminar(D f, D q, D r, D km, D invS, D &hloss, D &hgrad) {
+  const D rl = 16.0 * wconst::Pi * r / invS;
+  hloss = f * (rl + km * q);
+  hgrad = rl + 2.0 * km * q;
+}
+
+// Turbulent flow (Swamee-Jain), from the terms y1 = A8 w^-0.9 and y2 = e37 +
+// y1 of the friction factor and lny2 = ln y2.
+template <class D>
+FASTPOW_INLINE void DWTurbulent(D f, D q, D r, D km, D y1, D y2, D lny2, D &hloss, D &hgrad) {
+  const D y3 = A9 * lny2;
+  // f = 1 / y3^2 and q df/dq = 1.8 f y1 A9 / (y2 y3), from one division.
+  const D d = 1.0 / (y2 * y3 * y3 * y3);
+  const D dfdqq = 1.8 * A9 * y1 * d;
+  const D ff = y2 * y3 * d;
+  const D r1 = ff * r + km;
+  hloss = r1 * q * f;
+  hgrad = 2.0 * r1 * q + dfdqq * r * q;
+}
+
+// The Darcy-Weisbach pass one link at a time, in runs of a few dozen
+// links: the open pipes in turbulent flow side by side first, for the
+// friction factor's power and logarithm, each in a loop of its own that the
+// compiler runs over several values per instruction. (Four-link vectors of
+// both formulas cost more than these stages with the basic instruction set
+// and with AVX2 alike.)
+constexpr int DWRun = 64;
+
+FASTPOW_INLINE int DWSingles(const double *flow, const double *r, const double *km, const double *e37,
+                             const double *invS, const std::uint8_t *pipe, const std::uint8_t *status, double *p,
+                             double *y, int *left, int n) {
+  int nleft = 0;
+  int turb[DWRun];
+  double w[DWRun], y1[DWRun], y2[DWRun], lny2[DWRun];
+  for (int b = 0; b < n; b += DWRun) {
+    const int m = n - b < DWRun ? n - b : DWRun;
+    int nturb = 0;
+    for (int k = b; k < b + m; k++) {
+      const double wk = std::fabs(flow[k]) * invS[k];
+      if (pipe[k] && status[k] > CLOSED && wk >= A1) {
+        turb[nturb] = k;
+        w[nturb++] = wk;
+      }
+    }
+    for (int j = 0; j < nturb; j++) y1[j] = A8 * fastpow::kernel::PowOne(w[j], -0.9);
+    for (int j = 0; j < nturb; j++) y2[j] = e37[turb[j]] + y1[j];
+    for (int j = 0; j < nturb; j++) lny2[j] = fastpow::kernel::Log2One(y2[j]) * 0.69314718055994531;
+    for (int k = b, j = 0; k < b + m; k++) {
+      if (!pipe[k]) continue;
+      const double f = flow[k], q = std::fabs(f);
+      if (status[k] <= CLOSED) {
+        p[k] = 1.0 / wconst::CBig;
+        y[k] = f;
+        continue;
+      }
+      double hloss, hgrad;
+      if (j < nturb && turb[j] == k) {
+        const int t = j++;
+        if (!fastpow::InRange(w[t]) || !fastpow::InRange(y2[t])) {
+          left[nleft++] = k;
+          continue;
+        }
+        DWTurbulent(f, q, r[k], km[k], y1[t], y2[t], lny2[t], hloss, hgrad);
+      } else if (q * invS[k] <= A2) {
+        DWLaminar(f, q, r[k], km[k], invS[k], hloss, hgrad);
+      } else {
+        left[nleft++] = k;
+        continue;
+      }
+      p[k] = 1.0 / hgrad;
+      y[k] = hloss * p[k];
+    }
+  }
+  return nleft;
+}
+
 #if defined(__GNUC__)
 typedef double TQuad __attribute__((vector_size(32)));
 typedef long long TMask __attribute__((vector_size(32)));
@@ -111,6 +194,7 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
   std::memcpy(y, &yn, sizeof yn);
   outside |= isPipe & ~closed & (((q >= fastpow::MinInRange) & (q <= fastpow::MaxInRange)) == 0);
 }
+
 #endif
 
 // The pass four links at a time (fewer than two vectors' worth one link
@@ -194,6 +278,73 @@ __attribute__((target("arch=x86-64-v4"))) bool Pass(const double *flow, const do
                                                     double rqtol, double *p, double *y, int n) {
   return Octs(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
+
+// The Darcy-Weisbach pass eight links at a time in AVX-512: both formulas
+// in every lane, the laminar or the turbulent one stored, the open pipes in
+// neither left to the caller.
+__attribute__((target("arch=x86-64-v4"))) int DWOcts(const double *flow, const double *r, const double *km,
+                                                     const double *e37, const double *invS, const std::uint8_t *pipe,
+                                                     const std::uint8_t *status, double *p, double *y, int *left,
+                                                     int n) {
+  typedef double TOct __attribute__((vector_size(64)));
+  typedef unsigned long long TOctBits __attribute__((vector_size(64)));
+  const __m512i lastClosed = _mm512_set1_epi64(CLOSED);
+  const TOct closedP = _mm512_set1_pd(1.0 / wconst::CBig), minInRange = _mm512_set1_pd(fastpow::MinInRange),
+             maxInRange = _mm512_set1_pd(fastpow::MaxInRange), a1 = _mm512_set1_pd(A1), a2 = _mm512_set1_pd(A2);
+  int nleft = 0;
+  for (int b = 0; b < n; b += 8) {
+    const __mmask8 lanes = n - b >= 8 ? __mmask8(0xff) : __mmask8((1u << (n - b)) - 1u);
+    const __m512i isPipe = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, pipe + b));
+    const __m512i st = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, status + b));
+    const __mmask8 pipes = _mm512_test_epi64_mask(isPipe, isPipe);
+    const __mmask8 open = _mm512_mask_cmpgt_epu64_mask(pipes, st, lastClosed), closed = pipes & ~open;
+    const TOct f = _mm512_maskz_loadu_pd(pipes, flow + b);
+    const TOct rv = _mm512_maskz_loadu_pd(open, r + b), m = _mm512_maskz_loadu_pd(open, km + b);
+    const TOct e = _mm512_maskz_loadu_pd(open, e37 + b), is = _mm512_maskz_loadu_pd(open, invS + b);
+    const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
+    const TOct w = q * is;
+    TOct hlossL, hgradL, hlossT, hgradT;
+    DWLaminar(f, q, rv, m, is, hlossL, hgradL);
+    const TOct y1 = A8 * fastpow::kernel::PowOf<TOct, TOctBits>(w, -0.9);
+    const TOct y2 = e + y1;
+    DWTurbulent(f, q, rv, m, y1, y2, fastpow::kernel::Log2Of<TOct, TOctBits>(y2) * 0.69314718055994531, hlossT, hgradT);
+    const __mmask8 laminar = _mm512_cmp_pd_mask(w, a2, _CMP_LE_OQ);
+    const __mmask8 turbulent = _mm512_cmp_pd_mask(w, a1, _CMP_GE_OQ) & _mm512_cmp_pd_mask(w, minInRange, _CMP_GE_OQ) &
+                               _mm512_cmp_pd_mask(w, maxInRange, _CMP_LE_OQ) &
+                               _mm512_cmp_pd_mask(y2, minInRange, _CMP_GE_OQ) &
+                               _mm512_cmp_pd_mask(y2, maxInRange, _CMP_LE_OQ);
+    const TOct hgrad = _mm512_mask_blend_pd(laminar, hgradT, hgradL);
+    const TOct hloss = _mm512_mask_blend_pd(laminar, hlossT, hlossL);
+    const TOct pk = 1.0 / hgrad;
+    const __mmask8 done = open & (laminar | turbulent);
+    _mm512_mask_storeu_pd(p + b, done, pk);
+    _mm512_mask_storeu_pd(y + b, done, hloss * pk);
+    _mm512_mask_storeu_pd(p + b, closed, closedP);
+    _mm512_mask_storeu_pd(y + b, closed, f);
+    for (unsigned rest = open & ~done; rest != 0; rest &= rest - 1) left[nleft++] = b + __builtin_ctz(rest);
+  }
+  return nleft;
+}
+
+__attribute__((target("default"))) int DWPass(const double *flow, const double *r, const double *km, const double *e37,
+                                              const double *invS, const std::uint8_t *pipe, const std::uint8_t *status,
+                                              double *p, double *y, int *left, int n) {
+  return DWSingles(flow, r, km, e37, invS, pipe, status, p, y, left, n);
+}
+
+__attribute__((target("arch=x86-64-v3"))) int DWPass(const double *flow, const double *r, const double *km,
+                                                     const double *e37, const double *invS, const std::uint8_t *pipe,
+                                                     const std::uint8_t *status, double *p, double *y, int *left,
+                                                     int n) {
+  return DWSingles(flow, r, km, e37, invS, pipe, status, p, y, left, n);
+}
+
+__attribute__((target("arch=x86-64-v4"))) int DWPass(const double *flow, const double *r, const double *km,
+                                                     const double *e37, const double *invS, const std::uint8_t *pipe,
+                                                     const std::uint8_t *status, double *p, double *y, int *left,
+                                                     int n) {
+  return DWOcts(flow, r, km, e37, invS, pipe, status, p, y, left, n);
+}
 #endif
 
 }  // namespace
@@ -204,5 +355,14 @@ bool HazenWilliamsBlock(const double *flow, const double *r, const double *km, c
   return Pass(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 #else
   return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+#endif
+}
+
+int DarcyWeisbachBlock(const double *flow, const double *r, const double *km, const double *e37, const double *invS,
+                       const std::uint8_t *pipe, const std::uint8_t *status, double *p, double *y, int *left, int n) {
+#if WATER_PASS_VERSIONS
+  return DWPass(flow, r, km, e37, invS, pipe, status, p, y, left, n);
+#else
+  return DWSingles(flow, r, km, e37, invS, pipe, status, p, y, left, n);
 #endif
 }

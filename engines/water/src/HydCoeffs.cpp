@@ -11,14 +11,7 @@
 
 namespace {
 
-// Constants of the Darcy-Weisbach friction factor (Swamee-Jain above
-// Re 4000, Dunlop's cubic between Re 2000 and 4000).
-constexpr double A1 = 3.14159265358979323850e+03;   // 1000*PI
-constexpr double A2 = 1.57079632679489661930e+03;   // 500*PI
-constexpr double A8 = 4.61841319859066668690e+00;   // 5.74*(PI/4)^0.9
-constexpr double A9 = -8.68588963806503655300e-01;  // -2/ln(10)
-constexpr double AB = 3.28895476345399058690e-03;   // 5.74/(4000^0.9)
-constexpr double AC = -5.14214965799093883760e-03;  // -2*0.9*2/ln(10) * AB
+using namespace dwfriction;
 
 using wconst::CBig;
 using wconst::CSmall;
@@ -27,7 +20,7 @@ double Sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
 
 // The terms of the Swamee-Jain formula, A8 / w^0.9 and A9 ln y2, by the
 // polynomials of FastPow.h where they hold, which give the same bits one at
-// a time as over a block of pipes (DWTurbulentCoeffs).
+// a time as over a block of pipes (DarcyWeisbachBlock).
 inline double SwameeJainY1(double w, double fastPow) {
   return A8 * (fastpow::InRange(w) ? fastPow : std::exp(-0.9 * std::log(w)));
 }
@@ -174,43 +167,34 @@ void TEngine::HeadlossCoeffs() {
   const TStatus *status = LinkStatus.data();
   const double *flow = LinkFlow.data();
   double *pv = P.data(), *yv = Y.data();
-  const bool dw = Net.Opt.Formula == THeadLoss::DW;
-  // The pass reads the statuses as bytes.
+  // The passes read the statuses as bytes.
   static_assert(sizeof(TStatus) == sizeof(std::uint8_t));
-  if (Net.Opt.Formula == THeadLoss::HW) {
+  const std::uint8_t *statusBytes = reinterpret_cast<const std::uint8_t *>(status);
+  switch (Net.Opt.Formula) {
+  case THeadLoss::HW:
     // The pipes, most links of most networks, in one vector pass, which
     // takes a network of a few links its own quick way; the few flows the
     // polynomial power does not hold (none, or an absurd one) then by pow.
-    if (HazenWilliamsBlock(flow, FPipeR.data(), FPipeKm.data(), FIsPipe.data(),
-                           reinterpret_cast<const std::uint8_t *>(status), Net.Opt.Hexp, Net.Opt.RQtol, pv, yv,
-                           nlinks))
+    if (HazenWilliamsBlock(flow, FPipeR.data(), FPipeKm.data(), FIsPipe.data(), statusBytes, Net.Opt.Hexp,
+                           Net.Opt.RQtol, pv, yv, nlinks))
       for (int k = 0; k < nlinks; k++)
         if (FIsPipe[k] && status[k] > CLOSED && !fastpow::InRange(std::fabs(flow[k]))) PipeCoeff(k);
-    for (const int k : FFittings) FittingCoeff(k);
-    return;
+    break;
+  case THeadLoss::DW: {
+    // Likewise; the pipes between laminar and turbulent flow (and any
+    // absurd one) then one by one.
+    int *left = FDwLeft.data();
+    const int nleft = DarcyWeisbachBlock(flow, FPipeR.data(), FPipeKm.data(), FDwRough.data(), FDwInvS.data(),
+                                         FIsPipe.data(), statusBytes, pv, yv, left, nlinks);
+    for (int j = 0; j < nleft; j++) DWPipeCoeff(left[j]);
+    break;
   }
-  const TLinkType *type = FLinkType.data();
-  const double *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
-  FDwTurbulent.clear();
-  for (int k = 0; k < nlinks; k++) {
-    if (type[k] > TLinkType::Pipe) {
-      FittingCoeff(k);
-      continue;
-    }
-    if (status[k] <= CLOSED) {
-      PipeCoeff(k);
-      continue;
-    }
-    const TLink &link = Net.Links[k];
-    if (dw) {
-      // Turbulent flow is worked out below, pipe after pipe in stages.
-      if (std::fabs(flow[k]) * dwInvS[k] >= A1) FDwTurbulent.push_back(k);
-      else DWPipeCoeffOf(flow[k], link.R, link.Km, dwRough[k], dwInvS[k], pv[k], yv[k]);
-    } else {
-      PipeCoeff(k);
-    }
+  case THeadLoss::CM:
+    for (int k = 0; k < nlinks; k++)
+      if (FIsPipe[k]) PipeCoeff(k);
+    break;
   }
-  if (!FDwTurbulent.empty()) DWTurbulentCoeffs();
+  for (const int k : FFittings) FittingCoeff(k);
 }
 
 void TEngine::FittingCoeff(int k) {
@@ -227,45 +211,6 @@ void TEngine::FittingCoeff(int k) {
     else P[k] = 0.0;
     break;
   default: PipeCoeff(k); break;
-  }
-}
-
-void TEngine::DWTurbulentCoeffs() {
-  // The friction factor of every turbulent pipe (Swamee-Jain), in stages
-  // over all of them: the power and the logarithm go over whole blocks,
-  // several values per instruction. Each value is computed by the very
-  // operations of FrictionFactor and DWPipeCoeffOf, in their order.
-  const int *turb = FDwTurbulent.data();
-  const int n = int(FDwTurbulent.size());
-  const double *flow = LinkFlow.data(), *dwRough = FDwRough.data(), *dwInvS = FDwInvS.data();
-  FDwWork.resize(3 * std::size_t(n));  // within the capacity reserved at opening
-  double *w = FDwWork.data(), *t = w + n, *y2 = t + n;
-  for (int j = 0; j < n; j++) {
-    const int k = turb[j];
-    w[j] = std::fabs(flow[k]) * dwInvS[k];
-  }
-  fastpow::AbsPowBlock(w, -0.9, t, n);
-  for (int j = 0; j < n; j++) {
-    const double y1 = SwameeJainY1(w[j], t[j]);
-    w[j] = y1;
-    y2[j] = dwRough[turb[j]] + y1;
-  }
-  fastpow::LogBlock(y2, t, n);
-  double *pv = P.data(), *yv = Y.data();
-  for (int j = 0; j < n; j++) {
-    const int k = turb[j];
-    const TLink &link = Net.Links[k];
-    const double r = link.R, km = link.Km;
-    const double q = std::fabs(flow[k]);
-    const double y1 = w[j], y3 = SwameeJainY3(y2[j], t[j]);
-    const double d = 1.0 / (y2[j] * y3 * y3 * y3);
-    const double dfdqq = 1.8 * A9 * y1 * d;
-    const double f = y2[j] * y3 * d;
-    const double r1 = f * r + km;
-    const double hloss = r1 * q * flow[k];
-    const double hgrad = 2.0 * r1 * q + dfdqq * r * q;
-    pv[k] = 1.0 / hgrad;
-    yv[k] = hloss * pv[k];
   }
 }
 

@@ -1,6 +1,7 @@
 // Numerical pieces of the hydraulic solver: the polynomial powers and
 // logarithms of the head loss formulas against the library's, the pipes'
-// Hazen-Williams coefficients of a vector pass, and the tell between
+// Hazen-Williams and Darcy-Weisbach coefficients of the vector passes
+// against the one-pipe forms and the formulas, and the tell between
 // a part of the network that nothing holds (no solution) and one held only
 // through closed links (solved).
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +125,122 @@ TEST(WaterEngineSolver, HazenWilliamsPassGivesEveryPipeItsOwnCoefficients) {
                                    y.data(), 10),
                 c.Outside)
           << c.Flow << " at " << at;
+    }
+  }
+}
+
+// The engine's one-pipe Darcy-Weisbach form (DWPipeCoeffOf and
+// FrictionFactor in HydCoeffs.cpp) above laminar flow where the polynomial
+// power and logarithm hold, and in laminar flow.
+void DarcyWeisbachOnePipe(double flow, double r, double km, double e37, double invS, double &p, double &y) {
+  using namespace dwfriction;
+  const double q = std::fabs(flow), w = q * invS;
+  double hloss, hgrad;
+  if (w <= A2) {
+    const double rl = 16.0 * 3.14159265358979323846 * r / invS;
+    hloss = flow * (rl + km * q);
+    hgrad = rl + 2.0 * km * q;
+  } else {
+    const double y1 = A8 * fastpow::Pow(w, -0.9);
+    const double y2 = e37 + y1;
+    const double y3 = A9 * fastpow::Log(y2);
+    const double d = 1.0 / (y2 * y3 * y3 * y3);
+    const double dfdqq = 1.8 * A9 * y1 * d;
+    const double r1 = y2 * y3 * d * r + km;
+    hloss = r1 * q * flow;
+    hgrad = 2.0 * r1 * q + dfdqq * r * q;
+  }
+  p = 1.0 / hgrad;
+  y = hloss * p;
+}
+
+TEST(WaterEngineSolver, DarcyWeisbachPassGivesEveryPipeItsOwnCoefficients) {
+  // Nineteen links of pipes 0.5 to 2 ft wide: laminar flow (none at all
+  // included), turbulent flow of both directions with and without minor
+  // loss, two flows between laminar and turbulent, one too large for the
+  // polynomials, one not a number, a roughness too large for them, two
+  // closed pipes and a pump and a valve whose values the pass must leave
+  // alone. Every shorter run of them too, so that each lane and each tail
+  // is taken.
+  using namespace dwfriction;
+  const double nan = std::nan("");
+  const std::vector<double> flow = {0.8,  -0.3,  0.01, -0.025, 2.5, 1.0,  0.7, 0.0,  -0.005, 5.0,
+                                    -nan, 1e200, 0.5,  -1.5,   0.2, 0.04, 0.2, -0.9, 0.015};
+  const std::vector<double> diam = {1.0, 0.5, 1.0, 1.0, 2.0, 1.0, 1.0, 0.5, 1.0, 2.0,
+                                    1.0, 1.0, 1.0, 0.5, 1.0, 1.5, 1.0, 1.0, 1.0};
+  const std::vector<double> km = {0.0, 0.4, 0.0, 0.0, 1.2, 0.0, 0.0, 0.0, 0.3, 0.0,
+                                  0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.9, 0.0, 0.2};
+  const std::vector<std::uint8_t> pipe = {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+  const std::vector<std::uint8_t> status = {3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 3, 3, 3, 3, 4, 3, 0, 3, 3};
+  const std::size_t count = flow.size();
+  std::vector<double> r(count), e37(count), invS(count);
+  for (std::size_t k = 0; k < count; k++) {
+    r[k] = 1000.0 / 2.0 / 32.2 / diam[k] / std::pow(3.14159265358979323846 * diam[k] * diam[k] / 4.0, 2);
+    e37[k] = (k == 12 ? 1e160 : 0.0005) / diam[k] / 3.7;
+    invS[k] = 1.0 / (1.1e-5 * diam[k]);
+  }
+  // Which open pipes the caller gets: between laminar and turbulent flow,
+  // or with friction terms outside the polynomials' range.
+  const std::vector<int> leftOfAll = {3, 10, 11, 12, 15};
+  const double untouched = -123.25;
+  for (int n = 1; n <= int(count); n++) {
+    SCOPED_TRACE("run of " + std::to_string(n));
+    std::vector<double> p(std::size_t(n), untouched), y(std::size_t(n), untouched);
+    std::vector<int> left(std::size_t(n), -1);
+    const int nleft = DarcyWeisbachBlock(flow.data(), r.data(), km.data(), e37.data(), invS.data(), pipe.data(),
+                                         status.data(), p.data(), y.data(), left.data(), n);
+    std::vector<int> expectedLeft;
+    for (const int k : leftOfAll)
+      if (k < n) expectedLeft.push_back(k);
+    ASSERT_EQ(nleft, int(expectedLeft.size()));
+    EXPECT_EQ(std::vector<int>(left.begin(), left.begin() + nleft), expectedLeft);
+    for (int k = 0; k < n; k++) {
+      SCOPED_TRACE("link " + std::to_string(k));
+      const bool isLeft = std::find(expectedLeft.begin(), expectedLeft.end(), k) != expectedLeft.end();
+      if (!pipe[k] || isLeft) {
+        EXPECT_EQ(p[k], untouched);
+        EXPECT_EQ(y[k], untouched);
+        continue;
+      }
+      // A pipe taken alone gets the very bits the longer run gives it.
+      double p1 = 0.0, y1 = 0.0;
+      int left1 = -1;
+      EXPECT_EQ(
+          DarcyWeisbachBlock(&flow[k], &r[k], &km[k], &e37[k], &invS[k], &pipe[k], &status[k], &p1, &y1, &left1, 1), 0);
+      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
+      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
+      if (status[k] <= 2) {
+        EXPECT_EQ(p[k], 1e-8);
+        EXPECT_EQ(y[k], flow[k]);
+        continue;
+      }
+      // So does the one-pipe form, whatever vector width the processor
+      // gives the pass.
+      DarcyWeisbachOnePipe(flow[k], r[k], km[k], e37[k], invS[k], p1, y1);
+      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
+      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
+      // And the head loss and gradient of the formulas, from the library's
+      // pow and log10: Darcy-Weisbach, f = 64 / Re in laminar flow, else
+      // Swamee-Jain's f = 0.25 / log10(e / 3.7d + 5.74 / Re^0.9)^2, and
+      // the gradient with q df/dq.
+      const double pi = 3.14159265358979323846;
+      const double q = std::fabs(flow[k]), re = 4.0 * q * invS[k] / pi;
+      double f, qdfdq;
+      if (re <= 2000.0) {
+        // f r q^2 = 16 pi r q / invS: linear in q, the gradient of which
+        // counts it once.
+        f = q == 0.0 ? 0.0 : 64.0 / re;
+        qdfdq = -f;
+      } else {
+        ASSERT_GE(re, 4000.0);
+        const double term = e37[k] + 5.74 / std::pow(re, 0.9), lg = std::log10(term);
+        f = 0.25 / (lg * lg);
+        qdfdq = -2.0 * f / lg * (-0.9 * 5.74 / std::pow(re, 0.9)) / (term * std::log(10.0));
+      }
+      double hloss = (f * r[k] + km[k]) * q * flow[k], hgrad = 2.0 * (f * r[k] + km[k]) * q + qdfdq * r[k] * q;
+      if (q == 0.0) hgrad = 16.0 * pi * r[k] / invS[k];
+      EXPECT_NEAR(p[k], 1.0 / hgrad, 1e-10 / hgrad);
+      EXPECT_NEAR(y[k], hloss / hgrad, 1e-10 * std::fabs(hloss / hgrad));
     }
   }
 }
