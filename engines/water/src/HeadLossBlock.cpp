@@ -154,14 +154,26 @@ typedef std::uint8_t TBytes __attribute__((vector_size(4)));
 // Vectors pass by reference: the basic variant has no registers for them.
 inline void Load(TQuad &v, const double *x) { std::memcpy(&v, x, sizeof v); }
 
-inline void Load(TMask &v, const std::uint8_t *x) {
-  TBytes b;
-  std::memcpy(&b, x, sizeof b);
-  v = __builtin_convertvector(b, TMask);
+// Four bytes as lanes. With AVX2 the word goes into every lane and each
+// lane shifts its byte down, which GCC 12 builds in three instructions
+// where it converts a vector of bytes one lane at a time; the basic
+// instruction set has no such shifts.
+template <bool ByShifts>
+FASTPOW_INLINE void Load(TMask &v, const std::uint8_t *x) {
+  if constexpr (ByShifts) {
+    std::uint32_t word;
+    std::memcpy(&word, x, sizeof word);
+    v = TMask(((TBits{} + word) >> TBits{0, 8, 16, 24}) & 0xff);
+  } else {
+    TBytes b;
+    std::memcpy(&b, x, sizeof b);
+    v = __builtin_convertvector(b, TMask);
+  }
 }
 
 // Four links; outside takes, lane by lane, whether an open pipe's flow
 // lies outside the range of the power (not a number included).
+template <bool Avx2>
 __attribute__((always_inline)) inline void Quad(const double *flow, const double *r, const double *km,
                                                 const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
                                                 double rqtol, double *p, double *y, TMask &outside) {
@@ -173,8 +185,8 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
   Load(m, km);
   Load(p0, p);
   Load(y0, y);
-  Load(isPipe, pipe);
-  Load(st, status);
+  Load<Avx2>(isPipe, pipe);
+  Load<Avx2>(st, status);
   const TQuad q = fastpow::kernel::Double<TQuad>(fastpow::kernel::Bits<TBits>(f) & 0x7fffffffffffffffULL);
   // The gradient, held at its floor near no flow.
   const TQuad hg = hexp * rv * fastpow::kernel::PowOf<TQuad, TBits>(q, hexp - 1.0);
@@ -199,17 +211,19 @@ __attribute__((always_inline)) inline void Quad(const double *flow, const double
 
 // The pass four links at a time (fewer than two vectors' worth one link
 // after another), inlined into each version to be built for its processor.
+template <bool Avx2>
 FASTPOW_INLINE bool Quads(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
                           const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
 #if defined(__GNUC__)
   if (n < MinQuadLinks) return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
   TMask outside{};
   int b = 0;
-  for (; b + 4 <= n; b += 4) Quad(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
+  for (; b + 4 <= n; b += 4)
+    Quad<Avx2>(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
   // The last few links with the three before them again: worked out afresh
   // from the same flows, those get the same values.
   b = n - 4;
-  if (n % 4) Quad(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
+  if (n % 4) Quad<Avx2>(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
   return (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
 #else
   return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
@@ -264,13 +278,13 @@ __attribute__((target("arch=x86-64-v4"))) bool Octs(const double *flow, const do
 __attribute__((target("default"))) bool Pass(const double *flow, const double *r, const double *km,
                                              const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
                                              double rqtol, double *p, double *y, int n) {
-  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+  return Quads<false>(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 
 __attribute__((target("arch=x86-64-v3"))) bool Pass(const double *flow, const double *r, const double *km,
                                                     const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
                                                     double rqtol, double *p, double *y, int n) {
-  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+  return Quads<true>(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 
 __attribute__((target("arch=x86-64-v4"))) bool Pass(const double *flow, const double *r, const double *km,
@@ -354,7 +368,7 @@ bool HazenWilliamsBlock(const double *flow, const double *r, const double *km, c
 #if WATER_PASS_VERSIONS
   return Pass(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 #else
-  return Quads(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
+  return Quads<false>(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 #endif
 }
 
