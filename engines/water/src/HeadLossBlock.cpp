@@ -1,9 +1,10 @@
-// The Hazen-Williams and Darcy-Weisbach passes of HeadLossBlock.h, four
-// links at a time in GCC's vector extension, or eight at a time on
-// processors with AVX-512: every branch of the one-pipe form becomes a
-// choice between values worked out on both sides. Built without
-// contracting products and sums into fused multiply-adds, so that every
-// variant gives the same bits as the basic one, and as the one-pipe form.
+// The Hazen-Williams and Darcy-Weisbach passes of HeadLossBlock.h, in
+// versions by processor: eight links at a time with AVX-512, the
+// Hazen-Williams pass four at a time in GCC's vector extension elsewhere;
+// every branch of the one-pipe form becomes a choice between values worked
+// out on both sides. Built without contracting products and sums into
+// fused multiply-adds, so that every version gives the same bits as the
+// basic one, and as the one-pipe form.
 
 #include "HeadLossBlock.h"
 
@@ -19,9 +20,9 @@
 
 #include <cstring>
 
-// With GCC on x86-64 Linux the pass comes in versions by processor, one
-// chosen when the library is loaded: the four-link form for the basic
-// instruction set and for AVX2, the eight-link one for AVX-512.
+// With GCC on x86-64 Linux the passes come in versions by processor, one
+// chosen when the library is loaded: for the basic instruction set, for
+// AVX2 and for AVX-512.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define WATER_PASS_VERSIONS 1
 #include <immintrin.h>
@@ -231,47 +232,69 @@ FASTPOW_INLINE bool Quads(const double *flow, const double *r, const double *km,
 }
 
 #if WATER_PASS_VERSIONS
-// Eight links at a time in AVX-512, the same steps as Quad's, each choice a
-// masked operation. The links past the end are masked off in loads and
-// stores, so that a network of a few links takes one vector too. (GCC 12
-// turns some of the vector extension's integer lane comparisons on 512
-// bits into one lane after another: these are AVX-512's own.)
-__attribute__((target("arch=x86-64-v4"))) bool Octs(const double *flow, const double *r, const double *km,
-                                                    const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
-                                                    double rqtol, double *p, double *y, int n) {
-  typedef double TOct __attribute__((vector_size(64)));
-  typedef unsigned long long TOctBits __attribute__((vector_size(64)));
+// The eight-link forms in AVX-512: the same steps as Quad's, each choice a
+// masked operation. (GCC 12 turns some of the vector extension's integer
+// lane comparisons on 512 bits into one lane after another: these are
+// AVX-512's own.) Whole vectors are stored, the old values put back where
+// a lane is no pipe's, the last few links taken with the ones before them
+// again and fewer links than a vector holds one at a time, as in Quads:
+// masked stores of the pipes' lanes alone, and one masked vector for a
+// network of a few links, made whole runs slower, the next steps of a
+// trial reading those values at once.
+#define WATER_V4 __attribute__((target("arch=x86-64-v4")))
+typedef double TOct __attribute__((vector_size(64)));
+typedef unsigned long long TOctBits __attribute__((vector_size(64)));
+
+// Which of eight links are pipes, and which of those are open.
+WATER_V4 __attribute__((always_inline)) inline void OctKinds(const std::uint8_t *pipe, const std::uint8_t *status,
+                                                             __mmask8 &open, __mmask8 &closed) {
+  std::uint64_t pipeBytes, statusBytes;
+  std::memcpy(&pipeBytes, pipe, sizeof pipeBytes);
+  std::memcpy(&statusBytes, status, sizeof statusBytes);
+  const __m512i isPipe = _mm512_maskz_cvtepu8_epi64(0xff, _mm_cvtsi64_si128((long long)pipeBytes));
+  const __m512i st = _mm512_maskz_cvtepu8_epi64(0xff, _mm_cvtsi64_si128((long long)statusBytes));
+  const __mmask8 pipes = _mm512_test_epi64_mask(isPipe, isPipe);
+  open = _mm512_mask_cmpgt_epu64_mask(pipes, st, _mm512_set1_epi64(CLOSED));
+  closed = pipes & ~open;
+}
+
+// The Hazen-Williams pass on eight links.
+WATER_V4 __attribute__((always_inline)) inline void Oct(const double *flow, const double *r, const double *km,
+                                                        const std::uint8_t *pipe, const std::uint8_t *status,
+                                                        double hexp, double rqtol, double *p, double *y,
+                                                        __mmask8 &outside) {
   const double lowGrad = rqtol / hexp;
-  const __m512i lastClosed = _mm512_set1_epi64(CLOSED);
-  const TOct low = _mm512_set1_pd(rqtol), lowGrads = _mm512_set1_pd(lowGrad),
-             closedP = _mm512_set1_pd(1.0 / wconst::CBig), minInRange = _mm512_set1_pd(fastpow::MinInRange),
-             maxInRange = _mm512_set1_pd(fastpow::MaxInRange);
+  __mmask8 open, closed;
+  OctKinds(pipe, status, open, closed);
+  const TOct f = _mm512_loadu_pd(flow), rv = _mm512_loadu_pd(r), m = _mm512_loadu_pd(km);
+  const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
+  // The gradient, held at its floor near no flow.
+  const TOct hg = hexp * rv * fastpow::kernel::PowOf<TOct, TOctBits>(q, hexp - 1.0);
+  const __mmask8 atFloor = _mm512_cmp_pd_mask(hg, _mm512_set1_pd(rqtol), _CMP_LT_OQ);
+  TOct hgrad = _mm512_mask_blend_pd(atFloor, hg, _mm512_set1_pd(lowGrad));
+  TOct hloss = _mm512_mask_blend_pd(atFloor, hg * q / hexp, lowGrad * q);
+  // The minor loss.
+  const __mmask8 minor = _mm512_cmp_pd_mask(m, _mm512_setzero_pd(), _CMP_GT_OQ);
+  hloss = _mm512_mask_blend_pd(minor, hloss, hloss + m * q * q);
+  hgrad = _mm512_mask_blend_pd(minor, hgrad, hgrad + 2.0 * m * q);
+  hloss = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(f, _mm512_setzero_pd(), _CMP_LT_OQ), hloss, -hloss);
+  const TOct pk = _mm512_mask_blend_pd(open, _mm512_loadu_pd(p), 1.0 / hgrad);
+  const TOct yk = _mm512_mask_blend_pd(open, _mm512_loadu_pd(y), hloss / hgrad);
+  _mm512_storeu_pd(p, _mm512_mask_blend_pd(closed, pk, _mm512_set1_pd(1.0 / wconst::CBig)));
+  _mm512_storeu_pd(y, _mm512_mask_blend_pd(closed, yk, f));
+  const __mmask8 inRange = _mm512_cmp_pd_mask(q, _mm512_set1_pd(fastpow::MinInRange), _CMP_GE_OQ) &
+                           _mm512_cmp_pd_mask(q, _mm512_set1_pd(fastpow::MaxInRange), _CMP_LE_OQ);
+  outside |= open & ~inRange;
+}
+
+WATER_V4 bool Octs(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                   const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
+  if (n < MinQuadLinks) return Singles(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
   __mmask8 outside = 0;
-  for (int b = 0; b < n; b += 8) {
-    const __mmask8 lanes = n - b >= 8 ? __mmask8(0xff) : __mmask8((1u << (n - b)) - 1u);
-    const __m512i isPipe = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, pipe + b));
-    const __m512i st = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, status + b));
-    const __mmask8 pipes = _mm512_test_epi64_mask(isPipe, isPipe);
-    const __mmask8 open = _mm512_mask_cmpgt_epu64_mask(pipes, st, lastClosed), closed = pipes & ~open;
-    const TOct f = _mm512_maskz_loadu_pd(pipes, flow + b);
-    const TOct rv = _mm512_maskz_loadu_pd(open, r + b), m = _mm512_maskz_loadu_pd(open, km + b);
-    const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
-    // The gradient, held at its floor near no flow.
-    const TOct hg = hexp * rv * fastpow::kernel::PowOf<TOct, TOctBits>(q, hexp - 1.0);
-    const __mmask8 atFloor = _mm512_cmp_pd_mask(hg, low, _CMP_LT_OQ);
-    TOct hgrad = _mm512_mask_blend_pd(atFloor, hg, lowGrads);
-    TOct hloss = _mm512_mask_blend_pd(atFloor, hg * q / hexp, lowGrad * q);
-    // The minor loss.
-    const __mmask8 minor = _mm512_cmp_pd_mask(m, _mm512_setzero_pd(), _CMP_GT_OQ);
-    hloss = _mm512_mask_blend_pd(minor, hloss, hloss + m * q * q);
-    hgrad = _mm512_mask_blend_pd(minor, hgrad, hgrad + 2.0 * m * q);
-    hloss = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(f, _mm512_setzero_pd(), _CMP_LT_OQ), hloss, -hloss);
-    _mm512_mask_storeu_pd(p + b, open, 1.0 / hgrad);
-    _mm512_mask_storeu_pd(y + b, open, hloss / hgrad);
-    _mm512_mask_storeu_pd(p + b, closed, closedP);
-    _mm512_mask_storeu_pd(y + b, closed, f);
-    outside |= open & ~(_mm512_cmp_pd_mask(q, minInRange, _CMP_GE_OQ) & _mm512_cmp_pd_mask(q, maxInRange, _CMP_LE_OQ));
-  }
+  int b = 0;
+  for (; b + 8 <= n; b += 8) Oct(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
+  b = n - 8;
+  if (n % 8) Oct(flow + b, r + b, km + b, pipe + b, status + b, hexp, rqtol, p + b, y + b, outside);
   return outside != 0;
 }
 
@@ -287,56 +310,55 @@ __attribute__((target("arch=x86-64-v3"))) bool Pass(const double *flow, const do
   return Quads<true>(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 
-__attribute__((target("arch=x86-64-v4"))) bool Pass(const double *flow, const double *r, const double *km,
-                                                    const std::uint8_t *pipe, const std::uint8_t *status, double hexp,
-                                                    double rqtol, double *p, double *y, int n) {
+WATER_V4 bool Pass(const double *flow, const double *r, const double *km, const std::uint8_t *pipe,
+                   const std::uint8_t *status, double hexp, double rqtol, double *p, double *y, int n) {
   return Octs(flow, r, km, pipe, status, hexp, rqtol, p, y, n);
 }
 
-// The Darcy-Weisbach pass eight links at a time in AVX-512: both formulas
-// in every lane, the laminar or the turbulent one stored, the open pipes in
-// neither left to the caller.
-__attribute__((target("arch=x86-64-v4"))) int DWOcts(const double *flow, const double *r, const double *km,
-                                                     const double *e37, const double *invS, const std::uint8_t *pipe,
-                                                     const std::uint8_t *status, double *p, double *y, int *left,
-                                                     int n) {
-  typedef double TOct __attribute__((vector_size(64)));
-  typedef unsigned long long TOctBits __attribute__((vector_size(64)));
-  const __m512i lastClosed = _mm512_set1_epi64(CLOSED);
-  const TOct closedP = _mm512_set1_pd(1.0 / wconst::CBig), minInRange = _mm512_set1_pd(fastpow::MinInRange),
-             maxInRange = _mm512_set1_pd(fastpow::MaxInRange), a1 = _mm512_set1_pd(A1), a2 = _mm512_set1_pd(A2);
-  int nleft = 0;
-  for (int b = 0; b < n; b += 8) {
-    const __mmask8 lanes = n - b >= 8 ? __mmask8(0xff) : __mmask8((1u << (n - b)) - 1u);
-    const __m512i isPipe = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, pipe + b));
-    const __m512i st = _mm512_maskz_cvtepu8_epi64(lanes, _mm_maskz_loadu_epi8(lanes, status + b));
-    const __mmask8 pipes = _mm512_test_epi64_mask(isPipe, isPipe);
-    const __mmask8 open = _mm512_mask_cmpgt_epu64_mask(pipes, st, lastClosed), closed = pipes & ~open;
-    const TOct f = _mm512_maskz_loadu_pd(pipes, flow + b);
-    const TOct rv = _mm512_maskz_loadu_pd(open, r + b), m = _mm512_maskz_loadu_pd(open, km + b);
-    const TOct e = _mm512_maskz_loadu_pd(open, e37 + b), is = _mm512_maskz_loadu_pd(open, invS + b);
-    const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
-    const TOct w = q * is;
-    TOct hlossL, hgradL, hlossT, hgradT;
-    DWLaminar(f, q, rv, m, is, hlossL, hgradL);
-    const TOct y1 = A8 * fastpow::kernel::PowOf<TOct, TOctBits>(w, -0.9);
-    const TOct y2 = e + y1;
-    DWTurbulent(f, q, rv, m, y1, y2, fastpow::kernel::Log2Of<TOct, TOctBits>(y2) * 0.69314718055994531, hlossT, hgradT);
-    const __mmask8 laminar = _mm512_cmp_pd_mask(w, a2, _CMP_LE_OQ);
-    const __mmask8 turbulent = _mm512_cmp_pd_mask(w, a1, _CMP_GE_OQ) & _mm512_cmp_pd_mask(w, minInRange, _CMP_GE_OQ) &
-                               _mm512_cmp_pd_mask(w, maxInRange, _CMP_LE_OQ) &
-                               _mm512_cmp_pd_mask(y2, minInRange, _CMP_GE_OQ) &
-                               _mm512_cmp_pd_mask(y2, maxInRange, _CMP_LE_OQ);
-    const TOct hgrad = _mm512_mask_blend_pd(laminar, hgradT, hgradL);
-    const TOct hloss = _mm512_mask_blend_pd(laminar, hlossT, hlossL);
-    const TOct pk = 1.0 / hgrad;
-    const __mmask8 done = open & (laminar | turbulent);
-    _mm512_mask_storeu_pd(p + b, done, pk);
-    _mm512_mask_storeu_pd(y + b, done, hloss * pk);
-    _mm512_mask_storeu_pd(p + b, closed, closedP);
-    _mm512_mask_storeu_pd(y + b, closed, f);
-    for (unsigned rest = open & ~done; rest != 0; rest &= rest - 1) left[nleft++] = b + __builtin_ctz(rest);
-  }
+// The Darcy-Weisbach pass on eight links: both formulas in every lane,
+// the laminar or the turbulent one stored; the open pipes in neither, from
+// lane `from` on (the lanes before it done already), are added to left.
+WATER_V4 __attribute__((always_inline)) inline void DWOct(const double *flow, const double *r, const double *km,
+                                                          const double *e37, const double *invS,
+                                                          const std::uint8_t *pipe, const std::uint8_t *status,
+                                                          double *p, double *y, int b, int from, int *left,
+                                                          int &nleft) {
+  __mmask8 open, closed;
+  OctKinds(pipe + b, status + b, open, closed);
+  const TOct f = _mm512_loadu_pd(flow + b), rv = _mm512_loadu_pd(r + b), m = _mm512_loadu_pd(km + b);
+  const TOct e = _mm512_loadu_pd(e37 + b), is = _mm512_loadu_pd(invS + b);
+  const TOct q = fastpow::kernel::Double<TOct>(fastpow::kernel::Bits<TOctBits>(f) & 0x7fffffffffffffffULL);
+  const TOct w = q * is;
+  TOct hlossL, hgradL, hlossT, hgradT;
+  DWLaminar(f, q, rv, m, is, hlossL, hgradL);
+  const TOct y1 = A8 * fastpow::kernel::PowOf<TOct, TOctBits>(w, -0.9);
+  const TOct y2 = e + y1;
+  DWTurbulent(f, q, rv, m, y1, y2, fastpow::kernel::Log2Of<TOct, TOctBits>(y2) * 0.69314718055994531, hlossT, hgradT);
+  const TOct minInRange = _mm512_set1_pd(fastpow::MinInRange), maxInRange = _mm512_set1_pd(fastpow::MaxInRange);
+  const __mmask8 laminar = _mm512_cmp_pd_mask(w, _mm512_set1_pd(A2), _CMP_LE_OQ);
+  const __mmask8 turbulent =
+      _mm512_cmp_pd_mask(w, _mm512_set1_pd(A1), _CMP_GE_OQ) & _mm512_cmp_pd_mask(w, minInRange, _CMP_GE_OQ) &
+      _mm512_cmp_pd_mask(w, maxInRange, _CMP_LE_OQ) & _mm512_cmp_pd_mask(y2, minInRange, _CMP_GE_OQ) &
+      _mm512_cmp_pd_mask(y2, maxInRange, _CMP_LE_OQ);
+  const TOct hgrad = _mm512_mask_blend_pd(laminar, hgradT, hgradL);
+  const TOct hloss = _mm512_mask_blend_pd(laminar, hlossT, hlossL);
+  const TOct pk = 1.0 / hgrad;
+  const __mmask8 done = open & (laminar | turbulent);
+  const TOct pn = _mm512_mask_blend_pd(done, _mm512_loadu_pd(p + b), pk);
+  const TOct yn = _mm512_mask_blend_pd(done, _mm512_loadu_pd(y + b), hloss * pk);
+  _mm512_storeu_pd(p + b, _mm512_mask_blend_pd(closed, pn, _mm512_set1_pd(1.0 / wconst::CBig)));
+  _mm512_storeu_pd(y + b, _mm512_mask_blend_pd(closed, yn, f));
+  for (unsigned rest = (open & ~done) >> from; rest != 0; rest &= rest - 1)
+    left[nleft++] = b + from + __builtin_ctz(rest);
+}
+
+WATER_V4 int DWOcts(const double *flow, const double *r, const double *km, const double *e37, const double *invS,
+                    const std::uint8_t *pipe, const std::uint8_t *status, double *p, double *y, int *left, int n) {
+  if (n < MinQuadLinks) return DWSingles(flow, r, km, e37, invS, pipe, status, p, y, left, n);
+  int nleft = 0, b = 0;
+  for (; b + 8 <= n; b += 8) DWOct(flow, r, km, e37, invS, pipe, status, p, y, b, 0, left, nleft);
+  // The last few links with the ones before them again, as in Octs.
+  if (n % 8) DWOct(flow, r, km, e37, invS, pipe, status, p, y, n - 8, 8 - n % 8, left, nleft);
   return nleft;
 }
 
@@ -353,10 +375,8 @@ __attribute__((target("arch=x86-64-v3"))) int DWPass(const double *flow, const d
   return DWSingles(flow, r, km, e37, invS, pipe, status, p, y, left, n);
 }
 
-__attribute__((target("arch=x86-64-v4"))) int DWPass(const double *flow, const double *r, const double *km,
-                                                     const double *e37, const double *invS, const std::uint8_t *pipe,
-                                                     const std::uint8_t *status, double *p, double *y, int *left,
-                                                     int n) {
+WATER_V4 int DWPass(const double *flow, const double *r, const double *km, const double *e37, const double *invS,
+                    const std::uint8_t *pipe, const std::uint8_t *status, double *p, double *y, int *left, int n) {
   return DWOcts(flow, r, km, e37, invS, pipe, status, p, y, left, n);
 }
 #endif
