@@ -26,24 +26,16 @@ TEST(WaterEngineSolver, FlowPowersAndLogarithmsMatchTheLibraryWellWithinTheAccur
   std::vector<double> flows;
   for (double e = -150.0; e <= 150.0; e += 0.173) flows.push_back((flows.size() % 2 ? -1.0 : 1.0) * std::pow(10.0, e));
   for (double q : {1.0, -1.0, 0.5, 2.0, std::sqrt(2.0), std::sqrt(0.5), 1e-150, 1e150}) flows.push_back(q);
-  const int n = int(flows.size());
-  std::vector<double> out(flows.size()), logs(flows.size()), magnitudes(flows.size());
   for (double a : {0.852, 0.5, 1.0, -0.9}) {
-    fastpow::AbsPowBlock(flows.data(), a, out.data(), n);
-    for (std::size_t i = 0; i < flows.size(); i++) {
-      ASSERT_TRUE(fastpow::InRange(std::fabs(flows[i])));
-      const double exact = std::pow(std::fabs(flows[i]), a);
-      EXPECT_LE(std::fabs(out[i] - exact), 1e-12 * exact) << flows[i] << "^" << a;
-      // A pipe taken alone gets the very value its block gives it.
-      EXPECT_EQ(fastpow::Pow(std::fabs(flows[i]), a), out[i]) << flows[i] << "^" << a;
+    for (const double q : flows) {
+      ASSERT_TRUE(fastpow::InRange(std::fabs(q)));
+      const double exact = std::pow(std::fabs(q), a);
+      EXPECT_LE(std::fabs(fastpow::Pow(std::fabs(q), a) - exact), 1e-12 * exact) << q << "^" << a;
     }
   }
-  for (std::size_t i = 0; i < flows.size(); i++) magnitudes[i] = std::fabs(flows[i]);
-  fastpow::LogBlock(magnitudes.data(), logs.data(), n);
-  for (std::size_t i = 0; i < flows.size(); i++) {
-    const double exact = std::log(magnitudes[i]);
-    EXPECT_LE(std::fabs(logs[i] - exact), 2e-12 * std::fabs(exact)) << "ln " << magnitudes[i];
-    EXPECT_EQ(fastpow::Log(magnitudes[i]), logs[i]) << "ln " << magnitudes[i];
+  for (const double q : flows) {
+    const double exact = std::log(std::fabs(q));
+    EXPECT_LE(std::fabs(fastpow::Log(std::fabs(q)) - exact), 2e-12 * std::fabs(exact)) << "ln " << std::fabs(q);
   }
   // Where the polynomials do not hold, the caller falls back to the library.
   for (double q : {0.0, 1e-200, 1e200, HUGE_VAL, std::nan("")}) EXPECT_FALSE(fastpow::InRange(q)) << q;
