@@ -1,9 +1,9 @@
 #include "SparseSolver.h"
 
 #include "SparseFactorRuns.h"
+#include "SparseOrdering.h"
 
 #include <Eigen/Core>
-#include <Eigen/OrderingMethods>
 #include <Eigen/SparseCore>
 
 #include <algorithm>
@@ -13,79 +13,29 @@
 
 namespace {
 
-// Neighbours of every row of a symmetric pattern given by its pairs,
-// renumbered by iperm (old -> new; empty: none), as compressed rows.
-void Neighbours(int n, const std::vector<std::pair<int, int>> &pairs, const std::vector<int> &iperm,
-                std::vector<int> &start, std::vector<int> &adj) {
-  auto at = [&](int i) { return iperm.empty() ? i : iperm[std::size_t(i)]; };
-  start.assign(std::size_t(n) + 1, 0);
-  for (auto [i, j] : pairs) {
-    start[std::size_t(at(i)) + 1]++;
-    start[std::size_t(at(j)) + 1]++;
-  }
-  for (int k = 0; k < n; k++) start[k + 1] += start[k];
-  adj.resize(std::size_t(start[n]));
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  for (auto [i, j] : pairs) {
-    const int a = at(i), b = at(j);
-    adj[std::size_t(fill[a]++)] = b;
-    adj[std::size_t(fill[b]++)] = a;
-  }
-}
-
-// Approximate minimum degree order of a symmetric pattern: perm[new] = old.
-std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>> &pairs) {
-  std::vector<int> perm(n);
-  if (n == 0) return perm;
-  std::vector<int> start, adj;
-  Neighbours(n, pairs, {}, start, adj);
-  // The lower triangle of the pattern with its diagonal, every column's
-  // rows ascending and once each, built straight in compressed form: going
-  // through the rows in order appends to each column in order. The
-  // ordering makes the whole pattern of it in a matrix of its own (each
-  // column: the rows above, the diagonal, the rows below, ascending again)
-  // and widens that for its work, so only half is built here, and the
-  // values, which it only copies, are single bytes.
-  Eigen::SparseMatrix<bool, Eigen::ColMajor, int> lower(n, n);
-  std::vector<int> last(n, -1);
-  auto forEachEntry = [&](auto &&put) {
-    std::fill(last.begin(), last.end(), -1);
-    for (int r = 0; r < n; r++) {
-      auto add = [&](int c) {
-        if (c > r || last[c] == r) return;
-        last[c] = r;
-        put(c, r);
-      };
-      add(r);
-      for (int p = start[r]; p < start[r + 1]; p++) add(adj[p]);
-    }
-  };
-  int *outer = lower.outerIndexPtr();
-  forEachEntry([&](int c, int) { outer[c + 1]++; });
-  for (int c = 0; c < n; c++) outer[c + 1] += outer[c];
-  const Eigen::Index nnz = outer[n];
-  lower.resizeNonZeros(nnz);
-  std::fill_n(lower.valuePtr(), nnz, false);
-  std::vector<int> pos(outer, outer + n);
-  int *inner = lower.innerIndexPtr();
-  forEachEntry([&](int c, int r) { inner[pos[c]++] = r; });
-  Eigen::AMDOrdering<int>::PermutationType p;
-  Eigen::AMDOrdering<int>()(lower.selfadjointView<Eigen::Lower>(), p);
-  for (int i = 0; i < n; i++) perm[i] = p.indices()[i];
-  return perm;
-}
-
 // Structure of the Cholesky factor of the matrix permuted by iperm (old ->
 // new): every column's rows below the diagonal, ascending, as compressed
 // columns, and the elimination tree (Parent, -1 at a root).
 struct TFactorPattern {
   std::vector<int> Ptr, Rows, Parent;
   int Size(int j) const { return Ptr[j + 1] - Ptr[j]; }
+  // Columns on the longest path of the elimination tree: the longest
+  // chain of pivots each waiting on the one before.
+  int Height() const {
+    const std::size_t n = Parent.size();
+    std::vector<int> below(n, 1);  // a parent comes after its children
+    int height = 0;
+    for (std::size_t j = 0; j < n; j++) {
+      if (Parent[j] >= 0) below[std::size_t(Parent[j])] = std::max(below[std::size_t(Parent[j])], below[j] + 1);
+      height = std::max(height, below[j]);
+    }
+    return height;
+  }
 };
 
 TFactorPattern SymbolicColumns(int n, const std::vector<int> &iperm, const std::vector<std::pair<int, int>> &pairs) {
   std::vector<int> start, adj;
-  Neighbours(n, pairs, iperm, start, adj);
+  sparseorder::Neighbours(n, pairs, iperm, start, adj);
   TFactorPattern f;
   // Elimination tree, the paths to the roots shortened as they are walked.
   f.Parent.assign(n, -1);
@@ -137,11 +87,29 @@ void TSparseSolver::Analyse(int n, const std::vector<std::pair<int, int>> &coupl
   FN = n;
   FFactorings = -1;
   FDirect = false;
-  FPerm = MinimumDegreeOrder(n, couplings);
+  FPerm = sparseorder::MinimumDegreeOrder(n, couplings);
   FIPerm.assign(n, 0);
   for (int i = 0; i < n; i++) FIPerm[FPerm[i]] = i;
 
   TFactorPattern cols = SymbolicColumns(n, FIPerm, couplings);
+  // Pivots in one long chain each wait on a square root and a division
+  // before: a line of junctions spent a third of its trial there (31
+  // columns in a chain 26 long). Split into short chains, the pivots of
+  // different chains overlap, and a line of junctions solves in 0.6 of
+  // the time although its factor holds twice the entries. Only where the
+  // chain is most of the factor and the split at least halves it:
+  // elsewhere the minimum degree order's fewer entries pay more (a network
+  // whose chain is half its columns solved slower split).
+  if (n > DirectRows && 5 * cols.Height() > 3 * n) {
+    std::vector<int> perm = sparseorder::SeparatorOrder(n, couplings), iperm(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++) iperm[std::size_t(perm[std::size_t(i)])] = i;
+    TFactorPattern split = SymbolicColumns(n, iperm, couplings);
+    if (2 * split.Height() <= cols.Height() && split.Rows.size() <= 2 * cols.Rows.size() + std::size_t(n)) {
+      FPerm = std::move(perm);
+      FIPerm = std::move(iperm);
+      cols = std::move(split);
+    }
+  }
   const long long total = (long long)cols.Rows.size();
   FSupernodal = n > 0 && double(total) / n > SupernodalDensity;
   if (FSupernodal) {

@@ -98,7 +98,26 @@ struct TCase {
   const char *Name;
   TPairs Pairs;
   int N;
+  // A line of junctions or the like, which a minimum degree order
+  // eliminates as one long chain of pivots: the solver splits it.
+  bool LongChain = false;
 };
+
+// Junctions in a line, the rows in a shuffled numbering (a network's own
+// is any); branches of `branch` junctions hang off every `every`-th one.
+TPairs Line(int length, int every, int branch, unsigned seed, int &n) {
+  n = length + (every > 0 ? (length / every) * branch : 0);
+  std::vector<int> name(std::size_t(n), 0);
+  for (int i = 0; i < n; i++) name[std::size_t(i)] = i;
+  std::shuffle(name.begin(), name.end(), std::mt19937(seed));
+  TPairs pairs;
+  auto join = [&](int a, int b) { pairs.emplace_back(name[std::size_t(a)], name[std::size_t(b)]); };
+  for (int i = 1; i < length; i++) join(i - 1, i);
+  int next = length;
+  for (int i = every; every > 0 && i <= length && branch > 0; i += every)
+    for (int k = 0; k < branch; k++, next++) join(k == 0 ? i - 1 : next - 1, next);
+  return pairs;
+}
 
 // Networks of a junction or a few: factors small enough to be taken
 // column by column.
@@ -131,6 +150,16 @@ std::vector<TCase> Cases() {
   cases.push_back({"scattered mesh", p, n});
   p = CliqueWithTail(60, 0, n);
   cases.push_back({"dense", p, n});
+  p = Line(31, 0, 0, 3, n);
+  cases.push_back({"line", p, n, true});
+  p = Line(400, 0, 0, 4, n);
+  cases.push_back({"long line", p, n, true});
+  p = Line(120, 10, 2, 5, n);
+  cases.push_back({"line with short branches", p, n, true});
+  p = Line(60, 0, 0, 6, n);
+  TPairs second = Line(60, 0, 0, 7, n);
+  for (auto [i, j] : second) p.emplace_back(i + 60, j + 60);
+  cases.push_back({"two lines apart", p, 120});
   return cases;
 }
 
@@ -242,6 +271,7 @@ TEST(WaterEngineSparseSolver, RepeatedSolutionsKeepTheirBits) {
 // holds, follow from that order.
 TEST(WaterEngineSparseSolver, OrdersAsMinimumDegreeOfTheWholePattern) {
   for (const TCase &c : Cases()) {
+    if (c.LongChain) continue;
     SCOPED_TRACE(c.Name);
     std::vector<Eigen::Triplet<int>> entries;
     for (int i = 0; i < c.N; i++) entries.emplace_back(i, i, 1);
@@ -259,6 +289,52 @@ TEST(WaterEngineSparseSolver, OrdersAsMinimumDegreeOfTheWholePattern) {
     std::vector<int> slots;
     solver.Analyse(c.N, c.Pairs, slots);
     for (int k = 0; k < c.N; k++) ASSERT_EQ(solver.Row(order.indices()[k]), k) << "place " << k;
+  }
+}
+
+// Length of the longest chain of pivots each waiting on the one before
+// (the height of the elimination tree) in the solver's order.
+int ChainOfPivots(TSparseSolver &solver, const TCase &c) {
+  std::vector<std::vector<int>> lower(std::size_t(c.N));  // earlier rows coupled to each row
+  for (auto [i, j] : c.Pairs) {
+    const int a = solver.Row(i), b = solver.Row(j);
+    lower[std::size_t(std::max(a, b))].push_back(std::min(a, b));
+  }
+  std::vector<int> parent(std::size_t(c.N), -1), ancestor(std::size_t(c.N), -1), height(std::size_t(c.N), 1);
+  for (int k = 0; k < c.N; k++)
+    for (int i : lower[std::size_t(k)])
+      while (i >= 0 && i != k) {
+        const int up = ancestor[std::size_t(i)];
+        ancestor[std::size_t(i)] = k;
+        if (up < 0) parent[std::size_t(i)] = k;
+        i = up;
+      }
+  int longest = 0;
+  for (int k = 0; k < c.N; k++) {
+    if (parent[std::size_t(k)] >= 0)
+      height[std::size_t(parent[std::size_t(k)])] =
+          std::max(height[std::size_t(parent[std::size_t(k)])], height[std::size_t(k)] + 1);
+    longest = std::max(longest, height[std::size_t(k)]);
+  }
+  return longest;
+}
+
+// A line of junctions, which the minimum degree order takes as one chain
+// of pivots (most of its rows long), is split into short chains, at the
+// cost of about an entry more per row. Two lines apart are not split:
+// each is half the rows, and the two chains already run side by side.
+TEST(WaterEngineSparseSolver, ALineOfJunctionsIsTakenInShortChains) {
+  for (const TCase &c : Cases()) {
+    if (!c.LongChain) continue;
+    SCOPED_TRACE(c.Name);
+    TSparseSolver solver;
+    std::vector<int> slots;
+    solver.Analyse(c.N, c.Pairs, slots);
+    const int chain = ChainOfPivots(solver, c);
+    EXPECT_LE(chain, c.N / 4);
+    // A line's factor holds at most an entry more per row than its own
+    // couplings.
+    EXPECT_LE(solver.FactorNonZeros(), (long long)(c.N + c.Pairs.size()));
   }
 }
 
