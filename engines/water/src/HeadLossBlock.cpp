@@ -32,6 +32,15 @@ namespace {
 
 constexpr int MinQuadLinks = 8;
 
+// A closed pipe keeps only the tiny coupling of a closed link, in both
+// passes taken one link at a time; true when the pipe is closed.
+FASTPOW_INLINE bool ClosedPipe(std::uint8_t status, double f, double &p, double &y) {
+  if (status > CLOSED) return false;
+  p = 1.0 / wconst::CBig;
+  y = f;
+  return true;
+}
+
 // One link at a time, by the one-pipe form itself: for fewer links than
 // two vectors hold, where the branches cost less than the lanes. The
 // powers of a few links first, in a loop of their own that the compiler
@@ -48,11 +57,7 @@ FASTPOW_INLINE bool Singles(const double *flow, const double *r, const double *k
       const int k = b + i;
       if (!pipe[k]) continue;
       const double f = flow[k], q = std::fabs(f);
-      if (status[k] <= CLOSED) {
-        p[k] = 1.0 / wconst::CBig;
-        y[k] = f;
-        continue;
-      }
+      if (ClosedPipe(status[k], f, p[k], y[k])) continue;
       if (!fastpow::InRange(q)) {
         outside = true;
         continue;
@@ -120,11 +125,7 @@ FASTPOW_INLINE int DWSingles(const double *flow, const double *r, const double *
     for (int k = b, j = 0; k < b + m; k++) {
       if (!pipe[k]) continue;
       const double f = flow[k], q = std::fabs(f);
-      if (status[k] <= CLOSED) {
-        p[k] = 1.0 / wconst::CBig;
-        y[k] = f;
-        continue;
-      }
+      if (ClosedPipe(status[k], f, p[k], y[k])) continue;
       double hloss, hgrad;
       if (j < nturb && turb[j] == k) {
         const int t = j++;

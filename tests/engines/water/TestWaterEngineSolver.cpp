@@ -19,6 +19,17 @@
 
 namespace {
 
+// A pipe taken alone (p1, y1) gets the very bits the longer run gave it
+// (p, y); true when the pipe is closed, whose values are then checked here.
+bool ExpectAloneAsInTheRun(double p1, double y1, double p, double y, std::uint8_t status, double flow) {
+  EXPECT_EQ(std::memcmp(&p1, &p, sizeof p1), 0) << p1 << " " << p;
+  EXPECT_EQ(std::memcmp(&y1, &y, sizeof y1), 0) << y1 << " " << y;
+  if (status > 2) return false;
+  EXPECT_EQ(p, 1e-8);
+  EXPECT_EQ(y, flow);
+  return true;
+}
+
 TEST(WaterEngineSolver, FlowPowersAndLogarithmsMatchTheLibraryWellWithinTheAccuracy) {
   // Flows from 1e-150 to 1e150 cfs, of both signs, at several exponents:
   // those of the Hazen-Williams formula less one (0.852 as usual, and the
@@ -72,13 +83,7 @@ TEST(WaterEngineSolver, HazenWilliamsPassGivesEveryPipeItsOwnCoefficients) {
       // A pipe taken alone gets the very bits the longer run gives it.
       double p1 = 0.0, y1 = 0.0;
       HazenWilliamsBlock(&flow[k], &r[k], &km[k], &pipe[k], &status[k], hexp, rqtol, &p1, &y1, 1);
-      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
-      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
-      if (status[k] <= 2) {
-        EXPECT_EQ(p[k], 1e-8);
-        EXPECT_EQ(y[k], flow[k]);
-        continue;
-      }
+      if (ExpectAloneAsInTheRun(p1, y1, p[k], y[k], status[k], flow[k])) continue;
       // So does the one-pipe form with the polynomial power, whatever
       // vector width the processor gives the pass.
       HWPipeCoeff(flow[k], r[k], km[k], hexp, rqtol, fastpow::Pow(std::fabs(flow[k]), hexp - 1.0), p1, y1);
@@ -199,13 +204,7 @@ TEST(WaterEngineSolver, DarcyWeisbachPassGivesEveryPipeItsOwnCoefficients) {
       int left1 = -1;
       EXPECT_EQ(
           DarcyWeisbachBlock(&flow[k], &r[k], &km[k], &e37[k], &invS[k], &pipe[k], &status[k], &p1, &y1, &left1, 1), 0);
-      EXPECT_EQ(std::memcmp(&p1, &p[k], sizeof p1), 0) << p1 << " " << p[k];
-      EXPECT_EQ(std::memcmp(&y1, &y[k], sizeof y1), 0) << y1 << " " << y[k];
-      if (status[k] <= 2) {
-        EXPECT_EQ(p[k], 1e-8);
-        EXPECT_EQ(y[k], flow[k]);
-        continue;
-      }
+      if (ExpectAloneAsInTheRun(p1, y1, p[k], y[k], status[k], flow[k])) continue;
       // So does the one-pipe form, whatever vector width the processor
       // gives the pass.
       DarcyWeisbachOnePipe(flow[k], r[k], km[k], e37[k], invS[k], p1, y1);
