@@ -797,6 +797,11 @@ QString RunOtherCopy(const QString &Folder, const QString &Project, const QStrin
   QProcess other;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(OtherCopyVar, Folder + "\n" + Project + "\n" + Step);
+  // A copy that is killed leaves its own temporary folders behind: they go
+  // beside this test's, which its fixture removes.
+  const QString childTemp = QDir(Folder).absoluteFilePath(QStringLiteral("../other-copy-temp"));
+  QDir().mkpath(childTemp);
+  env.insert(QStringLiteral("TMPDIR"), childTemp);
   other.setProcessEnvironment(env);
   other.setProcessChannelMode(QProcess::MergedChannels);
   other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectFiles.OtherCopySession"});
