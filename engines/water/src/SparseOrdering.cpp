@@ -134,7 +134,20 @@ std::vector<int> SeparatorOrder(int n, const std::vector<std::pair<int, int>> &p
       for (const auto &[degree, v] : byDegree) perm[std::size_t(front++)] = v;
       continue;
     }
-    const int middle = depth / 2;
+    // The level that halves the rows, not the levels: each side then holds
+    // at most half of them (unless the farthest level alone holds more),
+    // so parts are split about as often as the rows halve, not once per
+    // level.
+    std::vector<int> rowsAt(std::size_t(depth) + 1, 0);
+    for (const int v : seen) rowsAt[std::size_t(level[std::size_t(v)])]++;
+    int middle = depth - 1;
+    for (int l = 1, sum = rowsAt[0]; l < depth; l++) {
+      sum += rowsAt[std::size_t(l)];
+      if (2 * sum >= int(seen.size())) {
+        middle = l;
+        break;
+      }
+    }
     std::vector<int> near, far;
     for (auto v = seen.rbegin(); v != seen.rend(); ++v) {
       const int l = level[std::size_t(*v)];

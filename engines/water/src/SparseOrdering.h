@@ -17,10 +17,10 @@ void Neighbours(int n, const std::vector<std::pair<int, int>> &pairs, const std:
 std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>> &pairs);
 
 // An order that splits long chains of rows: each connected part is laid
-// out in levels by distance from a row farthest from another, the middle
-// level goes after everything else of the part, and the two sides are
-// split the same way until a part is too shallow, whose rows then go
-// fewest neighbours in the part first. A line of junctions (a main with
+// out in levels by distance from a row farthest from another, the level
+// that halves its rows goes after everything else of the part, and the
+// two sides are split the same way until a part is too shallow, whose
+// rows then go fewest neighbours in the part first. A line of junctions (a main with
 // a junction every few hundred metres) that a minimum degree order
 // eliminates as one chain, each pivot waiting on the one before, becomes
 // a tree of short chains at the cost of a few entries more. perm[new] =
