@@ -110,12 +110,16 @@ std::vector<int> SeparatorOrder(int n, const std::vector<std::pair<int, int>> &p
     }
     layOut(rows[0], id);
     if (seen.size() < rows.size()) {
-      // Apart from one another, the pieces are ordered each on its own.
-      std::vector<int> rest;
-      for (const int v : rows)
-        if (level[std::size_t(v)] < 0) rest.push_back(v);
-      todo.push_back(std::move(rest));
-      todo.push_back(seen);
+      // Apart from one another, the pieces are ordered each on its own, all
+      // found in one pass (a star split at its centre falls into as many
+      // pieces as it has points); a row alone goes first as it is.
+      for (std::size_t i = 0;;) {
+        if (seen.size() == 1) perm[std::size_t(front++)] = seen[0];
+        else todo.push_back(seen);
+        while (i < rows.size() && level[std::size_t(rows[i])] >= 0) i++;
+        if (i == rows.size()) break;
+        layOut(rows[i], id);
+      }
       continue;
     }
     for (const int v : rows) level[std::size_t(v)] = -1;

@@ -156,6 +156,12 @@ std::vector<TCase> Cases() {
   cases.push_back({"long line", p, n, true});
   p = Line(120, 10, 2, 5, n);
   cases.push_back({"line with short branches", p, n, true});
+  // A line ending in a star: split at its centre, the star falls into as
+  // many pieces as it has points.
+  p = Line(60, 0, 0, 8, n);
+  const int centre = p.back().second;  // the line's last junction
+  for (int k = 0; k < 20; k++) p.emplace_back(centre, 60 + k);
+  cases.push_back({"line ending in a star", p, 80, true});
   p = Line(60, 0, 0, 6, n);
   TPairs second = Line(60, 0, 0, 7, n);
   for (auto [i, j] : second) p.emplace_back(i + 60, j + 60);
