@@ -122,6 +122,23 @@ std::string StreetGridText(int side, int between) {
   return s.str();
 }
 
+// A main: junctions in a line fed from a reservoir at one end, a pipe
+// between each two, as a rural supply line or a long trunk main is drawn.
+std::string MainText(int junctions) {
+  std::mt19937 gen(2468);
+  std::uniform_real_distribution<double> dem(0.05, 0.5), elev(0.0, 20.0);
+  std::ostringstream s;
+  s << "[JUNCTIONS]\n";
+  for (int j = 0; j < junctions; j++) s << "J" << j << " " << elev(gen) << " " << dem(gen) << " D\n";
+  s << "[RESERVOIRS]\nR1 120\n[PIPES]\nP0 R1 J0 100 600 120\n";
+  for (int j = 1; j < junctions; j++) s << "P" << j << " J" << j - 1 << " J" << j << " 150 " << 600 - j * 400 / junctions << " 110\n";
+  s << "[PATTERNS]\nD 0.6 0.5 0.5 0.5 0.6 0.8 1.1 1.3 1.3 1.2 1.1 1.0\n"
+       "D 1.0 1.0 1.0 1.1 1.2 1.3 1.4 1.3 1.1 0.9 0.8 0.7\n";
+  s << "[TIMES]\nDuration 24:00\nHydraulic Timestep 1:00\nPattern Timestep 1:00\n"
+       "Report Timestep 1:00\n[OPTIONS]\nUnits LPS\nHeadloss H-W\n[END]\n";
+  return s.str();
+}
+
 void RunNetwork(benchmark::State &state, const std::string &text) {
   long steps = 0, iterations = 0, nodes = 0;
   for (auto _ : state) {
@@ -225,6 +242,10 @@ const std::string &GridFile() {
 }
 const std::string &StreetGridFile() {
   static const TNetworkFile file(StreetGridText(75, 4));
+  return file.Path();
+}
+const std::string &MainFile() {
+  static const TNetworkFile file(MainText(2000));
   return file.Path();
 }
 
@@ -527,6 +548,7 @@ void RegisterVsReference() {
       {"CTown", [] { return OraclePath("large/CTOWN.inp"); }, 9, 21},
       {"Exnet3", [] { return OraclePath("large/exnet-3.inp"); }, 21, 41},
       {"StreetGrid50k", [] { return StreetGridFile(); }, 5, 5},
+      {"Main2000", [] { return MainFile(); }, 21, 0},
       {"Grid50k", [] { return GridFile(); }, 1, 1}};
   for (const TNet &n : nets) {
     const std::string file = n.File();
