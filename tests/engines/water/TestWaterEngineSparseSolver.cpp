@@ -2,6 +2,7 @@
 // factor has long chains of columns, runs of columns sharing their rows
 // (dense corners) and rows with gaps, against the matrix it was given.
 
+#include "SparseOrdering.h"
 #include "SparseSolver.h"
 
 #include <Eigen/OrderingMethods>
@@ -340,6 +341,31 @@ TEST(WaterEngineSparseSolver, ALineOfJunctionsIsTakenInShortChains) {
     EXPECT_LE(chain, c.N / 4);
     // A few entries per row, as many as its couplings or twice as many.
     EXPECT_LE(solver.FactorNonZeros(), 3 * (long long)c.Pairs.size());
+  }
+}
+
+// The separator order places every row once whatever the pattern: pieces
+// apart, single rows, parallel couplings, stars, cliques and long paths.
+TEST(WaterEngineSparseSolver, TheSeparatorOrderPlacesEveryRowOnce) {
+  std::mt19937 gen(19);
+  for (int round = 0; round < 60; round++) {
+    const int n = 1 + round * 7;
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    TPairs pairs;
+    for (int i = 1; i < n; i++)
+      if (round % 3 != 1 || i % 5) pairs.emplace_back(std::uniform_int_distribution<int>(0, i - 1)(gen), i);
+    for (int c = 0; c < round % 4 * n / 8; c++) {
+      const int a = pick(gen), b = pick(gen);
+      if (a != b) pairs.emplace_back(a, b);
+    }
+    if (!pairs.empty()) pairs.push_back(pairs.front());
+    const std::vector<int> perm = sparseorder::SeparatorOrder(n, pairs);
+    std::vector<int> seen(std::size_t(n), 0);
+    ASSERT_EQ(int(perm.size()), n);
+    for (const int v : perm) {
+      ASSERT_TRUE(v >= 0 && v < n) << v;
+      EXPECT_EQ(++seen[std::size_t(v)], 1) << "row " << v << ", " << n << " rows";
+    }
   }
 }
 
