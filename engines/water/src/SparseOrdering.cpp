@@ -152,6 +152,20 @@ std::vector<int> SeparatorOrder(int n, const std::vector<std::pair<int, int>> &p
         break;
       }
     }
+    // Or a narrower level leaving a quarter of the rows or more on either
+    // side. The rows of a level go after both sides, each in the chain of
+    // those after it and coupled to them: a level across lines side by
+    // side (pumps feeding a main through pipes and valves of their own)
+    // lengthens the chain by its width and fills the factor, where a level
+    // of the main they join splits the part about as well. A line, one row
+    // a level, keeps its halving level.
+    const long long total = (long long)seen.size();
+    for (int l = 1, below = rowsAt[0]; l < depth; l++) {
+      const int width = rowsAt[std::size_t(l)];
+      const long long above = total - below - width;
+      if (4 * (long long)below >= total && 4 * above >= total && width < rowsAt[std::size_t(middle)]) middle = l;
+      below += width;
+    }
     std::vector<int> near, far;
     for (auto v = seen.rbegin(); v != seen.rend(); ++v) {
       const int l = level[std::size_t(*v)];

@@ -18,7 +18,8 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<std::pair<int, int>
 
 // An order that splits long chains of rows: each connected part is laid
 // out in levels by distance from a row farthest from another, the level
-// that halves its rows goes after everything else of the part, and the
+// that halves its rows (or a narrower one leaving a quarter of them or
+// more on either side) goes after everything else of the part, and the
 // two sides are split the same way until a part is too shallow, whose
 // rows then go fewest neighbours in the part first. A line of junctions (a main with
 // a junction every few hundred metres) that a minimum degree order

@@ -163,6 +163,19 @@ std::vector<TCase> Cases() {
   const int centre = p.back().second;  // the line's last junction
   for (int k = 0; k < 20; k++) p.emplace_back(centre, 60 + k);
   cases.push_back({"line ending in a star", p, 80, true});
+  // Four lines side by side (pumps feeding a main each through its own
+  // pipes and valve) joining a main one after another, the main going on
+  // with a branch: the levels across the four lines are four rows wide,
+  // the main's one.
+  p = Line(10, 0, 0, 9, n);
+  for (int l = 0; l < 4; l++) {
+    const int first = 10 + 4 * l;
+    for (int k = 0; k < 3; k++) p.emplace_back(first + k, first + k + 1);
+    p.emplace_back(first + 3, p[std::size_t(l)].first);
+  }
+  p.emplace_back(p[5].first, 26);
+  for (int k = 26; k < 30; k++) p.emplace_back(k, k + 1);
+  cases.push_back({"four lines into a main", p, 31, true});
   p = Line(60, 0, 0, 6, n);
   TPairs second = Line(60, 0, 0, 7, n);
   for (auto [i, j] : second) p.emplace_back(i + 60, j + 60);
