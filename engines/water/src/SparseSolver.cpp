@@ -286,6 +286,9 @@ int TSparseSolver::SolveDirect(TFloatingTest floating, void *context) {
   const int *colPtr = FColPtr.data(), *rowInd = FRowInd.data(), *updStart = FDirectStart.data();
   const TDirectUpdate *upd = FDirectUpd.data();
   constexpr double Cancelled = 1e-10;  // as in Solve
+  // Tanks and reservoirs alone: their links' flows follow from the fixed
+  // heads, and there is no row to solve.
+  if (n == 0) return 0;
   if (n == 1) {
     // One junction: its pivot, and the forward and back steps of its row.
     const double a = diag[0];

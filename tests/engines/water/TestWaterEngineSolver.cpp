@@ -3,7 +3,7 @@
 // Hazen-Williams and Darcy-Weisbach coefficients of the vector passes
 // against the one-pipe forms and the formulas, and the tell between
 // a part of the network that nothing holds (no solution) and one held only
-// through closed links (solved).
+// through closed links (solved); a network of reservoirs alone.
 
 #include "EngineLib.h"
 #include "FastPow.h"
@@ -254,6 +254,35 @@ TEST(WaterEngineSolver, JunctionsHeldOnlyThroughAClosedPipeAreSolved) {
   ASSERT_EQ(lib.ENhead(head, 4, nullptr), 0);
   for (double h : head) EXPECT_TRUE(std::isfinite(h)) << h;
   EXPECT_EQ(JoinedMessages(lib).find("Ошибка 110"), std::string::npos) << JoinedMessages(lib);
+}
+
+TEST(WaterEngineSolver, ReservoirsAloneGiveTheirPipesTheFlowOfTheirHeads) {
+  // No junction, so no row to solve: the pipe's flow comes from the two
+  // fixed heads alone, over every step.
+  const std::string text =
+      "[RESERVOIRS]\n R1 82\n R2 100\n[PIPES]\n P1 R1 R2 1000 12 100\n[OPTIONS]\n Units GPM\n"
+      "[TIMES]\n Duration 2:00\n[END]\n";
+  TEngineLib lib;
+  ASSERT_EQ(lib.Open(text), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENopenH(), 0) << JoinedMessages(lib);
+  ASSERT_EQ(lib.ENinitH(0), 0) << JoinedMessages(lib);
+  // Hazen-Williams: 18 ft = 4.727 L q^1.852 / (C^1.852 d^4.871), L 1000 ft,
+  // d 1 ft, C 100, q in ft3/s; 448.831 GPM to the ft3/s.
+  const double q = 448.831 * std::pow(18.0 * std::pow(100.0, 1.852) / (4.727 * 1000.0), 1.0 / 1.852);
+  int steps = 0, tstep = 0;
+  do {
+    int t = 0;
+    ASSERT_LT(lib.ENrunH(&t), 100) << JoinedMessages(lib);
+    double flow = 0.0, head[2] = {};
+    ASSERT_EQ(lib.ENflow(&flow, 1, nullptr), 0);
+    ASSERT_EQ(lib.ENhead(head, 2, nullptr), 0);
+    EXPECT_NEAR(flow, -q, 1e-3 * q) << "at " << t << " s";
+    EXPECT_EQ(head[0], 82.0);
+    EXPECT_EQ(head[1], 100.0);
+    ASSERT_EQ(lib.ENnextH(&tstep), 0);
+    steps++;
+  } while (tstep > 0);
+  EXPECT_EQ(steps, 3);
 }
 
 }  // namespace
