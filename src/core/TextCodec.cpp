@@ -209,15 +209,27 @@ QString DecodeText(const QByteArray &Data) {
   int bom = 0;
   const TTextEncoding e = DetectBom(Data, &bom);
   const QByteArray body = Data.mid(bom);
+  QString text;
   switch (e) {
   case TTextEncoding::Utf8:
-    return QString::fromUtf8(body);
-  case TTextEncoding::Utf16LE:
-    return QStringDecoder(QStringDecoder::Utf16LE).decode(body);
-  case TTextEncoding::Utf16BE:
-    return QStringDecoder(QStringDecoder::Utf16BE).decode(body);
-  case TTextEncoding::Ansi:
+    text = QString::fromUtf8(body);
     break;
+  case TTextEncoding::Utf16LE:
+    text = QStringDecoder(QStringDecoder::Utf16LE).decode(body);
+    break;
+  case TTextEncoding::Utf16BE:
+    text = QStringDecoder(QStringDecoder::Utf16BE).decode(body);
+    break;
+  case TTextEncoding::Ansi:
+    return AnsiToString(body);
   }
-  return AnsiToString(body);
+  // A tool that adds its mark to a text that has one leaves two, and the
+  // decoders above skip one more of their own: every mark at the start goes,
+  // so that a text reads the same however many it had, and what is written
+  // again (with one mark) reads back as it was read.
+  qsizetype marks = 0;
+  while (marks < text.size() && text[marks] == QChar(0xFEFF))
+    ++marks;
+  text.remove(0, marks);
+  return text;
 }

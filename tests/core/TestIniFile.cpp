@@ -82,3 +82,31 @@ TEST(IniFile, LeadingBlankLinesStayAndByteOrderMarkLookalikesReadBack) {
   TIniFile(path).UpdateFile();
   EXPECT_EQ(FileBytes(path), QByteArray("\r\n\xFF\xFE=1\r\n\r\n[\xD0\xE0\xE7\xE4\xE5\xEB]\r\nk=v\r\n"));
 }
+
+// A UTF-16 file whose mark is doubled and whose text holds what no 8-bit byte
+// can (an unpaired surrogate half, Hangul signs): the first save keeps what
+// UTF-8 holds of it; from then on every save and read gives the same.
+TEST(IniFile, MarksRepeatedAtTheStartReadTheSameAfterEverySave) {
+  const QString path = WriteTestFile(QStringLiteral("marks.ini"),
+                                     QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE[\0\0\xDF]\0\r\0\n\0[\0\xAD\xFF]\0\r\0\n\0k\0=\0v\0", 32));
+  auto content = [&] {
+    const TIniFile ini(path);
+    TStringList sections, values;
+    ini.ReadSections(sections);
+    QString all = sections.Text();
+    for (int i = 0; i < sections.Count(); ++i) {
+      ini.ReadSectionValues(sections[i], values);
+      all += values.Text();
+    }
+    return all;
+  };
+  TIniFile(path).UpdateFile();
+  const QString first = content();
+  const QByteArray saved = FileBytes(path);
+  EXPECT_EQ(first, QStringLiteral("?\r\n\uFFAD\r\nk=v\r\n"));
+  for (int round = 0; round < 2; ++round) {
+    TIniFile(path).UpdateFile();
+    EXPECT_EQ(FileBytes(path), saved);
+    EXPECT_EQ(content(), first);
+  }
+}

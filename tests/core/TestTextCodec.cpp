@@ -44,6 +44,22 @@ TEST(TextCodec, ByteOrderMarkChoosesTheDecoding) {
   EXPECT_EQ(DecodeText(QByteArray("\xC6")), QStringLiteral("Ж"));
 }
 
+// A mark doubled by a tool that added its own to a text that had one: every
+// mark at the start goes, however many, so that a text written again (with
+// its one mark) reads back as it was read. One inside the text stays.
+TEST(TextCodec, EveryMarkAtTheStartIsDropped) {
+  const QString text = QStringLiteral("[Раздел]\r\nk=a") + QChar(0xFEFF) + QStringLiteral("b\r\n");
+  for (int marks : {1, 2, 3}) {
+    const QString marked = QString(marks, QChar(0xFEFF)) + text;
+    QByteArray utf16le;
+    for (QChar c : marked)
+      utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    SCOPED_TRACE(marks);
+    EXPECT_EQ(DecodeText(marked.toUtf8()), text);
+    EXPECT_EQ(DecodeText(utf16le), text);
+  }
+}
+
 // Windows-1251 text may begin with the bytes of a byte-order mark ("яю" FF FE,
 // "юя" FE FF, "п»ї" EF BB BF); the mark counts only when the whole rest is
 // sound text in its encoding.
