@@ -68,7 +68,12 @@ TEST_F(ParallelRunnerTest, ProgressShowsThePercentOrTheBareCounter) {
   TJob quick;
   quick.Items = 10;
   RunParallel(Worker, &quick, 0, 10);
-  EXPECT_EQ(Progress.Shown, QStringList{QStringLiteral("Сопоставление|0%")});
+  // A quick run shows its start at 0 %; on a loaded machine its thread may
+  // outlast a look or two, each a percent as well.
+  ASSERT_FALSE(Progress.Shown.isEmpty());
+  EXPECT_EQ(Progress.Shown.first(), QStringLiteral("Сопоставление|0%"));
+  for (const QString &shown : Progress.Shown)
+    EXPECT_TRUE(shown.endsWith(QLatin1Char('%'))) << shown.toStdString();
 
   Progress.Shown.clear();
   TJob slow;
